@@ -1,0 +1,72 @@
+# Project-wide compile settings and the one function every folder uses to
+# declare its library, its test binary and its ctest label.
+
+set(LUMORA_WARNINGS -Wall -Wextra -Wno-unused-parameter)
+
+if(LUMORA_SANITIZE)
+  set(_lumora_san -fsanitize=address,undefined -fno-sanitize-recover=undefined
+                  -fno-omit-frame-pointer)
+  add_compile_options(${_lumora_san})
+  add_link_options(-fsanitize=address,undefined)
+  # A little optimisation keeps the sanitized tests fast without slowing
+  # the build much.
+  if(CMAKE_BUILD_TYPE STREQUAL "Debug" OR NOT CMAKE_BUILD_TYPE)
+    add_compile_options(-O1)
+  endif()
+endif()
+
+# lumora_library(NAME
+#     LABEL <ctest label>
+#     SOURCES <files>            library sources
+#     DEPS <targets>             public link dependencies
+#     PRIVATE_DEPS <targets>
+#     TESTS <files>              GoogleTest sources: one binary NAME_tests
+#     TEST_DEPS <targets>
+#     FUZZ <files>)              bounded mutation-fuzz tests: NAME_fuzz,
+#                                labelled LABEL and "fuzz"
+function(lumora_library name)
+  cmake_parse_arguments(A "" "LABEL" "SOURCES;DEPS;PRIVATE_DEPS;TESTS;TEST_DEPS;FUZZ" ${ARGN})
+  if(A_SOURCES)
+    add_library(${name} STATIC ${A_SOURCES})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} PUBLIC ${A_DEPS} PRIVATE ${A_PRIVATE_DEPS})
+    target_compile_options(${name} PRIVATE ${LUMORA_WARNINGS})
+  else()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} INTERFACE ${A_DEPS})
+  endif()
+  if(NOT LUMORA_BUILD_TESTS)
+    return()
+  endif()
+  if(A_TESTS)
+    lumora_test_binary(${name}_tests "${A_LABEL}" "${A_TESTS}" ${name} ${A_TEST_DEPS})
+  endif()
+  if(A_FUZZ)
+    lumora_test_binary(${name}_fuzz "${A_LABEL};fuzz" "${A_FUZZ}" ${name} ${A_TEST_DEPS})
+  endif()
+endfunction()
+
+function(lumora_test_binary target labels sources)
+  add_executable(${target} ${sources})
+  target_link_libraries(${target} PRIVATE ${ARGN} lumora_testsupport GTest::gtest_main GTest::gmock)
+  target_compile_options(${target} PRIVATE ${LUMORA_WARNINGS})
+  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
+                       PROPERTIES LABELS "${labels}" TIMEOUT 300)
+endfunction()
+
+# lumora_fuzz_target(NAME ENTRY <function> SOURCES <files> DEPS <targets>)
+# Builds a libFuzzer binary around an entry function
+#   int ENTRY(const uint8_t* data, size_t size)
+# when LUMORA_LIBFUZZER is on and the compiler is clang; otherwise nothing.
+function(lumora_fuzz_target name)
+  cmake_parse_arguments(A "" "ENTRY" "SOURCES;DEPS" ${ARGN})
+  if(NOT LUMORA_LIBFUZZER OR NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    return()
+  endif()
+  add_executable(${name} ${PROJECT_SOURCE_DIR}/testing/libfuzzer_main.cpp ${A_SOURCES})
+  target_compile_definitions(${name} PRIVATE LUMORA_FUZZ_ENTRY=${A_ENTRY})
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_libraries(${name} PRIVATE ${A_DEPS})
+endfunction()
