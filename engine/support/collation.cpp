@@ -1,0 +1,290 @@
+#include "engine/support/collation.h"
+
+#include <unicode/ucol.h>
+
+#include <algorithm>
+#include <atomic>
+#include <climits>
+#include <cstring>
+#include <mutex>
+
+#include "engine/support/engine_error.h"
+#include "engine/support/language_names.h"
+#include "engine/support/utf8_text.h"
+
+namespace molvex {
+
+namespace {
+
+// One collator per language position, sort id and case flag, opened on
+// first use and kept until the process ends.
+//
+// Lookups are on the hot path of every index search, so a slot is read
+// with one acquire load and no lock. openLock_ only serialises opening:
+// whoever takes it first opens the collator and publishes it with a release
+// store; a slot never changes once set. Compares use the collators through
+// const calls only (ucol_strcollUTF8, ucol_getVersion), which ICU allows on
+// one collator from many threads, so no per-thread clone is needed.
+class TCollatorCache {
+ public:
+  TCollatorCache() = default;
+  TCollatorCache(const TCollatorCache&) = delete;
+  TCollatorCache& operator=(const TCollatorCache&) = delete;
+
+  ~TCollatorCache() {
+    for (auto& sorts : slots_) {
+      for (auto& cases : sorts) {
+        for (auto& slot : cases) {
+          if (UCollator* c = slot.exchange(nullptr)) ucol_close(c);
+        }
+      }
+    }
+  }
+
+  // The collator, or nullptr when the language has none in that sort or
+  // ICU cannot open it. A failed open is tried again on the next call.
+  const UCollator* Get(int position, std::uint16_t sortId, bool caseSensitive) {
+    if (position < 0 || position >= kLanguageCount || sortId >= kMaxSortOrders) return nullptr;
+    std::atomic<UCollator*>& slot = slots_[position][sortId][caseSensitive ? 1 : 0];
+    if (const UCollator* c = slot.load(std::memory_order_acquire)) return c;
+    std::lock_guard<std::mutex> guard(openLock_);
+    if (const UCollator* c = slot.load(std::memory_order_relaxed)) return c;
+    UCollator* c = Open(CollationLocaleName(position, sortId), caseSensitive);
+    if (c) slot.store(c, std::memory_order_release);
+    return c;
+  }
+
+ private:
+  static UCollator* Open(const char* locale, bool caseSensitive) {
+    if (!locale) return nullptr;
+    UErrorCode status = U_ZERO_ERROR;
+    // A fallback warning is no failure: many locales use the root rules.
+    UCollator* c = ucol_open(locale, &status);
+    if (U_FAILURE(status)) {
+      if (c) ucol_close(c);
+      return nullptr;
+    }
+    ucol_setStrength(c, UCOL_PRIMARY);
+    ucol_setAttribute(c, UCOL_CASE_LEVEL, caseSensitive ? UCOL_ON : UCOL_OFF, &status);
+    ucol_setAttribute(c, UCOL_ALTERNATE_HANDLING, UCOL_NON_IGNORABLE, &status);
+    ucol_setAttribute(c, UCOL_NORMALIZATION_MODE, UCOL_ON, &status);
+    if (U_FAILURE(status)) {
+      ucol_close(c);
+      return nullptr;
+    }
+    return c;
+  }
+
+  std::atomic<UCollator*> slots_[kLanguageCount][kMaxSortOrders][2] = {};
+  std::mutex openLock_;
+};
+
+TCollatorCache& Collators() {
+  static TCollatorCache cache;
+  return cache;
+}
+
+[[noreturn]] void RaiseNoCollator(std::uint16_t languageId, std::uint16_t sortId) {
+  int position = LanguageIndexOfId(languageId);
+  std::string detail = position >= 0 ? std::string(LanguageNames()[position].Name)
+                                     : "language id " + std::to_string(languageId);
+  detail += ", sort id " + std::to_string(sortId);
+  RaiseEngineError(MOLVEX_CANNOTLOADLDDRV, {}, {}, {}, {}, {}, {}, detail);
+}
+
+const UCollator* CollatorOrRaise(std::uint16_t languageId, std::uint16_t sortId,
+                                 bool caseSensitive) {
+  const UCollator* c = Collators().Get(LanguageIndexOfId(languageId), sortId, caseSensitive);
+  if (!c) RaiseNoCollator(languageId, sortId);
+  return c;
+}
+
+std::string_view UpToNul(std::string_view s) {
+  const void* nul = s.empty() ? nullptr : std::memchr(s.data(), '\0', s.size());
+  return nul ? s.substr(0, static_cast<const char*>(nul) - s.data()) : s;
+}
+
+// The first `count` code points of s (each ill-formed byte counts as one).
+std::string_view FirstChars(std::string_view s, std::size_t count) {
+  if (count >= s.size()) return s;  // a code point takes at least one byte
+  return s.substr(0, Utf8OffsetOfCodePoint(s, count));
+}
+
+// Length of the UTF-8 sequence a lead byte announces; 1 for a byte that
+// cannot lead one (it stands alone as U+FFFD).
+std::size_t AnnouncedLength(unsigned char b) {
+  if (b >= 0xC2 && b <= 0xDF) return 2;
+  if (b >= 0xE0 && b <= 0xEF) return 3;
+  if (b >= 0xF0 && b <= 0xF4) return 4;
+  return 1;
+}
+
+// The bytes of s up to maxBytes, less a sequence that the end cuts in two,
+// whether the end is the limit or the end of s.
+std::string_view WholeSequencesWithin(std::string_view s, std::size_t maxBytes) {
+  std::size_t n = std::min(s.size(), maxBytes);
+  // The last sequence begins at most three bytes before the end.
+  for (std::size_t back = 1; back <= 4 && back <= n; ++back) {
+    auto b = static_cast<unsigned char>(s[n - back]);
+    if ((b & 0xC0) == 0x80) continue;
+    if (AnnouncedLength(b) > back) n -= back;
+    break;
+  }
+  return s.substr(0, n);
+}
+
+int Sign(int v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); }
+
+int CompareBytes(std::string_view a, std::string_view b) { return Sign(a.compare(b)); }
+
+// An upper-cased copy of a text, kept on the stack when it is short (key
+// fields are), so the case-insensitive byte compare rarely allocates.
+class TUpperCaseCopy {
+ public:
+  explicit TUpperCaseCopy(std::string_view s) : size_(s.size()) {
+    if (size_ <= sizeof(small_)) {
+      data_ = small_;
+      if (size_ > 0) std::memcpy(small_, s.data(), size_);
+    } else {
+      large_.assign(s);
+      data_ = large_.data();
+    }
+    Utf8UpperCaseInPlace(data_, size_);
+  }
+  std::string_view View() const { return {data_, size_}; }
+
+ private:
+  char small_[256];
+  std::string large_;
+  char* data_;
+  std::size_t size_;
+};
+
+// ICU takes 32-bit lengths. A longer text is compared over its first 2 GiB,
+// cut at a sequence start.
+std::string_view IcuSized(std::string_view s) {
+  return WholeSequencesWithin(s, static_cast<std::size_t>(INT32_MAX));
+}
+
+int Collate(const UCollator* collator, std::uint16_t languageId, std::uint16_t sortId,
+            std::string_view a, std::string_view b) {
+  a = IcuSized(a);
+  b = IcuSized(b);
+  UErrorCode status = U_ZERO_ERROR;
+  UCollationResult r =
+      ucol_strcollUTF8(collator, a.empty() ? "" : a.data(), static_cast<int32_t>(a.size()),
+                       b.empty() ? "" : b.data(), static_cast<int32_t>(b.size()), &status);
+  if (U_FAILURE(status)) RaiseNoCollator(languageId, sortId);
+  return r == UCOL_LESS ? -1 : (r == UCOL_GREATER ? 1 : 0);
+}
+
+// Compares two texts already cut to the part that takes part.
+int CompareCut(std::uint16_t languageId, std::uint16_t sortId, std::string_view a,
+               std::string_view b, bool caseInsensitive) {
+  if (languageId == 0) {
+    if (!caseInsensitive) return CompareBytes(a, b);
+    TUpperCaseCopy ua(a);
+    TUpperCaseCopy ub(b);
+    return CompareBytes(ua.View(), ub.View());
+  }
+  return Collate(CollatorOrRaise(languageId, sortId, !caseInsensitive), languageId, sortId, a, b);
+}
+
+std::size_t BoundedLength(const char* text, std::size_t size) {
+  const void* nul = std::memchr(text, '\0', size);
+  return nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - text) : size;
+}
+
+}  // namespace
+
+bool IsLocaleInstalled(std::uint32_t localeId) {
+  auto languageId = static_cast<std::uint16_t>(localeId & 0xFFFF);
+  std::uint32_t sortId = localeId >> 16;
+  int position = LanguageIndexOfId(languageId);
+  if (position < 0 || sortId >= kMaxSortOrders) return false;
+  if (languageId == 0) return sortId == kDefaultSortId;
+  return Collators().Get(position, static_cast<std::uint16_t>(sortId), true) != nullptr;
+}
+
+std::uint32_t CollatorVersion(std::uint16_t languageId, std::uint16_t sortId) {
+  if (languageId == 0) return 0;
+  UVersionInfo v;
+  ucol_getVersion(CollatorOrRaise(languageId, sortId, true), v);
+  return std::uint32_t{v[0]} << 24 | std::uint32_t{v[1]} << 16 | std::uint32_t{v[2]} << 8 | v[3];
+}
+
+int LocaleCompareStrings(std::uint16_t languageId, std::uint16_t sortId, std::string_view text1,
+                         std::string_view text2, std::size_t length, bool caseInsensitive) {
+  text1 = UpToNul(text1);
+  text2 = UpToNul(text2);
+  if (length != 0) {
+    text1 = FirstChars(text1, length);
+    text2 = FirstChars(text2, length);
+  }
+  return CompareCut(languageId, sortId, text1, text2, caseInsensitive);
+}
+
+int LocaleCompareKeyText(std::uint16_t languageId, std::uint16_t sortId, std::string_view text1,
+                         std::string_view text2, std::size_t maxBytes, bool caseInsensitive) {
+  return CompareCut(languageId, sortId, WholeSequencesWithin(UpToNul(text1), maxBytes),
+                    WholeSequencesWithin(UpToNul(text2), maxBytes), caseInsensitive);
+}
+
+int LocaleCompareChars(std::uint16_t languageId, std::uint16_t sortId, char32_t c1, char32_t c2) {
+  if (languageId == 0) return c1 < c2 ? -1 : (c1 > c2 ? 1 : 0);
+  const UCollator* collator = CollatorOrRaise(languageId, sortId, true);
+  std::string a;
+  std::string b;
+  Utf8Append(a, c1);
+  Utf8Append(b, c2);
+  return Collate(collator, languageId, sortId, a, b);
+}
+
+int CompareCollationChars(std::uint16_t languageId, std::uint16_t sortId, char32_t c1,
+                          char32_t c2) {
+  return LocaleCompareChars(languageId, sortId, c1, c2);
+}
+
+void LocaleUpperCase(std::uint16_t, std::uint16_t, char* text) {
+  if (text) Utf8UpperCaseInPlace(text, std::strlen(text));
+}
+
+void LocaleUpperCase(std::uint16_t, std::uint16_t, char* text, std::size_t size) {
+  if (text) Utf8UpperCaseInPlace(text, BoundedLength(text, size));
+}
+
+void LocaleUpperCase(std::uint16_t, std::uint16_t, std::string& text) {
+  Utf8UpperCaseInPlace(text.data(), text.size());
+}
+
+void LocaleLowerCase(std::uint16_t, std::uint16_t, char* text) {
+  if (text) Utf8LowerCaseInPlace(text, std::strlen(text));
+}
+
+void LocaleLowerCase(std::uint16_t, std::uint16_t, char* text, std::size_t size) {
+  if (text) Utf8LowerCaseInPlace(text, BoundedLength(text, size));
+}
+
+void LocaleLowerCase(std::uint16_t, std::uint16_t, std::string& text) {
+  Utf8LowerCaseInPlace(text.data(), text.size());
+}
+
+void FillCollationLow(char* dest, std::size_t size) {
+  if (size > 0) std::memset(dest, 0, size);
+}
+
+void FillCollationHigh(std::uint16_t languageId, char* dest, std::size_t size) {
+  if (size == 0) return;
+  if (languageId == 0) {
+    std::memset(dest, kByteOrderHighByte, size);
+    return;
+  }
+  const std::size_t width = kCollationHighCharUtf8.size();
+  std::size_t filled = size - size % width;
+  for (std::size_t i = 0; i < filled; i += width) {
+    std::memcpy(dest + i, kCollationHighCharUtf8.data(), width);
+  }
+  std::memset(dest + filled, 0, size - filled);
+}
+
+}  // namespace molvex
