@@ -161,9 +161,11 @@ class TUpperCaseCopy {
 };
 
 // ICU takes 32-bit lengths. A longer text is compared over its first 2 GiB,
-// cut at a sequence start.
+// cut at a sequence start; shorter ones go as they are, ill-formed tail
+// included.
 std::string_view IcuSized(std::string_view s) {
-  return WholeSequencesWithin(s, static_cast<std::size_t>(INT32_MAX));
+  constexpr auto kIcuMax = static_cast<std::size_t>(INT32_MAX);
+  return s.size() <= kIcuMax ? s : WholeSequencesWithin(s, kIcuMax);
 }
 
 int Collate(const UCollator* collator, std::uint16_t languageId, std::uint16_t sortId,

@@ -3,10 +3,10 @@
 //
 // A table's locale identifier holds its language id (a 16-bit Windows
 // LANGID) in the low 16 bits and its sort id above. The 99 languages sit in
-// a fixed order; a position in that order is what callers keep, because it
-// decides the sort orders a language offers: every language has "Default
-// Order" (sort id 0), and the five German languages also have "German Phone
-// Book Order" (sort id 1). Language 0, "ANSI Standard", has no collator and
+// a fixed order, and positions matter: they decide the sort orders a
+// language offers. Every language has "Default Order" (sort id 0); the five
+// German languages (positions 48 to 52) also have "German Phone Book Order"
+// (sort id 1). Language 0, "ANSI Standard", has no collator and
 // compares bytes.
 //
 // Names are matched without regard to case, walking the table from its

@@ -101,6 +101,8 @@ TEST(Collation, CompareStrings) {
       {"German: first 2 chars", kGerman, 0, "Müller", "Mulde", 2, true, 0},
       {"German: first 4 chars", kGerman, 0, "Müller", "Mulde", 4, true, 1},
       {"German: stops at NUL", kGerman, 0, "ab\0zz"sv, "ab", 0, false, 0},
+      {"German: ill-formed byte as U+FFFD", kGerman, 0, "a\xFF", "a\xEF\xBF\xBD", 0, false, 0},
+      {"German: ill-formed tail counts", kGerman, 0, "ab\xC3", "ab", 0, true, 1},
       {"Swedish: ä after z", kSwedish, 0, "ä", "z", 0, false, 1},
       {"Castilian: ch after c", kCastilian, 0, "chico", "cuna", 0, true, 1},
       {"Modern Spanish: ch within c", kModernSpanish, 0, "chico", "cuna", 0, true, -1},
