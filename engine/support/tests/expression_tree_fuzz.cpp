@@ -1,0 +1,51 @@
+// Mutated and truncated serialised trees through ReadExpressionTree: no
+// crash, leak or out-of-bounds read, and every refusal is 15002.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "engine/support/engine_error.h"
+#include "engine/support/expression_tree.h"
+#include "engine/support/tests/expression_tree_helpers.h"
+#include "testing/mutation_fuzz.h"
+
+namespace molvex {
+namespace {
+
+TEST(ExpressionTreeFuzz, ReadExpressionTreeSurvivesMutatedBuffers) {
+  std::vector<std::vector<std::uint8_t>> seeds;
+  std::mt19937_64 rng(99);
+  while (seeds.size() < 8) {
+    TExpTreeGuard tree(lumora::testing::RandomExpressionTree(rng, 4));
+    auto bytes = lumora::testing::SerializedTree(tree.get());
+    if (bytes.size() < 4096) seeds.push_back(std::move(bytes));
+  }
+  std::size_t accepted = 0;
+  std::size_t refused = 0;
+  const std::size_t fed = lumora::testing::RunMutationFuzz(
+      seeds, [&](const std::uint8_t* data, std::size_t size) {
+        TExpToken* tree = nullptr;
+        try {
+          ReadExpressionTree(data, size, tree);
+        } catch (const EMolvexEngineError& e) {
+          ++refused;
+          ASSERT_EQ(e.ErrorCode(), MOLVEX_UNCOMPRESS);
+          ASSERT_EQ(tree, nullptr);
+          return;
+        }
+        ++accepted;
+        // Whatever was accepted is a sound tree: it writes and reads back
+        // as the same tree.
+        TExpTreeGuard guard(tree);
+        std::vector<std::uint8_t> again;
+        WriteExpressionTree(tree, again);
+        TExpTreeGuard reread;
+        ReadExpressionTree(again.data(), again.size(), reread.Ref());
+        ASSERT_TRUE(SameExpression(tree, reread.get()));
+      });
+  EXPECT_EQ(accepted + refused, fed);
+  EXPECT_GT(refused, 0u);
+}
+
+}  // namespace
+}  // namespace molvex
