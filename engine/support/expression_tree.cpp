@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 
+#include "engine/support/data_types.h"
 #include "engine/support/engine_error.h"
 #include "engine/support/expression_codes.h"
 #include "engine/support/expression_pool.h"
@@ -15,8 +16,7 @@ namespace molvex {
 
 namespace {
 
-// Engine data type of the nodes AndCondition makes: boolean, 16 bits.
-constexpr std::uint8_t kBooleanDataType = 4;
+// Size of the boolean value of the nodes AndCondition makes.
 constexpr std::int32_t kBooleanValueSize = 2;
 
 constexpr std::int64_t kMaxPosition = std::numeric_limits<std::int32_t>::max();
@@ -219,7 +219,7 @@ void AndCondition(TExpToken*& tree, TExpToken* condition) {
     join->Text = "AND";
     join->Code = ocAnd;
   }
-  join->DataType = kBooleanDataType;
+  join->DataType = dtBoolean;
   join->SetValueSize(kBooleanValueSize);
   join->Left = tree;
   join->Right = condition;

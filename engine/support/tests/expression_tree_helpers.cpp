@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "engine/support/data_types.h"
 #include "engine/support/expression_codes.h"
 #include "engine/support/expression_pool.h"
 #include "engine/support/expression_tree.h"
@@ -106,7 +107,7 @@ TExpToken* IntegerConstant(std::int32_t value) {
   TExpToken* node = NewExpressionNode();
   node->Kind = nkConstant;
   node->Text = std::to_string(value);
-  node->DataType = 6;
+  node->DataType = dtInteger;
   node->SetValueSize(4);
   std::memcpy(node->Value, &value, 4);
   return node;
@@ -116,7 +117,7 @@ TExpToken* StringConstant(const std::string& text) {
   TExpToken* node = NewExpressionNode();
   node->Kind = nkConstant;
   node->Text = text;
-  node->DataType = 1;
+  node->DataType = dtString;
   node->SetValueSize(static_cast<std::int32_t>(text.size()) + 1);
   std::memcpy(node->Value, text.data(), text.size());
   return node;

@@ -20,8 +20,8 @@ molvex::TExpToken* RandomExpressionTree(std::mt19937_64& rng, int maxDepth);
 
 // Pool nodes for hand-built trees.
 molvex::TExpToken* ColumnNode(const std::string& name);
-molvex::TExpToken* IntegerConstant(std::int32_t value);  // data type 6
-molvex::TExpToken* StringConstant(const std::string& text);  // data type 1, NUL counted
+molvex::TExpToken* IntegerConstant(std::int32_t value);  // integer
+molvex::TExpToken* StringConstant(const std::string& text);  // string, NUL counted
 molvex::TExpToken* OperatorNode(std::uint8_t kind, std::uint8_t code, molvex::TExpToken* left,
                                 molvex::TExpToken* right = nullptr);
 molvex::TExpToken* CallNode(std::uint8_t kind, std::uint8_t code,

@@ -6,6 +6,7 @@
 #include <functional>
 #include <random>
 
+#include "engine/support/data_types.h"
 #include "engine/support/engine_error.h"
 #include "engine/support/expression_codes.h"
 #include "engine/support/expression_pool.h"
@@ -162,7 +163,7 @@ TEST(ExpressionTree, AndConditionJoinsWithTheParentsOperator) {
   EXPECT_EQ(tree->Text, "or");
   EXPECT_EQ(tree->Left, first);
   EXPECT_EQ(tree->Right, second);
-  EXPECT_EQ(tree->DataType, 4);
+  EXPECT_EQ(tree->DataType, dtBoolean);
   second->Parent = nullptr;
 
   TExpToken notParent;
