@@ -1,0 +1,10 @@
+#include "engine/support/convert_error.h"
+
+namespace molvex {
+
+EConvertError::EConvertError(const std::string& message) : std::runtime_error(message) {}
+EConvertError::~EConvertError() = default;
+
+void RaiseConvertError(const std::string& message) { throw EConvertError(message); }
+
+}  // namespace molvex

@@ -1,0 +1,103 @@
+#include "engine/support/path_utils.h"
+
+#include "engine/support/utf8_text.h"
+
+namespace molvex {
+
+namespace {
+
+std::string_view Trimmed(std::string_view s) {
+  auto blank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
+  while (!s.empty() && blank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && blank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+std::size_t LastDelimiter(std::string_view s) { return s.find_last_of("/\\"); }
+
+// Offset of the extension's "." or npos when the name has no extension.
+std::size_t ExtensionStart(std::string_view name) {
+  std::size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos) return dot;
+  std::size_t delimiter = LastDelimiter(name);
+  if (delimiter != std::string_view::npos && delimiter > dot) return std::string_view::npos;
+  return dot;
+}
+
+}  // namespace
+
+std::string NormalizePathDelimiters(std::string_view path) {
+  std::string result(path);
+  for (char& c : result)
+    if (c == '\\') c = '/';
+  return result;
+}
+
+std::string RemoveFileExt(std::string_view name, std::string_view ext) {
+  std::size_t dot = ExtensionStart(name);
+  if (dot != std::string_view::npos && (ext.empty() || SameNameText(name.substr(dot), ext)))
+    return std::string(name.substr(0, dot));
+  return std::string(name);
+}
+
+std::string ReplaceFileExt(std::string_view name, std::string_view expectedExt,
+                           std::string_view newExt) {
+  std::string_view trimmed = Trimmed(name);
+  std::size_t dot = ExtensionStart(trimmed);
+  std::string_view current = dot == std::string_view::npos ? std::string_view() : trimmed.substr(dot);
+  std::string result;
+  if (SameNameText(current, expectedExt))
+    result = std::string(trimmed.substr(0, trimmed.size() - current.size()));
+  else
+    result = std::string(trimmed);
+  result.append(newExt);
+  return result;
+}
+
+std::string IncludeTrailingBackslash(std::string_view directory) {
+  std::string result(Trimmed(directory));
+  if (!result.empty() && !IsPathDelimiter(result.back())) result.push_back('/');
+  return result;
+}
+
+std::string ExcludeTrailingBackslash(std::string_view path) {
+  std::string_view s = Trimmed(path);
+  if (!s.empty() && IsPathDelimiter(s.back())) s.remove_suffix(1);
+  return std::string(s);
+}
+
+std::string ExcludeLeadingBackslash(std::string_view path) {
+  std::string_view s = Trimmed(path);
+  if (!s.empty() && IsPathDelimiter(s.front())) s.remove_prefix(1);
+  return std::string(s);
+}
+
+std::string ExcludeTrailingBackslashes(std::string_view path) {
+  std::string_view s = Trimmed(path);
+  while (!s.empty() && IsPathDelimiter(s.back())) s.remove_suffix(1);
+  return std::string(s);
+}
+
+std::string ExcludeLeadingBackslashes(std::string_view path) {
+  std::string_view s = Trimmed(path);
+  while (!s.empty() && IsPathDelimiter(s.front())) s.remove_prefix(1);
+  return std::string(s);
+}
+
+std::string NormalizeDirectoryName(std::string_view path) {
+  while (!path.empty() && IsPathDelimiter(path.front())) path.remove_prefix(1);
+  while (!path.empty() && IsPathDelimiter(path.back())) path.remove_suffix(1);
+  return NormalizePathDelimiters(path);
+}
+
+bool IsPathName(std::string_view name) {
+  return name.empty() || name.find_first_of("/\\:") != std::string_view::npos;
+}
+
+std::string TableNameFromFileName(std::string_view path, std::string_view ext) {
+  std::size_t delimiter = LastDelimiter(path);
+  if (delimiter != std::string_view::npos) path.remove_prefix(delimiter + 1);
+  return RemoveFileExt(path, ext);
+}
+
+}  // namespace molvex
