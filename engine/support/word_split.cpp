@@ -1,5 +1,11 @@
 #include "engine/support/word_split.h"
 
+#include <algorithm>
+#include <string>
+
+#include "engine/support/collation.h"
+#include "engine/support/text_utils.h"
+
 namespace molvex {
 
 namespace {
@@ -45,6 +51,59 @@ void ScanTextWords(std::string_view text, const TCharSet& spaceChars, const TCha
     }
   }
   finish();
+}
+
+void SplitTextWords(std::string_view text, TLanguageStringList& words, const TCharSet& spaceChars,
+                    const TCharSet& includeChars, bool counting, bool wildcard) {
+  constexpr std::uint32_t kMaxCount = 65535;
+  words.Clear();
+  ScanTextWords(text, spaceChars, includeChars, wildcard,
+                [&](std::string_view word, std::size_t position) {
+                  if (!counting) {
+                    words.Add(word, static_cast<std::uint32_t>(position));
+                    return;
+                  }
+                  std::size_t at = 0;
+                  bool found;
+                  if (words.Sorted()) {
+                    found = words.Find(word, at);
+                  } else {
+                    long index = words.IndexOf(word);
+                    found = index >= 0;
+                    at = found ? static_cast<std::size_t>(index) : words.Count();
+                  }
+                  if (found)
+                    words.SetNumber(at, std::min(kMaxCount, words.Numbers(at) + 1));
+                  else
+                    words.Insert(at, word, 1);
+                });
+}
+
+void SetDefaultTextIndexParams(TLanguageStringList& stopWords, TCharSet& spaceChars,
+                               TCharSet& includeChars) {
+  stopWords.SetCapacity(DefaultStopWords.size());
+  for (std::string_view word : DefaultStopWords) stopWords.Add(word);
+  spaceChars = DefaultSpaceChars;
+  includeChars = DefaultIncludeChars;
+}
+
+void ParseStopWords(std::string_view text, TLanguageStringList& list) {
+  list.Clear();
+  std::string rest(text), part;
+  while (!rest.empty()) {
+    SplitFirst(rest, " ", part);
+    list.Add(part);
+  }
+}
+
+bool SameStringLists(std::uint16_t languageId, std::uint16_t sortId, const TLanguageStringList* a,
+                     const TLanguageStringList* b) {
+  if (a == nullptr || b == nullptr) return a == b;
+  if (a->Count() != b->Count()) return false;
+  for (std::size_t i = 0; i < a->Count(); ++i)
+    if (LocaleCompareStrings(languageId, sortId, b->Strings(i), a->Strings(i), 0, true) != 0)
+      return false;
+  return true;
 }
 
 }  // namespace molvex

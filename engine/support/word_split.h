@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "engine/support/char_set.h"
+#include "engine/support/language_string_list.h"
 
 namespace molvex {
 
@@ -32,5 +33,30 @@ inline constexpr std::array<std::string_view, 22> DefaultStopWords = {
 void ScanTextWords(std::string_view text, const TCharSet& spaceChars, const TCharSet& includeChars,
                    bool wildcard,
                    const std::function<void(std::string_view word, std::size_t position)>& onWord);
+
+// Clears words and fills it with the words of text. Counting mode: each
+// distinct word once (found by the list's Find, that is by its collation
+// without case; item by item when the list is not sorted) with the number
+// of its occurrences, at most 65,535. Position mode: every word with the
+// byte position of its first kept character, added through the list's Add
+// (its sorting and duplicate settings are the caller's). Stop words are not
+// removed here.
+void SplitTextWords(std::string_view text, TLanguageStringList& words, const TCharSet& spaceChars,
+                    const TCharSet& includeChars, bool counting, bool wildcard);
+
+// Adds the 22 default stop words to stopWords and returns the default space
+// and include characters.
+void SetDefaultTextIndexParams(TLanguageStringList& stopWords, TCharSet& spaceChars,
+                               TCharSet& includeChars);
+
+// Clears list and adds the blank-separated words of text; two blanks in a
+// row give an empty entry.
+void ParseStopWords(std::string_view text, TLanguageStringList& list);
+
+// Whether two word lists hold the same words in the same order, compared
+// without case in the language and sort. Two absent lists are the same; one
+// absent list is not.
+bool SameStringLists(std::uint16_t languageId, std::uint16_t sortId, const TLanguageStringList* a,
+                     const TLanguageStringList* b);
 
 }  // namespace molvex

@@ -57,5 +57,69 @@ TEST(WordSplit, MultiByteCharactersAreWordCharacters) {
   EXPECT_EQ(words, (Words{{"\xC3\xB6", 1}}));  // nothing ASCII is included
 }
 
+using Items = std::vector<std::pair<std::string, std::uint32_t>>;
+
+Items ItemsOf(const TLanguageStringList& list) {
+  Items items;
+  for (std::size_t i = 0; i < list.Count(); ++i) items.emplace_back(list.Strings(i), list.Numbers(i));
+  return items;
+}
+
+TEST(WordSplit, CountingAndPositionModes) {
+  TLanguageStringList list;
+  list.Add("stale");
+  SplitTextWords("a b a", list, DefaultSpaceChars, DefaultIncludeChars, false, false);
+  EXPECT_EQ(ItemsOf(list), (Items{{"a", 0}, {"b", 2}, {"a", 4}}));
+
+  // Counting finds words by the list's collation, without case.
+  list.LanguageId = 0x0407;  // German (Standard)
+  list.SetSorted(true);
+  SplitTextWords("b A a B a M\xC3\xBCller MULLER", list, DefaultSpaceChars, DefaultIncludeChars,
+                 true, false);
+  EXPECT_EQ(ItemsOf(list), (Items{{"A", 3}, {"b", 2}, {"M\xC3\xBCller", 2}}));
+
+  TLanguageStringList unsorted;
+  SplitTextWords("a b a", unsorted, DefaultSpaceChars, DefaultIncludeChars, true, false);
+  EXPECT_EQ(ItemsOf(unsorted), (Items{{"a", 2}, {"b", 1}}));
+}
+
+TEST(WordSplit, CountsStopAt65535) {
+  std::string text;
+  for (int i = 0; i < 70000; ++i) text += "x ";
+  TLanguageStringList list;
+  list.SetSorted(true);
+  SplitTextWords(text, list, DefaultSpaceChars, DefaultIncludeChars, true, false);
+  EXPECT_EQ(ItemsOf(list), (Items{{"x", 65535}}));
+}
+
+TEST(WordSplit, StopWordsAndLists) {
+  TLanguageStringList stop;
+  TCharSet space, include;
+  SetDefaultTextIndexParams(stop, space, include);
+  ASSERT_EQ(stop.Count(), 22u);
+  EXPECT_EQ(stop.Strings(0), "A");
+  EXPECT_EQ(stop.Strings(21), "WILL");
+  EXPECT_EQ(space, DefaultSpaceChars);
+  EXPECT_EQ(include, DefaultIncludeChars);
+
+  TLanguageStringList parsed;
+  ParseStopWords("AN  THE", parsed);
+  EXPECT_EQ(ItemsOf(parsed), (Items{{"AN", 0}, {"", 0}, {"THE", 0}}));
+  ParseStopWords("", parsed);
+  EXPECT_EQ(parsed.Count(), 0u);
+
+  TLanguageStringList a, b;
+  ParseStopWords("the m\xC3\xBCller", a);
+  ParseStopWords("THE MULLER", b);
+  EXPECT_TRUE(SameStringLists(0x0407, 0, &a, &b));  // without case and accents in German
+  EXPECT_FALSE(SameStringLists(0, 0, &a, &b));      // but not byte by byte
+  ParseStopWords("THE", b);
+  EXPECT_FALSE(SameStringLists(0x0407, 0, &a, &b));
+  ParseStopWords("MULLER THE", b);
+  EXPECT_FALSE(SameStringLists(0x0407, 0, &a, &b));  // order counts
+  EXPECT_TRUE(SameStringLists(0, 0, nullptr, nullptr));
+  EXPECT_FALSE(SameStringLists(0, 0, &a, nullptr));
+}
+
 }  // namespace
 }  // namespace molvex
