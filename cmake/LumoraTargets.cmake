@@ -51,8 +51,14 @@ function(lumora_test_binary target labels sources)
   add_executable(${target} ${sources})
   target_link_libraries(${target} PRIVATE ${ARGN} lumora_testsupport GTest::gtest_main GTest::gmock)
   target_compile_options(${target} PRIVATE ${LUMORA_WARNINGS})
-  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
-                       PROPERTIES LABELS "${labels}" TIMEOUT 300)
+  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 300)
+  # gtest_discover_tests flattens a list inside PROPERTIES ("LABELS support
+  # fuzz" would lose "fuzz"), so the labels are set by a script that ctest
+  # runs after the discovered tests are included.
+  set(label_script ${CMAKE_CURRENT_BINARY_DIR}/${target}_labels.cmake)
+  file(WRITE ${label_script}
+       "if(${target}_TESTS)\n  set_tests_properties(\${${target}_TESTS} PROPERTIES LABELS \"${labels}\")\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${label_script})
 endfunction()
 
 # lumora_fuzz_target(NAME ENTRY <function> SOURCES <files> DEPS <targets>)
