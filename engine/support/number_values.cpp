@@ -35,9 +35,9 @@ struct DecimalNumber {
 constexpr long kExponentClamp = 100000;
 
 // Reads [blanks] [+|-] digits [point digits] [e|E [+|-] digits] [blanks],
-// where point is '.' or the user's decimal separator; at least one mantissa
-// digit is needed.
-bool ParseDecimal(std::string_view text, DecimalNumber& number) {
+// where point is the user's decimal separator or, with dotToo, '.' as
+// well; at least one mantissa digit is needed.
+bool ParseDecimal(std::string_view text, DecimalNumber& number, bool dotToo = true) {
   std::string_view s = TrimBlanks(text);
   char separator = UserDecimalSeparator();
   std::size_t i = 0;
@@ -51,7 +51,7 @@ bool ParseDecimal(std::string_view text, DecimalNumber& number) {
       anyDigit = true;
       if (!number.digits.empty() || c != '0') number.digits.push_back(c);
       if (point) ++fractionDigits;
-    } else if ((c == '.' || c == separator) && !point) {
+    } else if (((dotToo && c == '.') || c == separator) && !point) {
       point = true;
     } else {
       break;
@@ -169,9 +169,9 @@ bool TryTextToFloat(std::string_view text, double& value) {
   return true;
 }
 
-bool TryTextToCurrency(std::string_view text, std::int64_t& currency) {
-  DecimalNumber number;
-  if (!ParseDecimal(text, number)) return false;
+namespace {
+
+bool DecimalToCurrency(const DecimalNumber& number, std::int64_t& currency) {
   // The currency value is digits x 10^(exponent + 4), rounded to an integer.
   const std::string& d = number.digits;
   long shift = number.exponent + 4;
@@ -202,6 +202,18 @@ bool TryTextToCurrency(std::string_view text, std::int64_t& currency) {
     return false;
   currency = static_cast<std::int64_t>(signedValue);
   return true;
+}
+
+}  // namespace
+
+bool TryTextToCurrency(std::string_view text, std::int64_t& currency) {
+  DecimalNumber number;
+  return ParseDecimal(text, number) && DecimalToCurrency(number, currency);
+}
+
+bool TryLocaleTextToCurrency(std::string_view text, std::int64_t& currency) {
+  DecimalNumber number;
+  return ParseDecimal(text, number, false) && DecimalToCurrency(number, currency);
 }
 
 std::uint16_t StrToBooleanValue(std::string_view text) {

@@ -35,6 +35,9 @@ bool TryTextToBoolean(std::string_view text, std::uint16_t& value);
 bool TryTextToFloat(std::string_view text, double& value);
 // Rounded to 4 decimals (ties to even); false outside the currency range.
 bool TryTextToCurrency(std::string_view text, std::int64_t& currency);
+// The same with the user's decimal separator as the only decimal point,
+// as text in the user's locale is read into BCD fields.
+bool TryLocaleTextToCurrency(std::string_view text, std::int64_t& currency);
 
 // Readers that raise EConvertError with the text in the message.
 std::uint16_t StrToBooleanValue(std::string_view text);  // "TRUE"/"FALSE", any case: 1/0
