@@ -237,7 +237,10 @@ bool TryTextToTime(std::string_view text, std::int32_t& milliseconds) {
 
 bool TryTextToDateTime(std::string_view text, std::int32_t& dayNumber, std::int32_t& milliseconds) {
   std::string_view s = TrimBlanks(text);
-  if (std::size_t blank = s.find(' '); blank != std::string_view::npos)
+  std::size_t blank = s.find(' ');
+  // A time alone may hold a blank too ("12:05 AM"): a first part with ':'
+  // is no date, so the whole text is read as a time.
+  if (blank != std::string_view::npos && s.substr(0, blank).find(':') == std::string_view::npos)
     return TryTextToDate(s.substr(0, blank), dayNumber) &&
            TryTextToTime(s.substr(blank + 1), milliseconds);
   if (s.find(':') != std::string_view::npos) {

@@ -65,7 +65,8 @@ int IsoWeekNumber(std::int32_t dayNumber);
 // Readers that answer false instead of raising.
 bool TryTextToDate(std::string_view text, std::int32_t& dayNumber);
 bool TryTextToTime(std::string_view text, std::int32_t& milliseconds);
-// "date time", a time alone (on ZeroDateTimeDay) or a date alone.
+// "date time", a time alone (on ZeroDateTimeDay; "12:05 AM" is one, its
+// first part holding ':') or a date alone.
 bool TryTextToDateTime(std::string_view text, std::int32_t& dayNumber, std::int32_t& milliseconds);
 
 // Readers that raise EConvertError ("'%s' is not a valid date" ...).

@@ -128,6 +128,10 @@ TEST(DateTimeValues, DateTimeReader) {
   ASSERT_TRUE(TryTextToDateTime("08:15", d, ms));
   EXPECT_EQ(d, ZeroDateTimeDay);
   EXPECT_EQ(ms, Ms(8, 15));
+  ASSERT_TRUE(TryTextToDateTime("12:05 PM", d, ms));  // a time with a blank in it
+  EXPECT_EQ(d, ZeroDateTimeDay);
+  EXPECT_EQ(ms, Ms(12, 5));
+  EXPECT_FALSE(TryTextToDateTime("12:05 2004-02-29", d, ms));
   ASSERT_TRUE(TryTextToDateTime("2004-02-29", d, ms));
   EXPECT_EQ(ms, 0);
   EXPECT_FALSE(TryTextToDateTime("2004-02-29 25:00", d, ms));

@@ -256,8 +256,8 @@ TEST(ValueConversion, EveryCellOfTheMatrix) {
 }
 
 TEST(ValueConversion, SourcesWithoutConversionsAreLeftAlone) {
-  for (std::uint8_t from : {dtUnknown, dtBlob, dtLongWord, dtExtended, std::uint8_t{16},
-                            std::uint8_t{17}, std::uint8_t{19}}) {
+  const std::uint8_t noConversions[] = {dtUnknown, dtBlob, dtLongWord, dtExtended, 16, 17, 19};
+  for (std::uint8_t from : noConversions) {
     auto [ok, buffer] = Convert(from, "\x11\x22\x33", dtString);
     EXPECT_TRUE(ok) << int(from);
     EXPECT_EQ(buffer, Buffer("\x11\x22\x33")) << int(from);
