@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <vector>
 #include <string>
 #include <thread>
 
@@ -303,6 +305,48 @@ TEST_P(FileHandlerTest, AccessBracketsNestAndCloseReleasesThem) {
     if (free) other->File->AccessLock.Leave();
   }).join();
   EXPECT_TRUE(free);
+}
+
+}  // namespace
+}  // namespace molvex
+
+namespace molvex {
+namespace {
+
+// Threads with handlers of their own on one file: each seek-and-write pair
+// inside its access bracket lands where it was aimed, although on disk all
+// handles share one position, while other threads open and close the file.
+TEST_P(FileHandlerTest, AccessBracketsKeepSeekAndTransferTogether) {
+  Seed("threads.DAT", InMemory(), "");
+  constexpr int kThreads = 4;
+  constexpr int kRecords = 200;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      auto h = Make("threads.DAT");
+      h->OpenFile();
+      for (int r = 0; r < kRecords; ++r) {
+        const std::int32_t value = t * kRecords + r;
+        TFileAccessGuard access(*h);
+        h->Seek(0, static_cast<std::int64_t>(value) * 4);
+        h->WriteBuffer(&value, 4);
+      }
+      auto passing = Make("threads.DAT");
+      passing->OpenFile();
+      passing->CloseFile();
+    });
+  }
+  for (auto& thread : threads) thread.join();
+
+  auto h = Make("threads.DAT");
+  h->OpenFile();
+  const std::string bytes = Content(*h);
+  ASSERT_EQ(bytes.size(), std::size_t{kThreads * kRecords * 4});
+  for (std::int32_t i = 0; i < kThreads * kRecords; ++i) {
+    std::int32_t value;
+    std::memcpy(&value, bytes.data() + i * 4, 4);
+    ASSERT_EQ(value, i);
+  }
 }
 
 }  // namespace
