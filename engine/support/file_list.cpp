@@ -6,6 +6,7 @@
 #include "engine/support/engine_error.h"
 #include "engine/support/name_pattern.h"
 #include "engine/support/os_wrappers.h"
+#include "engine/support/path_utils.h"
 #include "engine/support/physical_file.h"
 #include "engine/support/utf8_text.h"
 
@@ -29,7 +30,7 @@ std::string ListKey(std::string_view name) {
     errno = ENAMETOOLONG;
     return {};
   }
-  return NativePathName(name.substr(begin, end - begin));
+  return NormalizePathDelimiters(name.substr(begin, end - begin));
 }
 
 std::unique_ptr<TAbstractFile> MakeFile(const std::string& key, bool inMemory) {
@@ -40,11 +41,6 @@ std::unique_ptr<TAbstractFile> MakeFile(const std::string& key, bool inMemory) {
 std::string LastComponent(const std::string& key) {
   const std::size_t slash = key.rfind('/');
   return slash == std::string::npos ? key : key.substr(slash + 1);
-}
-
-std::string WithoutExtension(const std::string& name) {
-  const std::size_t dot = name.rfind('.');
-  return dot == std::string::npos ? name : name.substr(0, dot);
 }
 
 }  // namespace
@@ -220,11 +216,11 @@ void TFileList::ListFiles(bool inMemory, std::string_view pattern, std::vector<s
     ListDiskFiles(pattern, list, withExtension);
     return;
   }
-  const std::string native = NativePathName(pattern);
+  const std::string native = NormalizePathDelimiters(pattern);
   for (const TEntry& entry : Files) {
     if (!entry.InMemory || !MatchNamePattern(entry.Key, native, npmFileName)) continue;
     const std::string leaf = LastComponent(entry.Key);
-    list.push_back(withExtension ? leaf : WithoutExtension(leaf));
+    list.push_back(withExtension ? leaf : RemoveFileExt(leaf, {}));
   }
 }
 

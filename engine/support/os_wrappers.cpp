@@ -16,6 +16,7 @@
 
 #include "engine/support/engine_error.h"
 #include "engine/support/name_pattern.h"
+#include "engine/support/path_utils.h"
 #include "engine/support/utf8_text.h"
 
 namespace molvex {
@@ -37,7 +38,7 @@ bool PrepareName(std::string_view name, std::string& out, bool resolve) {
     errno = ENAMETOOLONG;
     return false;
   }
-  out = resolve ? ResolveDiskFileName(name) : NativePathName(name);
+  out = resolve ? ResolveDiskFileName(name) : NormalizePathDelimiters(name);
   return true;
 }
 
@@ -115,11 +116,6 @@ bool SameFile(const std::string& a, const std::string& b) {
          sa.st_ino == sb.st_ino;
 }
 
-std::string WithoutExtension(const std::string& name) {
-  const std::size_t dot = name.rfind('.');
-  return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
-}
-
 }  // namespace
 
 TErrnoKeeper::TErrnoKeeper() : saved_(errno) {}
@@ -130,14 +126,8 @@ std::string SlashText() { return "\\"; }
 std::string DriveDelimiterText() { return ":"; }
 std::string ExtensionDelimiterText() { return "."; }
 
-std::string NativePathName(std::string_view name) {
-  std::string out(name);
-  std::replace(out.begin(), out.end(), '\\', '/');
-  return out;
-}
-
 std::string ResolveDiskFileName(std::string_view name) {
-  std::string path = NativePathName(name);
+  std::string path = NormalizePathDelimiters(name);
   struct stat st {};
   if (::lstat(path.c_str(), &st) == 0 || errno != ENOENT) return path;
   std::string dir, leaf;
@@ -435,7 +425,7 @@ std::int64_t DiskFileSize(int handle) {
 void ListDiskFiles(std::string_view pattern, std::vector<std::string>& list, bool withExtension) {
   list.clear();
   std::string dir, namePattern;
-  SplitPath(NativePathName(pattern), dir, namePattern);
+  SplitPath(NormalizePathDelimiters(pattern), dir, namePattern);
   if (namePattern == "*.*") namePattern = "*";  // as on Windows: also names without a dot
   DIR* d = ::opendir(dir.c_str());
   if (d == nullptr) return;
@@ -457,7 +447,7 @@ void ListDiskFiles(std::string_view pattern, std::vector<std::string>& list, boo
     return c != 0 ? c < 0 : a < b;
   });
   list.reserve(found.size());
-  for (const std::string& name : found) list.push_back(withExtension ? name : WithoutExtension(name));
+  for (const std::string& name : found) list.push_back(withExtension ? name : RemoveFileExt(name, {}));
 }
 
 std::uint16_t MakeLanguageId(std::uint8_t primaryLanguage, std::uint8_t subLanguage) {

@@ -6,7 +6,8 @@
 //
 // Names:
 //  - "/" is the path delimiter. A "\" in a stored or given name is accepted
-//    and turned into "/" before any system call (NativePathName).
+//    and turned into "/" before any system call (NormalizePathDelimiters,
+//    path_utils.h).
 //  - Linux names are case-sensitive, the engine's are not: when a name is
 //    missing exactly as given, its last component is looked up in its
 //    directory without regard to case (ResolveDiskFileName). New files are
@@ -87,10 +88,7 @@ std::string SlashText();               // "\": the other delimiter, accepted in 
 std::string DriveDelimiterText();      // ":" (drive letters mean nothing here)
 std::string ExtensionDelimiterText();  // "."
 
-// name with every "\" turned into "/".
-std::string NativePathName(std::string_view name);
-
-// The name to hand to the system for name: NativePathName(name), and when no
+// The name to hand to the system for name: its delimiters made "/", and when no
 // entry of that exact name exists, the entry of its directory whose name
 // equals the last component without regard to case (the smallest in byte
 // order when several do). When nothing matches, the native name.

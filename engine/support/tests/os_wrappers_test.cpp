@@ -44,12 +44,11 @@ TEST(OsWrappers, LanguageAndLocaleIds) {
   EXPECT_EQ(MakeLocaleId(0x0407, 0x0001), 0x00010407u);
 }
 
-TEST(OsWrappers, DelimitersAndNativeNames) {
+TEST(OsWrappers, DelimitersAndComputerName) {
   EXPECT_EQ(PathDelimiterText(), "/");
   EXPECT_EQ(SlashText(), "\\");
   EXPECT_EQ(DriveDelimiterText(), ":");
   EXPECT_EQ(ExtensionDelimiterText(), ".");
-  EXPECT_EQ(NativePathName("db\\index\\refs.IDX"), "db/index/refs.IDX");
   EXPECT_LE(ComputerNameText().size(), 15u);
 }
 
