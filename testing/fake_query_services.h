@@ -33,6 +33,7 @@ class FakeDataQuery : public molvex::TDataQuery {
  public:
   using molvex::TDataQuery::TDataQuery;
   void ParseStatement(bool subSelect, int flags, void* reserved) override;
+  int ResultColumnCount() override { return resultColumnCount; }
   bool BindColumn(molvex::TExpToken* node) override;
   void SetCursorFilter(molvex::TExpToken* comparison) override;
   molvex::TDataCursor* ResultCursor() override { return resultCursor; }
@@ -43,6 +44,7 @@ class FakeDataQuery : public molvex::TDataQuery {
   std::vector<molvex::TExpToken*> boundNodes;
   std::vector<molvex::TExpToken*> filterNodes;
   bool bindColumnResult = true;
+  int resultColumnCount = 1;
   molvex::TDataCursor* resultCursor = nullptr;
 };
 

@@ -61,6 +61,9 @@ class TDataQuery {
   // Syntax errors raise 11949.
   virtual void ParseStatement(bool subSelect, int flags, void* reserved) = 0;
 
+  // How many columns the query's SELECT list yields.
+  virtual int ResultColumnCount() = 0;
+
   // Copies the first result column's type, subtype, size, decimals, field
   // number and table name (and the query's own cursor) into node. False
   // when the column cannot be found.
