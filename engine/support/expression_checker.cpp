@@ -24,6 +24,7 @@ constexpr std::uint8_t kCodeMask = 0x7F;
 
 // Limits of the size arguments of CHAR(n), BYTES(n) and DECIMAL(p, s).
 constexpr std::int32_t kMaxDeclaredLength = 250;
+constexpr std::string_view kMaxDeclaredLengthText = "250";
 constexpr std::int32_t kDefaultDeclaredLength = 10;
 constexpr std::int32_t kMaxBcdDecimals = 4;
 // ROUND(x TO n) keeps n from 0 to this many decimal places.
@@ -48,8 +49,6 @@ const char* KindWord(const TExpToken* node) {
       return "";
   }
 }
-
-std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
 
 // The 32-bit value of an integer constant; false for any other node. Size
 // arguments and ROUND's decimal places must be written as such constants:
@@ -210,19 +209,30 @@ class TTypeChecker {
  private:
   class TNesting;
 
-  [[noreturn]] void Fail(const std::string& message) const {
+  // Raises the check's error with the parts of its message joined. Cold
+  // and out of line, so the recursive checks keep small stack frames.
+  [[noreturn, gnu::noinline, gnu::cold]] void Fail(std::initializer_list<std::string_view> parts) const {
+    std::string message;
+    for (std::string_view part : parts) message += part;
     RaiseEngineError(errorCode_, {}, {}, databaseName_, tableName_, {}, {}, message);
   }
-  // " in " and the context words that end most messages.
-  std::string In() const { return " in " + std::string(contextWords_); }
+  // The same, ended by " in " and the context words, as most messages are.
+  [[noreturn, gnu::noinline, gnu::cold]] void FailIn(std::initializer_list<std::string_view> parts) const {
+    std::string message;
+    for (std::string_view part : parts) message += part;
+    Fail({message, " in ", contextWords_});
+  }
 
   bool HasBinder() const { return columnCallback_ != nullptr && static_cast<bool>(*columnCallback_); }
   bool Bind(TExpToken* node) const { return HasBinder() && (*columnCallback_)(node); }
 
   // The operand or argument a rule needs; a tree without it is refused.
   TExpToken* Required(const TExpToken* owner, TExpToken* link) const {
-    if (link == nullptr) Fail("Missing operand or argument of " + Quoted(owner->Text) + In());
+    if (link == nullptr) FailIn({"Missing operand or argument of '", owner->Text, "'"});
     return link;
+  }
+  [[noreturn]] void FailLengthRange() const {
+    FailIn({"Length argument must be an integer greater than 0 and less than or equal to ", kMaxDeclaredLengthText});
   }
   // A function or predicate with fewer arguments than it takes is refused.
   void RequireArgumentCount(const TExpToken* node) const {
@@ -237,21 +247,23 @@ class TTypeChecker {
     return argument;
   }
 
-  void BindStringConstant(TExpToken* node);
-  void CheckUnary(TExpToken* node, bool expand, bool names);
-  void CheckBinaryChain(TExpToken* node, bool expand, bool names);
-  void FinishBinary(TExpToken* node);
-  void ConvertDateOperand(TExpToken* operand, const TExpToken* model);
-  void CheckColumn(TExpToken* node, bool expand, bool justBound);
-  void CheckSubSelect(TExpToken* node);
-  void CheckFunction(TExpToken* node, bool expand, bool names);
-  void CheckAggregate(TExpToken* node, bool expand, bool names);
-  void CheckAutoIncFunction(TExpToken* node, bool expand);
-  void CheckTextSearch(TExpToken* node, bool expand, bool names);
-  void CheckExtract(TExpToken* node, bool expand, bool names);
-  void CheckRound(TExpToken* node, bool expand, bool names);
-  void CheckPredicate(TExpToken* node, bool expand, bool names);
-  void ExpandIfCondition(TExpToken* node, bool expand);
+  // One routine per kind of node and per larger rule, each out of line:
+  // Check recurses through them, and each frame on that path stays small.
+  [[gnu::noinline]] void BindStringConstant(TExpToken* node);
+  [[gnu::noinline]] void CheckUnary(TExpToken* node, bool expand, bool names);
+  [[gnu::noinline]] void CheckBinaryChain(TExpToken* node, bool expand, bool names);
+  [[gnu::noinline]] void FinishBinary(TExpToken* node);
+  [[gnu::noinline]] void ConvertDateOperand(TExpToken* operand, const TExpToken* model);
+  [[gnu::noinline]] void CheckColumn(TExpToken* node, bool expand, bool justBound);
+  [[gnu::noinline]] void CheckSubSelect(TExpToken* node);
+  [[gnu::noinline]] void CheckFunction(TExpToken* node, bool expand, bool names);
+  [[gnu::noinline]] void CheckAggregate(TExpToken* node, bool expand, bool names);
+  [[gnu::noinline]] void CheckAutoIncFunction(TExpToken* node, bool expand);
+  [[gnu::noinline]] void CheckTextSearch(TExpToken* node, bool expand, bool names);
+  [[gnu::noinline]] void CheckExtract(TExpToken* node, bool expand, bool names);
+  [[gnu::noinline]] void CheckRound(TExpToken* node, bool expand, bool names);
+  [[gnu::noinline]] void CheckPredicate(TExpToken* node, bool expand, bool names);
+  [[gnu::noinline]] void ExpandIfCondition(TExpToken* node, bool expand);
 
   std::uint16_t errorCode_;
   std::string_view databaseName_;
@@ -266,7 +278,7 @@ class TTypeChecker {
 class TTypeChecker::TNesting {
  public:
   explicit TNesting(TTypeChecker& checker) : checker_(checker) {
-    if (checker_.nesting_ >= kMaxTypeCheckNesting) checker_.Fail("Expression nested too deeply" + checker_.In());
+    if (checker_.nesting_ >= kMaxTypeCheckNesting) checker_.FailIn({"Expression nested too deeply"});
     ++checker_.nesting_;
   }
   ~TNesting() { --checker_.nesting_; }
@@ -342,7 +354,7 @@ void TTypeChecker::CheckUnary(TExpToken* node, bool expand, bool names) {
   TExpToken* operand = Required(node, node->Left);
   Check(operand, node, expand, names);
   if (!UnaryOperandAllowed(node->Code, operand->DataType))
-    Fail("Type mismatch between " + Quoted(node->Text) + " operator and " + Quoted(operand->Text) + In());
+    FailIn({"Type mismatch between '", node->Text, "' operator and '", operand->Text, "'"});
   SetResult(node, UnaryResultType(node->Code, operand->DataType), UnaryResultSubType(node->Code, operand->SubType),
             operand->ValueSize, operand->Decimals);
 }
@@ -392,8 +404,8 @@ void TTypeChecker::FinishBinary(TExpToken* node) {
     ConvertDateOperand(left, right);
 
   if (!TypesCompatible(node->Code, left->DataType, left->SubType, right->DataType, right->SubType))
-    Fail("Type mismatch between " + std::string(KindWord(left)) + " " + Quoted(left->Text) + " and " +
-         KindWord(right) + " " + Quoted(right->Text) + In());
+    FailIn({"Type mismatch between ", KindWord(left), " '", left->Text, "' and ", KindWord(right), " '", right->Text,
+            "'"});
   SetBinaryResultType(node, left, right);
 }
 
@@ -402,7 +414,7 @@ void TTypeChecker::FinishBinary(TExpToken* node) {
 void TTypeChecker::ConvertDateOperand(TExpToken* operand, const TExpToken* model) {
   if (!IsConvertibleText(operand)) return;
   if (!ConvertTextValue(operand, model->DataType))
-    Fail("Date, time, or timestamp expression expected, instead found " + Quoted(operand->Text) + In());
+    FailIn({"Date, time, or timestamp expression expected, instead found '", operand->Text, "'"});
   operand->DataType = model->DataType;
   operand->SetValueSize(model->ValueSize);
   operand->Decimals = model->Decimals;
@@ -411,18 +423,18 @@ void TTypeChecker::ConvertDateOperand(TExpToken* operand, const TExpToken* model
 void TTypeChecker::CheckColumn(TExpToken* node, bool expand, bool justBound) {
   if (node->ColumnName == "*" || !HasBinder()) return;
   if (!justBound && !Bind(node))
-    Fail("Invalid column name " + Quoted(node->ColumnName) + " or table correlation name " +
-         Quoted(node->TableName) + " specified" + In());
+    FailIn({"Invalid column name '", node->ColumnName, "' or table correlation name '", node->TableName,
+            "' specified"});
   ExpandIfCondition(node, expand);
 }
 
 void TTypeChecker::CheckSubSelect(TExpToken* node) {
   TDataQuery* query = node->Query;
   if (query != nullptr && query->ResultColumnCount() > 1)
-    Fail("More than 1 column for sub-select  specified" + In());
+    FailIn({"More than 1 column for sub-select  specified"});
   if (query == nullptr || !query->BindColumn(node))
-    Fail("Invalid column name " + Quoted(node->ColumnName) + " or table correlation name " +
-         Quoted(node->TableName) + " specified" + In());
+    FailIn({"Invalid column name '", node->ColumnName, "' or table correlation name '", node->TableName,
+            "' specified"});
 }
 
 void TTypeChecker::CheckFunction(TExpToken* node, bool expand, bool names) {
@@ -441,42 +453,41 @@ void TTypeChecker::CheckFunction(TExpToken* node, bool expand, bool names) {
     case fcLower: {
       TExpToken* text = CheckArgument(node, kOperandArgument, expand, names);
       if (!IsText(text))
-        Fail(std::string("Type mismatch between ") + (node->Code == fcUpper ? "UPPER" : "LOWER") +
-             " function and function argument" + In());
+        FailIn({"Type mismatch between ", node->Code == fcUpper ? "UPPER" : "LOWER", " function and function argument"});
       SetTextResult(node, text);
       return;
     }
 
     case fcSubstring: {
       TExpToken* text = CheckArgument(node, kSubstringText, expand, names);
-      if (!IsText(text)) Fail("Expression argument of SUBSTRING function must be a string or memo" + In());
+      if (!IsText(text)) FailIn({"Expression argument of SUBSTRING function must be a string or memo"});
       if (CheckArgument(node, kSubstringFrom, expand, false)->DataType != dtInteger)
-        Fail("FROM argument of SUBSTRING function must be an integer value" + In());
+        FailIn({"FROM argument of SUBSTRING function must be an integer value"});
       if (node->GetArgument(kSubstringFor) != nullptr &&
           CheckArgument(node, kSubstringFor, expand, false)->DataType != dtInteger)
-        Fail("FOR argument of SUBSTRING function must be an integer value" + In());
+        FailIn({"FOR argument of SUBSTRING function must be an integer value"});
       SetTextResult(node, text);
       return;
     }
 
     case fcReplace: {
       TExpToken* text = CheckArgument(node, kReplaceIn, expand, names);
-      if (!IsText(text)) Fail("IN argument of REPLACE function must be a string or memo" + In());
+      if (!IsText(text)) FailIn({"IN argument of REPLACE function must be a string or memo"});
       if (CheckArgument(node, kReplaceSearch, expand, false)->DataType != dtString)
-        Fail("Type mismatch between REPLACE function and search string argument" + In());
+        FailIn({"Type mismatch between REPLACE function and search string argument"});
       if (CheckArgument(node, kReplaceWith, expand, false)->DataType != dtString)
-        Fail("Type mismatch between REPLACE function and replacement string argument" + In());
+        FailIn({"Type mismatch between REPLACE function and replacement string argument"});
       SetTextResult(node, text);
       return;
     }
 
     case fcPos:
     case fcOccurs: {
-      const std::string name = node->Code == fcPos ? "POS" : "OCCURS";
+      const char* name = node->Code == fcPos ? "POS" : "OCCURS";
       if (!IsText(CheckArgument(node, kPosIn, expand, names)))
-        Fail("Type mismatch between " + name + " function and IN argument" + In());
+        FailIn({"Type mismatch between ", name, " function and IN argument"});
       if (CheckArgument(node, kPosSearch, expand, false)->DataType != dtString)
-        Fail("Type mismatch between " + name + " function and search string argument" + In());
+        FailIn({"Type mismatch between ", name, " function and search string argument"});
       SetResult(node, dtInteger, stNone, 4, 0);
       return;
     }
@@ -485,19 +496,19 @@ void TTypeChecker::CheckFunction(TExpToken* node, bool expand, bool names) {
     case fcTrimTrailing:
     case fcTrimBoth: {
       TExpToken* text = CheckArgument(node, kTrimText, expand, names);
-      if (!IsText(text)) Fail("FROM argument of TRIM function must be a string or memo" + In());
+      if (!IsText(text)) FailIn({"FROM argument of TRIM function must be a string or memo"});
       // The trim character is taken as written, never as a column name.
       TExpToken* character = Required(node, node->GetArgument(kTrimCharacter));
       character->Parent = node;
       if (!IsSingleCharacterConstant(character))
-        Fail("Trim character argument of TRIM function must be a single character constant" + In());
+        FailIn({"Trim character argument of TRIM function must be a single character constant"});
       SetTextResult(node, text);
       return;
     }
 
     case fcLength:
       if (!IsText(CheckArgument(node, kOperandArgument, expand, names)))
-        Fail("Type mismatch between LENGTH function and function argument" + In());
+        FailIn({"Type mismatch between LENGTH function and function argument"});
       SetResult(node, dtInteger, stNone, 4, 0);
       return;
 
@@ -505,8 +516,7 @@ void TTypeChecker::CheckFunction(TExpToken* node, bool expand, bool names) {
       TExpToken* value = CheckArgument(node, kCastValue, expand, names);
       const bool nullConstant = value->Kind == nkConstant && value->IsNull;
       if (!nullConstant && !CastAllowed(node->DataType, value->DataType))
-        Fail("Type mismatch between " + std::string(KindWord(value)) + " " + Quoted(value->Text) +
-             " and AS argument" + In());
+        FailIn({"Type mismatch between ", KindWord(value), " '", value->Text, "' and AS argument"});
       CheckDataTypeArguments(node);
       ExpandIfCondition(node, expand);
       return;
@@ -526,7 +536,7 @@ void TTypeChecker::CheckFunction(TExpToken* node, bool expand, bool names) {
 
     case fcIf:
       if (CheckArgument(node, kIfCondition, expand, names)->DataType != dtBoolean)
-        Fail("First expression argument of IF function must be a boolean type" + In());
+        FailIn({"First expression argument of IF function must be a boolean type"});
       CheckArgument(node, kIfThen, expand, true);
       CheckArgument(node, kIfElse, expand, true);
       CheckResultArguments(node, "IF", kIfThen, expand);
@@ -547,7 +557,7 @@ void TTypeChecker::CheckFunction(TExpToken* node, bool expand, bool names) {
     case fcAbs: {
       TExpToken* value = CheckArgument(node, kOperandArgument, expand, names);
       if (!IsNumericType(value->DataType))
-        Fail("Expression argument of ABS function must be an integer, floating-point, or BCD type" + In());
+        FailIn({"Expression argument of ABS function must be an integer, floating-point, or BCD type"});
       CopyResult(node, value);
       return;
     }
@@ -573,12 +583,12 @@ void TTypeChecker::CheckFunction(TExpToken* node, bool expand, bool names) {
 
 void TTypeChecker::CheckAggregate(TExpToken* node, bool expand, bool names) {
   TExpToken* value = CheckArgument(node, kOperandArgument, expand, names);
-  const std::string name = Utf8UpperCase(node->Text);
   const std::uint8_t type = value->DataType;
   switch (node->Code) {
     case fcSum:
     case fcRunSum:
-      if (!IsNumericType(type)) Fail(name + " aggregate function must contain a numeric expression" + In());
+      if (!IsNumericType(type))
+        FailIn({Utf8UpperCase(node->Text), " aggregate function must contain a numeric expression"});
       // Sums widen: a column of small numbers may add up to a large one.
       if (type == dtSmallInt || type == dtWord)
         SetResult(node, dtInteger, stNone, 4, 0);
@@ -592,7 +602,8 @@ void TTypeChecker::CheckAggregate(TExpToken* node, bool expand, bool names) {
       return;
     default:  // MIN, MAX, AVG
       if (!IsNumericType(type) && !IsDateKind(type))
-        Fail(name + " aggregate function must contain a numeric, date, time, or timestamp expression" + In());
+        FailIn({Utf8UpperCase(node->Text),
+                " aggregate function must contain a numeric, date, time, or timestamp expression"});
       if (node->Code == fcAvg && IsIntegerKind(type)) {
         SetResult(node, dtFloat, stNone, 8, 0);
       } else {
@@ -623,21 +634,21 @@ void TTypeChecker::CheckExtract(TExpToken* node, bool expand, bool names) {
     }
   }
   if (!IsDateKind(value->DataType))
-    Fail("FROM argument of EXTRACT function must be a date, time, or timestamp" + In());
+    FailIn({"FROM argument of EXTRACT function must be a date, time, or timestamp"});
   SetResult(node, dtInteger, stNone, 4, 0);
 }
 
 void TTypeChecker::CheckRound(TExpToken* node, bool expand, bool names) {
   TExpToken* value = CheckArgument(node, kRoundValue, expand, names);
   if (value->DataType != dtFloat && value->DataType != dtBCD)
-    Fail("Expression argument of ROUND function must be a floating-point or BCD type" + In());
+    FailIn({"Expression argument of ROUND function must be a floating-point or BCD type"});
   if (TExpToken* places = node->GetArgument(kRoundPlaces)) {
     places->Parent = node;
     std::int32_t count = 0;
     if (!IntegerConstantValue(places, count))
-      Fail("Decimal places argument of ROUND function must be an integer constant" + In());
+      FailIn({"Decimal places argument of ROUND function must be an integer constant"});
     if (count < 0 || count > kMaxRoundDecimals)
-      Fail("Decimal places argument of ROUND function must be an integer constant between 0 and 32" + In());
+      FailIn({"Decimal places argument of ROUND function must be an integer constant between 0 and 32"});
   }
   node->DataType = value->DataType;
   node->ValueSize = value->ValueSize;
@@ -645,13 +656,13 @@ void TTypeChecker::CheckRound(TExpToken* node, bool expand, bool names) {
 }
 
 void TTypeChecker::CheckTextSearch(TExpToken* node, bool expand, bool names) {
-  const std::string name = node->Code == fcTextSearch ? "TEXTSEARCH" : "TEXTOCCURS";
+  const char* name = node->Code == fcTextSearch ? "TEXTSEARCH" : "TEXTOCCURS";
   TExpToken* text = CheckArgument(node, kTextSearchText, expand, false);
-  if (!IsText(text)) Fail("Type mismatch between " + name + " function and search text function argument" + In());
-  if (text->Kind != nkConstant) Fail(name + " search text function argument must be a string constant" + In());
+  if (!IsText(text)) FailIn({"Type mismatch between ", name, " function and search text function argument"});
+  if (text->Kind != nkConstant) FailIn({name, " search text function argument must be a string constant"});
   TExpToken* column = CheckArgument(node, kTextSearchColumn, expand, names);
-  if (column->Kind != nkColumn) Fail(name + " function column argument must be a valid column name" + In());
-  if (!IsText(column)) Fail("Type mismatch between " + name + " function and column function argument" + In());
+  if (column->Kind != nkColumn) FailIn({name, " function column argument must be a valid column name"});
+  if (!IsText(column)) FailIn({"Type mismatch between ", name, " function and column function argument"});
   if (node->Code == fcTextSearch) {
     SetResult(node, dtBoolean, stNone, 2, 0);
     ExpandIfCondition(node, expand);
@@ -664,11 +675,11 @@ void TTypeChecker::CheckTextSearch(TExpToken* node, bool expand, bool names) {
 // table that need not be in the query: the query gets it as a source table
 // of its own, which the node reaches through its Cursor.
 void TTypeChecker::CheckAutoIncFunction(TExpToken* node, bool expand) {
-  const std::string name = node->Code == fcLastAutoInc ? "LASTAUTOINC" : "IDENT_CURRENT";
+  const char* name = node->Code == fcLastAutoInc ? "LASTAUTOINC" : "IDENT_CURRENT";
   TExpToken* table = CheckArgument(node, kAutoIncTableName, expand, false);
   if (table->DataType != dtString)
-    Fail("Type mismatch between " + name + " function and table name function argument" + In());
-  if (table->Kind != nkConstant) Fail(name + " table name function argument must be a string constant" + In());
+    FailIn({"Type mismatch between ", name, " function and table name function argument"});
+  if (table->Kind != nkConstant) FailIn({name, " table name function argument must be a string constant"});
   if (query_ != nullptr) {
     if (std::unique_ptr<TSourceTable> created = query_->NewSourceTable()) {
       TSourceTable* source = query_->AddSourceTable(std::move(created));
@@ -681,9 +692,9 @@ void TTypeChecker::CheckAutoIncFunction(TExpToken* node, bool expand) {
 
 void TTypeChecker::CheckPredicate(TExpToken* node, bool expand, bool names) {
   RequireArgumentCount(node);
-  const std::string word = PredicateWord(node->Code);
+  const char* word = PredicateWord(node->Code);
   auto mismatch = [&](const TExpToken* argument) {
-    Fail("Type mismatch between " + word + " operator and expression " + Quoted(argument->Text) + In());
+    FailIn({"Type mismatch between ", word, " operator and expression '", argument->Text, "'"});
   };
   switch (node->Code) {
     case pcLike:
@@ -728,14 +739,14 @@ void TTypeChecker::CheckResultArguments(TExpToken* node, std::string_view name, 
   for (int i = first; i < count; ++i) results.push_back(Required(node, node->GetArgument(i)));
 
   if (std::all_of(results.begin(), results.end(), [](const TExpToken* r) { return r->IsNull; }))
-    Fail("At least one of the " + std::string(name) + " expression arguments" + In() + " must be a non-NULL value");
+    Fail({"At least one of the ", name, " expression arguments in ", contextWords_, " must be a non-NULL value"});
   // Each result must be comparable with the next; so a NULL (type 0) may
   // follow a typed result but not lead.
   for (std::size_t i = 0; i + 1 < results.size(); ++i) {
     const TExpToken* a = results[i];
     const TExpToken* b = results[i + 1];
     if (!TypesCompatible(ocEqual, a->DataType, a->SubType, b->DataType, b->SubType))
-      Fail("Type mismatch between " + std::string(name) + " expression arguments" + In());
+      FailIn({"Type mismatch between ", name, " expression arguments"});
   }
 
   const TExpToken* lead = results.front();
@@ -757,13 +768,11 @@ void TTypeChecker::CheckDataTypeArguments(TExpToken* node) {
   const TExpToken* size = node->GetArgument(kCastSize);
   const TExpToken* extra = node->GetArgument(kCastSizeExtra);
   std::int32_t number = 0;
-  const std::string lengthRange = "Length argument must be an integer greater than 0 and less than or equal to " +
-                                  std::to_string(kMaxDeclaredLength) + In();
   switch (node->DataType) {
     case dtString:
       if (size != nullptr) {
-        if (!IntegerConstantValue(size, number)) Fail("Length argument must be an integer" + In());
-        if (number < 1 || number > kMaxDeclaredLength) Fail(lengthRange);
+        if (!IntegerConstantValue(size, number)) FailIn({"Length argument must be an integer"});
+        if (number < 1 || number > kMaxDeclaredLength) FailLengthRange();
         node->ValueSize = number + 1;  // room for the NUL
       } else {
         node->ValueSize = value != nullptr ? value->ValueSize : kDefaultDeclaredLength;
@@ -772,36 +781,36 @@ void TTypeChecker::CheckDataTypeArguments(TExpToken* node) {
     case dtBytes:
     case dtVarBytes:
       if (size != nullptr) {
-        if (!IntegerConstantValue(size, number)) Fail("Length argument must be an integer" + In());
+        if (!IntegerConstantValue(size, number)) FailIn({"Length argument must be an integer"});
         node->ValueSize = number;
       } else {
         node->ValueSize = value != nullptr ? value->ValueSize : kDefaultDeclaredLength;
       }
-      if (node->ValueSize < 1 || node->ValueSize > kMaxDeclaredLength) Fail(lengthRange);
+      if (node->ValueSize < 1 || node->ValueSize > kMaxDeclaredLength) FailLengthRange();
       return;
     case dtBlob:
       if (value != nullptr) node->ValueSize = value->ValueSize;
       if (node->SubType == stNone) {
-        if (!IntegerConstantValue(size, number)) Fail("First BLOB type argument must be an integer" + In());
-        if (!IntegerConstantValue(extra, number)) Fail("BLOB type argument must be an integer" + In());
+        if (!IntegerConstantValue(size, number)) FailIn({"First BLOB type argument must be an integer"});
+        if (!IntegerConstantValue(extra, number)) FailIn({"BLOB type argument must be an integer"});
         if (number != 1 && number != 2 && number != 3 && number != 5 && number != 7)
-          Fail("BLOB type argument must be an integer with a value of 1,2,3,5, or 7" + In());
+          FailIn({"BLOB type argument must be an integer with a value of 1,2,3,5, or 7"});
         node->SubType = static_cast<std::uint8_t>(stMemo - 1 + number);
       }
       return;
     case dtBCD: {
       node->ValueSize = kBcdStoredSize;
-      const std::string scaleRange =
-          "Scale argument must be an integer less than or equal to 4 but greater than or equal to 0 for the BCD "
-          "data type " +
-          std::string(contextWords_);
       // The precision is not kept: a BCD value holds what it holds.
       if (size != nullptr && extra != nullptr) {
-        if (!IntegerConstantValue(extra, number)) Fail("Scale argument must be an integer" + In());
-        if (number < 0 || number > kMaxBcdDecimals) Fail(scaleRange);
+        if (!IntegerConstantValue(extra, number)) FailIn({"Scale argument must be an integer"});
+        if (number < 0 || number > kMaxBcdDecimals) Fail({"Scale argument must be an integer less than or equal to 4 but greater than or equal to 0 for the BCD "
+                 "data type ",
+                 contextWords_});
         node->Decimals = static_cast<std::uint8_t>(number);
       }
-      if (node->Decimals > kMaxBcdDecimals) Fail(scaleRange);
+      if (node->Decimals > kMaxBcdDecimals) Fail({"Scale argument must be an integer less than or equal to 4 but greater than or equal to 0 for the BCD "
+                 "data type ",
+                 contextWords_});
       return;
     }
     case dtDate:
