@@ -517,6 +517,9 @@ void TTypeChecker::CheckFunction(TExpToken* node, bool expand, bool names) {
       const bool nullConstant = value->Kind == nkConstant && value->IsNull;
       if (!nullConstant && !CastAllowed(node->DataType, value->DataType))
         FailIn({"Type mismatch between ", KindWord(value), " '", value->Text, "' and AS argument"});
+      // The size arguments are read as written, never checked as values.
+      for (int i : {kCastSize, kCastSizeExtra})
+        if (TExpToken* size = node->GetArgument(i)) size->Parent = node;
       CheckDataTypeArguments(node);
       ExpandIfCondition(node, expand);
       return;
