@@ -114,7 +114,9 @@ TEST(DateTimeValues, TimeReader) {
   for (const Case& c : cases) {
     std::int32_t ms = -1;
     EXPECT_EQ(TryTextToTime(c.text, ms), c.ok) << c.text;
-    if (c.ok) EXPECT_EQ(ms, c.ms) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(ms, c.ms) << c.text;
+    }
   }
   EXPECT_DOUBLE_EQ(StrToTimeValue("18:00"), 0.75);
   EXPECT_THROW(StrToTimeValue("13:00 PM"), EConvertError);

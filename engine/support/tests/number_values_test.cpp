@@ -67,7 +67,9 @@ TEST(NumberValues, FloatReader) {
   for (const Case& c : cases) {
     double v = -99;
     EXPECT_EQ(TryTextToFloat(c.text, v), c.ok) << c.text;
-    if (c.ok) EXPECT_EQ(v, c.value) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(v, c.value) << c.text;
+    }
   }
   try {
     StrToFloatValue("1,5");
@@ -115,7 +117,9 @@ TEST(NumberValues, CurrencyReader) {
   for (const Case& c : cases) {
     std::int64_t v = -99;
     EXPECT_EQ(TryTextToCurrency(c.text, v), c.ok) << c.text;
-    if (c.ok) EXPECT_EQ(v, c.value) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(v, c.value) << c.text;
+    }
   }
   EXPECT_THROW(StrToCurrencyValue("x"), EConvertError);
 }

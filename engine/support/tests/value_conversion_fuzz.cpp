@@ -31,8 +31,9 @@ TEST(ValueConversionFuzz, ArbitraryValuesConvert) {
     std::uint8_t toType = data[2] % 20;
     bool ok = ConvertFieldValue(data[0] % 20, data[1], data[3] % 8, toType, data[3], data[3] % 40,
                                 buffer);
-    if (ok && toType == 1)
+    if (ok && toType == 1) {
       ASSERT_NE(std::memchr(buffer, 0, kValueBufferSize), nullptr);
+    }
   };
   lumora::testing::FuzzOptions options;
   options.maxSize = 300;
