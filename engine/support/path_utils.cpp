@@ -1,5 +1,11 @@
 #include "engine/support/path_utils.h"
 
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "engine/support/engine_error.h"
+#include "engine/support/file_list.h"
 #include "engine/support/utf8_text.h"
 
 namespace molvex {
@@ -98,6 +104,29 @@ std::string TableNameFromFileName(std::string_view path, std::string_view ext) {
   std::size_t delimiter = LastDelimiter(path);
   if (delimiter != std::string_view::npos) path.remove_prefix(delimiter + 1);
   return RemoveFileExt(path, ext);
+}
+
+void GetFileNames(std::vector<std::string>& list, std::string_view pattern, bool inMemory,
+                  bool withExtension) {
+  FileList().ListFiles(inMemory, pattern, list, withExtension);
+}
+
+bool FileExistsInStore(std::string_view name, bool inMemory) {
+  return FileList().FileExists(name, inMemory);
+}
+
+std::string MakeUniqueFileName(std::string_view directory, std::string_view extension,
+                               bool inMemory, int maxTries) {
+  std::string prefix = IncludeTrailingBackslash(directory) +
+                       std::to_string(std::llabs(static_cast<long long>(gettid()))).substr(0, 5);
+  std::string name;
+  // The counter once ran for ever when every name existed; now it stops.
+  for (int n = 0; n < maxTries; ++n) {
+    name = prefix + std::to_string(n);
+    name.append(extension);
+    if (!FileExistsInStore(name, inMemory)) return name;
+  }
+  RaiseEngineError(MOLVEX_OSEACCES, {}, {}, {}, name);
 }
 
 }  // namespace molvex

@@ -10,6 +10,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace molvex {
 
@@ -47,5 +48,26 @@ bool IsPathName(std::string_view name);
 
 // The file name without its directory, passed through RemoveFileExt.
 std::string TableNameFromFileName(std::string_view path, std::string_view ext);
+
+// The names of the files matching pattern ("*" wildcards, case ignored) on
+// disk or in the in-memory store, without their directory, with or without
+// their extension (TFileList::ListFiles).
+void GetFileNames(std::vector<std::string>& list, std::string_view pattern, bool inMemory,
+                  bool withExtension);
+
+// Whether the file exists on disk or in the in-memory store.
+bool FileExistsInStore(std::string_view name, bool inMemory);
+
+// Most names MakeUniqueFileName tries before it gives up.
+inline constexpr int kMaxUniqueFileNameTries = 65536;
+
+// A file name in directory that does not exist in the store: the directory,
+// the first five digits of the calling thread's id, a counter from 0 and
+// the extension ("/tmp/lumora-1000/123450.TMP"). Checking and creating are
+// apart, so another process may take the name in between: callers create
+// the file exclusively and ask again when that fails. Raises 11013 when
+// the first maxTries names all exist.
+std::string MakeUniqueFileName(std::string_view directory, std::string_view extension,
+                               bool inMemory, int maxTries = kMaxUniqueFileNameTries);
 
 }  // namespace molvex
