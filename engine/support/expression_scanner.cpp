@@ -1,41 +1,21 @@
 #include "engine/support/expression_scanner.h"
 
+#include "engine/support/char_set.h"
 #include "engine/support/engine_error.h"
+#include "engine/support/text_utils.h"
 
 namespace molvex {
 
 namespace {
 
-// Temporary stand-ins until the shared character classes and quote
-// reduction land; see ReduceDoubledQuotes.
-bool IsNameStart(unsigned char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || (c >= 128 && c <= 254);
+bool IsNameStart(char c) { return IsIdentStartChar(static_cast<std::uint8_t>(c)); }
+bool IsNameRest(char c) {
+  const auto b = static_cast<std::uint8_t>(c);
+  return IsIdentChar(b) || IsIdentExtraChar(b);
 }
-bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
-bool IsNameRest(unsigned char c) {
-  return IsNameStart(c) || IsDigit(c) || c == '!' || c == '$' || c == '@';
-}
+bool IsDigit(char c) { return IsDigitChar(static_cast<std::uint8_t>(c)); }
 
-// Scanning from the end, each pair of adjacent quote characters becomes
-// one. With ' or " as quote only that character counts; with any other
-// character both kinds do.
-std::string ReduceDoubledQuotes(char quote, std::string text) {
-  auto isQuote = [quote](char c) {
-    if (quote == '\'' || quote == '"') return c == quote;
-    return c == '\'' || c == '"';
-  };
-  std::size_t i = text.size();
-  while (i >= 2) {
-    if (isQuote(text[i - 1]) && text[i - 2] == text[i - 1]) {
-      text.erase(i - 1, 1);
-      i -= 2;
-    } else {
-      --i;
-    }
-  }
-  return text;
-}
-
+// Keywords are ASCII: compared without regard to ASCII case.
 bool SameAsciiWord(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
@@ -103,9 +83,9 @@ void TExpressionScanner::ScanQuoted(char quote, std::uint8_t kind,
     if (p[pos] == '\0') {
       // The message quotes everything after the opening delimiter.
       current_ = pos;
-      std::string rest = ReduceDoubledQuotes(
+      std::string rest = UndoubleQuotes(
           quote == ']' ? '[' : quote,
-          textBuffer_.substr(tokenStart_ + 1, pos - tokenStart_ - 1));
+          std::string_view(textBuffer_).substr(tokenStart_ + 1, pos - tokenStart_ - 1));
       RaiseSyntaxError(std::string(missingMessage) + rest + "' in " + ContextName);
     }
     if (p[pos] == quote) {
@@ -133,7 +113,7 @@ void TExpressionScanner::ScanNumber(bool startsWithPoint) {
   }
   for (;; ++pos) {
     char c = p[pos];
-    if (IsDigit(static_cast<unsigned char>(c))) continue;
+    if (IsDigit(c)) continue;
     if (c == 'E' || c == 'e') {
       kind = tkNumber;
       continue;
@@ -163,17 +143,17 @@ std::uint8_t TExpressionScanner::NextToken() {
   SkipBlanksAndComments();
   tokenStart_ = current_;
   const char* p = textBuffer_.c_str();
-  unsigned char c = static_cast<unsigned char>(p[current_]);
-  if (c == 0) {
+  const char c = p[current_];
+  if (c == '\0') {
     tokenKind_ = tkEnd;
   } else if (IsNameStart(c)) {
     std::size_t pos = current_ + 1;
-    while (IsNameRest(static_cast<unsigned char>(p[pos]))) ++pos;
+    while (IsNameRest(p[pos])) ++pos;
     current_ = pos;
     tokenKind_ = tkName;
   } else if (c == '#') {
     std::size_t pos = current_ + 1;
-    while (IsDigit(static_cast<unsigned char>(p[pos]))) ++pos;
+    while (IsDigit(p[pos])) ++pos;
     current_ = pos;
     tokenKind_ = tkCharConstant;
   } else if (c == '\'') {
@@ -184,28 +164,29 @@ std::uint8_t TExpressionScanner::NextToken() {
     ScanQuoted(']', tkBracketName, "Missing right bracket after '");
   } else if (IsDigit(c)) {
     ScanNumber(false);
-  } else if (c == '.' && IsDigit(static_cast<unsigned char>(p[current_ + 1]))) {
+  } else if (c == '.' && IsDigit(p[current_ + 1])) {
     ScanNumber(true);
   } else {
     ++current_;
-    tokenKind_ = c;
+    tokenKind_ = static_cast<std::uint8_t>(c);
   }
   return tokenKind_;
 }
 
 std::string TExpressionScanner::TokenText() const {
+  const std::string_view text(textBuffer_);
   switch (tokenKind_) {
     case tkBracketName:
-      return ReduceDoubledQuotes(
-          '[', textBuffer_.substr(tokenStart_ + 1, quoteEnd_ - tokenStart_ - 2));
+      // Brackets are no quotes, so pairs of either quote are reduced.
+      return UndoubleQuotes('[', text.substr(tokenStart_ + 1, quoteEnd_ - tokenStart_ - 2));
     case tkSingleQuoted:
+      return UndoubleQuotes('\'', text.substr(tokenStart_ + 1, quoteEnd_ - tokenStart_ - 2));
     case tkDoubleQuoted:
-      return ReduceDoubledQuotes(
-          tokenKind_ == tkSingleQuoted ? '\'' : '"',
-          textBuffer_.substr(tokenStart_ + 1, quoteEnd_ - tokenStart_ - 2));
+      return UndoubleQuotes('"', text.substr(tokenStart_ + 1, quoteEnd_ - tokenStart_ - 2));
     default:
+      // No other token can hold a quote character.
       if (current_ <= tokenStart_) return {};
-      return ReduceDoubledQuotes('\0', textBuffer_.substr(tokenStart_, current_ - tokenStart_));
+      return std::string(text.substr(tokenStart_, current_ - tokenStart_));
   }
 }
 
@@ -220,13 +201,8 @@ bool TExpressionScanner::IsKeyword(std::string_view word) const {
 }
 
 std::string TExpressionScanner::MarkedText() const {
-  std::string text;
-  if (markedStart_ >= previousEnd_ || previousEnd_ > textBuffer_.size()) return text;
-  text.reserve(previousEnd_ - markedStart_);
-  for (std::size_t i = markedStart_; i < previousEnd_; ++i) {
-    if (textBuffer_[i] != '\r' && textBuffer_[i] != '\n') text += textBuffer_[i];
-  }
-  return text;
+  if (markedStart_ >= previousEnd_ || previousEnd_ > textBuffer_.size()) return {};
+  return RemoveLineBreaks(std::string_view(textBuffer_).substr(markedStart_, previousEnd_ - markedStart_));
 }
 
 }  // namespace molvex
