@@ -3,6 +3,8 @@
 #include "engine/storage/data_header_check.h"
 #include "engine/support/data_types.h"
 
+#include <cstring>
+
 namespace lumora::testing {
 
 using namespace molvex;
@@ -45,6 +47,61 @@ TDataHeader MakeHeader(const std::vector<TFieldDesc>& descs, std::int32_t record
   h.SetNextRecordNumber(records + 1);
   h.SetEngineVersion(kEngineVersion);
   return h;
+}
+
+}  // namespace lumora::testing
+
+namespace lumora::testing {
+
+std::unique_ptr<TDataFile> CreateDataFile(TTableOwner* owner, const std::string& path,
+                                          const std::vector<TFieldDesc>& descs, bool encrypted,
+                                          std::string_view password) {
+  auto file = std::make_unique<TDataFile>(owner);
+  file->FileName = path;
+  file->CreateHeader(0, 0, descs, 0, "a table", password, encrypted, 1, 2);
+  file->WriteHeader(true);
+  file->WriteFieldDescs();
+  return file;
+}
+
+std::vector<TFieldDesc> HundredByteFields() {
+  std::vector<TFieldDesc> descs = {MakeField(1, "Text", dtString, 89)};
+  LayOutFields(descs);
+  return descs;
+}
+
+void AppendRecords(TDataFile& file, int count) {
+  for (int i = 0; i < count; ++i) {
+    TRecord* record = file.GetRecord(nullptr, file.Header().NextRecordNumber(), rdForward, false, false);
+    record->InitRecord(true);
+    std::string text = "R" + std::to_string(record->RecordNumber);
+    record->GetBuffer()[kRecordHeaderSize] = 1;
+    std::memcpy(record->GetBuffer() + kRecordHeaderSize + 1, text.data(), text.size());
+    record->Modified = true;
+    file.ReleaseRecord(record);
+  }
+  file.FlushRecords();
+  file.WriteHeader(false);
+}
+
+std::string FirstFieldText(const TRecord& record) {
+  return std::string(reinterpret_cast<const char*>(record.GetBuffer() + kRecordHeaderSize + 1));
+}
+
+TIoCounter::TIoCounter(std::string fileName) : fileName_(std::move(fileName)) { SetFileIoObserver(this); }
+
+TIoCounter::~TIoCounter() { SetFileIoObserver(nullptr); }
+
+void TIoCounter::FileRead(const std::string& fileName, std::int32_t count) {
+  if (fileName != fileName_) return;
+  ++Reads;
+  ReadBytes.push_back(count);
+}
+
+void TIoCounter::FileWritten(const std::string& fileName, std::int32_t count) {
+  if (fileName != fileName_) return;
+  ++Writes;
+  WriteBytes.push_back(count);
 }
 
 }  // namespace lumora::testing

@@ -1,12 +1,16 @@
 #pragma once
-// Field descriptors and headers for tests of the data file.
+// Field descriptors, headers and small tables for tests of the data file.
 
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
+#include "engine/storage/data_file.h"
 #include "engine/storage/data_header.h"
 #include "engine/support/field_desc.h"
+#include "engine/support/shared_file.h"
 
 namespace lumora::testing {
 
@@ -21,5 +25,40 @@ std::uint32_t LayOutFields(std::vector<molvex::TFieldDesc>& descs);
 
 // A header for these fields with nothing recorded yet.
 molvex::TDataHeader MakeHeader(const std::vector<molvex::TFieldDesc>& descs, std::int32_t records = 0);
+
+
+// Creates the file at path with these fields and writes its header and
+// descriptors; the file stays open.
+std::unique_ptr<molvex::TDataFile> CreateDataFile(molvex::TTableOwner* owner, const std::string& path,
+                                                  const std::vector<molvex::TFieldDesc>& descs,
+                                                  bool encrypted = false, std::string_view password = {});
+
+// A table of one string field whose records are 100 bytes long.
+std::vector<molvex::TFieldDesc> HundredByteFields();
+
+// Appends count records whose first field holds "R<number>", writes them
+// and the header.
+void AppendRecords(molvex::TDataFile& file, int count);
+
+// The text of a record's first field as the cache holds it.
+std::string FirstFieldText(const molvex::TRecord& record);
+
+// Counts the reads and writes that reach one file while installed.
+class TIoCounter : public molvex::TFileIoObserver {
+ public:
+  explicit TIoCounter(std::string fileName);
+  ~TIoCounter() override;
+  void FileRead(const std::string& fileName, std::int32_t count) override;
+  void FileWritten(const std::string& fileName, std::int32_t count) override;
+  void Reset() { Reads = Writes = 0; ReadBytes.clear(); WriteBytes.clear(); }
+
+  int Reads = 0;
+  int Writes = 0;
+  std::vector<std::int32_t> ReadBytes;
+  std::vector<std::int32_t> WriteBytes;
+
+ private:
+  std::string fileName_;
+};
 
 }  // namespace lumora::testing

@@ -1,0 +1,310 @@
+// The record cache of TDataFile: block reads, the two lists, eviction and
+// the runs of consecutive records that flushing writes.
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/storage/data_file.h"
+#include "engine/storage/table_owner.h"
+#include "engine/support/engine_error.h"
+
+namespace molvex {
+
+namespace {
+
+// A run of consecutive modified records is written with one call; a run
+// longer than this (a big transaction under the header lock) is written in
+// pieces of at most this many bytes.
+constexpr std::uint64_t kMaxWriteBytes = 16u << 20;
+
+}  // namespace
+
+std::uint32_t TDataFile::CacheLimit() const {
+  const TSessionSettings& s = Settings();
+  std::uint32_t recordSize = header_.RecordSize();
+  if (recordSize == 0) return s.MaxRecordBuffers;
+  return std::min(s.RecordBufferMemory / recordSize, s.MaxRecordBuffers);
+}
+
+std::size_t TDataFile::FindCached(std::int32_t number, bool& found) const {
+  auto it = std::lower_bound(cached_.begin(), cached_.end(), number,
+                             [](const TRecord* r, std::int32_t n) { return r->RecordNumber < n; });
+  found = it != cached_.end() && (*it)->RecordNumber == number;
+  return static_cast<std::size_t>(it - cached_.begin());
+}
+
+void TDataFile::PushHead(TRecord* record) {
+  record->Newer = nullptr;
+  record->Older = mruHead_;
+  if (mruHead_ != nullptr) mruHead_->Newer = record;
+  mruHead_ = record;
+  if (mruTail_ == nullptr) mruTail_ = record;
+}
+
+void TDataFile::Unlink(TRecord* record) {
+  if (record->Newer != nullptr) {
+    record->Newer->Older = record->Older;
+  } else {
+    mruHead_ = record->Older;
+  }
+  if (record->Older != nullptr) {
+    record->Older->Newer = record->Newer;
+  } else {
+    mruTail_ = record->Newer;
+  }
+  record->Newer = record->Older = nullptr;
+}
+
+void TDataFile::MoveToHead(TRecord* record) {
+  if (mruHead_ == record) return;
+  Unlink(record);
+  PushHead(record);
+}
+
+TRecord* TDataFile::FindVictim() const {
+  for (TRecord* r = mruTail_; r != nullptr; r = r->Newer) {
+    if (!r->Modified && r->PinCount == 0) return r;
+  }
+  return nullptr;
+}
+
+// A buffer for record number, at the head of the most-recently-used list
+// but not yet in the sorted list (the caller inserts it). insertIndex, when
+// given, is the caller's position in the sorted list and follows the
+// removal of an evicted buffer.
+TRecord* TDataFile::MakeRoom(std::int32_t number, std::size_t* insertIndex) {
+  std::uint16_t recordSize = header_.RecordSize();
+  TRecord* victim = nullptr;
+  if (cached_.size() >= cacheCapacity_) {
+    victim = FindVictim();
+    // Under the header lock nothing may be written (a transaction keeps
+    // its changes in the cache until commit): the cache grows instead.
+    bool headerLocked = owner_ != nullptr && owner_->HeaderLocked();
+    if (victim == nullptr && !headerLocked) {
+      FlushRecords();
+      victim = FindVictim();
+    }
+    if (victim == nullptr) cacheCapacity_ += kCacheGrowth;
+  }
+  if (victim == nullptr) {
+    TRecord* record = pool_.TakeRecord(recordSize);
+    record->SetRecordNumber(number);
+    PushHead(record);
+    return record;
+  }
+
+  bool found;
+  std::size_t index = FindCached(victim->RecordNumber, found);
+  if (!found || cached_[index] != victim) Raise(MOLVEX_FILECORRUPT);
+  cached_.erase(cached_.begin() + static_cast<std::ptrdiff_t>(index));
+  if (insertIndex != nullptr && index < *insertIndex) --*insertIndex;
+  MoveToHead(victim);
+  if (victim->RecordSize != recordSize) victim->SetRecordSize(recordSize);
+  victim->RecordNumber = number;
+  victim->InitRecord(false);
+  return victim;
+}
+
+TRecord* TDataFile::AppendRecord(std::int32_t number) {
+  std::uint64_t end = RecordOffset(static_cast<std::uint32_t>(descs_.size()), header_.RecordSize(), number) +
+                      header_.RecordSize();
+  if (number > kMaxRecords || end > kMaxDataFileEnd) Raise(MOLVEX_TABLEFULL);
+
+  bool found;
+  std::size_t index = FindCached(number, found);
+  // Nothing of the file lies beyond its last record; a cached buffer there
+  // means the lists and the header disagree.
+  if (found) Raise(MOLVEX_FILECORRUPT);
+  TRecord* record = MakeRoom(number, &index);
+  cached_.insert(cached_.begin() + static_cast<std::ptrdiff_t>(index), record);
+  record->PinRecord();
+  // The new record is not in the file yet: it counts as modified, so that
+  // it is written (or kept) rather than dropped by an eviction while the
+  // header already counts it.
+  record->Modified = true;
+  header_.SetNextRecordNumber(number + 1);
+  header_.SetModified(true);
+  return record;
+}
+
+TRecord* TDataFile::GetRecord(TDataCursor* cursor, std::int32_t recordNumber, TReadDirection direction,
+                              bool askCursor, bool readAhead) {
+  if (recordNumber <= 0) Raise(MOLVEX_FILECORRUPT);
+  RequireReadableRecords();
+  if (recordNumber == header_.NextRecordNumber()) return AppendRecord(recordNumber);
+
+  TRecord* record = mruHead_;
+  for (int i = 0; i < kRecentProbes && record != nullptr; ++i, record = record->Older) {
+    if (record->RecordNumber == recordNumber) {
+      MoveToHead(record);
+      record->PinRecord();
+      return record;
+    }
+  }
+  bool found;
+  std::size_t index = FindCached(recordNumber, found);
+  if (found) {
+    record = cached_[index];
+    MoveToHead(record);
+    record->PinRecord();
+    return record;
+  }
+
+  if (!Settings().StrictChangeDetection && owner_ != nullptr && owner_->CursorChangedBeforeRead(cursor)) {
+    return nullptr;
+  }
+
+  bool backward = direction == rdBackward;
+  std::int32_t limit = static_cast<std::int32_t>(readAheadCount_);
+  std::int32_t count = 1;
+  if (readAhead) {
+    if (backward || askCursor) {
+      if (owner_ != nullptr) count = owner_->CursorReadAheadCount(cursor, recordNumber, limit, backward);
+    } else {
+      count = std::min(limit, header_.NextRecordNumber() - recordNumber);
+    }
+  }
+  count = std::clamp(count, 1, limit);
+  if (backward) count = std::min(count, recordNumber);
+  LoadBlock(backward ? recordNumber - count + 1 : recordNumber, count, backward);
+
+  // Walked from the far end, the requested record was loaded last.
+  index = FindCached(recordNumber, found);
+  if (!found || cached_[index]->RecordNumber != recordNumber) Raise(MOLVEX_FILECORRUPT);
+  record = cached_[index];
+  record->PinRecord();
+  return record;
+}
+
+void TDataFile::ReleaseRecord(TRecord* record) {
+  if (record != nullptr) record->UnpinRecord();
+}
+
+void TDataFile::LoadBlock(std::int32_t first, std::int32_t count, bool backward) {
+  std::uint32_t recordSize = header_.RecordSize();
+  std::uint64_t bytes = static_cast<std::uint64_t>(count) * recordSize;
+  SizeBuffer(static_cast<std::int64_t>(bytes), TRecord::kGranularity, readBuffer_);
+  std::uint64_t start = RecordOffset(static_cast<std::uint32_t>(descs_.size()), recordSize, first);
+
+  struct RegionGuard {
+    TDataFile& file;
+    ~RegionGuard() {
+      file.readRegionStart_ = 0;
+      file.readRegionLength_ = 0;
+    }
+  } region{*this};
+  readRegionStart_ = start;
+  readRegionLength_ = bytes;
+
+  std::int32_t got;
+  {
+    TFileAccessGuard access(*this);
+    Seek(0, static_cast<std::int64_t>(start));
+    got = ReadBuffer(readBuffer_.Data(), static_cast<std::int32_t>(bytes), true);
+  }
+  if (static_cast<std::uint64_t>(got) < bytes) {
+    // Records appended in the cache need not be on disk yet; that can only
+    // be so when this process wrote the table under exclusive use or the
+    // header lock.
+    bool allowed = owner_ != nullptr && (owner_->IsExclusive() || owner_->HeaderLocked()) &&
+                   owner_->HasWritten();
+    if (!allowed) Raise(MOLVEX_READERR);
+  }
+
+  std::int32_t whole = static_cast<std::int32_t>(static_cast<std::uint32_t>(got) / recordSize);
+  for (std::int32_t step = 0; step < whole; ++step) {
+    // Walk from the far end of the block towards the requested record, so
+    // that it ends at the head of the most-recently-used list.
+    std::int32_t i = backward ? step : whole - 1 - step;
+    std::int32_t number = first + i;
+    std::uint8_t* source = readBuffer_.Data() + static_cast<std::size_t>(i) * recordSize;
+    bool found;
+    std::size_t index = FindCached(number, found);
+    if (!found) {
+      TRecord* record = MakeRoom(number, &index);
+      cached_.insert(cached_.begin() + static_cast<std::ptrdiff_t>(index), record);
+      record->LoadRecord(source);
+    } else {
+      TRecord* record = cached_[index];
+      if (record->PinCount == 0 && !record->Modified) record->LoadRecord(source);
+    }
+  }
+}
+
+bool TDataFile::FlushRecords() {
+  std::uint32_t recordSize = header_.RecordSize();
+  flushList_.clear();
+  for (TRecord* r : cached_) {
+    if (!r->Modified || r->PinCount != 0) continue;
+    // A block being read is being distributed into the cache: its records
+    // are not overtaken by a write.
+    if (readRegionLength_ != 0) {
+      std::uint64_t at = RecordOffset(static_cast<std::uint32_t>(descs_.size()), recordSize, r->RecordNumber);
+      if (at + recordSize > readRegionStart_ && at < readRegionStart_ + readRegionLength_) continue;
+    }
+    flushList_.push_back(r);
+  }
+  if (flushList_.empty()) return false;
+
+  std::size_t maxRun = std::max<std::uint64_t>(1, kMaxWriteBytes / recordSize);
+  std::size_t i = 0;
+  while (i < flushList_.size()) {
+    std::size_t j = i + 1;
+    while (j < flushList_.size() && j - i < maxRun &&
+           flushList_[j]->RecordNumber == flushList_[j - 1]->RecordNumber + 1) {
+      ++j;
+    }
+    std::size_t run = j - i;
+    SizeBuffer(static_cast<std::int64_t>(run * recordSize), TRecord::kGranularity, writeBuffer_);
+    for (std::size_t k = 0; k < run; ++k) flushList_[i + k]->SaveRecord(writeBuffer_.Data() + k * recordSize);
+    try {
+      TFileAccessGuard access(*this);
+      Seek(0, static_cast<std::int64_t>(RecordOffset(static_cast<std::uint32_t>(descs_.size()), recordSize,
+                                                     flushList_[i]->RecordNumber)));
+      WriteBuffer(writeBuffer_.Data(), static_cast<std::int32_t>(run * recordSize));
+    } catch (...) {
+      // Not written: the buffers still differ from the file.
+      for (std::size_t k = i; k < flushList_.size(); ++k) flushList_[k]->Modified = true;
+      flushList_.clear();
+      throw;
+    }
+    if (owner_ != nullptr) owner_->MarkWritten();
+    i = j;
+  }
+  flushList_.clear();
+  return true;
+}
+
+void TDataFile::TrimRecordCache() {
+  std::uint32_t limit = CacheLimit();
+  bool flushed = false;
+  while (cached_.size() > limit) {
+    TRecord* victim = FindVictim();
+    // As in MakeRoom: nothing is written while the header lock is held.
+    if (victim == nullptr && !flushed && !(owner_ != nullptr && owner_->HeaderLocked())) {
+      flushed = true;
+      FlushRecords();
+      victim = FindVictim();
+    }
+    if (victim == nullptr) break;
+    bool found;
+    std::size_t index = FindCached(victim->RecordNumber, found);
+    if (!found || cached_[index] != victim) Raise(MOLVEX_FILECORRUPT);
+    cached_.erase(cached_.begin() + static_cast<std::ptrdiff_t>(index));
+    Unlink(victim);
+    pool_.ReturnRecord(victim);
+  }
+  cacheCapacity_ = std::max<std::size_t>(limit, cached_.size());
+}
+
+void TDataFile::DropRecordCache() {
+  for (TRecord*& r : cached_) {
+    r->Newer = r->Older = nullptr;
+    pool_.ReturnRecord(r);
+  }
+  cached_.clear();
+  flushList_.clear();
+  mruHead_ = mruTail_ = nullptr;
+}
+
+}  // namespace molvex
