@@ -5,6 +5,7 @@
 
 #include "engine/support/data_types.h"
 #include "engine/support/engine_error.h"
+#include "engine/support/key_encoding.h"
 #include "engine/support/utf8_text.h"
 
 namespace molvex {
@@ -143,9 +144,8 @@ void Walk::CheckField(std::size_t index, std::uint32_t& runningOffset) {
   TFieldDesc& d = descs_[index];
   std::uint16_t position = static_cast<std::uint16_t>(index + 1);
 
-  d.SetPhysicalSize(static_cast<std::uint8_t>(std::min<std::uint32_t>(
-      PhysicalSizeOfType(d.DataType(), d.FieldSize()), 255)));
-  d.SetPhysicalDecimals(d.Decimals());
+  CalcFieldPhysicalSize(d);
+  CalcFieldPhysicalDecimals(d);
 
   CheckName(index);
   std::string name(d.FieldName());
@@ -160,14 +160,14 @@ void Walk::CheckField(std::size_t index, std::uint32_t& runningOffset) {
       FieldLengthFault(name, d.FieldSize(), Fix::Fixed);
       if (Repairing()) {
         d.SetFieldSize(kMaxFieldSize);
-        d.SetPhysicalSize(static_cast<std::uint8_t>(PhysicalSizeOfType(d.DataType(), kMaxFieldSize)));
+        CalcFieldPhysicalSize(d);
       }
     }
   } else if (d.FieldSize() != 0) {
     FieldFault("Invalid field length for field " + name, Fix::Fixed);
     if (Repairing()) {
       d.SetFieldSize(0);
-      d.SetPhysicalSize(static_cast<std::uint8_t>(PhysicalSizeOfType(d.DataType(), 0)));
+      CalcFieldPhysicalSize(d);
     }
   }
 
