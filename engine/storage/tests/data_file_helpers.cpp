@@ -88,20 +88,4 @@ std::string FirstFieldText(const TRecord& record) {
   return std::string(reinterpret_cast<const char*>(record.GetBuffer() + kRecordHeaderSize + 1));
 }
 
-TIoCounter::TIoCounter(std::string fileName) : fileName_(std::move(fileName)) { SetFileIoObserver(this); }
-
-TIoCounter::~TIoCounter() { SetFileIoObserver(nullptr); }
-
-void TIoCounter::FileRead(const std::string& fileName, std::int32_t count) {
-  if (fileName != fileName_) return;
-  ++Reads;
-  ReadBytes.push_back(count);
-}
-
-void TIoCounter::FileWritten(const std::string& fileName, std::int32_t count) {
-  if (fileName != fileName_) return;
-  ++Writes;
-  WriteBytes.push_back(count);
-}
-
 }  // namespace lumora::testing

@@ -10,7 +10,6 @@
 #include "engine/storage/data_file.h"
 #include "engine/storage/data_header.h"
 #include "engine/support/field_desc.h"
-#include "engine/support/shared_file.h"
 
 namespace lumora::testing {
 
@@ -42,23 +41,5 @@ void AppendRecords(molvex::TDataFile& file, int count);
 
 // The text of a record's first field as the cache holds it.
 std::string FirstFieldText(const molvex::TRecord& record);
-
-// Counts the reads and writes that reach one file while installed.
-class TIoCounter : public molvex::TFileIoObserver {
- public:
-  explicit TIoCounter(std::string fileName);
-  ~TIoCounter() override;
-  void FileRead(const std::string& fileName, std::int32_t count) override;
-  void FileWritten(const std::string& fileName, std::int32_t count) override;
-  void Reset() { Reads = Writes = 0; ReadBytes.clear(); WriteBytes.clear(); }
-
-  int Reads = 0;
-  int Writes = 0;
-  std::vector<std::int32_t> ReadBytes;
-  std::vector<std::int32_t> WriteBytes;
-
- private:
-  std::string fileName_;
-};
 
 }  // namespace lumora::testing

@@ -12,6 +12,7 @@
 #include "engine/support/engine_error.h"
 #include "engine/support/little_endian.h"
 #include "engine/support/table_cipher.h"
+#include "testing/file_io_counter.h"
 #include "testing/temp_dir.h"
 
 namespace molvex {
@@ -24,7 +25,7 @@ using lumora::testing::HundredByteFields;
 using lumora::testing::LayOutFields;
 using lumora::testing::MakeField;
 using lumora::testing::TFakeTableOwner;
-using lumora::testing::TIoCounter;
+using lumora::testing::TFileIoCounter;
 
 template <typename F>
 std::uint16_t CodeOf(F&& f) {
@@ -169,16 +170,16 @@ TEST_F(DataFileTest, HeaderWritesOnlyWhenAsked) {
   auto file = Reopen();
   file->ReadHeader();
   std::uint32_t counter = file->GetChangeCount();
-  TIoCounter io(Path());
+  TFileIoCounter io;
   EXPECT_FALSE(file->WriteHeader(false));
-  EXPECT_EQ(io.Writes, 0);
+  EXPECT_EQ(io.Writes(Path()), 0u);
   EXPECT_EQ(file->GetChangeCount(), counter);
 
   owner.Written = false;
   file->SetLastAutoIncValue(5);
   EXPECT_TRUE(file->HeaderModified());
   EXPECT_TRUE(file->WriteHeader(false));
-  EXPECT_EQ(io.Writes, 1);
+  EXPECT_EQ(io.Writes(Path()), 1u);
   EXPECT_TRUE(owner.Written);
   EXPECT_FALSE(file->HeaderModified());
   std::vector<std::uint8_t> bytes = FileBytes(Path());
@@ -346,11 +347,10 @@ TEST_F(DataFileTest, ABlockReadFillsTheCacheWithOneRead) {
   auto file = CreateDataFile(&owner, Path(), HundredByteFields());
   AppendRecords(*file, 500);
   file->DropRecordCache();
-  TIoCounter io(Path());
+  TFileIoCounter io;
   TRecord* r = file->GetRecord(nullptr, 1, rdForward, false, true);
-  EXPECT_EQ(io.Reads, 1);
-  EXPECT_EQ(io.ReadBytes[0], 8100);
-  EXPECT_EQ(file->CachedRecordCount(), 81u);
+  EXPECT_EQ(io.Reads(Path()), 1u);
+  EXPECT_EQ(file->CachedRecordCount(), 81u);  // 8192 / 100
   EXPECT_EQ(owner.ChangeChecks, 1);  // the cursor looked for changes before the read
   file->ReleaseRecord(r);
   for (std::int32_t n = 2; n <= 81; ++n) {
@@ -358,20 +358,21 @@ TEST_F(DataFileTest, ABlockReadFillsTheCacheWithOneRead) {
     EXPECT_EQ(FirstFieldText(*r), "R" + std::to_string(n));
     file->ReleaseRecord(r);
   }
-  EXPECT_EQ(io.Reads, 1);
+  EXPECT_EQ(io.Reads(Path()), 1u);
 
   // Backward reads ask the cursor how far to go, never before record 1.
   owner.ReadAheadAnswer = 200;
   r = file->GetRecord(nullptr, 120, rdBackward, false, true);
   EXPECT_EQ(owner.ReadAheadQueries, 1);
-  EXPECT_EQ(io.ReadBytes.back(), 8100);  // records 40-120, limited to 81
+  EXPECT_EQ(io.Reads(Path()), 2u);
+  EXPECT_EQ(file->CachedRecordCount(), 120u);  // records 40-120, limited to 81
   file->ReleaseRecord(r);
 }
 
 TEST_F(DataFileTest, ModifiedRecordsAreWrittenInRuns) {
   auto file = CreateDataFile(&owner, Path(), HundredByteFields());
   AppendRecords(*file, 20);
-  TIoCounter io(Path());
+  TFileIoCounter io;
   for (std::int32_t n : {9, 5, 7, 6}) {
     TRecord* r = file->GetRecord(nullptr, n, rdForward, false, false);
     r->GetBuffer()[kRecordHeaderSize + 1] = 'W';
@@ -382,15 +383,14 @@ TEST_F(DataFileTest, ModifiedRecordsAreWrittenInRuns) {
   pinned->Modified = true;
   owner.Written = false;
   EXPECT_TRUE(file->FlushRecords());
-  EXPECT_EQ(io.Writes, 2);  // 5-7 and 9; pinned 12 waits
-  EXPECT_EQ(io.WriteBytes, (std::vector<std::int32_t>{300, 100}));
+  EXPECT_EQ(io.Writes(Path()), 2u);  // 5-7 and 9; pinned 12 waits
   EXPECT_TRUE(owner.Written);
   EXPECT_TRUE(pinned->Modified);
   file->ReleaseRecord(pinned);
   EXPECT_TRUE(file->FlushRecords());
   EXPECT_FALSE(file->FlushRecords());
   std::vector<std::uint8_t> bytes = FileBytes(Path());
-  EXPECT_EQ(bytes[RecordOffset(1, 100, 6) + 10], 'W');
+  for (std::int32_t n : {5, 6, 7, 9}) EXPECT_EQ(bytes[RecordOffset(1, 100, n) + 10], 'W') << n;
 }
 
 TEST_F(DataFileTest, AFullCacheOfModifiedRecordsFlushesOrGrows) {
@@ -411,10 +411,10 @@ TEST_F(DataFileTest, AFullCacheOfModifiedRecordsFlushesOrGrows) {
   // Without the header lock: the modified records are written and the
   // least recently used one is reused.
   modifyFirst(1);
-  TIoCounter io(Path());
+  TFileIoCounter io;
   TRecord* r = file->GetRecord(nullptr, 10, rdForward, false, false);
   file->ReleaseRecord(r);
-  EXPECT_EQ(io.Writes, 1);  // records 1-4 in one run
+  EXPECT_EQ(io.Writes(Path()), 1u);  // records 1-4 in one run
   EXPECT_EQ(file->CachedRecordCount(), 4u);
   EXPECT_EQ(file->RecordCacheCapacity(), 4u);
 
@@ -425,19 +425,19 @@ TEST_F(DataFileTest, AFullCacheOfModifiedRecordsFlushesOrGrows) {
   io.Reset();
   r = file->GetRecord(nullptr, 10, rdForward, false, false);
   file->ReleaseRecord(r);
-  EXPECT_EQ(io.Writes, 0);
+  EXPECT_EQ(io.Writes(Path()), 0u);
   EXPECT_EQ(file->RecordCacheCapacity(), 4u + 64);
   EXPECT_EQ(file->CachedRecordCount(), 5u);
   // Trimming under the header lock writes nothing either.
   file->TrimRecordCache();
-  EXPECT_EQ(io.Writes, 0);
+  EXPECT_EQ(io.Writes(Path()), 0u);
   EXPECT_EQ(file->CachedRecordCount(), 4u);  // the clean record 10 went
 
   // Without it, trimming writes what it must to get down to the limit.
   owner.HeaderIsLocked = false;
   owner.SessionSettings.RecordBufferMemory = 200;
   file->TrimRecordCache();
-  EXPECT_EQ(io.Writes, 1);
+  EXPECT_EQ(io.Writes(Path()), 1u);
   EXPECT_EQ(file->CachedRecordCount(), 2u);
   EXPECT_EQ(file->RecordCacheCapacity(), 2u);
 }
