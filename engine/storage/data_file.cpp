@@ -12,6 +12,7 @@
 #include "engine/support/language_names.h"
 #include "engine/support/table_cipher.h"
 #include "engine/support/utf8_text.h"
+#include "engine/support/value_conversion.h"
 
 namespace molvex {
 
@@ -423,6 +424,9 @@ void TDataFile::CheckHeader() {
   context.LocaleInstalled = [](std::uint16_t languageId, std::uint16_t sortId) {
     return IsLocaleInstalled(MakeLocaleId(languageId, sortId));
   };
+  context.ValueTextValid = [](std::string_view text, std::uint8_t dataType) {
+    return CheckFieldValueText(text, dataType);
+  };
   CheckDataHeader(context, header_, descs_, static_cast<std::uint64_t>(GetFileSize()));
   NoteLayout();
 }
@@ -430,6 +434,9 @@ void TDataFile::CheckHeader() {
 bool TDataFile::VerifyHeader(TDataCursor* cursor, bool verifyOnly) {
   THeaderCheckContext context;
   context.Mode = verifyOnly ? THeaderCheckMode::Verify : THeaderCheckMode::Repair;
+  context.ValueTextValid = [](std::string_view text, std::uint8_t dataType) {
+    return CheckFieldValueText(text, dataType);
+  };
   context.Log = [this, cursor](std::string_view line) {
     if (owner_ != nullptr) owner_->VerifyLog(cursor, line);
   };

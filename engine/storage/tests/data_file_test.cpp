@@ -538,6 +538,23 @@ TEST_F(DataFileTest, StrayBytesFailTheCheckAndRepairCutsThem) {
   EXPECT_EQ(owner.LogLines, (std::vector<std::string>{"Physical record count not correct"}));
 }
 
+TEST_F(DataFileTest, CheckHeaderAsksForValueTextsAndTheLanguage) {
+  std::vector<TFieldDesc> descs = {MakeField(0, "Count", dtInteger)};
+  descs[0].SetDefaultValue("abc");
+  LayOutFields(descs);
+  auto file = CreateDataFile(&owner, Path(), descs);
+  EXPECT_EQ(CodeOf([&] { file->CheckHeader(); }), MOLVEX_HEADERCORRUPT);
+  EXPECT_FALSE(file->VerifyHeader(nullptr, false));
+  EXPECT_EQ(owner.LogLines,
+            (std::vector<std::string>{"Invalid default value for field Count in table header, error fixed"}));
+  EXPECT_NO_THROW(file->CheckHeader());
+
+  file->MutableHeader().SetLanguageId(0x0499);  // no such language
+  EXPECT_EQ(CodeOf([&] { file->CheckHeader(); }), MOLVEX_CANNOTLOADLDDRV);
+  file->MutableHeader().SetLanguageId(0x0407);
+  EXPECT_NO_THROW(file->CheckHeader());
+}
+
 TEST_F(DataFileTest, LockPrimitivesAndTheHeaderLockRetries) {
   auto file = CreateDataFile(&owner, Path(), HundredByteFields());
   file->CloseFile();
