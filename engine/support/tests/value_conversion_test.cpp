@@ -109,6 +109,8 @@ TEST(ValueConversion, EveryCellOfTheMatrix) {
       {"string wraps", dtString, Text("70000"),
        {{dtSmallInt, true, I16(4464)}, {dtWord, true, U16(4464)}, {dtInteger, true, I32(70000)}}},
       {"string -1", dtString, Text("-1"), {{dtWord, true, U16(65535)}}},
+      {"string no such day", dtString, Text("2003-02-29"),
+       {{dtDate, false, I32(ZeroDateTimeDay)}, {dtTimestamp, false, F64(zeroStamp)}}},
       {"string boolean", dtString, Text("TRUE"),
        {{dtBoolean, true, U16(1)}, {dtInteger, false, Zero()}}},
       {"string time", dtString, Text("12:05 AM"),
