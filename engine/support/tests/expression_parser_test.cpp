@@ -15,6 +15,7 @@
 #include "engine/support/expression_token.h"
 #include "engine/support/expression_tree.h"
 #include "engine/support/tests/expression_parser_helpers.h"
+#include "engine/support/utf8_text.h"
 
 namespace molvex {
 namespace {
@@ -534,6 +535,16 @@ TEST_F(ExpressionParserTest, EveryErrorMessage) {
       EXPECT_EQ(ParseError(c.text, c.options), c.message + parser.ContextName);
     }
   }
+}
+
+TEST_F(ExpressionParserTest, LongMessagesAreCutAtACharacter) {
+  std::string name;
+  for (int i = 0; i < 200; ++i) name += "\xC3\xA9";  // é
+  const std::string message = ParseError(name + "(1)", 0);
+  EXPECT_EQ(message.substr(0, 30), "Unknown or unexpected function");
+  EXPECT_LE(message.size(), 255u);
+  EXPECT_EQ(Utf8CutLength(message, message.size()), message.size());
+  EXPECT_EQ((message.size() - 32) % 2, 0u);  // only whole "é" after the prefix
 }
 
 TEST_F(ExpressionParserTest, SubSelectsGoThroughTheOwnerStatement) {
