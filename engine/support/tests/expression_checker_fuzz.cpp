@@ -1,9 +1,10 @@
 // The type check on trees it was never meant to see: random trees with
 // random types, sizes and value bytes, and trees read from mutated
-// serialised bytes. It must refuse them with the caller's error code,
+// serialised bytes, and trees parsed from mutated texts. It must refuse them with the caller's error code,
 // never crash, read out of bounds or leak.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 #include <string>
 
@@ -11,6 +12,7 @@
 #include "engine/support/engine_error.h"
 #include "engine/support/expression_checker.h"
 #include "engine/support/expression_codes.h"
+#include "engine/support/expression_parser.h"
 #include "engine/support/expression_tree.h"
 #include "engine/support/tests/expression_tree_helpers.h"
 #include "testing/fake_query_services.h"
@@ -77,6 +79,35 @@ TEST(ExpressionCheckerFuzz, TreesFromMutatedBytes) {
     TExpTreeGuard tree;
     try {
       ReadExpressionTree(data, size, tree.Ref());
+    } catch (const EMolvexEngineError&) {
+      return;
+    }
+    CheckOnce(tree.get(), &query);
+  });
+}
+
+TEST(ExpressionCheckerFuzz, TreesParsedFromMutatedTexts) {
+  const char* const texts[] = {
+      "Name = \"Smith\" AND NOT Active OR HireDate > '2000-01-01'",
+      "IF(Active, 'x', NULL) || UPPER(\"Title\") LIKE 'a%'",
+      "CAST(Price AS DECIMAL(10,2)) * 3 BETWEEN -1 AND ROUND(Price TO 2)",
+      "TRIM(LEADING #233 FROM SUBSTRING(Name FROM 2 FOR 3)) IN ('a', \"b\", Name)",
+      "EXTRACT(YEAR FROM '2000-01-01 12:30') + COALESCE(Age, 1) / SUM(Age) - LASTAUTOINC('t')",
+      "TEXTSEARCH('w' IN Notes) AND CAST(Name AS BLOB(1, 1)) IS NOT NULL",
+  };
+  std::vector<std::vector<std::uint8_t>> seeds;
+  for (const char* text : texts) seeds.emplace_back(text, text + std::strlen(text));
+  lumora::testing::FakeQueryStatement statement;
+  lumora::testing::FakeDataQuery query(&statement);
+  TExpressionParser parser(static_cast<TDataCursor*>(nullptr));
+  parser.ErrorCode = MOLVEX_SQLPARSE;
+  parser.ContextName = "fuzz";
+  lumora::testing::RunMutationFuzz(seeds, [&](const std::uint8_t* data, std::size_t size) {
+    TExpTreeGuard tree;
+    try {
+      parser.SetText(std::string_view(reinterpret_cast<const char*>(data), size));
+      parser.NextToken();
+      tree.Ref() = parser.ParseOr(AllowAggregates | AllowAllColumns | AllowPredicates);
     } catch (const EMolvexEngineError&) {
       return;
     }

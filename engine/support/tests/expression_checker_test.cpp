@@ -15,9 +15,11 @@
 #include "engine/support/date_time_values.h"
 #include "engine/support/engine_error.h"
 #include "engine/support/expression_codes.h"
+#include "engine/support/expression_parser.h"
 #include "engine/support/expression_pool.h"
 #include "engine/support/expression_token.h"
 #include "engine/support/expression_tree.h"
+#include "engine/support/tests/expression_parser_helpers.h"
 #include "engine/support/utf8_text.h"
 #include "testing/fake_query_services.h"
 
@@ -823,6 +825,139 @@ TEST_F(ExpressionCheckerTest, NegationIsFoundThroughBinaryParents) {
   EXPECT_FALSE(IsNegated(inFunction));  // its parent is IF, not an operator
   EXPECT_FALSE(IsNegated(comparison->Left));
   EXPECT_FALSE(IsNegated(nullptr));
+}
+
+// ---- from text, as the parser leaves it ----
+
+class CheckedTextTest : public ExpressionCheckerTest {
+ protected:
+  CheckedTextTest() {
+    statement.parser = &parser;
+    parser.ErrorCode = MOLVEX_INVALIDFILTER;
+    parser.TableName = "people";
+    parser.ContextName = "filter expression";
+    columns.push_back({"Hits", dtWord, 0, 2, 0});
+  }
+
+  // Parses with every option, so that one grammar serves all cases.
+  TExpToken* Parse(const std::string& text) {
+    parser.SetText(text);
+    parser.NextToken();
+    return parser.ParseOr(AllowAggregates | AllowAllColumns | AllowPredicates | AllowSubSelects);
+  }
+  // The checked tree in the parser helpers' picture.
+  std::string Checked(const std::string& text, TDataQuery* query = nullptr) {
+    TExpTreeGuard tree(Parse(text));
+    Check(tree.get(), query);
+    return lumora::testing::RenderTree(tree.get());
+  }
+  std::string TextError(const std::string& text) {
+    TExpTreeGuard tree(Parse(text));
+    return CheckError(tree.get());
+  }
+
+  lumora::testing::SubSelectStatement statement;
+  TExpressionParser parser{static_cast<TQueryStatement*>(&statement)};
+};
+
+TEST_F(CheckedTextTest, TheFilterCasesOfTheEngine) {
+  // "Smith" is the string Smith, whether or not a column Smith exists.
+  EXPECT_EQ(Checked("Name = \"Smith\""), "(= Name 'Smith')");
+  columns.push_back({"Smith", dtString, 0, 31, 0});
+  EXPECT_EQ(Checked("Name = \"Smith\""), "(= Name 'Smith')");
+
+  EXPECT_EQ(Checked("Active"), "(= Active True)");
+  EXPECT_EQ(Checked("Active AND Age > 1"), "(AND (= Active True) (> Age 1))");
+  EXPECT_EQ(Checked("NOT Active"), "(NOT (= Active True))");
+  EXPECT_EQ(Checked("IF(Active, 1, 2) = 1"), "(= IF/64[Active,1,2] 1)");
+
+  TExpTreeGuard date(Parse("HireDate > '2000-01-01'"));
+  Check(date.get());
+  EXPECT_EQ(date->Right->DataType, dtDate);
+  EXPECT_EQ(Int32At(date->Right), [] {
+    std::int32_t day = 0;
+    TryEncodeDayNumber(2000, 1, 1, day);
+    return day;
+  }());
+  EXPECT_EQ(TextError("HireDate > 'abc'"),
+            "Date, time, or timestamp expression expected, instead found 'abc' in filter expression");
+
+  EXPECT_EQ(Checked("Age = NULL"), "(= Age NULL)");
+  EXPECT_EQ(Checked("Age IS NULL"), "(IS NULL Age NULL)");  // the same tree, written as IS NULL
+  EXPECT_EQ(TextError("NULL = Age"), "Type mismatch between constant 'NULL' and column 'Age' in filter expression");
+}
+
+TEST_F(CheckedTextTest, ResultTypesAndSizes) {
+  struct TCase {
+    const char* Text;
+    TResult Expected;
+  };
+  const TCase cases[] = {
+      {"Small + Hits", {dtInteger, 0, 4, 0}},
+      {"Age / Age", {dtFloat, 0, 8, 0}},
+      {"CAST(Age AS DECIMAL(10,2)) * CAST(Age AS NUMERIC(10,4))", {dtBCD, 0, 34, 4}},
+      {"HireDate - HireDate", {dtInteger, 0, 4, 0}},
+      {"Stamp - Stamp", {dtFloat, 0, 8, 0}},
+      {"'ab' + 'cde'", {dtString, 0, 6, 0}},
+      {"COALESCE('bbbb', 'a', 'c')", {dtString, 0, 5, 0}},
+      {"Title || Subtitle", {dtString, 0, 401, 0}},
+      {"SUM(Age)", {dtLargeInt, 0, 8, 0}},
+      {"AVG(HireDate)", {dtDate, 0, 4, 0}},
+      {"CAST(NULL AS DATE)", {dtDate, 0, 4, 0}},
+      {"IF(Active, 'x', NULL)", {dtString, 0, 2, 0}},
+      {"TRIM(LEADING '\xC3\xA9' FROM Name)", {dtString, 0, 31, 0}},
+      {"TRIM(BOTH #233 FROM Name)", {dtString, 0, 31, 0}},
+      {"SUBSTRING(Name FROM 1)", {dtString, 0, 31, 0}},
+      {"EXTRACT(YEAR FROM '2000-01-01')", {dtInteger, 0, 4, 0}},
+  };
+  for (const auto& c : cases) {
+    TExpTreeGuard tree(Parse(c.Text));
+    ASSERT_EQ(CheckError(tree.get()), "") << c.Text;
+    EXPECT_EQ(tree->DataType, c.Expected.Type) << c.Text;
+    EXPECT_EQ(tree->SubType, c.Expected.SubType) << c.Text;
+    EXPECT_EQ(tree->ValueSize, c.Expected.Size) << c.Text;
+    EXPECT_EQ(tree->Decimals, c.Expected.Decimals) << c.Text;
+  }
+}
+
+TEST_F(CheckedTextTest, FunctionsThatFail) {
+  const std::string in = " in filter expression";
+  struct TCase {
+    const char* Text;
+    std::string Message;
+  };
+  const TCase cases[] = {
+      {"MIN(Name)", "MIN aggregate function must contain a numeric, date, time, or timestamp expression" + in},
+      {"CAST(1.5 AS BOOLEAN)", "Type mismatch between constant '1.5' and AS argument" + in},
+      {"CAST(Name AS CHAR(0))", "Length argument must be an integer greater than 0 and less than or equal to 250" + in},
+      {"CAST(Name AS CHAR(251))", "Length argument must be an integer greater than 0 and less than or equal to 250" + in},
+      {"CAST(Price AS DECIMAL(10,5))",
+       "Scale argument must be an integer less than or equal to 4 but greater than or equal to 0 for the BCD data "
+       "type filter expression"},
+      {"SUBSTRING(Name FROM Small)", "FROM argument of SUBSTRING function must be an integer value" + in},
+      {"TRIM(LEADING 'ab' FROM Name)", "Trim character argument of TRIM function must be a single character constant" + in},
+      {"ROUND(Price TO 33)", "Decimal places argument of ROUND function must be an integer constant between 0 and 32" + in},
+      {"ROUND(Price TO Age)", "Decimal places argument of ROUND function must be an integer constant" + in},
+      {"IF(Active, NULL, 'x')", "Type mismatch between IF expression arguments" + in},
+      {"REPLACE('a' WITH 1 IN Name)", "Type mismatch between REPLACE function and replacement string argument" + in},
+  };
+  for (const auto& c : cases) EXPECT_EQ(TextError(c.Text), c.Message) << c.Text;
+}
+
+TEST_F(CheckedTextTest, SubSelectsAndSourceTables) {
+  TExpTreeGuard tree(Parse("Age IN (SELECT a, b FROM t)"));
+  ASSERT_EQ(statement.Queries().size(), 1u);
+  static_cast<FakeDataQuery*>(statement.Queries()[0].get())->resultColumnCount = 2;
+  EXPECT_EQ(CheckError(tree.get()), "More than 1 column for sub-select  specified in filter expression");
+
+  FakeDataQuery query(&statement);
+  TExpTreeGuard last(Parse("LASTAUTOINC('data/orders.dat') + 1"));
+  Check(last.get(), &query);
+  ASSERT_EQ(query.SourceTables().size(), 1u);
+  EXPECT_EQ(last->Left->Cursor, query.SourceTables()[0].get());
+  EXPECT_EQ(static_cast<FakeSourceTable*>(query.SourceTables()[0].get())->tableNames,
+            (std::vector<std::string>{"data/orders.dat"}));
+  EXPECT_EQ(last->DataType, dtInteger);
 }
 
 }  // namespace
