@@ -89,6 +89,8 @@ void TDataFile::CloseFile() {
   descs_.clear();
   layoutRecordSize_ = 0;
   DropRecordCache();
+  // Nobody works on records of a closed file.
+  FreeDetachedRecords();
   TFileHandler::CloseFile();
 }
 

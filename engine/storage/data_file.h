@@ -19,8 +19,9 @@
 //  2. The cache limit is the sorted list's capacity; it grows by 64 only
 //     when every buffer is modified or pinned and writing is not allowed
 //     (the header lock is held).
-//  3. A buffer is cached, in the pool, or held by a caller outside the
-//     cache (the record sort).
+//  3. A buffer is cached, in the pool, held by a caller outside the cache
+//     (the record sort), or detached: dropped while pinned, alive until
+//     its last release.
 //  4. A pinned buffer is never evicted, refreshed from a block or flushed.
 //  5. Records are read into buffers of the header's record size only while
 //     the descriptors give that same size and every field fits inside it.
@@ -136,9 +137,13 @@ class TDataFile : public TFileHandler {
   // Record cache.
   TRecord* GetRecord(TDataCursor* cursor, std::int32_t recordNumber, TReadDirection direction,
                      bool askCursor, bool readAhead);
+  // Unpins the buffer; a buffer dropped from the cache while pinned goes
+  // to the pool with its last release.
   void ReleaseRecord(TRecord* record);
   bool FlushRecords();
   void TrimRecordCache();
+  // Empties the cache without writing. Unpinned buffers go to the pool;
+  // pinned ones stay valid for their holders until released.
   void DropRecordCache();
 
   // For the owner and for tests.
@@ -174,6 +179,7 @@ class TDataFile : public TFileHandler {
   // one when reading backward).
   void LoadBlock(std::int32_t first, std::int32_t count, bool backward);
   TRecord* AppendRecord(std::int32_t number);
+  void FreeDetachedRecords();
 
   TTableOwner* owner_;
   TDataHeader header_;
@@ -194,6 +200,9 @@ class TDataFile : public TFileHandler {
   std::vector<TRecord*> cached_;  // sorted by record number
   std::size_t cacheCapacity_ = 0;
   std::vector<TRecord*> flushList_;
+  // Buffers dropped from the cache while pinned, owned here until their
+  // last release.
+  std::vector<TRecord*> detached_;
   TRecordStack pool_;
 };
 

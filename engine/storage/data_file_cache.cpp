@@ -177,7 +177,14 @@ TRecord* TDataFile::GetRecord(TDataCursor* cursor, std::int32_t recordNumber, TR
 }
 
 void TDataFile::ReleaseRecord(TRecord* record) {
-  if (record != nullptr) record->UnpinRecord();
+  if (record == nullptr) return;
+  record->UnpinRecord();
+  if (record->PinCount != 0 || detached_.empty()) return;
+  auto it = std::find(detached_.begin(), detached_.end(), record);
+  if (it != detached_.end()) {
+    detached_.erase(it);
+    pool_.ReturnRecord(record);
+  }
 }
 
 void TDataFile::LoadBlock(std::int32_t first, std::int32_t count, bool backward) {
@@ -202,6 +209,7 @@ void TDataFile::LoadBlock(std::int32_t first, std::int32_t count, bool backward)
     Seek(0, static_cast<std::int64_t>(start));
     got = ReadBuffer(readBuffer_.Data(), static_cast<std::int32_t>(bytes), true);
   }
+  if (got < 0) Raise(MOLVEX_READERR);
   if (static_cast<std::uint64_t>(got) < bytes) {
     // Records appended in the cache need not be on disk yet; that can only
     // be so when this process wrote the table under exclusive use or the
@@ -300,11 +308,22 @@ void TDataFile::TrimRecordCache() {
 void TDataFile::DropRecordCache() {
   for (TRecord*& r : cached_) {
     r->Newer = r->Older = nullptr;
-    pool_.ReturnRecord(r);
+    // A cursor still works on a pinned buffer: it leaves the cache but
+    // stays alive until its last pin is released.
+    if (r->PinCount != 0) {
+      detached_.push_back(r);
+    } else {
+      pool_.ReturnRecord(r);
+    }
   }
   cached_.clear();
   flushList_.clear();
   mruHead_ = mruTail_ = nullptr;
+}
+
+void TDataFile::FreeDetachedRecords() {
+  for (TRecord* r : detached_) delete r;
+  detached_.clear();
 }
 
 }  // namespace molvex

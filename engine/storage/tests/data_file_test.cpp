@@ -468,6 +468,22 @@ TEST_F(DataFileTest, PinnedBuffersAreNeitherEvictedNorRefreshed) {
   file->ReleaseRecord(three);
 }
 
+TEST_F(DataFileTest, DroppingTheCacheLeavesPinnedBuffersToTheirHolders) {
+  auto file = CreateDataFile(&owner, Path(), HundredByteFields());
+  AppendRecords(*file, 5);
+  TRecord* held = file->GetRecord(nullptr, 2, rdForward, false, false);
+  std::size_t spares = file->SpareRecordCount();
+  file->DropRecordCache();
+  EXPECT_EQ(file->CachedRecordCount(), 0u);
+  EXPECT_EQ(file->SpareRecordCount(), spares + 4);
+  EXPECT_EQ(FirstFieldText(*held), "R2");  // still the holder's
+  TRecord* fresh = file->GetRecord(nullptr, 2, rdForward, false, false);
+  EXPECT_NE(fresh, held);
+  file->ReleaseRecord(fresh);
+  file->ReleaseRecord(held);
+  EXPECT_EQ(file->SpareRecordCount(), spares + 4);  // took one, gave one back
+}
+
 TEST_F(DataFileTest, ACacheMissLooksForChangesFirst) {
   auto file = CreateDataFile(&owner, Path(), HundredByteFields());
   AppendRecords(*file, 5);
