@@ -93,6 +93,7 @@ bool Walk::Run() {
   for (int slot = 0; slot <= count; ++slot) {
     TIndexDesc& d = h_.Slot(slot);
     if (Repairing()) d.SetRepairMark(0);
+    if (c_.TemporaryIndexesAllowed && d.Temporary()) continue;
     CheckName(slot);
     if (d.Temporary()) {
       // A file never holds a temporary index: its pages would be looked for
@@ -116,7 +117,12 @@ bool Walk::Run() {
 
   if (Repairing()) {
     for (int slot = count; slot >= 0; --slot) {
-      if (h_.Slot(slot).RepairMark() != 0) DeleteIndexSlot(h_, slot);
+      if (h_.Slot(slot).RepairMark() == 0) continue;
+      if (c_.DeleteSlot) {
+        c_.DeleteSlot(slot);
+      } else {
+        DeleteIndexSlot(h_, slot);
+      }
     }
     for (int slot = 0; slot < kIndexSlotCount; ++slot) h_.Slot(slot).SetRepairMark(0);
     h_.ResetSystemSlots();
@@ -149,6 +155,7 @@ void Walk::CheckName(int slot) {
   // Only earlier slots count: of two clashing names the later one is at
   // fault, so a repair renames one and leaves the other.
   for (int other = 1; other < slot; ++other) {
+    if (c_.TemporaryIndexesAllowed && h_.Slot(other).Temporary()) continue;
     if (SameIndexName(h_.Slot(other).Name(), d.Name())) {
       const std::string current(d.Name());
       Fault("Duplicate index name for index " + current, ", error fixed", current);

@@ -29,6 +29,13 @@ struct TIndexCheckContext {
   std::function<void(std::string_view)> Log;
   // The table's field with this number; false when the table has none.
   std::function<bool(std::uint16_t number, TFieldDesc& out)> FindField;
+  // The header is the image of an open table that holds temporary indexes
+  // of its own: their slots are skipped (they were checked when added). In
+  // a header read from a file a temporary slot is a fault.
+  bool TemporaryIndexesAllowed = false;
+  // Repair: removes a slot whose key cannot be built; empty: DeleteIndexSlot
+  // on the header (the index file also moves its page caches along).
+  std::function<void(int slot)> DeleteSlot;
 };
 
 // Check mode: raises 12035 for a version other than 5 and 8961 at the first

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 namespace molvex {
 
@@ -46,6 +47,10 @@ struct TSessionSettings {
   // more than MaxBlobBuffers.
   std::uint32_t BlobBufferMemory = 32768;
   std::uint32_t MaxBlobBuffers = 8192;
+
+  // Where temporary files of the session go (temporary indexes, sort
+  // runs); empty: the per-user private directory (TempDirectoryName).
+  std::string PrivateDirectory;
 
   // The short-wait lock loops (the data file's header lock, the reader
   // bytes and writer ranges of the index and BLOB files): attempts and the

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "engine/storage/session_settings.h"
+#include "engine/support/field_desc.h"
 
 namespace molvex {
 
@@ -58,6 +59,10 @@ class TTableOwner {
   // The index file's internal-primary flag: the table has no primary index
   // of its own, so deleted records are never reused.
   virtual bool InternalPrimaryIndex() const = 0;
+
+  // The data file's descriptor of field number (1-based); false when the
+  // table has no such field. The index file checks key fields with it.
+  virtual bool TableFieldDesc(std::uint16_t number, TFieldDesc& out) const = 0;
 
   // A line for the cursor's verify and repair log.
   virtual void VerifyLog(TDataCursor* cursor, std::string_view message) = 0;

@@ -26,6 +26,12 @@ std::int32_t TFakeTableOwner::CursorReadAheadCount(molvex::TDataCursor*, std::in
   return std::max(n, 1);
 }
 
+bool TFakeTableOwner::TableFieldDesc(std::uint16_t number, molvex::TFieldDesc& out) const {
+  if (number < 1 || number > Fields.size()) return false;
+  out = Fields[number - 1];
+  return true;
+}
+
 void TFakeTableOwner::VerifyLog(molvex::TDataCursor*, std::string_view message) {
   LogLines.emplace_back(message);
 }

@@ -22,6 +22,8 @@ class TFakeTableOwner : public molvex::TTableOwner {
   bool HeaderIsLocked = false;
   bool Exclusive = false;
   bool InternalPrimary = false;
+  // The table's fields, field 1 first.
+  std::vector<molvex::TFieldDesc> Fields;
 
   // The cursor's change check: answers ChangedAnswer, or calls OnChangeCheck
   // when it is set.
@@ -50,6 +52,7 @@ class TFakeTableOwner : public molvex::TTableOwner {
   std::int32_t CursorReadAheadCount(molvex::TDataCursor* cursor, std::int32_t recordNumber,
                                     std::int32_t limit, bool backward) override;
   bool InternalPrimaryIndex() const override { return InternalPrimary; }
+  bool TableFieldDesc(std::uint16_t number, molvex::TFieldDesc& out) const override;
   void VerifyLog(molvex::TDataCursor* cursor, std::string_view message) override;
 };
 
