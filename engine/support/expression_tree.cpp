@@ -108,24 +108,34 @@ bool SameExpression(const TExpToken* a, const TExpToken* b) {
 }
 
 TExpToken* FirstColumnReference(TExpToken* tree) {
-  if (tree == nullptr) return nullptr;
-  switch (tree->Kind) {
-    case nkColumn:
-      return tree;
-    case nkUnary:
-      return FirstColumnReference(tree->Left);
-    case nkBinary:
-    case nkPartialCompare:
-      if (TExpToken* found = FirstColumnReference(tree->Left)) return found;
-      return FirstColumnReference(tree->Right);
-    case nkFunction:
-    case nkPredicate:
-      for (TExpToken* argument : tree->Arguments)
-        if (TExpToken* found = FirstColumnReference(argument)) return found;
-      return nullptr;
-    default:
-      return nullptr;
+  // Depth-first, left to right, with an explicit stack: a long chain such
+  // as "a + b + c ..." nests as deep as it is long.
+  std::vector<TExpToken*> pending;
+  if (tree != nullptr) pending.push_back(tree);
+  while (!pending.empty()) {
+    TExpToken* node = pending.back();
+    pending.pop_back();
+    switch (node->Kind) {
+      case nkColumn:
+        return node;
+      case nkUnary:
+        if (node->Left != nullptr) pending.push_back(node->Left);
+        break;
+      case nkBinary:
+      case nkPartialCompare:
+        if (node->Right != nullptr) pending.push_back(node->Right);
+        if (node->Left != nullptr) pending.push_back(node->Left);
+        break;
+      case nkFunction:
+      case nkPredicate:
+        for (auto it = node->Arguments.rbegin(); it != node->Arguments.rend(); ++it)
+          if (*it != nullptr) pending.push_back(*it);
+        break;
+      default:
+        break;
+    }
   }
+  return nullptr;
 }
 
 std::uint8_t AggregateFunctionCode(std::string_view name) {

@@ -195,6 +195,16 @@ TEST(ExpressionTree, FirstColumnReferenceWalksInOrder) {
   EXPECT_EQ(FirstColumnReference(nullptr), nullptr);
 }
 
+TEST(ExpressionTree, FirstColumnReferenceOfALongChainNeedsNoRecursion) {
+  // "1 + 1 + ... + last": the column sits at the end of a left-leaning chain.
+  TExpToken* chain = IntegerConstant(1);
+  for (int i = 0; i < 100000; ++i) chain = OperatorNode(nkBinary, ocAdd, chain, IntegerConstant(1));
+  TExpTreeGuard tree(OperatorNode(nkBinary, ocAdd, chain, ColumnNode("last")));
+  TExpToken* found = FirstColumnReference(tree.get());
+  ASSERT_NE(found, nullptr);
+  EXPECT_EQ(found->ColumnName, "last");
+}
+
 TEST(ExpressionTree, NameAndPatternHelpers) {
   struct Aggregate {
     const char* name;
