@@ -298,7 +298,8 @@ std::uint16_t TDataFile::FieldPositionByName(std::string_view name) const {
 void TDataFile::AlterFieldDesc(std::uint16_t position, const TFieldDesc& desc) {
   if (position == 0 || position > descs_.size()) {
     RaiseEngineError(MOLVEX_OUTOFRANGE, {}, {}, owner_ ? owner_->OwnerDatabaseName() : std::string_view(),
-                     owner_ ? owner_->OwnerTableName() : std::string_view(FileName), std::to_string(position));
+                     owner_ ? owner_->OwnerTableName() : std::string_view(FileName),
+                     std::to_string(position));
   }
   TFieldDesc& d = descs_[position - 1];
   d.SetFieldNumber(desc.FieldNumber());

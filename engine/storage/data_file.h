@@ -92,9 +92,8 @@ class TDataFile : public TFileHandler {
   std::string GetDescription() const;
   // Empty for a table that is not encrypted. Never log or show it.
   std::string GetPassword() const;
-  void SetTableInfo(std::string_view password, std::string_view description,
-                    std::uint16_t userMinorVersion, std::uint16_t userMajorVersion,
-                    std::int32_t lastAutoIncValue);
+  void SetTableInfo(std::string_view password, std::string_view description, std::uint16_t userMinorVersion,
+                    std::uint16_t userMajorVersion, std::int32_t lastAutoIncValue);
 
   // Copies of descriptors (positions from 1). False when none matches;
   // the Find operations set the copy's position.
@@ -135,8 +134,8 @@ class TDataFile : public TFileHandler {
   bool VerifyHeader(TDataCursor* cursor, bool verifyOnly);
 
   // Record cache.
-  TRecord* GetRecord(TDataCursor* cursor, std::int32_t recordNumber, TReadDirection direction,
-                     bool askCursor, bool readAhead);
+  TRecord* GetRecord(TDataCursor* cursor, std::int32_t recordNumber, TReadDirection direction, bool askCursor,
+                     bool readAhead);
   // Unpins the buffer; a buffer dropped from the cache while pinned goes
   // to the pool with its last release.
   void ReleaseRecord(TRecord* record);
@@ -195,8 +194,8 @@ class TDataFile : public TFileHandler {
   std::uint64_t readRegionLength_ = 0;
   TByteBuffer writeBuffer_;
 
-  TRecord* mruHead_ = nullptr;  // most recently used
-  TRecord* mruTail_ = nullptr;  // least recently used
+  TRecord* mruHead_ = nullptr;    // most recently used
+  TRecord* mruTail_ = nullptr;    // least recently used
   std::vector<TRecord*> cached_;  // sorted by record number
   std::size_t cacheCapacity_ = 0;
   std::vector<TRecord*> flushList_;

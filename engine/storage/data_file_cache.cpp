@@ -214,8 +214,8 @@ void TDataFile::LoadBlock(std::int32_t first, std::int32_t count, bool backward)
     // Records appended in the cache need not be on disk yet; that can only
     // be so when this process wrote the table under exclusive use or the
     // header lock.
-    bool allowed = owner_ != nullptr && (owner_->IsExclusive() || owner_->HeaderLocked()) &&
-                   owner_->HasWritten();
+    bool allowed =
+        owner_ != nullptr && (owner_->IsExclusive() || owner_->HeaderLocked()) && owner_->HasWritten();
     if (!allowed) Raise(MOLVEX_READERR);
   }
 

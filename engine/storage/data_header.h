@@ -89,8 +89,7 @@ inline constexpr double kLastUpdateBias = 693594.0;
 // Byte offset of record n (n >= 1) in a file of fieldCount fields.
 inline std::uint64_t RecordOffset(std::uint32_t fieldCount, std::uint32_t recordSize,
                                   std::int64_t recordNumber) {
-  return kDataHeaderSize + 768ull * fieldCount +
-         static_cast<std::uint64_t>(recordNumber - 1) * recordSize;
+  return kDataHeaderSize + 768ull * fieldCount + static_cast<std::uint64_t>(recordNumber - 1) * recordSize;
 }
 
 // Byte-range lock offsets: all above the data, at the top of the 32-bit

@@ -6,6 +6,7 @@
 #include "engine/support/data_types.h"
 #include "engine/support/engine_error.h"
 #include "engine/support/key_encoding.h"
+#include "engine/support/table_cipher.h"
 #include "engine/support/utf8_text.h"
 
 namespace molvex {
@@ -60,8 +61,8 @@ class Walk {
   void FieldLengthFault(std::string_view name, unsigned size, Fix fix) {
     result_.Sound = false;
     if (Checking()) Raise(MOLVEX_HEADERCORRUPT);
-    std::string line = "Invalid field length for field " + std::string(name) + " in table header (" +
-                       std::to_string(size);
+    std::string line =
+        "Invalid field length for field " + std::string(name) + " in table header (" + std::to_string(size);
     if (!Repairing()) {
       line += ")";
     } else {
@@ -203,8 +204,7 @@ void Walk::CheckField(std::size_t index, std::uint32_t& runningOffset) {
     FieldFault("Invalid field description for field " + name, Fix::Fixed);
     if (Repairing()) d.SetDescription(d.Description());
   }
-  if (!d.TextLengthValid(TFieldDescText::QualifiedName) ||
-      !d.TextLengthValid(TFieldDescText::DatabaseName)) {
+  if (!d.TextLengthValid(TFieldDescText::QualifiedName) || !d.TextLengthValid(TFieldDescText::DatabaseName)) {
     FieldFault("Invalid field qualified name for field " + name, Fix::Fixed);
     if (Repairing()) {
       d.SetQualifiedName({});
@@ -223,8 +223,7 @@ void Walk::CheckName(std::size_t index) {
     return;
   }
   if (!ValidFirstNameByte(static_cast<unsigned char>(upper[0]))) {
-    FieldFault("Invalid field name (first character) for field " + std::string(d.FieldName()),
-               Fix::Fixed);
+    FieldFault("Invalid field name (first character) for field " + std::string(d.FieldName()), Fix::Fixed);
     if (Repairing()) d.SetFieldName("_" + std::string(d.FieldName()));
   }
   if (!d.TextLengthValid(TFieldDescText::Name)) {
@@ -249,8 +248,7 @@ void Walk::CheckValueText(TFieldDesc& d, TFieldDescText which, const char* what)
   bool valid = d.TextLengthValid(which);
   if (valid && c_.ValueTextValid) valid = c_.ValueTextValid(d.Text(which), d.DataType());
   if (!valid) {
-    FieldFault(std::string("Invalid ") + what + " value for field " + std::string(d.FieldName()),
-               Fix::Fixed);
+    FieldFault(std::string("Invalid ") + what + " value for field " + std::string(d.FieldName()), Fix::Fixed);
     if (Repairing()) d.SetText(which, {});
   }
 }
@@ -288,13 +286,25 @@ void Walk::CheckRecords() {
   }
 }
 
+// The text of a slot cut back to a sequence start, in file form (deciphered
+// for the cut and enciphered again when the table is encrypted).
+std::string CutHeaderText(std::string_view raw, bool encrypted) {
+  std::string text(raw);
+  if (encrypted && !text.empty())
+    DecryptBuffer(text.data(), static_cast<std::uint32_t>(text.size()), CheckKeyBytes);
+  text.resize(Utf8CutLength(text, text.size()));
+  if (encrypted && !text.empty())
+    EncryptBuffer(text.data(), static_cast<std::uint32_t>(text.size()), CheckKeyBytes);
+  return text;
+}
+
 void Walk::CheckHeaderTexts() {
   if (!header_.DescriptionLengthValid()) {
     HeaderFault("Invalid table description in table header", Fix::Fixed);
-    if (Repairing()) header_.SetRawDescription(std::string(header_.RawDescription()));
+    if (Repairing()) header_.SetRawDescription(CutHeaderText(header_.RawDescription(), header_.Encrypted()));
   }
-  // A password cut to its slot is the one every reader of the file has
-  // always used, since no reader looks past the slot.
+  // A password cut to its slot, byte for byte, is the one every reader of
+  // the file has used, since no reader looks past the slot.
   if (!header_.PasswordLengthValid()) {
     HeaderFault("Invalid table password in table header", Fix::Fixed);
     if (Repairing()) header_.SetRawPassword(std::string(header_.RawPassword()));

@@ -74,44 +74,44 @@ bool OpenCode(std::uint16_t code) {
 TEST(DataFileFuzz, OpenCheckVerifyAndRepairSurviveMutatedHeaders) {
   const std::vector<Bytes> seeds = {SeedImage(false, 0), SeedImage(true, 0), SeedImage(false, 0x0407)};
   int clean = 0;
-  const std::size_t fed = lumora::testing::RunMutationFuzz(seeds, [&](const std::uint8_t* data,
-                                                                      std::size_t size) {
-    WriteImage(data, size);
-    lumora::testing::TFakeTableOwner owner;
-    {
-      TDataFile file(&owner);
-      file.InMemory = true;
-      file.FileName = kName;
-      try {
-        file.OpenFile();
-        file.CheckHeader();
-        ++clean;
-      } catch (const EMolvexEngineError& e) {
-        ASSERT_TRUE(OpenCode(e.ErrorCode())) << e.ErrorCode();
-      }
-    }
+  const std::size_t fed =
+      lumora::testing::RunMutationFuzz(seeds, [&](const std::uint8_t* data, std::size_t size) {
+        WriteImage(data, size);
+        lumora::testing::TFakeTableOwner owner;
+        {
+          TDataFile file(&owner);
+          file.InMemory = true;
+          file.FileName = kName;
+          try {
+            file.OpenFile();
+            file.CheckHeader();
+            ++clean;
+          } catch (const EMolvexEngineError& e) {
+            ASSERT_TRUE(OpenCode(e.ErrorCode())) << e.ErrorCode();
+          }
+        }
 
-    TDataFile file(&owner);
-    file.InMemory = true;
-    file.FileName = kName;
-    try {
-      file.OpenFile();
-    } catch (const EMolvexEngineError& e) {
-      ASSERT_TRUE(OpenCode(e.ErrorCode())) << e.ErrorCode();
-      return;
-    }
-    file.VerifyHeader(nullptr, true);
-    file.VerifyHeader(nullptr, false);
-    std::int32_t last = std::min(file.GetRecordCount(), 20);
-    for (std::int32_t n = 1; n <= last; ++n) {
-      try {
-        TRecord* r = file.GetRecord(nullptr, n, rdForward, false, true);
-        file.ReleaseRecord(r);
-      } catch (const EMolvexEngineError&) {
-        // A damaged record area is the cursor's error to report.
-      }
-    }
-  });
+        TDataFile file(&owner);
+        file.InMemory = true;
+        file.FileName = kName;
+        try {
+          file.OpenFile();
+        } catch (const EMolvexEngineError& e) {
+          ASSERT_TRUE(OpenCode(e.ErrorCode())) << e.ErrorCode();
+          return;
+        }
+        file.VerifyHeader(nullptr, true);
+        file.VerifyHeader(nullptr, false);
+        std::int32_t last = std::min(file.GetRecordCount(), 20);
+        for (std::int32_t n = 1; n <= last; ++n) {
+          try {
+            TRecord* r = file.GetRecord(nullptr, n, rdForward, false, true);
+            file.ReleaseRecord(r);
+          } catch (const EMolvexEngineError&) {
+            // A damaged record area is the cursor's error to report.
+          }
+        }
+      });
   EXPECT_GT(fed, seeds.size());
   EXPECT_GE(clean, static_cast<int>(seeds.size()));
 }

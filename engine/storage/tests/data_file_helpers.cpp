@@ -1,9 +1,9 @@
 #include "engine/storage/tests/data_file_helpers.h"
 
+#include <cstring>
+
 #include "engine/storage/data_header_check.h"
 #include "engine/support/data_types.h"
-
-#include <cstring>
 
 namespace lumora::testing {
 

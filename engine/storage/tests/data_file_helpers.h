@@ -25,7 +25,6 @@ std::uint32_t LayOutFields(std::vector<molvex::TFieldDesc>& descs);
 // A header for these fields with nothing recorded yet.
 molvex::TDataHeader MakeHeader(const std::vector<molvex::TFieldDesc>& descs, std::int32_t records = 0);
 
-
 // Creates the file at path with these fields and writes its header and
 // descriptors; the file stays open.
 std::unique_ptr<molvex::TDataFile> CreateDataFile(molvex::TTableOwner* owner, const std::string& path,

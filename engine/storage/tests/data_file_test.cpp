@@ -151,7 +151,8 @@ TEST_F(DataFileTest, OpenRefusesDamagedHeadersAndClosesAgain) {
   for (const Case& c : cases) {
     {
       std::ofstream out(Path(), std::ios::binary | std::ios::trunc);
-      out.write(reinterpret_cast<const char*>(original.data()), static_cast<std::streamsize>(original.size()));
+      out.write(reinterpret_cast<const char*>(original.data()),
+                static_cast<std::streamsize>(original.size()));
     }
     PatchFile(Path(), c.offset, c.bytes.data(), c.bytes.size());
     TDataFile file(&owner);
@@ -185,7 +186,7 @@ TEST_F(DataFileTest, HeaderWritesOnlyWhenAsked) {
   std::vector<std::uint8_t> bytes = FileBytes(Path());
   EXPECT_EQ(GetLE32(bytes.data()), counter + 1);
   EXPECT_EQ(GetLE32(bytes.data() + 116), kEngineVersion);
-  EXPECT_EQ(bytes[111], 1);  // the modified flag as it stood during the write
+  EXPECT_EQ(bytes[111], 1);                        // the modified flag as it stood during the write
   EXPECT_LT(GetLEDouble(bytes.data() + 27), 0.0);  // days less 693,594
 
   // Another writer's header is taken over only when its counter moved.
@@ -351,7 +352,7 @@ TEST_F(DataFileTest, ABlockReadFillsTheCacheWithOneRead) {
   TRecord* r = file->GetRecord(nullptr, 1, rdForward, false, true);
   EXPECT_EQ(io.Reads(Path()), 1u);
   EXPECT_EQ(file->CachedRecordCount(), 81u);  // 8192 / 100
-  EXPECT_EQ(owner.ChangeChecks, 1);  // the cursor looked for changes before the read
+  EXPECT_EQ(owner.ChangeChecks, 1);           // the cursor looked for changes before the read
   file->ReleaseRecord(r);
   for (std::int32_t n = 2; n <= 81; ++n) {
     r = file->GetRecord(nullptr, n, rdForward, false, true);
@@ -462,7 +463,8 @@ TEST_F(DataFileTest, PinnedBuffersAreNeitherEvictedNorRefreshed) {
   owner.SessionSettings.RecordBufferMemory = 200;
   file->TrimRecordCache();
   EXPECT_EQ(file->CachedRecordCount(), 2u);
-  for (std::int32_t n = 10; n < 20; ++n) file->ReleaseRecord(file->GetRecord(nullptr, n, rdForward, false, false));
+  for (std::int32_t n = 10; n < 20; ++n)
+    file->ReleaseRecord(file->GetRecord(nullptr, n, rdForward, false, false));
   EXPECT_EQ(file->GetRecord(nullptr, 3, rdForward, false, false), three);  // still cached
   file->ReleaseRecord(three);
   file->ReleaseRecord(three);
@@ -536,14 +538,15 @@ TEST_F(DataFileTest, StrayBytesFailTheCheckAndRepairCutsThem) {
   auto damaged = Reopen();
   EXPECT_EQ(CodeOf([&] { damaged->CheckHeader(); }), MOLVEX_HEADERCORRUPT);
   EXPECT_FALSE(damaged->VerifyHeader(nullptr, true));
-  EXPECT_EQ(owner.LogLines, (std::vector<std::string>{
-                                "Physical records not aligned on even record size boundaries"}));
+  EXPECT_EQ(owner.LogLines,
+            (std::vector<std::string>{"Physical records not aligned on even record size boundaries"}));
   EXPECT_EQ(std::filesystem::file_size(Path()), size + 5);
 
   owner.LogLines.clear();
   EXPECT_FALSE(damaged->VerifyHeader(nullptr, false));
-  EXPECT_EQ(owner.LogLines, (std::vector<std::string>{
-                                "Physical records not aligned on even record size boundaries, error fixed"}));
+  EXPECT_EQ(
+      owner.LogLines,
+      (std::vector<std::string>{"Physical records not aligned on even record size boundaries, error fixed"}));
   EXPECT_EQ(std::filesystem::file_size(Path()), size);
   EXPECT_TRUE(damaged->HeaderModified());
   EXPECT_TRUE(damaged->DescriptorsModified());

@@ -100,12 +100,12 @@ TEST(DataHeaderCheck, CheckRaisesAtTheFirstFault) {
       {"number", [](auto&, auto& d) { d[3].SetFieldNumber(9); }, 0, MOLVEX_HEADERCORRUPT},
       {"default length byte", [](auto&, auto& d) { d[1].Data()[TFieldDesc::kDefaultValueAt] = 51; }, 0,
        MOLVEX_HEADERCORRUPT},
-      {"description length byte", [](auto&, auto& d) { d[1].Data()[TFieldDesc::kDescriptionAt] = 200; },
+      {"description length byte", [](auto&, auto& d) { d[1].Data()[TFieldDesc::kDescriptionAt] = 200; }, 0,
+       MOLVEX_HEADERCORRUPT},
+      {"qualified name length byte", [](auto&, auto& d) { d[1].Data()[TFieldDesc::kQualifiedNameAt] = 101; },
        0, MOLVEX_HEADERCORRUPT},
-      {"qualified name length byte",
-       [](auto&, auto& d) { d[1].Data()[TFieldDesc::kQualifiedNameAt] = 101; }, 0, MOLVEX_HEADERCORRUPT},
-      {"database name length byte",
-       [](auto&, auto& d) { d[3].Data()[TFieldDesc::kDatabaseNameAt] = 255; }, 0, MOLVEX_HEADERCORRUPT},
+      {"database name length byte", [](auto&, auto& d) { d[3].Data()[TFieldDesc::kDatabaseNameAt] = 255; }, 0,
+       MOLVEX_HEADERCORRUPT},
       {"record size", [](TDataHeader& h, auto&) { h.SetRecordSize(64); }, 0, MOLVEX_HEADERCORRUPT},
       {"stray bytes", [](auto&, auto&) {}, 5, MOLVEX_HEADERCORRUPT},
       {"next record number", [](TDataHeader& h, auto&) { h.SetNextRecordNumber(2); }, 0,
@@ -113,8 +113,7 @@ TEST(DataHeaderCheck, CheckRaisesAtTheFirstFault) {
       {"free head beyond the records", [](TDataHeader& h, auto&) { h.SetFreeHead(4); }, 0,
        MOLVEX_HEADERCORRUPT},
       {"negative free head", [](TDataHeader& h, auto&) { h.SetFreeHead(-1); }, 0, MOLVEX_HEADERCORRUPT},
-      {"BLOB field count", [](TDataHeader& h, auto&) { h.SetBlobFieldCount(0); }, 0,
-       MOLVEX_HEADERCORRUPT},
+      {"BLOB field count", [](TDataHeader& h, auto&) { h.SetBlobFieldCount(0); }, 0, MOLVEX_HEADERCORRUPT},
       {"description length byte of the table",
        [](TDataHeader& h, auto&) { h.Data()[TDataHeader::kDescriptionAt] = 51; }, 0, MOLVEX_HEADERCORRUPT},
       {"password length byte", [](TDataHeader& h, auto&) { h.Data()[TDataHeader::kPasswordAt] = 16; }, 0,
@@ -186,8 +185,7 @@ TEST(DataHeaderCheck, VerifyAndRepairWriteEveryFieldMessage) {
       {[](auto& d) { d[1].SetFieldSize(0); }, "Invalid field length for field Title in table header (0)",
        "Invalid field length for field Title in table header (0), error cannot be fixed",
        [](auto& d) { return d[1].FieldSize() == 0; }},
-      {[](auto& d) { d[1].SetFieldSize(252); },
-       "Invalid field length for field Title in table header (252)",
+      {[](auto& d) { d[1].SetFieldSize(252); }, "Invalid field length for field Title in table header (252)",
        "Invalid field length for field Title in table header (252), error fixed",
        [](auto& d) { return d[1].FieldSize() == 250 && d[1].PhysicalSize() == 251; }},
       {[](auto& d) { d[2].SetFieldSize(7); }, "Invalid field length for field Price in table header",
@@ -272,7 +270,8 @@ TEST(DataHeaderCheck, VerifyAndRepairTheWholeHeader) {
     TDataHeader header = MakeHeader(descs, 3);
     c.damage(header);
     TDataHeader verifyHeader = header;
-    Logged verify = RunMode(THeaderCheckMode::Verify, verifyHeader, descs, FileSizeFor(4, 65, 3) + c.extraBytes);
+    Logged verify =
+        RunMode(THeaderCheckMode::Verify, verifyHeader, descs, FileSizeFor(4, 65, 3) + c.extraBytes);
     // A wrong record size, left unfixed, upsets the record counts as well.
     ASSERT_GE(verify.lines.size(), 1u) << c.message;
     EXPECT_EQ(verify.lines[0], c.message);
