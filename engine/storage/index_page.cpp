@@ -1,0 +1,644 @@
+// Index pages: state, images, entry access and searches. The tree
+// operations are in index_page_tree.cpp. The page layout is drawn at the
+// top of index_page.h.
+
+#include "engine/storage/index_page.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/storage/page_store.h"
+#include "engine/support/engine_error.h"
+
+namespace molvex {
+
+namespace {
+
+// Stand-ins for the key-compression counts and the table cipher of the
+// support library, until it provides them.
+std::uint16_t CommonPrefixLength(const std::uint8_t* a, const std::uint8_t* b,
+                                 std::uint16_t length) {
+  std::uint16_t n = 0;
+  while (n < length && n < 254 && a[n] == b[n]) ++n;
+  return n;
+}
+std::uint16_t TrailingZeroCount(const std::uint8_t* last, std::uint16_t length) {
+  std::uint16_t n = 0;
+  while (n < length && n < 254 && *(last - n) == 0) ++n;
+  return n;
+}
+void EncryptBuffer(std::uint8_t* buffer, std::uint32_t length, std::uint8_t a, std::uint8_t b) {
+  if ((length & 0xFFFF) == 0) return;
+  for (std::uint32_t i = 0; i < length; ++i) {
+    buffer[i] ^= a ^ b;
+    ++a;
+    --b;
+  }
+}
+void DecryptBuffer(std::uint8_t* buffer, std::uint32_t length, std::uint8_t a, std::uint8_t b) {
+  EncryptBuffer(buffer, length, a, b);
+}
+constexpr std::uint8_t kDataKeyA = 0x5A, kDataKeyB = 0xC3;
+
+std::uint16_t Load16(const std::uint8_t* p) { return std::uint16_t(p[0] | (p[1] << 8)); }
+std::uint32_t Load32(const std::uint8_t* p) {
+  return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) |
+         (std::uint32_t(p[3]) << 24);
+}
+void Store16(std::uint8_t* p, std::uint16_t v) {
+  p[0] = std::uint8_t(v);
+  p[1] = std::uint8_t(v >> 8);
+}
+void Store32(std::uint8_t* p, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = std::uint8_t(v >> (8 * i));
+}
+
+constexpr std::size_t kEntryGrowth = 4096;
+
+}  // namespace
+
+TPage::TPage(TPageStore* file) : file_(file) {}
+
+TPage::~TPage() = default;
+
+void TPage::RaiseCorrupt() const {
+  if (file_ == nullptr) RaiseEngineError(MOLVEX_INDEXCORRUPT);
+  RaiseEngineError(MOLVEX_INDEXCORRUPT, "", "", file_->DatabaseName(), file_->TableName());
+}
+
+void TPage::RaiseTableFull() const {
+  if (file_ == nullptr) RaiseEngineError(MOLVEX_TABLEFULL);
+  RaiseEngineError(MOLVEX_TABLEFULL, "", "", file_->DatabaseName(), file_->TableName());
+}
+
+void TPage::Bind(std::uint32_t number, std::uint8_t slot, const TPageFormat& format) {
+  // A non-unique key ends with its 4-byte record number and has at least
+  // one byte before it; the packing relies on that.
+  std::uint16_t minimum = format.Unique ? 1 : 5;
+  if (format.KeyLength < minimum || format.KeyLength > kMaxPageKeyLength ||
+      format.Compression > kcBoth || slot > kSysTextSlot)
+    RaiseCorrupt();
+  if (format.KeyLength != keyLength_) {
+    // Entries of another stride mean nothing any more.
+    count_ = 0;
+    packedSize_ = 0;
+    std::fill(entries_.begin(), entries_.end(), 0);
+  }
+  number_ = number;
+  slot_ = slot;
+  keyLength_ = format.KeyLength;
+  unique_ = format.Unique;
+  noCounts_ = format.NoCounts;
+  compression_ = format.Compression;
+}
+
+void TPage::ReserveEntries(std::size_t n) {
+  std::size_t bytes = std::max<std::size_t>(n * Stride(), kIndexPageSize);
+  if (bytes <= entries_.size()) return;
+  bytes = (bytes + kEntryGrowth - 1) / kEntryGrowth * kEntryGrowth;
+  entries_.resize(bytes, 0);
+}
+
+void TPage::SetEntryCount(std::uint16_t n) {
+  ReserveEntries(n);
+  // A raw data page keeps its bytes: its count is not a number of entries.
+  if (n > 0 && kind_ != pkRawData)
+    std::fill(entries_.begin() + std::ptrdiff_t(std::size_t(n) * Stride()), entries_.end(), 0);
+  if (n != count_) {
+    count_ = n;
+    modified_ = true;
+  }
+}
+
+void TPage::SetKind(std::uint8_t kind) {
+  if (kind != kind_) {
+    kind_ = kind;
+    modified_ = true;
+  }
+}
+
+void TPage::SetPriorPage(std::uint32_t n) {
+  if (n != priorPage_) {
+    priorPage_ = n;
+    modified_ = true;
+  }
+}
+
+void TPage::SetNextPage(std::uint32_t n) {
+  if (n != nextPage_) {
+    nextPage_ = n;
+    modified_ = true;
+  }
+}
+
+void TPage::SetFree(bool value) {
+  if (value != free_) {
+    free_ = value;
+    modified_ = true;
+  }
+}
+
+void TPage::Clear() {
+  std::fill(entries_.begin(), entries_.end(), 0);
+  count_ = 0;
+  packedSize_ = 0;
+  kind_ = pkRootBranch;
+  priorPage_ = 0;
+  nextPage_ = 0;
+  free_ = false;
+  modified_ = false;
+}
+
+void TPage::Assign(const TPage& other) {
+  if (&other == this) return;
+  file_ = other.file_;
+  modified_ = other.modified_;
+  free_ = other.free_;
+  number_ = other.number_;
+  packedSize_ = other.packedSize_;
+  count_ = other.count_;
+  keyLength_ = other.keyLength_;
+  slot_ = other.slot_;
+  unique_ = other.unique_;
+  noCounts_ = other.noCounts_;
+  compression_ = other.compression_;
+  kind_ = other.kind_;
+  priorPage_ = other.priorPage_;
+  nextPage_ = other.nextPage_;
+  std::memcpy(header_, other.header_, sizeof header_);
+  if (entries_.size() < other.entries_.size()) entries_.resize(other.entries_.size());
+  std::copy(other.entries_.begin(), other.entries_.end(), entries_.begin());
+  std::fill(entries_.begin() + std::ptrdiff_t(other.entries_.size()), entries_.end(), 0);
+}
+
+void TPage::Pin() {
+  if (pins_ < UINT16_MAX) ++pins_;
+}
+
+void TPage::Unpin() {
+  if (pins_ > 0) --pins_;
+}
+
+// --- Images -----------------------------------------------------------------
+
+void TPage::LoadFromBuffer(const std::uint8_t* buffer, bool asFree) {
+  std::uint8_t image[kIndexPageSize];
+  std::memcpy(image, buffer, kIndexPageSize);
+  if (file_ != nullptr && file_->IsEncrypted())
+    DecryptBuffer(image, kIndexPageSize, kDataKeyA, kDataKeyB);
+
+  std::uint8_t kind = image[0];
+  if (kind > pkRawData) RaiseCorrupt();
+  std::memcpy(header_, image, kPageHeaderSize);
+  kind_ = kind;
+  priorPage_ = Load32(image + 3);
+  nextPage_ = Load32(image + 7);
+  modified_ = false;
+  if (asFree) {
+    count_ = 0;
+    packedSize_ = 0;
+    std::fill(entries_.begin(), entries_.end(), 0);
+    return;
+  }
+  count_ = Load16(image + 1);
+  packedSize_ = Load16(image + 11);
+  try {
+    DecodeEntries(image);
+  } catch (...) {
+    // Never leave half-decoded entries behind for a later reader.
+    count_ = 0;
+    packedSize_ = 0;
+    std::fill(entries_.begin(), entries_.end(), 0);
+    throw;
+  }
+}
+
+void TPage::SaveToBuffer(std::uint8_t* buffer) {
+  std::memset(buffer, 0, kIndexPageSize);
+  std::uint16_t count = 0;
+  std::uint16_t packed = 0;
+  if (!free_) {
+    EncodeEntries(buffer);
+    count = count_;
+    packed = packedSize_;
+  }
+  buffer[0] = kind_;
+  Store16(buffer + 1, count);
+  Store32(buffer + 3, priorPage_);
+  Store32(buffer + 7, nextPage_);
+  Store16(buffer + 11, packed);
+  std::memcpy(header_, buffer, kPageHeaderSize);
+  if (file_ != nullptr && file_->IsEncrypted())
+    EncryptBuffer(buffer, kIndexPageSize, kDataKeyA, kDataKeyB);
+  modified_ = false;
+}
+
+int TPage::MinPackedEntrySize() const {
+  // The smallest entry a decoder accepts: S and T together cover the key.
+  return compression_ == kcBoth ? 6 : 5;
+}
+
+void TPage::DecodeEntries(const std::uint8_t* buffer) {
+  const std::uint8_t* data = buffer + kPageHeaderSize;
+  const std::uint32_t L = keyLength_;
+  if (kind_ == pkRawData) {
+    ReserveEntries(0);
+    std::memcpy(entries_.data(), data, kPageDataSize);
+    std::fill(entries_.begin() + kPageDataSize, entries_.end(), 0);
+    packedSize_ = 0;
+    return;
+  }
+  if (count_ == 0) {
+    packedSize_ = 0;
+    std::fill(entries_.begin(), entries_.end(), 0);
+    return;
+  }
+
+  if (!IsCompressedLeaf()) {
+    if (count_ > Capacity()) RaiseCorrupt();
+    ReserveEntries(count_);
+    std::fill(entries_.begin(), entries_.end(), 0);
+    bool counts = IsBranch() && StoresCounts();
+    std::uint32_t size = L + (counts ? 8 : 4);
+    for (int i = 1; i <= count_; ++i) {
+      const std::uint8_t* in = data + std::size_t(i - 1) * size;
+      std::memcpy(Entry(i), in, counts ? L + 8 : L + 4);
+    }
+    packedSize_ = 0;
+    return;
+  }
+
+  // Compressed leaf: every count read from the image is checked before it
+  // is used, and no byte past the packed size (at most 4083) is read.
+  if (packedSize_ > kPageDataSize) RaiseCorrupt();
+  if (std::uint32_t(count_) * std::uint32_t(MinPackedEntrySize()) > packedSize_) RaiseCorrupt();
+  ReserveEntries(count_);
+  std::fill(entries_.begin(), entries_.end(), 0);
+  const std::uint32_t limit = packedSize_;
+  std::uint32_t pos = 0;
+  auto take = [&](std::uint32_t n) {
+    if (n > limit - pos) RaiseCorrupt();
+    const std::uint8_t* p = data + pos;
+    pos += n;
+    return p;
+  };
+  const bool leading = compression_ == kcLeadingBytes || compression_ == kcBoth;
+  const bool trailing = compression_ == kcTrailingZeros || compression_ == kcBoth;
+  for (int i = 1; i <= count_; ++i) {
+    std::uint8_t* e = Entry(i);
+    std::uint32_t s = leading ? *take(1) : 0;
+    std::uint32_t t = trailing ? *take(1) : 0;
+    if (s > L || (i == 1 && s != 0)) RaiseCorrupt();
+    if (s > 0) std::memcpy(e, Entry(i - 1), s);
+    // A non-unique key's record-number suffix is stored whole, except under
+    // compression 3 when fewer than 5 bytes follow the shared prefix.
+    bool suffix = !unique_ && (compression_ == kcTrailingZeros ||
+                               (compression_ == kcBoth && L - s >= 5));
+    std::uint32_t body = suffix ? L - 4 : L;
+    if (s > body || t > body - s) RaiseCorrupt();
+    std::uint32_t stored = body - t - s;
+    std::memcpy(e + s, take(stored), stored);
+    if (suffix) std::memcpy(e + L - 4, take(4), 4);
+    std::memcpy(e + L, take(4), 4);
+    e[L + 8] = std::uint8_t(s);
+    e[L + 9] = std::uint8_t(t);
+  }
+  if (pos != limit) RaiseCorrupt();
+}
+
+std::uint32_t TPage::PackedEntrySize(int i) const {
+  std::uint32_t L = keyLength_;
+  std::uint32_t s = SharedPrefix(i), t = TrailingZeros(i);
+  switch (compression_) {
+    case kcLeadingBytes: return L - s + 5;
+    case kcTrailingZeros: return L - t + 5;
+    case kcBoth: return L - s - t + 6;
+    default: return L + 4;
+  }
+}
+
+void TPage::ComputePackedSize() {
+  if (!IsCompressedLeaf() || count_ == 0) {
+    packedSize_ = 0;
+    return;
+  }
+  const std::uint16_t L = keyLength_;
+  std::uint32_t total = 0;
+  for (int i = 1; i <= count_; ++i) {
+    std::uint8_t* e = Entry(i);
+    std::uint16_t s = 0, t = 0;
+    if ((compression_ == kcLeadingBytes || compression_ == kcBoth) && i > 1)
+      s = CommonPrefixLength(Entry(i - 1), e, L);
+    if (compression_ == kcTrailingZeros) {
+      std::uint16_t body = unique_ ? L : std::uint16_t(L - 4);
+      t = TrailingZeroCount(e + body - 1, body);
+    } else if (compression_ == kcBoth) {
+      if (unique_) {
+        if (L > s) t = TrailingZeroCount(e + L - 1, std::uint16_t(L - s));
+      } else if (L - s >= 5) {
+        t = TrailingZeroCount(e + L - 5, std::uint16_t(L - s - 4));
+      }
+    }
+    e[L + 8] = std::uint8_t(s);
+    e[L + 9] = std::uint8_t(t);
+    total += PackedEntrySize(i);
+  }
+  packedSize_ = std::uint16_t(std::min<std::uint32_t>(total, UINT16_MAX));
+}
+
+void TPage::EncodeEntries(std::uint8_t* buffer) {
+  std::uint8_t* out = buffer + kPageHeaderSize;
+  const std::uint32_t L = keyLength_;
+  if (kind_ == pkRawData) {
+    std::memcpy(out, RawData(), kPageDataSize);
+    return;
+  }
+  ComputePackedSize();
+  if (count_ == 0) return;
+  if (!IsCompressedLeaf()) {
+    // An overfull page (a split that failed half-way) must not spill past
+    // the image.
+    if (count_ > Capacity()) RaiseCorrupt();
+    bool counts = IsBranch() && StoresCounts();
+    std::uint32_t size = L + (counts ? 8 : 4);
+    for (int i = 1; i <= count_; ++i) std::memcpy(out + std::size_t(i - 1) * size, Entry(i), size);
+    return;
+  }
+  if (packedSize_ > kPageDataSize) RaiseCorrupt();
+  for (int i = 1; i <= count_; ++i) {
+    const std::uint8_t* e = Entry(i);
+    std::uint32_t s = e[L + 8], t = e[L + 9];
+    if (compression_ == kcLeadingBytes || compression_ == kcBoth) *out++ = std::uint8_t(s);
+    if (compression_ == kcTrailingZeros || compression_ == kcBoth) *out++ = std::uint8_t(t);
+    bool suffix = !unique_ && (compression_ == kcTrailingZeros ||
+                               (compression_ == kcBoth && L - s >= 5));
+    std::uint32_t body = suffix ? L - 4 : L;
+    std::uint32_t stored = body - t - s;
+    std::memcpy(out, e + s, stored);
+    out += stored;
+    if (suffix) {
+      std::memcpy(out, e + L - 4, 4);
+      out += 4;
+    }
+    std::memcpy(out, e + L, 4);
+    out += 4;
+  }
+}
+
+// --- Entries ----------------------------------------------------------------
+
+std::uint32_t TPage::GetReference(int i) const { return Load32(Entry(i) + keyLength_); }
+
+void TPage::SetReference(int i, std::uint32_t value) {
+  Store32(Entry(i) + keyLength_, value);
+  modified_ = true;
+}
+
+std::uint32_t TPage::GetSubtreeCount(int i) const {
+  if (IsLeaf()) return 1;
+  if (!IsBranch() || !StoresCounts()) return 0;
+  return Load32(Entry(i) + keyLength_ + 4);
+}
+
+void TPage::SetSubtreeCount(int i, std::uint32_t value) {
+  if (!IsBranch() || !StoresCounts() || count_ == 0) return;
+  Store32(Entry(i) + keyLength_ + 4, value);
+  modified_ = true;
+}
+
+void TPage::SetEntryKey(int i, const std::uint8_t* key) {
+  std::memmove(Entry(i), key, keyLength_);
+  modified_ = true;
+}
+
+std::uint8_t* TPage::RawData() {
+  ReserveEntries(0);
+  return entries_.data();
+}
+
+std::uint32_t TPage::KeyCount() const {
+  if (IsLeaf()) return count_;
+  return CountBefore(count_ + 1);
+}
+
+std::uint32_t TPage::CountBefore(int i) const {
+  int n = std::clamp(i - 1, 0, int(count_));
+  if (IsLeaf()) return std::uint32_t(n);
+  if (!IsBranch() || !StoresCounts()) return 0;
+  std::uint32_t sum = 0;  // unsigned: counts from a damaged file wrap, never overflow
+  for (int k = 1; k <= n; ++k) sum += Load32(Entry(k) + keyLength_ + 4);
+  return sum;
+}
+
+int TPage::Capacity() const {
+  if (IsBranch()) return int(kPageDataSize / (keyLength_ + (StoresCounts() ? 8u : 4u)));
+  if (IsLeaf() && compression_ == kcNone) return int(kPageDataSize / (keyLength_ + 4u));
+  return 0;
+}
+
+bool TPage::IsOverfull() const {
+  if (IsCompressedLeaf()) return packedSize_ > kPageDataSize;
+  if (IsBranch() || IsLeaf()) return count_ > Capacity();
+  return false;
+}
+
+void TPage::CheckPosition(int i, int low, int high) const {
+  if (i < low || i > high) RaiseCorrupt();
+}
+
+void TPage::InsertEntry(const std::uint8_t* key, int& p) {
+  CheckPosition(p, 0, count_);
+  if (count_ == UINT16_MAX) RaiseCorrupt();
+  // The key may lie in this page's own array, which may move when it grows.
+  std::uint8_t copy[kMaxPageKeyLength];
+  std::memcpy(copy, key, keyLength_);
+  key = copy;
+  ReserveEntries(std::size_t(count_) + 1);
+  std::uint8_t* at = entries_.data() + std::size_t(p) * Stride();
+  std::memmove(at + Stride(), at, std::size_t(count_ - p) * Stride());
+  std::memset(at, 0, Stride());
+  std::memcpy(at, key, keyLength_);
+  ++count_;
+  ++p;
+  modified_ = true;
+}
+
+void TPage::RemoveEntry(int& p) {
+  CheckPosition(p, 1, count_);
+  std::uint8_t* at = Entry(p);
+  std::memmove(at, at + Stride(), std::size_t(count_ - p) * Stride());
+  std::memset(Entry(count_), 0, Stride());
+  --count_;
+  p = std::min(p, int(count_));
+  modified_ = true;
+}
+
+void TPage::TakeEntries(const TPage& source, int from, int n, int at) {
+  if (source.keyLength_ != keyLength_) RaiseCorrupt();
+  if (n <= 0) return;
+  if (std::size_t(count_) + std::size_t(n) > UINT16_MAX) RaiseCorrupt();
+  ReserveEntries(std::size_t(count_) + std::size_t(n));
+  std::uint8_t* dest = entries_.data() + std::size_t(at - 1) * Stride();
+  std::memmove(dest + std::size_t(n) * Stride(), dest, std::size_t(count_ - (at - 1)) * Stride());
+  std::memcpy(dest, source.Entry(from), std::size_t(n) * Stride());
+  count_ = std::uint16_t(count_ + n);
+  modified_ = true;
+}
+
+void TPage::DropEntries(int from, int n) {
+  if (n <= 0) return;
+  std::uint8_t* at = Entry(from);
+  std::size_t after = std::size_t(count_ - (from - 1 + n)) * Stride();
+  std::memmove(at, at + std::size_t(n) * Stride(), after);
+  std::memset(at + after, 0, std::size_t(n) * Stride());
+  count_ = std::uint16_t(count_ - n);
+  modified_ = true;
+}
+
+// --- Searches ---------------------------------------------------------------
+
+void TPage::CheckSearchable() const {
+  if (count_ == 0 || kind_ == pkRawData) RaiseCorrupt();
+}
+
+// Binary search over entries 1..count. On a miss, hi is the last entry
+// below the key (0 for none) and lo = hi + 1 the first entry above it.
+bool TPage::BinarySearch(TPageCursor& cursor, const std::uint8_t* key, int& lo, int& hi,
+                         int& mid) const {
+  lo = 1;
+  hi = count_;
+  mid = 0;
+  while (hi >= lo) {
+    mid = (lo + hi) / 2;
+    int c = cursor.CompareKeys(Entry(mid), key, keyLength_);
+    if (c < 0)
+      lo = mid + 1;
+    else if (c == 0)
+      return true;
+    else
+      hi = mid - 1;
+  }
+  return false;
+}
+
+bool TPage::FindKey(TPageCursor& cursor, const std::uint8_t* key, int& position) const {
+  CheckSearchable();
+  int lo, hi, mid;
+  if (BinarySearch(cursor, key, lo, hi, mid)) {
+    position = mid;
+    return IsLeaf();
+  }
+  position = hi > 0 ? hi : 1;
+  return false;
+}
+
+void TPage::FindInsertPosition(TPageCursor& cursor, const std::uint8_t* key, int& position) const {
+  CheckSearchable();
+  int lo, hi, mid;
+  position = BinarySearch(cursor, key, lo, hi, mid) ? mid : hi;
+}
+
+void TPage::FindDeletePosition(TPageCursor& cursor, const std::uint8_t* key, int& position) const {
+  FindKey(cursor, key, position);
+}
+
+bool TPage::FindKeyCounting(TPageCursor& cursor, const std::uint8_t* key, bool after, int& position,
+                            std::uint32_t& count) const {
+  CheckSearchable();
+  int lo, hi, mid;
+  bool found = BinarySearch(cursor, key, lo, hi, mid);
+  if (found)
+    position = mid;
+  else if (IsLeaf() && after)
+    position = lo <= count_ ? lo : 1;
+  else
+    position = hi > 0 ? hi : 1;
+  count += CountBefore(position);
+  return found;
+}
+
+void TPage::FindNearestCounting(TPageCursor& cursor, const std::uint8_t* key, int& position,
+                                std::uint32_t& count) const {
+  if (kind_ == pkRawData) RaiseCorrupt();
+  int lo, hi, mid;
+  if (BinarySearch(cursor, key, lo, hi, mid))
+    position = mid;
+  else if (IsLeaf())
+    position = lo <= count_ ? lo : 1;
+  else
+    position = hi > 0 ? hi : 1;
+  count += CountBefore(position);
+}
+
+void TPage::FindLastCounting(TPageCursor& cursor, const std::uint8_t* key, int& position,
+                             std::uint32_t& count) const {
+  if (kind_ == pkRawData) RaiseCorrupt();
+  int lo, hi, mid;
+  if (BinarySearch(cursor, key, lo, hi, mid))
+    position = mid;
+  else
+    position = hi > 0 ? hi : 1;
+  count += CountBefore(position);
+}
+
+void TPage::FirstCounting(int& position, std::uint32_t& count) const {
+  position = 1;
+  count = 1;
+}
+
+void TPage::LastCounting(int& position, std::uint32_t& count) const {
+  position = count_;
+  count += CountBefore(count_);
+}
+
+// Walks from entry 1 while the entry does not sort after the upper key.
+// Branch: the walk stops on an entry equal to the key (false, position on
+// it) or ends at the first entry above the key, then steps back to the
+// entry whose subtree may hold the key; count grows by the keys before that
+// entry. Leaf: true on an equal entry; an entry above the key returns false
+// at once when stopAtGreater is set; otherwise the walk ends on the last
+// entry below the key with count grown by the entries before it.
+bool TPage::ScanForKey(TPageCursor& cursor, const std::uint8_t* key, bool stopAtGreater,
+                       int& position, std::uint32_t& count, const std::uint8_t* upperKey) const {
+  if (kind_ == pkRawData) RaiseCorrupt();
+  const bool leaf = IsLeaf();
+  position = 1;
+  while (position <= count_) {
+    const std::uint8_t* entry = Entry(position);
+    if (cursor.CompareKeys(entry, upperKey, keyLength_) > 0) break;
+    int c = cursor.CompareKeys(entry, key, keyLength_);
+    if (c == 0) return leaf;
+    if (c > 0) {
+      if (leaf && stopAtGreater) return false;
+      break;
+    }
+    // The last entry of a branch leads to the subtree that may hold the key.
+    if (!leaf && position == count_) return false;
+    count += leaf ? 1 : GetSubtreeCount(position);
+    ++position;
+  }
+  if (position > 1) {
+    --position;
+    count -= leaf ? 1 : GetSubtreeCount(position);
+  }
+  return false;
+}
+
+int TPage::CountRecordRun(int maximum, bool forward, int start) const {
+  CheckSearchable();
+  if (maximum < 1) return 0;
+  CheckPosition(start, 1, count_);
+  int n = 1;
+  int i = start;
+  while (n < maximum) {
+    int next = forward ? i + 1 : i - 1;
+    if (next < 1 || next > count_) break;
+    std::uint32_t expected = forward ? GetReference(i) + 1u : GetReference(i) - 1u;
+    if (GetReference(next) != expected) break;
+    ++n;
+    i = next;
+  }
+  return n;
+}
+
+}  // namespace molvex
