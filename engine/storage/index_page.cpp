@@ -9,49 +9,14 @@
 
 #include "engine/storage/page_store.h"
 #include "engine/support/engine_error.h"
+#include "engine/support/key_encoding.h"
+#include "engine/support/little_endian.h"
+#include "engine/support/records_bitmap.h"
+#include "engine/support/table_cipher.h"
 
 namespace molvex {
 
 namespace {
-
-// Stand-ins for the key-compression counts and the table cipher of the
-// support library, until it provides them.
-std::uint16_t CommonPrefixLength(const std::uint8_t* a, const std::uint8_t* b,
-                                 std::uint16_t length) {
-  std::uint16_t n = 0;
-  while (n < length && n < 254 && a[n] == b[n]) ++n;
-  return n;
-}
-std::uint16_t TrailingZeroCount(const std::uint8_t* last, std::uint16_t length) {
-  std::uint16_t n = 0;
-  while (n < length && n < 254 && *(last - n) == 0) ++n;
-  return n;
-}
-void EncryptBuffer(std::uint8_t* buffer, std::uint32_t length, std::uint8_t a, std::uint8_t b) {
-  if ((length & 0xFFFF) == 0) return;
-  for (std::uint32_t i = 0; i < length; ++i) {
-    buffer[i] ^= a ^ b;
-    ++a;
-    --b;
-  }
-}
-void DecryptBuffer(std::uint8_t* buffer, std::uint32_t length, std::uint8_t a, std::uint8_t b) {
-  EncryptBuffer(buffer, length, a, b);
-}
-constexpr std::uint8_t kDataKeyA = 0x5A, kDataKeyB = 0xC3;
-
-std::uint16_t Load16(const std::uint8_t* p) { return std::uint16_t(p[0] | (p[1] << 8)); }
-std::uint32_t Load32(const std::uint8_t* p) {
-  return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) |
-         (std::uint32_t(p[3]) << 24);
-}
-void Store16(std::uint8_t* p, std::uint16_t v) {
-  p[0] = std::uint8_t(v);
-  p[1] = std::uint8_t(v >> 8);
-}
-void Store32(std::uint8_t* p, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = std::uint8_t(v >> (8 * i));
-}
 
 constexpr std::size_t kEntryGrowth = 4096;
 
@@ -63,12 +28,12 @@ TPage::~TPage() = default;
 
 void TPage::RaiseCorrupt() const {
   if (file_ == nullptr) RaiseEngineError(MOLVEX_INDEXCORRUPT);
-  RaiseEngineError(MOLVEX_INDEXCORRUPT, "", "", file_->DatabaseName(), file_->TableName());
+  RaiseEngineError(MOLVEX_INDEXCORRUPT, "", "", file_->StoreDatabaseName(), file_->StoreTableName());
 }
 
 void TPage::RaiseTableFull() const {
   if (file_ == nullptr) RaiseEngineError(MOLVEX_TABLEFULL);
-  RaiseEngineError(MOLVEX_TABLEFULL, "", "", file_->DatabaseName(), file_->TableName());
+  RaiseEngineError(MOLVEX_TABLEFULL, "", "", file_->StoreDatabaseName(), file_->StoreTableName());
 }
 
 void TPage::Bind(std::uint32_t number, std::uint8_t slot, const TPageFormat& format) {
@@ -184,15 +149,15 @@ void TPage::Unpin() {
 void TPage::LoadFromBuffer(const std::uint8_t* buffer, bool asFree) {
   std::uint8_t image[kIndexPageSize];
   std::memcpy(image, buffer, kIndexPageSize);
-  if (file_ != nullptr && file_->IsEncrypted())
-    DecryptBuffer(image, kIndexPageSize, kDataKeyA, kDataKeyB);
+  if (file_ != nullptr && file_->StoreEncrypted())
+    DecryptBuffer(image, kIndexPageSize, DataKeyBytes);
 
   std::uint8_t kind = image[0];
   if (kind > pkRawData) RaiseCorrupt();
   std::memcpy(header_, image, kPageHeaderSize);
   kind_ = kind;
-  priorPage_ = Load32(image + 3);
-  nextPage_ = Load32(image + 7);
+  priorPage_ = GetLE32(image + 3);
+  nextPage_ = GetLE32(image + 7);
   modified_ = false;
   if (asFree) {
     count_ = 0;
@@ -200,8 +165,8 @@ void TPage::LoadFromBuffer(const std::uint8_t* buffer, bool asFree) {
     std::fill(entries_.begin(), entries_.end(), 0);
     return;
   }
-  count_ = Load16(image + 1);
-  packedSize_ = Load16(image + 11);
+  count_ = GetLE16(image + 1);
+  packedSize_ = GetLE16(image + 11);
   try {
     DecodeEntries(image);
   } catch (...) {
@@ -223,13 +188,13 @@ void TPage::SaveToBuffer(std::uint8_t* buffer) {
     packed = packedSize_;
   }
   buffer[0] = kind_;
-  Store16(buffer + 1, count);
-  Store32(buffer + 3, priorPage_);
-  Store32(buffer + 7, nextPage_);
-  Store16(buffer + 11, packed);
+  PutLE16(buffer + 1, count);
+  PutLE32(buffer + 3, priorPage_);
+  PutLE32(buffer + 7, nextPage_);
+  PutLE16(buffer + 11, packed);
   std::memcpy(header_, buffer, kPageHeaderSize);
-  if (file_ != nullptr && file_->IsEncrypted())
-    EncryptBuffer(buffer, kIndexPageSize, kDataKeyA, kDataKeyB);
+  if (file_ != nullptr && file_->StoreEncrypted())
+    EncryptBuffer(buffer, kIndexPageSize, DataKeyBytes);
   modified_ = false;
 }
 
@@ -387,22 +352,22 @@ void TPage::EncodeEntries(std::uint8_t* buffer) {
 
 // --- Entries ----------------------------------------------------------------
 
-std::uint32_t TPage::GetReference(int i) const { return Load32(Entry(i) + keyLength_); }
+std::uint32_t TPage::GetReference(int i) const { return GetLE32(Entry(i) + keyLength_); }
 
 void TPage::SetReference(int i, std::uint32_t value) {
-  Store32(Entry(i) + keyLength_, value);
+  PutLE32(Entry(i) + keyLength_, value);
   modified_ = true;
 }
 
 std::uint32_t TPage::GetSubtreeCount(int i) const {
   if (IsLeaf()) return 1;
   if (!IsBranch() || !StoresCounts()) return 0;
-  return Load32(Entry(i) + keyLength_ + 4);
+  return GetLE32(Entry(i) + keyLength_ + 4);
 }
 
 void TPage::SetSubtreeCount(int i, std::uint32_t value) {
   if (!IsBranch() || !StoresCounts() || count_ == 0) return;
-  Store32(Entry(i) + keyLength_ + 4, value);
+  PutLE32(Entry(i) + keyLength_ + 4, value);
   modified_ = true;
 }
 
@@ -426,7 +391,7 @@ std::uint32_t TPage::CountBefore(int i) const {
   if (IsLeaf()) return std::uint32_t(n);
   if (!IsBranch() || !StoresCounts()) return 0;
   std::uint32_t sum = 0;  // unsigned: counts from a damaged file wrap, never overflow
-  for (int k = 1; k <= n; ++k) sum += Load32(Entry(k) + keyLength_ + 4);
+  for (int k = 1; k <= n; ++k) sum += GetLE32(Entry(k) + keyLength_ + 4);
   return sum;
 }
 
@@ -639,6 +604,30 @@ int TPage::CountRecordRun(int maximum, bool forward, int start) const {
     i = next;
   }
   return n;
+}
+
+bool TPage::CollectRecords(TPageCursor& cursor, const std::uint8_t* upperKey, int& position,
+                           TRecordsBitmap& bitmap) const {
+  CheckSearchable();
+  if (!IsLeaf()) RaiseCorrupt();
+  CheckPosition(position, 1, count_);
+  // A record number the bitmap cannot hold comes from a damaged index.
+  auto take = [&](int i) {
+    std::uint32_t record = GetReference(i);
+    if (record < 1 || record > std::uint32_t(std::max(bitmap.RecordCount(), 0))) RaiseCorrupt();
+    bitmap.SetBit(std::int32_t(record));
+  };
+  if (cursor.CompareKeys(Entry(count_), upperKey, keyLength_) > 0) {
+    // The bound ends on this page; no later leaf holds a key within it.
+    for (; position < count_; ++position) {
+      if (cursor.CompareKeys(Entry(position), upperKey, keyLength_) > 0) return false;
+      take(position);
+    }
+    return false;
+  }
+  for (; position <= count_; ++position) take(position);
+  position = count_;
+  return true;
 }
 
 }  // namespace molvex

@@ -61,8 +61,6 @@ constexpr std::uint32_t kPageDataSize = kIndexPageSize - kPageHeaderSize;  // 40
 // Longest key: 522 bytes of fields and the 4-byte record number of a
 // non-unique index.
 constexpr std::uint16_t kMaxPageKeyLength = 526;
-// S and T are one byte each and stop one below the byte's limit.
-constexpr std::uint8_t kMaxPackCount = 254;
 
 enum TPageKind : std::uint8_t {
   pkRootBranch = 0,

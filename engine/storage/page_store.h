@@ -67,10 +67,10 @@ class TPageStore {
   virtual void SetRootPage(TPageCursor& cursor, std::uint32_t n) = 0;
 
   // Whether page images are enciphered on disk.
-  virtual bool IsEncrypted() const = 0;
+  virtual bool StoreEncrypted() const = 0;
   // Context of the errors raised about the table's pages.
-  virtual std::string_view TableName() const = 0;
-  virtual std::string_view DatabaseName() const = 0;
+  virtual std::string_view StoreTableName() const = 0;
+  virtual std::string_view StoreDatabaseName() const = 0;
 };
 
 }  // namespace molvex

@@ -14,6 +14,8 @@
 #include "engine/storage/page_stack.h"
 #include "engine/storage/tests/page_harness.h"
 #include "engine/support/engine_error.h"
+#include "engine/support/records_bitmap.h"
+#include "engine/support/table_cipher.h"
 
 namespace molvex {
 namespace {
@@ -373,6 +375,43 @@ TEST(IndexPage, CountRecordRunFollowsConsecutiveRecordNumbers) {
   EXPECT_EQ(RaisedCode([&] { leaf->CountRecordRun(3, true, 6); }), MOLVEX_INDEXCORRUPT);
 }
 
+TEST(IndexPage, CollectRecordsStopsAtTheUpperKey) {
+  auto leaf = MakePage(Format(4), pkLeaf);
+  Fill(*leaf, Tens(), 3);  // records 3, 4, 5, 6, 7
+  TBytewiseCursor cursor;
+  TRecordsBitmap bitmap;
+  bitmap.SetRecordCount(10);
+  struct Row {
+    int from;
+    std::uint32_t upper;
+    bool result;
+    int position;
+    std::vector<int> records;
+  } rows[] = {
+      {2, 35, false, 4, {4, 5}},     // stops before the first key above the bound
+      {1, 99, true, 5, {3, 4, 5, 6, 7}},  // the whole page; the next leaf may hold more
+      {5, 45, false, 5, {}},         // the last key is already above the bound
+      {4, 50, true, 5, {6, 7}},
+  };
+  for (const Row& row : rows) {
+    bitmap.Clear();
+    Key upper = NumberKey(row.upper);
+    int position = row.from;
+    EXPECT_EQ(leaf->CollectRecords(cursor, upper.data(), position, bitmap), row.result) << row.upper;
+    EXPECT_EQ(position, row.position) << row.upper;
+    std::vector<int> set;
+    for (int r = 1; r <= 10; ++r)
+      if (bitmap.IsSet(r)) set.push_back(r);
+    EXPECT_EQ(set, row.records) << row.upper;
+  }
+  // A record number past the bitmap's records comes from a damaged index.
+  leaf->SetReference(2, 11);
+  Key upper = NumberKey(99);
+  int position = 1;
+  EXPECT_EQ(RaisedCode([&] { leaf->CollectRecords(cursor, upper.data(), position, bitmap); }),
+            MOLVEX_INDEXCORRUPT);
+}
+
 // --- Images -------------------------------------------------------------------
 
 using Image = std::vector<std::uint8_t>;
@@ -653,8 +692,9 @@ TEST(IndexPageImage, EncryptedTablesEncipherTheWholeImage) {
 
   store.Encrypted = true;
   Image secret = SaveImage(page);
-  EXPECT_NE(secret, plain);
-  EXPECT_NE(secret[0], plain[0]) << "the header is enciphered too";
+  Image expected = plain;
+  EncryptBuffer(expected.data(), kIndexPageSize, DataKeyBytes);
+  EXPECT_EQ(secret, expected) << "the whole image, header included, under the data key pair";
   TPage back(&store);
   back.Bind(1, 1, store.Format);
   back.LoadFromBuffer(secret.data(), false);

@@ -31,9 +31,9 @@ class TMemoryPageStore : public molvex::TPageStore {
   void AllocatePage(molvex::TPageCursor& cursor, molvex::TPage*& page) override;
   void FreePage(molvex::TPageCursor& cursor, molvex::TPage* page) override;
   void SetRootPage(molvex::TPageCursor& cursor, std::uint32_t n) override;
-  bool IsEncrypted() const override { return Encrypted; }
-  std::string_view TableName() const override { return "biblio"; }
-  std::string_view DatabaseName() const override { return "Library"; }
+  bool StoreEncrypted() const override { return Encrypted; }
+  std::string_view StoreTableName() const override { return "biblio"; }
+  std::string_view StoreDatabaseName() const override { return "Library"; }
 
   // A page for inspection, without pinning; nullptr when it does not exist.
   molvex::TPage* Find(std::uint32_t n) const;

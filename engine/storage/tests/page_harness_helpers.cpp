@@ -33,7 +33,7 @@ void TMemoryPageStore::MaybeFail() {
   if (FailAfter < 0) return;
   if (FailAfter == 0) {
     FailAfter = -1;
-    molvex::RaiseEngineError(molvex::MOLVEX_READERR, "", "", DatabaseName(), TableName());
+    molvex::RaiseEngineError(molvex::MOLVEX_READERR, "", "", StoreDatabaseName(), StoreTableName());
   }
   --FailAfter;
 }
@@ -42,7 +42,7 @@ bool TMemoryPageStore::ReadPage(molvex::TPageCursor&, std::uint32_t n, TPage*& p
   MaybeFail();
   TPage* found = Find(n);
   if (found == nullptr)
-    molvex::RaiseEngineError(molvex::MOLVEX_INDEXCORRUPT, "", "", DatabaseName(), TableName());
+    molvex::RaiseEngineError(molvex::MOLVEX_INDEXCORRUPT, "", "", StoreDatabaseName(), StoreTableName());
   if (asFree) {
     std::uint8_t image[molvex::kIndexPageSize];
     found->SaveToBuffer(image);
@@ -64,7 +64,7 @@ void TMemoryPageStore::AllocatePage(molvex::TPageCursor&, TPage*& page) {
     // The free page is read as such: only its header counts.
     result = Find(FreeHead);
     if (result == nullptr)
-      molvex::RaiseEngineError(molvex::MOLVEX_INDEXCORRUPT, "", "", DatabaseName(), TableName());
+      molvex::RaiseEngineError(molvex::MOLVEX_INDEXCORRUPT, "", "", StoreDatabaseName(), StoreTableName());
     std::uint8_t image[molvex::kIndexPageSize];
     result->SaveToBuffer(image);
     result->LoadFromBuffer(image, true);
