@@ -139,19 +139,19 @@ TEST(IndexPageTree, DeletingTheOnlyKeyFreesTheRootLeaf) {
 // pages are on the free chain.
 TEST(IndexPageTree, DeletionsShrinkTheTreeLevelByLevel) {
   for (std::uint8_t compression : {kcNone, kcLeadingBytes}) {
-    TMemoryPageStore store(Format(200, true, compression));
+    TMemoryPageStore store(Format(300, true, compression));
     TBytewiseCursor cursor;
-    InsertNumbers(store, cursor, 1, 500);
+    InsertNumbers(store, cursor, 1, 200);
     TTreeShape shape;
     ASSERT_EQ(CheckTree(store, &shape), "");
     std::size_t levels = shape.Levels.size();
     ASSERT_GE(levels, 3u);
     std::vector<std::uint32_t> order;
-    for (std::uint32_t v = 1; v <= 500; ++v) order.push_back(v);
+    for (std::uint32_t v = 1; v <= 200; ++v) order.push_back(v);
     std::shuffle(order.begin(), order.end(), std::mt19937(11));
     std::set<std::size_t> collapsedTo;
     for (std::uint32_t v : order) {
-      ASSERT_TRUE(TreeDelete(store, cursor, NumberKey(200, v))) << v;
+      ASSERT_TRUE(TreeDelete(store, cursor, NumberKey(300, v))) << v;
       ASSERT_EQ(CheckTree(store, &shape), "") << "after deleting " << v;
       if (shape.Levels.size() < levels) {
         levels = shape.Levels.size();
@@ -325,39 +325,41 @@ void LoadStore(const TStoreImage& image, TMemoryPageStore& store) {
 // A read or allocation that fails anywhere inside an insertion or deletion
 // leaves no page pinned and the path's level where the caller had it.
 TEST(IndexPageTree, FailedReadsReleaseEveryPageAndRestoreThePath) {
+  // Two levels whose root is nearly full: the insertions below grow a third
+  // level, the deletions merge, balance and collapse it again.
   TStoreImage start;
   {
     TMemoryPageStore store(Format(300, true, kcNone));
     TBytewiseCursor cursor;
-    InsertNumbers(store, cursor, 10, 2000, 10);
+    InsertNumbers(store, cursor, 10, 840, 10);
+    TTreeShape shape;
+    ASSERT_EQ(CheckTree(store, &shape), "");
+    ASSERT_EQ(shape.Levels.size(), 2u);
     start = SaveStore(store);
   }
-  // Every fifth read keeps the run short; the reads of one insertion or
-  // deletion are fewer than that apart, so every kind of step fails somewhere.
+  auto run = [](TMemoryPageStore& store, TBytewiseCursor& cursor) {
+    InsertNumbers(store, cursor, 1001, 1060);
+    for (std::uint32_t v = 10; v <= 840; v += 10) TreeDelete(store, cursor, NumberKey(300, v));
+  };
   int failuresInside = 0;
-  for (int failAfter = 0;; failAfter += 5) {
+  for (int failAfter = 0;; failAfter += 2) {
     TMemoryPageStore store(start.format);
     LoadStore(start, store);
     TBytewiseCursor cursor;
     store.FailAfter = failAfter;
-    bool failed = false;
     try {
-      // Splits up to the root, then merges, balances and collapses.
-      InsertNumbers(store, cursor, 2001, 2100);
-      for (std::uint32_t v = 10; v <= 2000; v += 10) TreeDelete(store, cursor, NumberKey(300, v));
+      run(store, cursor);
     } catch (const EMolvexEngineError& e) {
       EXPECT_EQ(e.ErrorCode(), MOLVEX_READERR);
-      failed = true;
+      EXPECT_EQ(store.TotalPins(), 0u) << "failure after " << failAfter;
+      if (cursor.LevelAtLeaf >= 0) {
+        EXPECT_EQ(cursor.Path.Level, cursor.LevelAtLeaf) << "failure after " << failAfter;
+        ++failuresInside;
+      }
+      continue;
     }
-    EXPECT_EQ(store.TotalPins(), 0u) << "failure after " << failAfter;
-    if (!failed) {
-      EXPECT_EQ(CheckTree(store), "");
-      break;
-    }
-    if (cursor.LevelAtLeaf >= 0) {
-      EXPECT_EQ(cursor.Path.Level, cursor.LevelAtLeaf) << "failure after " << failAfter;
-      ++failuresInside;
-    }
+    EXPECT_EQ(CheckTree(store), "") << "the run without a failure";
+    break;
   }
   EXPECT_GT(failuresInside, 50);
 }
