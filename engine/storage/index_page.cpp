@@ -40,8 +40,8 @@ void TPage::Bind(std::uint32_t number, std::uint8_t slot, const TPageFormat& for
   // A non-unique key ends with its 4-byte record number and has at least
   // one byte before it; the packing relies on that.
   std::uint16_t minimum = format.Unique ? 1 : 5;
-  if (format.KeyLength < minimum || format.KeyLength > kMaxPageKeyLength ||
-      format.Compression > kcBoth || slot > kSysTextSlot)
+  if (format.KeyLength < minimum || format.KeyLength > kMaxIndexKeyLength ||
+      format.Compression > kMaxKeyCompression || slot > kSysTextSlot)
     RaiseCorrupt();
   if (format.KeyLength != keyLength_) {
     // Entries of another stride mean nothing any more.
@@ -415,7 +415,7 @@ void TPage::InsertEntry(const std::uint8_t* key, int& p) {
   CheckPosition(p, 0, count_);
   if (count_ == UINT16_MAX) RaiseCorrupt();
   // The key may lie in this page's own array, which may move when it grows.
-  std::uint8_t copy[kMaxPageKeyLength];
+  std::uint8_t copy[kMaxIndexKeyLength];
   std::memcpy(copy, key, keyLength_);
   key = copy;
   ReserveEntries(std::size_t(count_) + 1);

@@ -47,20 +47,19 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/storage/index_header.h"
+
 namespace molvex {
 
 class TPageCursor;
 class TPageStore;
 class TRecordsBitmap;
 
-constexpr std::uint32_t kIndexPageSize = 4096;
+constexpr std::uint32_t kIndexPageSize = kIndexFilePageSize;
 constexpr std::uint32_t kPageHeaderSize = 13;
 // Bytes of a page available to entries, and the most a compressed leaf's
 // packed entries may take.
 constexpr std::uint32_t kPageDataSize = kIndexPageSize - kPageHeaderSize;  // 4083
-// Longest key: 522 bytes of fields and the 4-byte record number of a
-// non-unique index.
-constexpr std::uint16_t kMaxPageKeyLength = 526;
 
 enum TPageKind : std::uint8_t {
   pkRootBranch = 0,
@@ -79,7 +78,7 @@ enum TKeyCompression : std::uint8_t {
 
 // What a page takes from its index's descriptor.
 struct TPageFormat {
-  std::uint16_t KeyLength = 0;  // L, 1..kMaxPageKeyLength (at least 5 when not unique)
+  std::uint16_t KeyLength = 0;  // L, 1..kMaxIndexKeyLength (at least 5 when not unique)
   bool Unique = false;          // keys carry no record-number suffix
   bool NoCounts = false;        // branch entries carry no subtree key counts
   std::uint8_t Compression = kcNone;
@@ -235,8 +234,6 @@ class TPage {
   // Links of the index file's most-recently-used list.
   TPage* RecentPrior = nullptr;
   TPage* RecentNext = nullptr;
-
-  static constexpr std::uint8_t kSysTextSlot = 32;
 
   // 8965 "Index page buffers corrupt" and 9479 "table is full", naming the
   // owning table.

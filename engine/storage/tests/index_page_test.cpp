@@ -79,7 +79,7 @@ TEST(IndexPage, CapacitiesFollowKeyLengthAndCounts) {
       {"branch without counts, L 10", pkBranch, Format(10, true, kcNone, true), 1, 291},
       {"branch of Sys Text stores no counts", pkBranch, Format(68, false, kcBoth), 32, 56},
       {"uncompressed leaf, L 10", pkLeaf, Format(10), 1, 291},
-      {"longest key, branch", pkBranch, Format(kMaxPageKeyLength, false), 1, 7},
+      {"longest key, branch", pkBranch, Format(kMaxIndexKeyLength, false), 1, 7},
       {"compressed leaf is full by bytes", pkLeaf, Format(10, true, kcLeadingBytes), 1, 0},
       {"raw data page", pkRawData, Format(68, false, kcBoth), 32, 0},
   };
@@ -90,7 +90,7 @@ TEST(IndexPage, CapacitiesFollowKeyLengthAndCounts) {
 }
 
 TEST(IndexPage, BindRefusesFormatsNoIndexHas) {
-  TPageFormat bad[] = {Format(0), Format(kMaxPageKeyLength + 1), Format(4, false),
+  TPageFormat bad[] = {Format(0), Format(kMaxIndexKeyLength + 1), Format(4, false),
                        Format(10, true, 4)};
   for (const TPageFormat& f : bad) {
     TPage page;

@@ -289,7 +289,7 @@ INSTANTIATE_TEST_SUITE_P(
         RandomConfig{"Uncompressed", Format(12, true, kcNone), 1},
         RandomConfig{"LeadingBytesNonUnique", Format(40, false, kcLeadingBytes), 2},
         RandomConfig{"TrailingZeros", Format(30, true, kcTrailingZeros), 3},
-        RandomConfig{"SysTextBothWithoutCounts", Format(68, false, kcBoth), TPage::kSysTextSlot},
+        RandomConfig{"SysTextBothWithoutCounts", Format(68, false, kcBoth), kSysTextSlot},
         RandomConfig{"LongKeysDeepTree", Format(300, false, kcNone), 4}),
     [](const ::testing::TestParamInfo<RandomConfig>& info) { return std::string(info.param.name); });
 
