@@ -349,7 +349,7 @@ TBlock* TBlobFile::LoadBlocks(std::uint32_t n, std::uint32_t k) {
     ~ClearRead() { file->readLength_ = 0; }
   } clearRead{this};
 
-  const bool allowShort = (Exclusive || table_->HeaderLocked()) && table_->HasWritten();
+  const bool allowShort = (Exclusive || table_->IsExclusive() || table_->HeaderLocked()) && table_->HasWritten();
   std::int32_t got;
   {
     TFileAccessGuard access(*this);

@@ -442,6 +442,25 @@ TEST_P(BlobFileTest, BlockNumbersOutsideTheFileAndItsLimits) {
   File().DropBlocks();
 }
 
+TEST_P(BlobFileTest, ShortReadIsAcceptedOnlyAfterThisProcessWroteUnderItsLock) {
+  bench_.Save(5, PatternBytes(10));  // block 1 only
+  TBlobHeader h = bench_.FileHeader();
+  h.SetNextBlock(5);  // blocks 2-4 given out but not written yet
+  bench_.PatchFileHeader(h);
+  bench_.Owner.Written = false;
+  TBlock* block = nullptr;
+  EXPECT_EQ(ErrorOf([&] { File().ReadBlock(nullptr, 1, block, 4, true); }), MOLVEX_READERR);
+  bench_.Owner.HeaderIsLocked = true;
+  EXPECT_EQ(ErrorOf([&] { File().ReadBlock(nullptr, 1, block, 4, true); }), MOLVEX_READERR);
+  bench_.Owner.Written = true;
+  ASSERT_TRUE(File().ReadBlock(nullptr, 1, block, 4, true));
+  EXPECT_EQ(block->BlobId(), 5);
+  File().ReleaseBlock(block);
+  EXPECT_EQ(File().CachedBlockCount(), 1u);
+  // A block that did not arrive is not there to hand out.
+  EXPECT_EQ(ErrorOf([&] { File().ReadBlock(nullptr, 3, block, 1, false); }), MOLVEX_MEMOCORRUPT);
+}
+
 TEST_P(BlobFileTest, DamagedFreeChainEndsInsteadOfHandingOutABlockTwice) {
   const std::uint32_t first = bench_.Save(5, PatternBytes(10));
   std::uint32_t firstBlock = first;
