@@ -23,10 +23,10 @@ class FakeSourceTable : public molvex::TSourceTable {
  public:
   using molvex::TSourceTable::TSourceTable;
   void SetTableName(std::string_view name) override;
-  molvex::TDataCursor* Cursor() override { return cursor; }
+  molvex::TExpressionCursor* Cursor() override { return cursor; }
 
   std::vector<std::string> tableNames;  // every SetTableName argument
-  molvex::TDataCursor* cursor = nullptr;
+  molvex::TExpressionCursor* cursor = nullptr;
 };
 
 class FakeDataQuery : public molvex::TDataQuery {
@@ -36,7 +36,7 @@ class FakeDataQuery : public molvex::TDataQuery {
   int ResultColumnCount() override { return resultColumnCount; }
   bool BindColumn(molvex::TExpToken* node) override;
   void SetCursorFilter(molvex::TExpToken* comparison) override;
-  molvex::TDataCursor* ResultCursor() override { return resultCursor; }
+  molvex::TExpressionCursor* ResultCursor() override { return resultCursor; }
   std::unique_ptr<molvex::TSourceTable> NewSourceTable() override;
 
   // Recorded calls, in order, as text ("ParseStatement", "BindColumn" ...).
@@ -45,7 +45,7 @@ class FakeDataQuery : public molvex::TDataQuery {
   std::vector<molvex::TExpToken*> filterNodes;
   bool bindColumnResult = true;
   int resultColumnCount = 1;
-  molvex::TDataCursor* resultCursor = nullptr;
+  molvex::TExpressionCursor* resultCursor = nullptr;
 };
 
 // Callbacks that record what they were given and answer as configured.

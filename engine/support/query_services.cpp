@@ -20,4 +20,26 @@ TSourceTable* TDataQuery::AddSourceTable(std::unique_ptr<TSourceTable> table) {
 TSourceTable::TSourceTable(TDataQuery* query) : query_(query) {}
 TSourceTable::~TSourceTable() = default;
 
+bool TSourceTable::TextSearch(std::uint16_t fieldNumber, std::string_view searchText,
+                              std::string_view fieldText) {
+  TExpressionCursor* cursor = Cursor();
+  return cursor != nullptr && cursor->TextSearch(fieldNumber, searchText, fieldText);
+}
+
+std::int32_t TSourceTable::TextOccurs(std::uint16_t fieldNumber, std::string_view searchText,
+                                      std::string_view fieldText) {
+  TExpressionCursor* cursor = Cursor();
+  return cursor != nullptr ? cursor->TextOccurs(fieldNumber, searchText, fieldText) : 0;
+}
+
+std::int32_t TSourceTable::GetRecordCount() {
+  TExpressionCursor* cursor = Cursor();
+  return cursor != nullptr ? cursor->GetRecordCount() : 0;
+}
+
+std::int32_t TSourceTable::GetLastAutoIncValue() {
+  TExpressionCursor* cursor = Cursor();
+  return cursor != nullptr ? cursor->GetLastAutoIncValue() : 0;
+}
+
 }  // namespace molvex

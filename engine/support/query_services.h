@@ -10,9 +10,10 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/support/expression_cursor.h"
+
 namespace molvex {
 
-class TDataCursor;
 class TExpToken;
 class TDataQuery;
 class TSourceTable;
@@ -73,8 +74,9 @@ class TDataQuery {
   // filter on the result cursor.
   virtual void SetCursorFilter(TExpToken* comparison) = 0;
 
-  // The cursor that holds the query's result.
-  virtual TDataCursor* ResultCursor() = 0;
+  // The cursor that holds the query's result (the SQL engine's override
+  // may return its TDataCursor, a TExpressionCursor).
+  virtual TExpressionCursor* ResultCursor() = 0;
 
   // A new source table of this query, not yet added.
   virtual std::unique_ptr<TSourceTable> NewSourceTable() = 0;
@@ -88,8 +90,10 @@ class TDataQuery {
   std::vector<std::unique_ptr<TSourceTable>> sources_;
 };
 
-// One table of a query's FROM list.
-class TSourceTable {
+// One table of a query's FROM list. Expressions reach the cursor it reads
+// through by its TExpressionCursor services, which pass the calls on to
+// Cursor() and answer false or 0 while the table is not open.
+class TSourceTable : public TExpressionCursor {
  public:
   explicit TSourceTable(TDataQuery* query);
   virtual ~TSourceTable();
@@ -104,7 +108,14 @@ class TSourceTable {
   virtual void SetTableName(std::string_view name) = 0;
 
   // The cursor through which the table is read (nullptr while closed).
-  virtual TDataCursor* Cursor() = 0;
+  virtual TExpressionCursor* Cursor() = 0;
+
+  bool TextSearch(std::uint16_t fieldNumber, std::string_view searchText,
+                  std::string_view fieldText) override;
+  std::int32_t TextOccurs(std::uint16_t fieldNumber, std::string_view searchText,
+                          std::string_view fieldText) override;
+  std::int32_t GetRecordCount() override;
+  std::int32_t GetLastAutoIncValue() override;
 
  private:
   TDataQuery* query_;
