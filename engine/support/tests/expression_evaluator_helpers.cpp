@@ -1,6 +1,7 @@
 #include "engine/support/tests/expression_evaluator_helpers.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <cstring>
 #include <stdexcept>
@@ -282,6 +283,20 @@ Result EvaluateTyped(const TExpToken* tree, TestRecord* record, std::uint16_t la
 Result Evaluate(TExpTreeGuard& tree, TestRecord* record, std::uint16_t languageId) {
   CheckTypes(tree.get(), record);
   return EvaluateTyped(tree.get(), record, languageId);
+}
+
+void OnSmallStack(const std::function<void()>& work) {
+  pthread_attr_t attributes;
+  ASSERT_EQ(pthread_attr_init(&attributes), 0);
+  ASSERT_EQ(pthread_attr_setstacksize(&attributes, 1 << 20), 0);
+  pthread_t thread;
+  auto run = [](void* argument) -> void* {
+    (*static_cast<const std::function<void()>*>(argument))();
+    return nullptr;
+  };
+  ASSERT_EQ(pthread_create(&thread, &attributes, run, const_cast<std::function<void()>*>(&work)), 0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attributes);
 }
 
 bool Result::Boolean() const {

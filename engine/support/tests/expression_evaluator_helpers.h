@@ -5,6 +5,7 @@
 // evaluator, and the typed reading of results.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -107,6 +108,10 @@ class Result {
 Result Evaluate(molvex::TExpTreeGuard& tree, TestRecord* record = nullptr, std::uint16_t languageId = 0);
 // Evaluates without checking.
 Result EvaluateTyped(const molvex::TExpToken* tree, TestRecord* record = nullptr, std::uint16_t languageId = 0);
+
+// Runs work on a thread with a 1 MiB stack, which nesting one level per
+// link of a long chain would overflow many times over.
+void OnSmallStack(const std::function<void()>& work);
 
 // Day number of a date.
 std::int32_t DayNumber(int year, int month, int day);

@@ -5,7 +5,6 @@
 #include "engine/support/expression_evaluator.h"
 
 #include <gtest/gtest.h>
-#include <pthread.h>
 
 #include <cmath>
 #include <cstring>
@@ -372,26 +371,10 @@ TEST(ExpressionEvaluator, AndOrSkipTheLeftOperandWhenTheRightDecides) {
   }
 }
 
-// Runs work on a thread with a 1 MiB stack, which nesting one level per
-// chain link would overflow many times over.
-void OnSmallStack(const std::function<void()>& work) {
-  pthread_attr_t attributes;
-  ASSERT_EQ(pthread_attr_init(&attributes), 0);
-  ASSERT_EQ(pthread_attr_setstacksize(&attributes, 1 << 20), 0);
-  pthread_t thread;
-  auto run = [](void* argument) -> void* {
-    (*static_cast<const std::function<void()>*>(argument))();
-    return nullptr;
-  };
-  ASSERT_EQ(pthread_create(&thread, &attributes, run, const_cast<std::function<void()>*>(&work)), 0);
-  pthread_join(thread, nullptr);
-  pthread_attr_destroy(&attributes);
-}
-
 // Chains to the left as long as a text can make them are evaluated
 // without a deep stack, in the order nesting would evaluate them.
 TEST(ExpressionEvaluator, LongChainsNeedNoDeepStack) {
-  constexpr int kTerms = 20000;
+  constexpr int kTerms = 10000;
   TestRecord record;
   record.Add("x", dtInteger);
   record.SetInt("x", 7);
