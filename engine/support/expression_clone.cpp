@@ -11,6 +11,7 @@
 #include "engine/support/date_time_values.h"
 #include "engine/support/expression_checker.h"
 #include "engine/support/expression_codes.h"
+#include "engine/support/expression_parser.h"
 #include "engine/support/expression_pool.h"
 #include "engine/support/expression_tree.h"
 #include "engine/support/expression_types.h"
@@ -25,21 +26,11 @@ namespace {
 
 constexpr std::uint8_t kCodeMask = 0x7F;
 
-// ---- small node tests ----
-
-bool IsUpperFunction(const TExpToken* node) {
-  return node != nullptr && node->Kind == nkFunction && node->Code == fcUpper;
-}
-
-bool IsCaseFunctionOfColumn(const TExpToken* node) {
-  return node != nullptr && node->Kind == nkFunction && (node->Code == fcUpper || node->Code == fcLower) &&
-         node->ArgumentCount() == 1 && node->Arguments[0] != nullptr && node->Arguments[0]->Kind == nkColumn;
-}
-
 // UPPER(column) or LOWER(column) against UPPER(...) of the same function:
 // a comparison that ignores case in effect.
 bool SameCaseFunctions(const TExpToken* column, const TExpToken* value) {
-  return IsCaseFunctionOfColumn(column) && IsUpperFunction(value) && column->Code == value->Code;
+  return TExpressionParser::IsCaseFunctionOfColumn(column) && TExpressionParser::IsUpperFunction(value) &&
+         column->Code == value->Code;
 }
 
 // ---- converting numbers ----
@@ -333,9 +324,9 @@ void TCloner::ClonePredicate(const TExpToken* node, TExpToken* copy) {
     case pcNotIn:
     case pcBetween:
     case pcNotBetween: {
-      bool noCase = IsCaseFunctionOfColumn(tested);
+      bool noCase = TExpressionParser::IsCaseFunctionOfColumn(tested);
       for (int i = 1; i < node->ArgumentCount() && noCase; ++i)
-        noCase = IsUpperFunction(node->Arguments[i]) && node->Arguments[i]->Code == tested->Code;
+        noCase = TExpressionParser::IsUpperFunction(node->Arguments[i]) && node->Arguments[i]->Code == tested->Code;
       copy->NoCase = noCase;
       add(Clone(tested));
       for (int i = 1; i < node->ArgumentCount(); ++i) add(CloneOrBind(tested, node->Arguments[i]));

@@ -188,6 +188,13 @@ void Concatenate(const TExpToken& left, const TExpToken& right, TExpToken& resul
   }
   // An empty text is NULL, as the engine stores it.
   result.IsNull = needed == 1;
+  // Joined with the untyped NULL the type check left the type open; the
+  // value is the text operand's.
+  if (!IsStringOrBlob(result.DataType)) {
+    const TExpToken& text = IsStringOrBlob(left.DataType) ? left : right;
+    result.DataType = text.DataType;
+    result.SubType = text.SubType;
+  }
 }
 
 void IntegerArithmetic(std::uint8_t code, const TExpToken& left, const TExpToken& right, TExpToken& result) {

@@ -190,7 +190,8 @@ void EvaluateRound(TEvaluation& evaluation, const TExpToken& node, TExpToken& re
   if (places > 32) places = 32;
   const int d = static_cast<int>(places);
   if (value->DataType == dtFloat) return StoreNodeValue(result, RoundFloat(d, LoadNodeValue<double>(*value)));
-  if (value->DataType == dtBCD) return StoreNodeCurrency(result, RoundCurrency(d, NodeCurrency(*value)), result.Decimals);
+  if (value->DataType == dtBCD)
+    return StoreNodeCurrency(result, RoundCurrency(d, NodeCurrency(*value)), result.Decimals);
 }
 
 // ---- choices ----

@@ -42,7 +42,7 @@ void SetNodeBoolean(TExpToken& node, bool value) {
   StoreNodeValue<std::uint16_t>(node, value ? 1 : 0);
 }
 
-bool NodeBoolean(const TExpToken& node) { return LoadNodeValue<std::uint16_t>(node) != 0; }
+bool NodeBoolean(const TExpToken& node) { return !node.IsNull && LoadNodeValue<std::uint16_t>(node) != 0; }
 
 void CopyNodeValue(TExpToken& node, const TExpToken& source) {
   if (&node == &source) return;

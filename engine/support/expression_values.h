@@ -78,8 +78,8 @@ void SetNodeNull(TExpToken& node);
 
 // A boolean result: 1 or 0, not NULL.
 void SetNodeBoolean(TExpToken& node, bool value);
-// A boolean value as a condition reads it: non-zero is true (a NULL
-// boolean's zero buffer reads as false).
+// A boolean value as a condition reads it: non-zero is true, and a NULL
+// is false whatever its buffer holds.
 bool NodeBoolean(const TExpToken& node);
 
 // Copies source's value (its ValueSize bytes, cut to its buffer) and null

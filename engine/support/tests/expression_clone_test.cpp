@@ -106,7 +106,9 @@ TEST(ExpressionClone, PartialComparisons) {
     EXPECT_EQ(value->Kind, nkConstant);
     EXPECT_EQ(ConstantText(value), c.text);
     EXPECT_EQ(value->ValueSize, static_cast<std::int32_t>(std::strlen(c.text) + 1));
-    if (c.kind == nkPartialCompare) EXPECT_TRUE(clone->Arguments.empty());
+    if (c.kind == nkPartialCompare) {
+      EXPECT_TRUE(clone->Arguments.empty());
+    }
   }
 }
 
@@ -402,6 +404,43 @@ TEST(ExpressionClone, BindExpressionValue) {
     TExpTreeGuard bound(BindExpressionValue(price.get(), node.get(), nullptr, nullptr, 0, 0));
     EXPECT_EQ(bound->DataType, value->DataType) << value->Text;
     EXPECT_EQ(bound->Decimals, value->Decimals);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Conditions as users write them, parsed, checked and cloned.
+TEST(ExpressionClone, FromText) {
+  struct Case {
+    const char* text;
+    TCloneOptions options;
+    std::uint8_t kind;
+    std::int32_t partialLength;
+    bool noCase;
+    const char* value;  // the compared constant after cloning
+  };
+  const Case cases[] = {
+      {"Name = 'Smi*'", {}, nkPartialCompare, 3, false, "'Smi'"},
+      {"Name = 'Smi*'", {true, false}, nkPartialCompare, 0, false, "'Smi*'"},
+      {"Name = 'Smith'", {false, true}, nkPartialCompare, 0, true, "'Smith'"},
+      {"Name LIKE 'abc%%'", {}, nkPartialCompare, 3, false, "'abc'"},
+      {"UPPER(Name) = UPPER('x' || 'y')", {}, nkBinary, 0, true, "'XY'"},
+      {"Price > 10 + 5", {}, nkBinary, 0, false, "15"},
+      {"Qty = 2 * 3", {}, nkBinary, 0, false, "6"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    TestRecord record = Table();
+    TExpTreeGuard tree(ParseExpression(c.text));
+    TExpTreeGuard clone = CheckedClone(tree, record, c.options);
+    EXPECT_EQ(clone->Kind, c.kind);
+    EXPECT_EQ(clone->PartialLength, c.partialLength);
+    EXPECT_EQ(clone->NoCase, c.noCase);
+    ASSERT_NE(clone->Right, nullptr);
+    EXPECT_EQ(clone->Right->Kind, nkConstant);
+    EXPECT_EQ(RenderValue(Result(CopyExpressionTree(clone->Right))), c.value);
   }
 }
 

@@ -12,8 +12,10 @@
 #include "engine/support/expression_checker.h"
 #include "engine/support/expression_codes.h"
 #include "engine/support/expression_cursor.h"
+#include "engine/support/expression_parser.h"
 #include "engine/support/number_values.h"
 #include "platform/data/bcd.h"
+#include "testing/fake_query_services.h"
 
 namespace lumora::testing {
 
@@ -253,7 +255,8 @@ void TestRecord::Read(void* context, const std::uint8_t*, TExpToken* node) {
   node->SetValueSize(size);
   std::memset(node->Value, 0, static_cast<std::size_t>(node->ValueCapacity));
   if (!column.value.empty())
-    std::memcpy(node->Value, column.value.data(), std::min<std::size_t>(column.value.size(), static_cast<std::size_t>(size)));
+    std::memcpy(node->Value, column.value.data(),
+                std::min<std::size_t>(column.value.size(), static_cast<std::size_t>(size)));
   node->IsNull = column.isNull;
 }
 
@@ -297,6 +300,43 @@ void OnSmallStack(const std::function<void()>& work) {
   ASSERT_EQ(pthread_create(&thread, &attributes, run, const_cast<std::function<void()>*>(&work)), 0);
   pthread_join(thread, nullptr);
   pthread_attr_destroy(&attributes);
+}
+
+TExpToken* ParseExpression(const std::string& text) {
+  FakeQueryStatement statement;
+  TExpressionParser parser(static_cast<TQueryStatement*>(&statement));
+  parser.ErrorCode = MOLVEX_SQLPARSE;
+  parser.ContextName = "test expression";
+  parser.SetText(text);
+  parser.NextToken();
+  TExpTreeGuard tree(parser.ParseOr(AllowPredicates | AllowAggregates));
+  if (parser.TokenKind() != 0) throw std::invalid_argument("text left after the expression: " + text);
+  return tree.Release();
+}
+
+Result EvaluateText(const std::string& text, TestRecord* record, std::uint16_t languageId) {
+  TExpTreeGuard tree(ParseExpression(text));
+  return Evaluate(tree, record, languageId);
+}
+
+std::string RenderValue(const Result& result) {
+  const TExpToken& node = result.node();
+  if (node.IsNull) return "NULL";
+  switch (node.DataType) {
+    case dtBoolean: return result.Boolean() ? "True" : "False";
+    case dtString:
+    case dtBlob: return "'" + result.Text() + "'";
+    case dtFloat: return FloatToText(result.Float());
+    case dtBCD: return result.Bcd();
+    case dtDate: return DateToText(result.Int32());
+    case dtTime: return TimeToText(result.Int32());
+    case dtTimestamp: {
+      std::int32_t day, ms;
+      if (!TimestampToParts(result.Float(), day, ms)) return "bad timestamp";
+      return DateTimeToText(day, ms);
+    }
+    default: return std::to_string(result.Integer());
+  }
 }
 
 bool Result::Boolean() const {

@@ -104,6 +104,14 @@ class Result {
   molvex::TExpToken* node_;
 };
 
+// Parses text as a SQL expression (predicates and aggregates allowed).
+molvex::TExpToken* ParseExpression(const std::string& text);
+// Parses text, checks its types against record and evaluates it.
+Result EvaluateText(const std::string& text, TestRecord* record = nullptr, std::uint16_t languageId = 0);
+// A value as text: NULL, True/False, numbers, 'strings', dates as
+// 2004-02-29, times as 12:30:05, timestamps as both.
+std::string RenderValue(const Result& result);
+
 // Checks the types of tree and evaluates it (language 0 unless given).
 Result Evaluate(molvex::TExpTreeGuard& tree, TestRecord* record = nullptr, std::uint16_t languageId = 0);
 // Evaluates without checking.

@@ -86,6 +86,24 @@ TEST(ExpressionEvaluator, NullRules) {
   }
 }
 
+// A reader may leave bytes in the buffer of a NULL: they mean nothing.
+TEST(ExpressionEvaluator, ANullBooleanIsFalseWhateverItsBuffer) {
+  TestRecord record;
+  record.Add("b", dtBoolean);
+  record.Find("b").value = {1, 0};
+  record.Find("b").isNull = true;
+  const BooleanCase cases[] = {
+      {"NOT b", [] { return Unary(ocNot, Col("b")); }, true},
+      {"b OR False", [] { return Binary(ocOr, Col("b"), BoolNode(false)); }, false},
+      {"IF(b, ...)", [] { return Binary(ocEqual, Call(fcIf, {Col("b"), IntNode(1), IntNode(2)}), IntNode(2)); }, true},
+  };
+  for (const BooleanCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TExpTreeGuard tree(c.build());
+    EXPECT_EQ(Evaluate(tree, &record).Boolean(), c.expected);
+  }
+}
+
 TEST(ExpressionEvaluator, NullOperandsOfArithmeticAndConcatenation) {
   TestRecord record = NullRecord();
   {
@@ -547,6 +565,71 @@ TEST(ExpressionEvaluator, AssignConvertedValue) {
     AssignConvertedValue(blob.get(), source.get());
     EXPECT_EQ(blob->ValueSize, 5);
     EXPECT_EQ(std::memcmp(blob->Value, source->Value, 5), 0);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The dialect as users write it: parsed, type-checked and evaluated.
+TEST(ExpressionEvaluator, FromText) {
+  struct Case {
+    const char* text;
+    const char* value;
+  };
+  const Case cases[] = {
+      {"7 / 2", "3.5"},
+      {"10 / 0", "NULL"},
+      {"1 + NULL", "NULL"},
+      {"'abc' || NULL", "'abc'"},
+      {"'ab' || 'cde'", "'abcde'"},
+      {"2147483647 + 1", "-2147483648"},
+      {"5 > NULL", "False"},
+      {"NOT (1 = 2)", "True"},
+      {"TRUE AND FALSE", "False"},
+      {"1 < 2 OR 1 / 0 = 1", "True"},
+      {"3 BETWEEN 1 AND 5", "True"},
+      {"3 NOT IN (1, 2)", "True"},
+      {"'banana' LIKE 'b_n%'", "True"},
+      {"SUBSTRING('abc' FROM 0 FOR 2)", "'ab'"},
+      {"SUBSTRING('abc' FROM 2 FOR 10)", "'bc'"},
+      {"SUBSTRING('abc' FROM 5)", "NULL"},
+      {"SUBSTRING('abc' FROM 5 FOR 2)", "NULL"},
+      {"SUBSTRING('Grüße' FROM 3 FOR 2)", "'üß'"},
+      {"LENGTH('Grüße')", "5"},
+      {"TRIM(BOTH 'x' FROM 'xxx')", "NULL"},
+      {"TRIM(LEADING 'x' FROM 'xxaxx')", "'axx'"},
+      {"POS('ß' IN 'Grüße')", "4"},
+      {"OCCURS('aa' IN 'aaaa')", "2"},
+      {"REPLACE('an' WITH 'AN' IN 'banana')", "'bANANa'"},
+      {"REPLACE('a' WITH 'a' IN 'banana')", "'banana'"},
+      {"UPPER('straße')", "'STRAßE'"},
+      {"ROUND(2.5)", "3"},
+      {"ROUND(-2.5)", "-3"},
+      {"ROUND(1.2345 TO 2)", "1.23"},
+      {"ABS(-4)", "4"},
+      {"IFNULL(NULL, 1, 2)", "1"},
+      {"COALESCE('b', NULL)", "'b'"},
+      {"IF(1 > 2, 'yes', 'no')", "'no'"},
+      {"CAST('12' AS INTEGER) * 2", "24"},
+      {"CAST('abc' AS INTEGER)", "NULL"},
+      {"CAST(2.5 AS CHAR(10))", "'2.5'"},
+      {"CAST(1.255 AS DECIMAL(10, 2))", "1.26"},
+      {"EXTRACT(DAYOFWEEK FROM '2005-01-02')", "7"},
+      {"EXTRACT(WEEK FROM '2005-01-01')", "53"},
+      {"EXTRACT(DAYOFYEAR FROM '2004-12-31')", "366"},
+      {"EXTRACT(YEAR FROM '13:45')", "0"},
+      {"EXTRACT(MINUTE FROM '2004-02-29 13:45:10')", "45"},
+      {"CAST('2004-03-01' AS DATE) - CAST('2003-03-01' AS DATE)", "366"},
+      {"CAST('2004-02-28' AS DATE) + 1", "2004-02-29"},
+      {"CAST('2004-02-28 12:34:56' AS TIMESTAMP) + 1", "2004-02-29 12:34:56"},
+      {"CAST('2004-03-01 00:00:01' AS TIMESTAMP) - CAST('2004-02-29' AS TIMESTAMP)", "86401000"},
+      {"CAST('23:59:59' AS TIME) + 2000 > CAST('23:59:59' AS TIME)", "True"},  // no wrap at midnight
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(RenderValue(EvaluateText(c.text)), c.value);
   }
 }
 
