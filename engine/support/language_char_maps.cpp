@@ -1,6 +1,7 @@
 #include "engine/support/language_char_maps.h"
 
 #include <algorithm>
+#include <atomic>
 #include <numeric>
 
 #include "engine/support/collation.h"
@@ -46,9 +47,30 @@ std::size_t TLanguageCharMapsList::Count() const {
   return entries_.size();
 }
 
+namespace {
+
+std::mutex gListCreation;
+std::atomic<TLanguageCharMapsList*> gList{nullptr};
+
+}  // namespace
+
 TLanguageCharMapsList& LanguageCharMaps() {
-  static TLanguageCharMapsList list;
-  return list;
+  TLanguageCharMapsList* list = gList.load(std::memory_order_acquire);
+  if (list != nullptr) return *list;
+  std::lock_guard guard(gListCreation);
+  list = gList.load(std::memory_order_acquire);
+  if (list == nullptr) {
+    list = new TLanguageCharMapsList;
+    gList.store(list, std::memory_order_release);
+  }
+  return *list;
+}
+
+void InitializeLanguageCharMaps() { LanguageCharMaps(); }
+
+void FinalizeLanguageCharMaps() {
+  std::lock_guard guard(gListCreation);
+  delete gList.exchange(nullptr, std::memory_order_acq_rel);
 }
 
 void GetLanguageCharMap(std::uint16_t languageId, std::uint16_t sortId, TCharMap& map) {

@@ -45,8 +45,14 @@ class TLanguageCharMapsList {
   std::vector<CharMapEntry> entries_;
 };
 
-// The process's list.
+// The process's list, made on first use.
 TLanguageCharMapsList& LanguageCharMaps();
+
+// Engine start-up and shut-down. Initialize makes the list when it does not
+// exist; Finalize frees it with every map built. No map may be asked for
+// while either runs.
+void InitializeLanguageCharMaps();
+void FinalizeLanguageCharMaps();
 
 // LanguageCharMaps().GetLanguageCharMap.
 void GetLanguageCharMap(std::uint16_t languageId, std::uint16_t sortId, TCharMap& map);
