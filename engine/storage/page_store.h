@@ -19,6 +19,7 @@
 
 namespace molvex {
 
+class TDataCursor;
 class TPage;
 
 // The path of a descent from the root to a leaf, kept by the cursor while it
@@ -44,6 +45,11 @@ class TPageCursor {
                           std::uint16_t length) const = 0;
 
   TDescentPath Path;
+  // The index slot (0-32) the operation works on, and the data cursor
+  // behind it, which the table's change check before a page read needs
+  // (none in tests of the pages alone).
+  std::uint8_t IndexSlot = 0;
+  TDataCursor* DataCursor = nullptr;
 };
 
 // The index file side of a page operation. Every page handed out is pinned;

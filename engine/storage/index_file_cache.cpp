@@ -1,0 +1,420 @@
+// TIndexFile: the page caches (one per index slot), page reads, new and
+// freed pages, and the writes of modified pages in runs.
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/storage/index_file.h"
+#include "engine/storage/index_page.h"
+#include "engine/storage/table_owner.h"
+#include "engine/support/engine_error.h"
+
+namespace molvex {
+
+namespace {
+
+// How many times GetDataRootPage starts again after other sessions changed
+// the table before it gives up.
+constexpr int kMaxRestarts = 100;
+
+}  // namespace
+
+TPageFormat TIndexFile::FormatOfSlot(int slot) const {
+  const TIndexDesc& d = header_.Slot(slot);
+  TPageFormat format;
+  format.KeyLength = d.KeyLength();
+  format.Unique = d.Unique();
+  format.NoCounts = d.NoCounts();
+  format.Compression = d.Compression();
+  return format;
+}
+
+std::size_t TIndexFile::CachedPageCount(int slot) const {
+  CheckSlot(slot);
+  return caches_[slot].sorted.size();
+}
+
+std::size_t TIndexFile::CacheCapacity(int slot) const {
+  CheckSlot(slot);
+  return caches_[slot].capacity;
+}
+
+// --- Lists ------------------------------------------------------------------------
+
+std::size_t TIndexFile::FindCached(const TSlotCache& cache, std::uint32_t n, bool& found) const {
+  auto it = std::lower_bound(
+      cache.sorted.begin(), cache.sorted.end(), n,
+      [](const std::unique_ptr<TPage>& p, std::uint32_t v) { return p->Number() < v; });
+  found = it != cache.sorted.end() && (*it)->Number() == n;
+  return static_cast<std::size_t>(it - cache.sorted.begin());
+}
+
+TPage* TIndexFile::FindRecent(const TSlotCache& cache, std::uint32_t n) const {
+  TPage* page = cache.recentHead;
+  for (int i = 0; i < kRecentProbes && page != nullptr; ++i, page = page->RecentNext) {
+    if (page->Number() == n) return page;
+  }
+  return nullptr;
+}
+
+void TIndexFile::LinkRecent(TSlotCache& cache, TPage* page) {
+  page->RecentPrior = nullptr;
+  page->RecentNext = cache.recentHead;
+  if (cache.recentHead != nullptr) cache.recentHead->RecentPrior = page;
+  cache.recentHead = page;
+  if (cache.recentTail == nullptr) cache.recentTail = page;
+}
+
+void TIndexFile::UnlinkRecent(TSlotCache& cache, TPage* page) {
+  if (page->RecentPrior != nullptr) {
+    page->RecentPrior->RecentNext = page->RecentNext;
+  } else {
+    cache.recentHead = page->RecentNext;
+  }
+  if (page->RecentNext != nullptr) {
+    page->RecentNext->RecentPrior = page->RecentPrior;
+  } else {
+    cache.recentTail = page->RecentPrior;
+  }
+  page->RecentPrior = nullptr;
+  page->RecentNext = nullptr;
+}
+
+void TIndexFile::MoveToFront(TSlotCache& cache, TPage* page) {
+  if (cache.recentHead == page) return;
+  UnlinkRecent(cache, page);
+  LinkRecent(cache, page);
+}
+
+std::unique_ptr<TPage> TIndexFile::TakeOut(TSlotCache& cache, TPage* page) {
+  bool found = false;
+  const std::size_t at = FindCached(cache, page->Number(), found);
+  // Every cached page is in the sorted list (invariant 1).
+  if (!found || cache.sorted[at].get() != page) Raise(MOLVEX_INDEXCORRUPT);
+  UnlinkRecent(cache, page);
+  std::unique_ptr<TPage> out = std::move(cache.sorted[at]);
+  cache.sorted.erase(cache.sorted.begin() + static_cast<std::ptrdiff_t>(at));
+  return out;
+}
+
+void TIndexFile::ReturnToPool(std::unique_ptr<TPage> page) {
+  if (page == nullptr) return;
+  if (page->PinCount() > 0) {
+    setAside_.push_back(std::move(page));
+    return;
+  }
+  pool_.Push(page);
+}
+
+void TIndexFile::DropSlot(int slot) {
+  TSlotCache& cache = caches_[slot];
+  for (auto& page : cache.sorted) {
+    page->RecentPrior = nullptr;
+    page->RecentNext = nullptr;
+    ReturnToPool(std::move(page));
+  }
+  cache.sorted.clear();
+  cache.recentHead = nullptr;
+  cache.recentTail = nullptr;
+}
+
+// --- Page objects ---------------------------------------------------------------
+
+TPage* TIndexFile::FindVictim(const TSlotCache& cache) const {
+  for (TPage* page = cache.recentTail; page != nullptr; page = page->RecentPrior) {
+    if (!page->Modified() && page->PinCount() == 0) return page;
+  }
+  return nullptr;
+}
+
+std::unique_ptr<TPage> TIndexFile::EvictForReuse(int slot) {
+  TSlotCache& cache = caches_[slot];
+  TPage* victim = FindVictim(cache);
+  // Under the header lock (a write or a transaction) nothing may reach the
+  // file: the cache grows instead.
+  if (victim == nullptr && !HeaderLocked()) {
+    FlushPages(IsTemporarySlot(slot));
+    victim = FindVictim(cache);
+  }
+  if (victim == nullptr) return nullptr;
+  return TakeOut(cache, victim);
+}
+
+TPage* TIndexFile::GetPageObject(int slot, std::uint32_t n) {
+  TSlotCache& cache = caches_[slot];
+  std::unique_ptr<TPage> page;
+  if (cache.sorted.size() < cache.capacity) {
+    page = pool_.Pop();
+  } else {
+    page = EvictForReuse(slot);
+    if (page == nullptr) {
+      cache.capacity += kCacheGrowth;
+      page = pool_.Pop();
+    }
+  }
+  page->Bind(n, static_cast<std::uint8_t>(slot), FormatOfSlot(slot));
+  page->Clear();
+  bool found = false;
+  // Found the position after the eviction, which may have moved it.
+  const std::size_t at = FindCached(cache, n, found);
+  if (found) Raise(MOLVEX_INDEXCORRUPT);
+  TPage* raw = page.get();
+  cache.sorted.insert(cache.sorted.begin() + static_cast<std::ptrdiff_t>(at), std::move(page));
+  LinkRecent(cache, raw);
+  return raw;
+}
+
+// --- Reads ------------------------------------------------------------------------
+
+void TIndexFile::LoadPage(int slot, std::uint32_t n, TPage*& page, bool asFree) {
+  const bool temporary = IsTemporarySlot(slot);
+  TFileHandler& file = FileOfSlot(slot);
+  // A page given out at the end of the file may not have been written yet:
+  // only this process can have given it out, and then it reads as zeros.
+  const bool exclusive = Exclusive || (owner_ != nullptr && owner_->IsExclusive());
+  const bool allowShort = HasWritten() && (temporary || exclusive || HeaderLocked());
+  const std::int64_t offset = static_cast<std::int64_t>(n) * kIndexFilePageSize;
+  std::int32_t got = 0;
+  {
+    TFileAccessGuard access(file);
+    if (file.Seek(0, offset) != offset) Raise(MOLVEX_READERR);
+    got = file.ReadBuffer(readBuffer_.data(), kIndexFilePageSize, allowShort);
+  }
+  if (got < static_cast<std::int32_t>(kIndexFilePageSize))
+    std::memset(readBuffer_.data() + got, 0, kIndexFilePageSize - static_cast<std::size_t>(got));
+  ++counts_.PagesRead;
+
+  TPage* loaded = GetPageObject(slot, n);
+  try {
+    loaded->LoadFromBuffer(readBuffer_.data(), asFree);
+  } catch (...) {
+    // A page that could not be decoded must not stay in the cache.
+    ReturnToPool(TakeOut(caches_[slot], loaded));
+    throw;
+  }
+  page = loaded;
+}
+
+bool TIndexFile::ReadPage(int slot, TDataCursor* cursor, std::uint32_t n, TPage*& page, bool asFree) {
+  CheckSlot(slot);
+  page = nullptr;
+  if (n == 0) Raise(MOLVEX_INDEXCORRUPT);
+  TSlotCache& cache = caches_[slot];
+  const bool temporary = IsTemporarySlot(slot);
+
+  if (n == NextPageNumber(slot)) {
+    // A new page at the end of the file: nothing to read.
+    if (!PageFitsInIndexFile(n)) Raise(MOLVEX_TABLEFULL);
+    bool found = false;
+    const std::size_t at = FindCached(cache, n, found);
+    if (found) {
+      // Left from a header that was read again; it is no page of the file.
+      if (cache.sorted[at]->PinCount() > 0) Raise(MOLVEX_INDEXCORRUPT);
+      ReturnToPool(TakeOut(cache, cache.sorted[at].get()));
+    }
+    TPage* fresh = GetPageObject(slot, n);
+    fresh->Pin();
+    SetNextPageNumber(slot, n + 1);
+    page = fresh;
+    return true;
+  }
+
+  const bool valid = temporary ? n < temporaryNextPage_ : header_.IsValidPageNumber(n);
+  if (!valid) Raise(MOLVEX_INDEXCORRUPT);
+  TPage* found = FindRecent(cache, n);
+  if (found == nullptr) {
+    bool inList = false;
+    const std::size_t at = FindCached(cache, n, inList);
+    if (inList) found = cache.sorted[at].get();
+  }
+  if (found != nullptr) {
+    MoveToFront(cache, found);
+  } else {
+    if (owner_ != nullptr && !Settings().StrictChangeDetection && owner_->CursorChangedBeforeRead(cursor)) {
+      return false;
+    }
+    LoadPage(slot, n, found, asFree);
+  }
+  if (found->Number() != n) Raise(MOLVEX_INDEXCORRUPT);
+  found->Pin();
+  page = found;
+  return true;
+}
+
+void TIndexFile::ReleasePage(TPage* page) {
+  if (page == nullptr) return;
+  page->Unpin();
+  if (page->PinCount() > 0 || setAside_.empty()) return;
+  for (auto it = setAside_.begin(); it != setAside_.end(); ++it) {
+    if (it->get() != page) continue;
+    std::unique_ptr<TPage> back = std::move(*it);
+    setAside_.erase(it);
+    pool_.Push(back);
+    return;
+  }
+}
+
+void TIndexFile::AllocatePage(int slot, TDataCursor* cursor, TPage*& page) {
+  CheckSlot(slot);
+  page = nullptr;
+  const std::uint32_t n = NextAllocation(slot);
+  TPage* taken = nullptr;
+  // A change by another session cannot be followed in the middle of a
+  // change of the tree (the table's write lock rules it out).
+  if (!ReadPage(slot, cursor, n, taken, true)) Raise(MOLVEX_INDEXCORRUPT);
+  const std::uint32_t nextFree = taken->NextPage();
+  const bool validLink =
+      IsTemporarySlot(slot) ? nextFree < temporaryNextPage_ : header_.IsValidPageNumber(nextFree);
+  if (!validLink) {
+    ReleasePage(taken);
+    Raise(MOLVEX_INDEXCORRUPT);
+  }
+  // A page from the free chain hands its link on; a new page has none.
+  SetFreePageHead(slot, nextFree);
+  taken->Bind(n, static_cast<std::uint8_t>(slot), FormatOfSlot(slot));
+  taken->Clear();
+  // It differs from the file (which holds it as free) whatever comes next.
+  taken->MarkModified();
+  page = taken;
+}
+
+void TIndexFile::FreePage(TPage* page) {
+  if (page == nullptr) return;
+  const int slot = page->Slot();
+  CheckSlot(slot);
+  page->SetNextPage(header_.Slot(slot).FreeHead());
+  page->SetFree(true);
+  SetFreePageHead(slot, page->Number());
+}
+
+bool TIndexFile::GetRootPage(int slot, TDataCursor* cursor, TPage*& page, bool& retry) {
+  page = nullptr;
+  retry = false;
+  const std::uint32_t root = RootPageNumber(slot);
+  if (root == 0) return false;
+  const bool read = ReadPage(slot, cursor, root, page, false);
+  retry = !read;
+  return read;
+}
+
+bool TIndexFile::GetDataRootPage(int slot, TDataCursor* cursor, TPage*& page) {
+  page = nullptr;
+  for (int attempt = 0; attempt <= kMaxRestarts; ++attempt) {
+    const std::uint32_t root = DataRootPageNumber(slot);
+    if (root == 0) return false;
+    if (ReadPage(slot, cursor, root, page, false)) return true;
+  }
+  // Other writers kept changing the table.
+  Raise(MOLVEX_LOCKTIMEOUT);
+}
+
+// --- TPageStore -------------------------------------------------------------------
+
+bool TIndexFile::ReadPage(TPageCursor& cursor, std::uint32_t n, TPage*& page, bool asFree) {
+  return ReadPage(cursor.IndexSlot, cursor.DataCursor, n, page, asFree);
+}
+
+void TIndexFile::AllocatePage(TPageCursor& cursor, TPage*& page) {
+  AllocatePage(cursor.IndexSlot, cursor.DataCursor, page);
+}
+
+void TIndexFile::FreePage(TPageCursor&, TPage* page) { FreePage(page); }
+
+void TIndexFile::SetRootPage(TPageCursor& cursor, std::uint32_t n) { SetRootPage(cursor.IndexSlot, n); }
+
+// --- Writes -----------------------------------------------------------------------
+
+bool TIndexFile::InFlushGroup(int slot, bool temporary) const {
+  if (slot == kSysDeletedSlot || slot == kSysTextSlot) return !temporary;
+  return IsTemporarySlot(slot) == temporary;
+}
+
+void TIndexFile::WriteRun(bool temporary, std::vector<TPage*>& pages, std::size_t first, std::size_t count) {
+  const std::size_t bytes = count * kIndexFilePageSize;
+  if (writeBuffer_.size() < bytes) writeBuffer_.resize(bytes);
+  for (std::size_t i = 0; i < count; ++i)
+    pages[first + i]->SaveToBuffer(writeBuffer_.data() + i * kIndexFilePageSize);
+  TFileHandler& file = temporary ? *temporaryFile_ : static_cast<TFileHandler&>(*this);
+  try {
+    TFileAccessGuard access(file);
+    const std::int64_t offset = static_cast<std::int64_t>(pages[first]->Number()) * kIndexFilePageSize;
+    if (file.Seek(0, offset) != offset) Raise(MOLVEX_WRITEERR);
+    file.WriteBuffer(writeBuffer_.data(), static_cast<std::int32_t>(bytes));
+  } catch (...) {
+    // Not written after all: the pages keep their changes for a later try.
+    for (std::size_t i = 0; i < count; ++i) pages[first + i]->MarkModified();
+    throw;
+  }
+  MarkWritten();
+  counts_.PagesWritten += count;
+  ++counts_.WriteCalls;
+}
+
+bool TIndexFile::FlushPages(bool temporary) {
+  if (header_.IndexCount() > kMaxSecondaryIndexes) return false;
+  if (temporary && temporaryFile_ == nullptr) return false;
+  flushList_.clear();
+  bool pinnedLeft = false;
+  for (int slot = 0; slot < kIndexSlotCount; ++slot) {
+    if (!InFlushGroup(slot, temporary)) continue;
+    for (const auto& page : caches_[slot].sorted) {
+      if (!page->Modified()) continue;
+      if (page->PinCount() > 0) {
+        pinnedLeft = true;
+      } else {
+        flushList_.push_back(page.get());
+      }
+    }
+  }
+  if (flushList_.empty()) return false;
+  std::sort(flushList_.begin(), flushList_.end(),
+            [](const TPage* a, const TPage* b) { return a->Number() < b->Number(); });
+  std::size_t first = 0;
+  while (first < flushList_.size()) {
+    std::size_t count = 1;
+    while (first + count < flushList_.size() && count < kMaxPagesPerWrite &&
+           flushList_[first + count]->Number() == flushList_[first + count - 1]->Number() + 1) {
+      ++count;
+    }
+    WriteRun(temporary, flushList_, first, count);
+    first += count;
+  }
+  flushList_.clear();
+  if (temporary && !pinnedLeft) {
+    temporaryWritten_ = TemporaryDescriptors();
+  }
+  return true;
+}
+
+void TIndexFile::DropPages(bool temporary) {
+  for (int slot = 0; slot < kIndexSlotCount; ++slot) {
+    if (InFlushGroup(slot, temporary)) DropSlot(slot);
+  }
+}
+
+bool TIndexFile::EvictOne(int slot) {
+  CheckSlot(slot);
+  TSlotCache& cache = caches_[slot];
+  TPage* victim = FindVictim(cache);
+  if (victim == nullptr && !HeaderLocked()) {
+    FlushPages(IsTemporarySlot(slot));
+    victim = FindVictim(cache);
+  }
+  if (victim == nullptr) return false;
+  ReturnToPool(TakeOut(cache, victim));
+  return true;
+}
+
+void TIndexFile::TrimCache() {
+  if (header_.IndexCount() > kMaxSecondaryIndexes) return;
+  const std::size_t budget = Budget();
+  for (int slot = 0; slot < kIndexSlotCount; ++slot) {
+    TSlotCache& cache = caches_[slot];
+    while (cache.sorted.size() > budget) {
+      if (!EvictOne(slot)) break;
+    }
+    cache.capacity = std::max(cache.sorted.size(), budget);
+  }
+}
+
+}  // namespace molvex

@@ -1,0 +1,522 @@
+#include "engine/storage/index_file.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/storage/index_page.h"
+#include "engine/storage/key_maintenance.h"
+#include "engine/storage/tests/index_file_helpers.h"
+#include "engine/storage/tests/table_owner_helpers.h"
+#include "engine/support/collation.h"
+#include "engine/support/engine_error.h"
+#include "engine/support/little_endian.h"
+#include "engine/support/table_cipher.h"
+#include "testing/temp_dir.h"
+
+namespace molvex {
+namespace {
+
+using lumora::testing::IndexTestFields;
+using lumora::testing::MakeIndexDesc;
+using lumora::testing::TFakeTableOwner;
+
+template <typename F>
+std::uint16_t CodeOf(F&& f) {
+  try {
+    f();
+  } catch (const EMolvexEngineError& e) {
+    return e.ErrorCode();
+  }
+  return 0;
+}
+
+std::vector<std::uint8_t> FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void PatchFile(const std::string& path, std::uint64_t offset, const void* bytes, std::size_t n) {
+  std::fstream f(path, std::ios::binary | std::ios::in | std::ios::out);
+  f.seekp(static_cast<std::streamoff>(offset));
+  f.write(static_cast<const char*>(bytes), static_cast<std::streamsize>(n));
+}
+
+// A key of length bytes whose leading bytes hold value, most significant
+// first, so that keys sort like their values.
+std::vector<std::uint8_t> Key(std::uint32_t value, std::uint16_t length) {
+  std::vector<std::uint8_t> key(length, 0);
+  const int n = std::min<int>(length, 4);
+  for (int i = 0; i < n; ++i) key[i] = static_cast<std::uint8_t>(value >> (8 * (n - 1 - i)));
+  return key;
+}
+
+class IndexFileTest : public ::testing::Test {
+ protected:
+  IndexFileTest() {
+    owner.Fields = IndexTestFields();
+    owner.SessionSettings.PrivateDirectory = dir.file("private");
+    std::filesystem::create_directory(owner.SessionSettings.PrivateDirectory);
+  }
+
+  std::string Path() const { return dir.file("refs.IDX"); }
+
+  // A new file with a primary index on ID, written to disk and opened
+  // again for shared use.
+  std::unique_ptr<TIndexFile> Create(std::uint16_t languageId = 0) {
+    {
+      TIndexFile file(&owner);
+      file.FileName = Path();
+      file.SetCollation(languageId, 0);
+      file.CreateFile();
+      file.DefinePrimaryIndex(MakeIndexDesc(owner.Fields, "", {1}, true));
+      file.WriteHeader(true);
+    }
+    return Open();
+  }
+
+  std::unique_ptr<TIndexFile> Open() {
+    auto file = std::make_unique<TIndexFile>(&owner);
+    file->FileName = Path();
+    file->OpenFile();
+    return file;
+  }
+
+  lumora::testing::TempDir dir;
+  TFakeTableOwner owner;
+};
+
+TEST_F(IndexFileTest, NewFileHeaderAndFirstPage) {
+  auto file = Create();
+  EXPECT_EQ(std::filesystem::file_size(Path()), kIndexHeaderSize);
+  const auto bytes = FileBytes(Path());
+  const std::size_t deleted = TIndexHeader::kSlotsAt + kSysDeletedSlot * kIndexDescSize;
+  const std::size_t text = TIndexHeader::kSlotsAt + kSysTextSlot * kIndexDescSize;
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(&bytes[deleted + 1]), bytes[deleted]), "Sys Deleted");
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(&bytes[text + 1]), bytes[text]), "Sys Text");
+  EXPECT_EQ(GetLE32(&bytes[TIndexHeader::kNextPageAt]), 1u);
+  EXPECT_EQ(GetLE32(&bytes[TIndexHeader::kCollatorVersionAt]), 0u);  // language 0
+  EXPECT_EQ(GetLE32(&bytes[0]), 1u);  // counted before the write
+
+  TPage* page = nullptr;
+  EXPECT_EQ(CodeOf([&] { file->ReadPage(0, nullptr, 0, page, false); }), MOLVEX_INDEXCORRUPT);
+  EXPECT_EQ(CodeOf([&] { file->ReadPage(0, nullptr, 2, page, false); }), MOLVEX_INDEXCORRUPT);
+
+  // The next page number makes a page without reading anything.
+  ASSERT_TRUE(file->ReadPage(0, nullptr, 1, page, false));
+  EXPECT_EQ(page->Number(), 1u);
+  EXPECT_EQ(file->NextPageNumber(0), 2u);
+  EXPECT_EQ(file->PageCounts().PagesRead, 0u);
+  EXPECT_TRUE(file->HeaderModified());
+  page->SetKind(pkRootLeaf);
+  int p = 0;
+  const auto key = Key(7, 5);
+  page->InsertEntry(key.data(), p);
+  page->SetReference(p, 7);
+  file->SetRootPage(0, 1);
+  file->ReleasePage(page);
+  EXPECT_TRUE(file->FlushPages(false));
+  file->WriteHeader(false);
+  EXPECT_EQ(std::filesystem::file_size(Path()), 2 * kIndexFilePageSize);
+  EXPECT_EQ(FileBytes(Path())[kIndexFilePageSize], pkRootLeaf);  // page 1 at 4096
+  EXPECT_EQ(file->LastPageNumber(), 1u);
+}
+
+TEST_F(IndexFileTest, CollatorVersionOfTheTableLanguage) {
+  constexpr std::uint16_t kGerman = 0x0407;
+  auto file = Create(kGerman);
+  const std::uint32_t expected = CollatorVersion(kGerman, 0);
+  EXPECT_NE(expected, 0u);
+  EXPECT_EQ(GetLE32(&FileBytes(Path())[3980]), expected);
+  file->CloseFile();
+  EXPECT_EQ(Open()->StoredCollatorVersion(), expected);
+}
+
+TEST_F(IndexFileTest, IndexDefinitions) {
+  auto file = Create();
+  const auto& f = owner.Fields;
+  struct Case {
+    const char* name;
+    TIndexDesc definition;
+    std::uint16_t code;
+  } cases[] = {
+      {"empty name", MakeIndexDesc(f, "  ", {2}, false), MOLVEX_INDEXNAMEREQUIRED},
+      {"digit first", MakeIndexDesc(f, "1abc", {2}, false), MOLVEX_INVALIDINDEXNAME},
+      {"BLOB field", MakeIndexDesc(f, "ByPhoto", {5}, false), MOLVEX_SEARCHCOLREQD},
+      {"memo field", MakeIndexDesc(f, "ByNotes", {4}, false), MOLVEX_SEARCHCOLREQD},
+      {"unknown field", MakeIndexDesc(f, "ByNothing", {9}, false), MOLVEX_SEARCHCOLREQD},
+      {"no fields", MakeIndexDesc(f, "Empty", {}, false), MOLVEX_INDEXLIMIT},
+      {"UTF-8 letter first", MakeIndexDesc(f, "Ärger", {2}, false), 0},
+      {"ByTitle", MakeIndexDesc(f, "ByTitle", {2}, false), 0},
+      {"same name in other case and blanks", MakeIndexDesc(f, " BYTITLE ", {3}, false), MOLVEX_INDEXEXISTS},
+  };
+  for (const Case& c : cases) EXPECT_EQ(CodeOf([&] { file->AddIndex(c.definition); }), c.code) << c.name;
+  EXPECT_EQ(file->IndexCount(), 2);
+  EXPECT_TRUE(file->IndexNameExists("bytitle"));
+  EXPECT_FALSE(file->IndexNameExists(" bytitle"));  // as stored, untrimmed
+
+  // The key length follows from the fields, whatever the definition says.
+  TIndexDesc odd = MakeIndexDesc(f, "ByYear", {3, 2}, false);
+  odd.SetKeyLength(3);
+  file->AddIndex(odd);
+  EXPECT_EQ(file->GetIndexDescriptor(3).KeyLength(), 3 + 22 + 4);
+
+  EXPECT_EQ(CodeOf([&] { file->DefinePrimaryIndex(MakeIndexDesc(f, "", {2}, true)); }),
+            MOLVEX_PRIMARYKEYREDEFINE);
+
+  // Thirty secondary indexes at most.
+  for (int i = 4; i <= kMaxSecondaryIndexes; ++i)
+    file->AddIndex(MakeIndexDesc(f, "I" + std::to_string(i), {2}, false));
+  EXPECT_EQ(CodeOf([&] { file->AddIndex(MakeIndexDesc(f, "One31", {2}, false)); }), MOLVEX_INDEXLIMIT);
+  EXPECT_EQ(file->IndexCount(), kMaxSecondaryIndexes);
+  file->WriteHeader(false);
+  file->CloseFile();
+  file = Open();
+  file->CheckHeader();
+}
+
+TEST_F(IndexFileTest, DeletingAnIndexMovesTheOthersAndTheirPages) {
+  auto file = Create();
+  for (int i = 1; i <= 5; ++i)
+    file->AddIndex(MakeIndexDesc(owner.Fields, "I" + std::to_string(i), {3}, true));
+  // A key in each index, so that each slot has a cached page.
+  for (std::uint8_t slot = 1; slot <= 5; ++slot) {
+    TKeyMaintenance keys(*file);
+    keys.SelectIndex(slot);
+    const auto key = Key(slot, 3);
+    keys.InsertKey(key.data(), slot);
+  }
+  const std::uint32_t firstRoot = file->RootPageNumber(1);
+  file->DeleteIndex(1, true);
+  ASSERT_EQ(file->IndexCount(), 4);
+  for (int slot = 1; slot <= 4; ++slot) {
+    EXPECT_EQ(file->GetIndexDescriptor(slot).Name(), "I" + std::to_string(slot + 1));
+    TKeyMaintenance keys(*file);
+    keys.SelectIndex(static_cast<std::uint8_t>(slot));
+    const auto key = Key(static_cast<std::uint32_t>(slot + 1), 3);
+    EXPECT_TRUE(keys.LocateKeyWithRecord(key.data(), static_cast<std::uint32_t>(slot + 1))) << slot;
+  }
+  // The removed descriptor waits past the new last one.
+  EXPECT_EQ(file->GetIndexDescriptor(5).Name(), "I1");
+  EXPECT_EQ(file->RootPageNumber(5), firstRoot);
+  file->FlushPages(false);
+  file->WriteHeader(false);
+  file->CloseFile();
+  file = Open();
+  file->CheckHeader();
+}
+
+TEST_F(IndexFileTest, OpenRefusesIndexCountsThatReachTheSystemSlots) {
+  Create()->CloseFile();
+  for (std::uint8_t count : {31, 32, 33}) {
+    PatchFile(Path(), TIndexHeader::kIndexCountAt, &count, 1);
+    EXPECT_EQ(CodeOf([&] { Open(); }), MOLVEX_HEADERCORRUPT) << int(count);
+  }
+  const std::uint8_t version = 4;
+  const std::uint8_t count = 0;
+  PatchFile(Path(), TIndexHeader::kIndexCountAt, &count, 1);
+  PatchFile(Path(), TIndexHeader::kVersionAt, &version, 1);
+  EXPECT_EQ(CodeOf([&] { Open(); }), MOLVEX_OLDVERSION);
+  std::filesystem::resize_file(Path(), 100);
+  EXPECT_EQ(CodeOf([&] { Open(); }), MOLVEX_READERR);
+}
+
+TEST_F(IndexFileTest, TemporaryIndexes) {
+  auto file = Create();
+  file->AddIndex(MakeIndexDesc(owner.Fields, "ByTitle", {2}, false));
+  TIndexDesc temp = MakeIndexDesc(owner.Fields, "Query1", {3}, true);
+  temp.SetTemporary(true);
+  file->AddIndex(temp);
+  ASSERT_EQ(file->IndexCount(), 2);
+  ASSERT_NE(file->TemporaryIndexFile(), nullptr);
+  const std::string tempName = file->TemporaryIndexFile()->FileName;
+  EXPECT_EQ(std::filesystem::path(tempName).parent_path(), owner.SessionSettings.PrivateDirectory);
+  EXPECT_EQ(std::filesystem::path(tempName).extension(), ".IDX");
+
+  // The table's own temporary index is no fault of its header.
+  file->CheckHeader();
+  EXPECT_TRUE(file->VerifyHeader(nullptr, true));
+  EXPECT_TRUE(owner.LogLines.empty());
+
+  // A permanent index would come to lie above the temporary one.
+  EXPECT_EQ(CodeOf([&] { file->AddIndex(MakeIndexDesc(owner.Fields, "ByYear", {3}, false)); }),
+            MOLVEX_TABLEOPEN);
+  EXPECT_EQ(file->IndexCount(), 2);
+
+  TKeyMaintenance keys(*file);
+  keys.SelectIndex(2);
+  for (std::uint32_t r = 1; r <= 300; ++r) keys.InsertKey(Key(r, 3).data(), r);
+  EXPECT_TRUE(file->FlushPages(true));
+  EXPECT_GT(std::filesystem::file_size(tempName), kIndexFilePageSize);
+  file->WriteHeader(true);
+  EXPECT_EQ(std::filesystem::file_size(Path()), kIndexHeaderSize);  // no page of it here
+
+  // The written header holds the permanent index only.
+  TIndexHeader written;
+  written.Load(FileBytes(Path()).data());
+  EXPECT_EQ(written.IndexCount(), 1);
+  EXPECT_TRUE(written.Slot(2) == TIndexDesc());
+
+  // Another session writes the table: the refresh keeps the temporary index,
+  // whose pages stay in their file.
+  {
+    auto other = Open();
+    other->SetRecordCount(42);
+    other->WriteHeader(false);
+  }
+  file->DropPages(true);
+  EXPECT_TRUE(file->RefreshHeader());
+  EXPECT_EQ(file->GetRecordCount(), 42);
+  ASSERT_EQ(file->IndexCount(), 2);
+  EXPECT_EQ(file->GetIndexDescriptor(2).Name(), "Query1");
+  for (std::uint32_t r = 1; r <= 300; ++r) ASSERT_TRUE(keys.LocateKeyWithRecord(Key(r, 3).data(), r)) << r;
+  EXPECT_FALSE(file->RefreshHeader());  // nothing new
+
+  // The re-read after a rollback keeps it too.
+  file->ReadHeader();
+  EXPECT_EQ(file->IndexCount(), 2);
+
+  file->RemoveTemporaryIndexes();
+  EXPECT_EQ(file->IndexCount(), 1);
+  EXPECT_EQ(file->TemporaryIndexFile(), nullptr);
+  EXPECT_FALSE(std::filesystem::exists(tempName));
+  file->AddIndex(MakeIndexDesc(owner.Fields, "ByYear", {3}, false));
+  EXPECT_EQ(file->IndexCount(), 2);
+}
+
+TEST_F(IndexFileTest, RollbackPutsTemporaryIndexesBackAsTheirFileHoldsThem) {
+  auto file = Create();
+  TIndexDesc temp = MakeIndexDesc(owner.Fields, "Query1", {3}, true);
+  temp.SetTemporary(true);
+  file->AddIndex(temp);
+  TKeyMaintenance keys(*file);
+  keys.SelectIndex(1);
+  for (std::uint32_t r = 1; r <= 500; r += 2) keys.InsertKey(Key(r, 3).data(), r);
+
+  // A transaction starts: the temporary pages are written, then nothing is.
+  file->FlushPages(false);
+  file->WriteHeader(false);
+  file->FlushPages(true);
+  owner.HeaderIsLocked = true;
+  for (std::uint32_t r = 2; r <= 3000; r += 2) keys.InsertKey(Key(r, 3).data(), r);
+  keys.RemoveKey(Key(1, 3).data());
+
+  // Rollback: the buffered changes go and the header is read again.
+  file->DropPages(false);
+  file->ReadHeader();
+  file->DropPages(true);
+  owner.HeaderIsLocked = false;
+  ASSERT_EQ(file->IndexCount(), 1);
+  TPage* root = nullptr;
+  bool retry = false;
+  ASSERT_TRUE(file->GetRootPage(1, nullptr, root, retry));
+  EXPECT_TRUE(keys.VerifyIndexSubtree(root, nullptr, 3000));
+  EXPECT_EQ(root->KeyCount(), 250u);
+  file->ReleasePage(root);
+  for (std::uint32_t r = 1; r <= 500; r += 2) ASSERT_TRUE(keys.LocateKeyWithRecord(Key(r, 3).data(), r)) << r;
+  EXPECT_FALSE(keys.LocateKey(Key(2, 3).data()));
+  // And it goes on working.
+  for (std::uint32_t r = 2; r <= 600; r += 2) keys.InsertKey(Key(r, 3).data(), r);
+  ASSERT_TRUE(file->GetRootPage(1, nullptr, root, retry));
+  EXPECT_TRUE(keys.VerifyIndexSubtree(root, nullptr, 3000));
+  file->ReleasePage(root);
+}
+
+TEST_F(IndexFileTest, RefreshRefusesADamagedHeaderAndKeepsItsImage) {
+  auto file = Create();
+  file->AddIndex(MakeIndexDesc(owner.Fields, "abc", {2}, false));
+  file->WriteHeader(false);
+  const TIndexHeader before = file->Header();
+  // Another process writes a header whose index name is not one.
+  const std::uint32_t counter = before.ChangeCount() + 1;
+  std::uint8_t bytes[4];
+  PutLE32(bytes, counter);
+  PatchFile(Path(), 0, bytes, 4);
+  const std::uint8_t digit = '1';
+  PatchFile(Path(), TIndexHeader::kSlotsAt + kIndexDescSize + 1, &digit, 1);
+  EXPECT_EQ(CodeOf([&] { file->RefreshHeader(); }), MOLVEX_HEADERCORRUPT);
+  EXPECT_TRUE(file->Header() == before);
+}
+
+TEST_F(IndexFileTest, FullCacheGrowsUnderTheHeaderLockAndWritesRunsAfterwards) {
+  auto file = Create();
+  EXPECT_EQ(file->CacheCapacity(0), 2u);
+  owner.HeaderIsLocked = true;  // a transaction
+  TKeyMaintenance keys(*file);
+  keys.SelectIndex(0);
+  for (std::uint32_t r = 1; r <= 3000; ++r) keys.InsertKey(Key(r, 5).data(), r);
+  const std::size_t cached = file->CachedPageCount(0);
+  EXPECT_GT(cached, 2u);
+  EXPECT_EQ((file->CacheCapacity(0) - 2) % TIndexFile::kCacheGrowth, 0u);
+  EXPECT_GE(file->CacheCapacity(0), cached);
+  EXPECT_EQ(file->PageCounts().WriteCalls, 0u);
+  EXPECT_EQ(std::filesystem::file_size(Path()), kIndexHeaderSize);
+
+  owner.HeaderIsLocked = false;
+  EXPECT_TRUE(file->FlushPages(false));
+  const auto& counts = file->PageCounts();
+  EXPECT_EQ(counts.PagesWritten, cached);
+  EXPECT_LT(counts.WriteCalls, counts.PagesWritten);
+  file->TrimCache();
+  EXPECT_EQ(file->CachedPageCount(0), 2u);
+  EXPECT_EQ(file->CacheCapacity(0), 2u);
+  file->WriteHeader(false);
+  file->CloseFile();
+
+  file = Open();
+  TKeyMaintenance again(*file);
+  again.SelectIndex(0);
+  for (std::uint32_t r = 1; r <= 3000; r += 7) ASSERT_TRUE(again.LocateKeyWithRecord(Key(r, 5).data(), r));
+}
+
+TEST_F(IndexFileTest, RepairLogsAndMendsTheHeader) {
+  auto file = Create();
+  file->AddIndex(MakeIndexDesc(owner.Fields, "abc", {2}, false));
+  file->WriteHeader(false);
+  file->CloseFile();
+  const std::uint8_t digit = '1';
+  PatchFile(Path(), TIndexHeader::kSlotsAt + kIndexDescSize + 1, &digit, 1);  // "1bc"
+
+  file = Open();
+  EXPECT_EQ(CodeOf([&] { file->CheckHeader(); }), MOLVEX_HEADERCORRUPT);
+  EXPECT_FALSE(file->VerifyHeader(nullptr, true));
+  EXPECT_EQ(owner.LogLines, std::vector<std::string>{"Invalid index name for index 1bc"});
+  EXPECT_FALSE(file->HeaderModified());
+  owner.LogLines.clear();
+  EXPECT_FALSE(file->VerifyHeader(nullptr, false));
+  EXPECT_EQ(owner.LogLines, std::vector<std::string>{"Invalid index name for index 1bc, error fixed"});
+  EXPECT_TRUE(file->HeaderModified());
+  file->WriteHeader(false);
+  file->CloseFile();
+  file = Open();
+  file->CheckHeader();
+  EXPECT_EQ(file->GetIndexDescriptor(1).Name(), "_1bc");
+}
+
+TEST_F(IndexFileTest, LocksOfTheFile) {
+  owner.SessionSettings.ShortLockAttempts = 3;
+  auto file = Create();
+  auto other = Open();
+  ASSERT_TRUE(file->WriteLock());
+  EXPECT_FALSE(other->WriteLock());
+  EXPECT_EQ(owner.Sleeps, (std::vector<std::uint32_t>{3, 3}));
+  std::uint16_t r = 0;
+  EXPECT_FALSE(other->ReadLock(r));  // the writer range covers the reader bytes
+  file->WriteUnlock();
+
+  std::uint16_t r1 = 0, r2 = 0;
+  ASSERT_TRUE(file->ReadLock(r1));
+  ASSERT_TRUE(other->ReadLock(r2));
+  EXPECT_GE(r1, 1);
+  EXPECT_FALSE(other->WriteLock());
+  file->ReadUnlock(r1);
+  other->ReadUnlock(r2);
+  EXPECT_TRUE(other->WriteLock());
+  other->WriteUnlock();
+}
+
+TEST_F(IndexFileTest, EncryptedHeaderAndPages) {
+  auto file = std::make_unique<TIndexFile>(&owner);
+  file->FileName = Path();
+  file->SetEncrypted(true);
+  file->CreateFile();
+  file->DefinePrimaryIndex(MakeIndexDesc(owner.Fields, "", {1}, true));
+  TKeyMaintenance keys(*file);
+  keys.SelectIndex(0);
+  for (std::uint32_t r = 1; r <= 50; ++r) keys.InsertKey(Key(r, 5).data(), r);
+  file->FlushPages(false);
+  file->WriteHeader(false);
+  file->CloseFile();
+
+  auto bytes = FileBytes(Path());
+  EXPECT_NE(bytes[TIndexHeader::kVersionAt], kIndexFileVersion);
+  DecryptBuffer(bytes.data(), kIndexHeaderSize, DataKeyBytes);
+  EXPECT_EQ(bytes[TIndexHeader::kVersionAt], kIndexFileVersion);
+
+  file = std::make_unique<TIndexFile>(&owner);
+  file->FileName = Path();
+  file->SetEncrypted(true);
+  file->OpenFile();
+  file->CheckHeader();
+  TKeyMaintenance again(*file);
+  again.SelectIndex(0);
+  for (std::uint32_t r = 1; r <= 50; ++r) EXPECT_TRUE(again.LocateKeyWithRecord(Key(r, 5).data(), r));
+}
+
+TEST_F(IndexFileTest, EmptyFileAndFreePages) {
+  auto file = Create();
+  TKeyMaintenance keys(*file);
+  keys.SelectIndex(0);
+  for (std::uint32_t r = 1; r <= 1000; ++r) keys.InsertKey(Key(r, 5).data(), r);
+  const std::uint32_t pages = file->LastPageNumber();
+  // Deleting every key frees every page onto the index's chain, which new
+  // pages come from before the file grows.
+  for (std::uint32_t r = 1; r <= 1000; ++r) keys.DeleteKey(Key(r, 5).data());
+  EXPECT_EQ(file->RootPageNumber(0), 0u);
+  EXPECT_NE(file->NextAllocation(0), file->NextPageNumber(0));
+  for (std::uint32_t r = 1; r <= 1000; ++r) keys.InsertKey(Key(r, 5).data(), r);
+  EXPECT_EQ(file->LastPageNumber(), pages);
+  file->FlushPages(false);
+  file->WriteHeader(false);
+
+  file->DropPages(false);
+  file->EmptyFile();
+  file->WriteHeader(false);
+  EXPECT_EQ(std::filesystem::file_size(Path()), kIndexHeaderSize);
+  EXPECT_EQ(file->NextPageNumber(0), 1u);
+  EXPECT_EQ(file->RootPageNumber(0), 0u);
+  EXPECT_EQ(file->NextAllocation(0), 1u);
+  EXPECT_FALSE(keys.LocateKey(Key(5, 5).data()));
+}
+
+TEST_F(IndexFileTest, ChangeFoundBeforeAReadAsksForARestart) {
+  auto file = Create();
+  TKeyMaintenance keys(*file);
+  keys.SelectIndex(0);
+  for (std::uint32_t r = 1; r <= 2000; ++r) keys.InsertKey(Key(r, 5).data(), r);
+  file->FlushPages(false);
+  file->DropPages(false);
+
+  // The first read from disk learns of a change: the search starts again.
+  int checks = 0;
+  owner.OnChangeCheck = [&] { return ++checks == 1; };
+  EXPECT_TRUE(keys.LocateKeyWithRecord(Key(1234, 5).data(), 1234));
+  EXPECT_GT(checks, 1);
+
+  // A table that never settles.
+  file->DropPages(false);
+  owner.OnChangeCheck = [] { return true; };
+  EXPECT_EQ(CodeOf([&] { keys.LocateKey(Key(1, 5).data()); }), MOLVEX_LOCKTIMEOUT);
+
+  // The table drops its caches when it learns of a change; a page a caller
+  // still holds stays alive until released.
+  owner.OnChangeCheck = nullptr;
+  owner.ChangedAnswer = false;
+  TPage* held = nullptr;
+  ASSERT_TRUE(file->ReadPage(0, nullptr, file->RootPageNumber(0), held, false));
+  owner.OnChangeCheck = [&] {
+    file->DropPages(false);
+    return true;
+  };
+  TPage* other = nullptr;
+  EXPECT_FALSE(file->ReadPage(0, nullptr, file->LastPageNumber(), other, false));
+  EXPECT_EQ(other, nullptr);
+  EXPECT_EQ(file->CachedPageCount(0), 0u);
+  EXPECT_GT(held->EntryCount(), 0);
+  file->ReleasePage(held);
+  owner.OnChangeCheck = nullptr;
+
+  // With strict change detection the check is not made here.
+  owner.SessionSettings.StrictChangeDetection = true;
+  EXPECT_TRUE(keys.LocateKey(Key(1, 5).data()));
+}
+
+}  // namespace
+}  // namespace molvex
