@@ -67,7 +67,9 @@ TEST(EngineError, CodeTableNamesAndMessages) {
     const TErrorCodeInfo& info = table[i];
     SCOPED_TRACE(info.Code);
     EXPECT_TRUE(seen.insert(info.Code).second);
-    if (i > 0) EXPECT_LT(table[i - 1].Code, info.Code);
+    if (i > 0) {
+      EXPECT_LT(table[i - 1].Code, info.Code);
+    }
     EXPECT_EQ(ErrorName(info.Code), info.Name);
     errno = 42;
     auto e = Catch([&] { RaiseEngineError(info.Code, "<S>", "<U>", "<B>", "<T>", "<F>", "<I>", "<D>"); });
