@@ -31,6 +31,8 @@ function(lumora_library name)
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${A_DEPS} PRIVATE ${A_PRIVATE_DEPS})
     target_compile_options(${name} PRIVATE ${LUMORA_WARNINGS})
+    target_precompile_headers(${name} PRIVATE <algorithm> <cstdint> <cstring> <functional>
+                              <memory> <mutex> <string> <string_view> <vector>)
   else()
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
@@ -51,6 +53,8 @@ function(lumora_test_binary target labels sources)
   add_executable(${target} ${sources})
   target_link_libraries(${target} PRIVATE ${ARGN} lumora_testsupport GTest::gtest_main GTest::gmock)
   target_compile_options(${target} PRIVATE ${LUMORA_WARNINGS})
+  # GoogleTest's headers dominate the compile time of a test file.
+  target_precompile_headers(${target} PRIVATE <gtest/gtest.h> <gmock/gmock.h> <string> <vector>)
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 300)
   # gtest_discover_tests flattens a list inside PROPERTIES ("LABELS support
   # fuzz" would lose "fuzz"), so the labels are set by a script that ctest
