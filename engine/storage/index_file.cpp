@@ -150,6 +150,15 @@ std::vector<TIndexFile::TKeptDescriptor> TIndexFile::TemporaryDescriptors() cons
   return kept;
 }
 
+bool TIndexFile::TemporarySlotsFit(const TIndexHeader& fresh, const std::vector<TKeptDescriptor>& kept) {
+  if (kept.empty()) return true;
+  // Nobody else can add or delete a permanent index while this table is
+  // open, so the temporary indexes come back to the very slots their pages
+  // are cached for; a header that says otherwise is not taken.
+  return fresh.IndexCount() + kept.size() <= kMaxSecondaryIndexes &&
+         fresh.IndexCount() + 1 == kept.front().slot;
+}
+
 void TIndexFile::PutBackTemporaryDescriptors(const std::vector<TKeptDescriptor>& kept) {
   // The file holds the permanent indexes only; the temporary ones go back
   // above them, where they stood (nobody else can add a permanent index
@@ -173,9 +182,7 @@ void TIndexFile::ReadHeader() {
   }
   TIndexHeader fresh;
   ReadHeaderImage(fresh);
-  if (!kept.empty() && fresh.IndexCount() + kept.size() > kMaxSecondaryIndexes) {
-    Raise(MOLVEX_HEADERCORRUPT);
-  }
+  if (!TemporarySlotsFit(fresh, kept)) Raise(MOLVEX_HEADERCORRUPT);
   header_ = fresh;
   header_.SetModified(false);
   PutBackTemporaryDescriptors(kept);
@@ -194,7 +201,7 @@ bool TIndexFile::RefreshHeader() {
     CheckIndexHeader(check, fresh);
   }
   const std::vector<TKeptDescriptor> kept = TemporaryDescriptors();
-  if (fresh.IndexCount() + kept.size() > kMaxSecondaryIndexes) Raise(MOLVEX_HEADERCORRUPT);
+  if (!TemporarySlotsFit(fresh, kept)) Raise(MOLVEX_HEADERCORRUPT);
   header_ = fresh;
   PutBackTemporaryDescriptors(kept);
   return true;

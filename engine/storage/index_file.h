@@ -274,6 +274,7 @@ class TIndexFile : public TFileHandler, public TPageStore {
   // Header reading with the temporary descriptors kept.
   void ReadHeaderImage(TIndexHeader& target);
   std::vector<TKeptDescriptor> TemporaryDescriptors() const;
+  static bool TemporarySlotsFit(const TIndexHeader& fresh, const std::vector<TKeptDescriptor>& kept);
   void PutBackTemporaryDescriptors(const std::vector<TKeptDescriptor>& kept);
   bool TemporaryIndexesOnTop() const;
   void CheckDefinition(const TIndexDesc& definition, std::string_view indexName,
