@@ -65,7 +65,9 @@ void TDataSession::TSecret::Wipe() {
 TDataSession::TDataSession(bool hostSession)
     : hostSession_(hostSession),
       defaultDirectory_(DirectoryText(CurrentDirectoryName())),
-      privateDirectory_(TempDirectoryName()) {}
+      privateDirectory_(TempDirectoryName()) {
+  settings_.PrivateDirectory = GetPrivateDirectory();
+}
 
 TDataSession::~TDataSession() {
   if (remote_) {
@@ -137,7 +139,10 @@ const std::string& TDataSession::GetPrivateDirectory() const {
 
 void TDataSession::SetPrivateDirectory(std::string_view directory) {
   std::string text = DirectoryText(directory);
-  if (text != privateDirectory_) privateDirectory_ = std::move(text);
+  if (text == privateDirectory_) return;
+  privateDirectory_ = std::move(text);
+  // The tables read the directory in effect from the settings.
+  settings_.PrivateDirectory = GetPrivateDirectory();
 }
 
 // --- Passwords ----------------------------------------------------------------

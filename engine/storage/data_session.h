@@ -106,7 +106,8 @@ class TDataSession {
   // As set: empty, or trimmed with "/" delimiters and a trailing "/".
   const std::string& PrivateDirectory() const { return privateDirectory_; }
   // Where temporary files and tables go: PrivateDirectory, or
-  // DefaultDirectory when it is empty.
+  // DefaultDirectory when it is empty. Settings().PrivateDirectory always
+  // holds this value for the tables.
   const std::string& GetPrivateDirectory() const;
   // Empty (or blank) text empties PrivateDirectory; other text is trimmed,
   // "\" turned into "/" and a trailing "/" added.

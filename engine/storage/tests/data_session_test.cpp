@@ -56,6 +56,7 @@ TEST(DataSession, NewSessionHasTheEngineDefaults) {
   // The private directory is the per-user one, never a shared /tmp.
   EXPECT_EQ(session.PrivateDirectory(), TempDirectoryName());
   EXPECT_EQ(session.GetPrivateDirectory(), session.PrivateDirectory());
+  EXPECT_EQ(session.Settings().PrivateDirectory, session.PrivateDirectory());
 }
 
 TEST(DataSession, ProgressInterval) {
@@ -85,6 +86,7 @@ TEST(DataSession, PrivateDirectoryIsTrimmedAndBlankFallsBackToTheDefault) {
     session.SetPrivateDirectory(c.Given);
     EXPECT_EQ(session.PrivateDirectory(), c.Kept) << c.Given;
     EXPECT_EQ(session.GetPrivateDirectory(), *c.Kept ? std::string(c.Kept) : session.DefaultDirectory());
+    EXPECT_EQ(session.Settings().PrivateDirectory, session.GetPrivateDirectory());
   }
 }
 
