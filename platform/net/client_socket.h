@@ -9,8 +9,8 @@
 // the failure as an engine error. Name look-up failures that have no errno
 // leave getaddrinfo's own (negative) EAI_* code there instead.
 //
-// Send, Receive and WaitReadable are virtual so that tests can count the
-// reads or make the Nth send fail without a misbehaving peer.
+// The calls are virtual so that tests can count the reads, make the Nth
+// send fail, or serve bytes from memory without a peer.
 
 #include <cstddef>
 #include <cstdint>
@@ -40,9 +40,9 @@ class TClientSocket {
   // look-up gives in turn. The connect blocks. False on any failure: an
   // empty host, an unknown service, a port outside 1-65535, a failed
   // look-up or no address that accepts.
-  bool Open(std::string_view host, std::string_view service, std::int32_t port);
+  virtual bool Open(std::string_view host, std::string_view service, std::int32_t port);
   bool IsOpen() const { return fd_ >= 0; }
-  void Close();
+  virtual void Close();
 
   // Waits up to timeoutMs milliseconds until a Receive would not block
   // (data, the peer's close or an error are all "ready").

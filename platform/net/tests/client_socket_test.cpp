@@ -40,7 +40,9 @@ TEST(ClientSocket, TalksToALoopbackPeer) {
 }
 
 TEST(ClientSocket, ServicesAreLookedUpByName) {
-  if (ServicePort("http") >= 0) EXPECT_EQ(ServicePort("http"), 80);
+  if (ServicePort("http") >= 0) {
+    EXPECT_EQ(ServicePort("http"), 80);
+  }
   EXPECT_EQ(ServicePort("no-such-service-here"), -1);
   EXPECT_EQ(ServicePort(""), -1);
 }
