@@ -125,20 +125,20 @@ void TRemoteConnection::FinishRequest() {
 
 // --- Sending and receiving ----------------------------------------------------
 
-void TRemoteConnection::SendRequest() {
+void TRemoteConnection::SendMessage(const TRemoteMessage& message) {
   const Clock::time_point start = Clock::now();
   lumora::net::SetSocketErrorNumber(0);
-  const std::uint32_t total = request_.Size();
+  const std::uint32_t total = message.Size();
   std::uint32_t sent = 0;
   while (Connected && sent < total) {
     const std::size_t piece = std::min<std::size_t>(total - sent, kMessageChunkSize);
-    const std::ptrdiff_t n = socket_->Send(request_.Data() + sent, piece, TimeoutMs());
+    const std::ptrdiff_t n = socket_->Send(message.Data() + sent, piece, TimeoutMs());
     if (n <= 0) break;
     sent += static_cast<std::uint32_t>(n);
   }
   if (sent < total) Fail(MOLVEX_REMOTECOMMLOST);
   if (RemoteTrace) {
-    Trace("Send request - Code: " + std::string(RequestName(request_.Code())) + " Size: " + std::to_string(total) +
+    Trace("Send request - Code: " + std::string(RequestName(message.Code())) + " Size: " + std::to_string(total) +
           " Total Time: " + std::to_string(ElapsedMs(start)) + " msecs");
   }
 }

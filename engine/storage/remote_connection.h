@@ -109,7 +109,10 @@ class TRemoteConnection {
   // --- Sending and receiving ------------------------------------------------
   // Writes the finished request in chunks of at most 64 KiB. A failure
   // closes the connection and raises 11276.
-  void SendRequest();
+  void SendRequest() { SendMessage(request_); }
+  // The same for a message built elsewhere (a cursor's callback answers,
+  // which must not overwrite the request they interrupt).
+  void SendMessage(const TRemoteMessage& message);
   // Reads one whole reply, unpacks it and leaves the read position at its
   // first value. Transport failures and a total length outside 10 to
   // MaxMessageSize close the connection and raise 11276; a payload that
@@ -139,6 +142,8 @@ class TRemoteConnection {
   std::uint16_t ReadReplyWord();
   std::int32_t ReadReplyInt32();
   std::int64_t ReadReplyInt64();
+  // The next value's bytes in place (15002 past the end).
+  std::span<const std::uint8_t> ReadReplyBytes() { return reply_.ReadParamBytes(); }
   // A text of at most maxLength bytes (longer raises 15002).
   std::string ReadReplyText(std::size_t maxLength = 255);
   // A status other than 0 raises it, with the server name and the six
@@ -173,6 +178,9 @@ class TRemoteConnection {
   // Whether to try a login: the credentials are both set, or the login
   // callback asked for them says so.
   bool AskLogin();
+  // Whether messages go compressed now: not CompressionOff and not
+  // Handshaking.
+  bool Compressing() const { return !CompressionOff && !Handshaking; }
   // Hands a text to the trace callback; errors it raises are swallowed.
   void Trace(std::string_view text);
   void SetLoginCallback(TLoginCallback callback) { loginCallback_ = std::move(callback); }
@@ -198,7 +206,6 @@ class TRemoteConnection {
   bool ReadReply(std::uint8_t* target, std::size_t length);
   void ReceiveReplyBody();
   int TimeoutMs() const;
-  bool Compressing() const { return !CompressionOff && !Handshaking; }
 
   std::unique_ptr<lumora::net::TClientSocket> socket_;
   TSocketFactory socketFactory_;

@@ -115,6 +115,12 @@ Bytes Int64Value(std::int64_t value) {
 
 Bytes Message(std::uint16_t code, std::initializer_list<Bytes> values) { return Frame(code, Join(values)); }
 
+Bytes Message(std::uint16_t code, const std::vector<Bytes>& values) {
+  Bytes payload;
+  for (const Bytes& v : values) payload.insert(payload.end(), v.begin(), v.end());
+  return Frame(code, payload);
+}
+
 Bytes CompressedMessage(std::uint16_t code, std::initializer_list<Bytes> values) {
   const Bytes payload = Join(values);
   uLongf size = compressBound(payload.size());

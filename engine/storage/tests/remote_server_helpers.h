@@ -37,6 +37,7 @@ Bytes Int32Value(std::int32_t value);
 Bytes Int64Value(std::int64_t value);
 // A whole message: header (total, code, payload length) and the values.
 Bytes Message(std::uint16_t code, std::initializer_list<Bytes> values = {});
+Bytes Message(std::uint16_t code, const std::vector<Bytes>& values);
 // The same with the payload as one zlib stream.
 Bytes CompressedMessage(std::uint16_t code, std::initializer_list<Bytes> values = {});
 // A message's payload inflated (for checking compressed requests).
