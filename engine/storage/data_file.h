@@ -41,7 +41,9 @@
 namespace molvex {
 
 class TDataCursor;
+class TRecordSort;
 class TTableOwner;
+struct TSortParams;
 
 enum TReadDirection : std::uint8_t { rdForward = 0, rdBackward = 1 };
 
@@ -145,6 +147,12 @@ class TDataFile : public TFileHandler {
   // pinned ones stay valid for their holders until released.
   void DropRecordCache();
 
+  // The record sort (record_sort.h, record_sort.cpp): orders the records
+  // in place by the key fields, with distinct, grouping and a limit, and
+  // renumbers them; the file may shrink. Deleted records are left out. The
+  // caller holds the table exclusively. Returns the record count after.
+  std::int32_t SortRecords(const TSortParams& params);
+
   // For the owner and for tests.
   const TDataHeader& Header() const { return header_; }
   TDataHeader& MutableHeader() { return header_; }
@@ -156,6 +164,8 @@ class TDataFile : public TFileHandler {
   std::size_t SpareRecordCount() const { return pool_.Count(); }
 
  private:
+  friend class TRecordSort;
+
   [[noreturn]] void Raise(std::uint16_t code) const;
   const TSessionSettings& Settings() const;
   std::uint64_t DataStart() const { return kDataHeaderSize + 768ull * descs_.size(); }

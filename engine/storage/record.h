@@ -68,6 +68,7 @@ class TRecord {
   std::uint8_t* GetBuffer() { return buffer_.Data(); }
   const std::uint8_t* GetBuffer() const { return buffer_.Data(); }
   std::uint8_t* GetKeyBuffer() { return keyBuffer_.Data(); }
+  const std::uint8_t* GetKeyBuffer() const { return keyBuffer_.Data(); }
   std::uint32_t BufferCapacity() const { return static_cast<std::uint32_t>(buffer_.Capacity()); }
   std::uint32_t KeyCapacity() const { return static_cast<std::uint32_t>(keyBuffer_.Capacity()); }
 
