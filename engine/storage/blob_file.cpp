@@ -1,9 +1,9 @@
 #include "engine/storage/blob_file.h"
 
 #include <algorithm>
-#include <random>
 #include <string>
 
+#include "engine/storage/lock_layout.h"
 #include "engine/support/engine_error.h"
 #include "engine/support/table_cipher.h"
 
@@ -16,13 +16,6 @@ std::int32_t BlocksFor(std::int64_t bytes, std::uint32_t dataPerBlock) {
   if (bytes <= 0) return 1;
   const std::int64_t n = (bytes + dataPerBlock - 1) / dataPerBlock;
   return static_cast<std::int32_t>(std::min<std::int64_t>(n, INT32_MAX));
-}
-
-// Reader bytes are drawn at random so that readers rarely meet; 0 becomes 1.
-std::uint16_t DrawReaderByte() {
-  thread_local std::minstd_rand generator{std::random_device{}()};
-  const auto r = static_cast<std::uint16_t>(generator() & 0xFFFF);
-  return r == 0 ? 1 : r;
 }
 
 }  // namespace

@@ -4,11 +4,11 @@
 #include "engine/storage/index_file.h"
 
 #include <algorithm>
-#include <random>
 #include <string>
 
 #include "engine/storage/index_header_check.h"
 #include "engine/storage/index_page.h"
+#include "engine/storage/lock_layout.h"
 #include "engine/storage/table_owner.h"
 #include "engine/support/collation.h"
 #include "engine/support/data_types.h"
@@ -651,13 +651,10 @@ void TIndexFile::WriteUnlock() { LockRegion(false, kIndexWriterLockOffset, kInde
 bool TIndexFile::ReadLock(std::uint16_t& r) {
   // Readers pick bytes at random so that many of them rarely meet; a new
   // byte for each attempt keeps one unlucky pick from blocking the rest.
-  thread_local std::minstd_rand random{std::random_device{}()};
-  std::uniform_int_distribution<int> pick(0, 65535);
   const TSessionSettings& settings = Settings();
   const int attempts = std::max<int>(1, settings.ShortLockAttempts);
   for (int attempt = 1;; ++attempt) {
-    r = static_cast<std::uint16_t>(pick(random));
-    if (r == 0) r = 1;
+    r = DrawReaderByte();
     if (LockRegion(true, kIndexReaderLockTop - r, 1)) return true;
     if (attempt >= attempts) return false;
     settings.SleepFor(settings.ShortLockSleep);

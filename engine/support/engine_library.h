@@ -9,9 +9,10 @@
 //     - the error lock and an empty last-error record (engine_error.h);
 //     - the language list needs no building: LanguageNames is a constant
 //       table;
-//     - there is no process-wide random seed to set: the reader bytes of the
-//       index and BLOB files are drawn from generators that each thread
-//       seeds from the system's entropy source on first use.
+//     - there is no random seed to set here: the reader bytes of the index
+//       and BLOB files come from the storage core's generator
+//       (lock_layout.h), which seeds itself from the clock at its first
+//       draw.
 // 2. The library objects, built by InitializeLibrary when the engine
 //    starts (engine_startup.h in the storage core calls it) and freed by
 //    FinalizeLibrary when it stops. Built in this order, freed in the
