@@ -9,24 +9,49 @@
 // among the opens of the same directory and counts them in RefCount; the
 // last close frees it.
 //
+// The table registry holds one shared table object (TDataTable) per table
+// name and store; the database owns them. The key is the name without a
+// ".DAT" extension, trimmed and compared without regard to case, and the
+// in-memory flag. The registry operations return 0 or a negated engine
+// code (-11013 access denied, -11010 not registered) instead of raising;
+// the cursor raises the code's absolute value with the table's name.
+// Errors of the file operations they call are raised.
+//
+// A table object is "in use" while cursors hold it (OpenCount above 0) or
+// a transaction does (InTransaction). An idle object is freed when the
+// last cursor lets it go; one whose last cursor closes during a
+// transaction stays registered, open and buffered until the transaction
+// ends.
+//
 // A remote database lives on the server: the object then holds the
 // server's handle and forwards table listing, existence checks and the
-// transaction steps through the session's link.
+// transaction steps through the session's link; the registry still keeps
+// the client-side table objects.
 //
 // Transactions, states of InTransaction:
-//  1. false --StartTransaction--> true;
-//  2. true --Commit or Rollback--> false.
-// While true, every table opened through this database joins the
-// transaction when it opens.
+//  1. false --StartTransaction--> true: every registered table starts
+//     (StartTransaction); when one fails, all are rolled back and the state
+//     stays false;
+//  2. true: every table opened through this database joins at its open;
+//  3. true --Commit (end)--> false: three passes over the registry, each
+//     from the last table to the first: BeginCommit, CommitWrite, then
+//     always EndCommit, also after a failure, which then passes on; tables
+//     no cursor holds any more are freed;
+//  4. true --Rollback--> false: every table throws its buffered changes
+//     away (last to first); tables no cursor holds are freed.
+// A commit over several tables is not atomic: a failure in the write pass
+// leaves the tables written before it written.
 //
 // No critical section: the database belongs to its session, which serves
 // one thread at a time.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "engine/storage/data_table.h"
 #include "engine/storage/session_settings.h"
 
 namespace molvex {
@@ -43,20 +68,26 @@ std::int32_t CurrentThreadId();
 // Most names MakeTempTableName tries: its counter is 16-bit.
 inline constexpr std::int32_t kMaxTempTableNameTries = 65536;
 
-class TDataDirectory {
+// Whether a cursor with these flags counts as a user of its table: both
+// clear or both set.
+constexpr bool CountsAsTableUser(bool queryResult, bool querySource) { return queryResult == querySource; }
+
+class TDataDirectory final {
  public:
   // A database of session, with no name or directory yet, RefCount 0 and no
   // transaction. The cursor and statement lists are kept for host sessions
   // only.
   explicit TDataDirectory(TDataSession& session);
   // A local database rolls back a running transaction (errors are
-  // swallowed: a destructor cannot raise them).
+  // swallowed: a destructor cannot raise them); then every table object is
+  // freed.
   ~TDataDirectory();
   TDataDirectory(const TDataDirectory&) = delete;
   TDataDirectory& operator=(const TDataDirectory&) = delete;
 
   TDataSession& Session() const { return session_; }
   bool IsRemote() const;
+  // The settings of the session, which the tables read.
   const TSessionSettings& SessionSettings() const;
 
   // The name the database was opened under ("Memory", a server database or
@@ -98,7 +129,8 @@ class TDataDirectory {
   // store when DatabaseName is "Memory" (case ignored), else from the disk.
   void GetTableNames(std::vector<std::string>& names);
   // Whether the table exists in the store of that kind (name with or
-  // without ".DAT").
+  // without ".DAT"). A registered table exists, even when another program
+  // deleted its files.
   bool TableExists(std::string_view tableName, bool inMemory);
   // A table name with ".DAT" that no table of that store has: the first
   // five digits of the calling thread's id (taken as a signed number,
@@ -107,9 +139,42 @@ class TDataDirectory {
   std::string MakeTempTableName(bool inMemory);
   void SetThreadIdFunction(TThreadIdFunction function) { threadId_ = function; }
 
+  // --- Table registry ---------------------------------------------------------
+  // The registered table object of that name and store; nil when none.
+  TDataTable* FindTable(std::string_view tableName, bool inMemory) const;
+  const std::vector<std::unique_ptr<TDataTable>>& Tables() const { return tables_; }
+
+  // A cursor's open. An object in use is shared as it is, unless cursors
+  // hold it and it or the request is exclusive: then -11013, except for a
+  // clone of an open cursor (shareAnyway). An idle or new object takes the
+  // request's exclusive, in-memory and discard-on-close settings. The table
+  // is opened (one open counted), the cursor counted when counted, and it
+  // joins a running transaction. On a failure nothing of the open stays: a
+  // new object is freed. Result 0 and table, or -11013.
+  std::int32_t OpenTable(std::string_view tableName, bool counted, bool discardOnClose, bool inMemory,
+                         bool shareAnyway, bool exclusive, TDataTable*& table);
+  // Creates the table's files, exclusively, counting one open; the object
+  // does not join a running transaction. -11013 when the table is in use;
+  // a new object is registered only when the creation succeeded.
+  std::int32_t CreateTable(std::string_view tableName, bool discardOnClose, bool inMemory,
+                           const TTableCreateParams& params, TDataTable*& table);
+  // A cursor's close: closes one open (throwing an exclusive table's
+  // buffered changes away with discard); an object with no opens left and
+  // no transaction is freed, else a counted cursor is uncounted. -11010 when
+  // the object is not registered. table is not to be used after a release.
+  std::int32_t ReleaseTable(TDataTable* table, bool discard, bool counted);
+  // Renames the table's files to newName (toBackup: to its ".DBK", ".IBK"
+  // and ".BBK" backups); a registered object keeps its name. Deletes the
+  // table's files and frees its object. Both give -11013 for a table in
+  // use: its files are open.
+  std::int32_t RenameTable(std::string_view tableName, std::string_view newName, bool toBackup,
+                           bool inMemory);
+  std::int32_t DeleteTable(std::string_view tableName, bool inMemory);
+
   // --- Transactions -----------------------------------------------------------
   // localOnly: the server has carried the step out already (the SQL engine
-  // mirrors a statement run there); no request is sent.
+  // mirrors a statement run there); no request is sent. Commit without end
+  // keeps the transaction (the tables keep theirs and their header locks).
   bool InTransaction() const { return inTransaction_; }
   void StartTransaction(bool localOnly);
   void Commit(bool end, bool forceFlush, bool localOnly);
@@ -118,6 +183,12 @@ class TDataDirectory {
  private:
   // Remote and a request is to be sent.
   bool SendsRequests(bool localOnly) const { return IsRemote() && !localOnly; }
+  std::vector<std::unique_ptr<TDataTable>>::iterator FindEntry(const TDataTable* table);
+  // Removes the registered object and frees it.
+  void FreeTable(const TDataTable* table);
+  // The last passes of Commit and Rollback: tables that no cursor holds any
+  // more go.
+  void ReleaseIdleTable(TDataTable* table);
 
   TDataSession& session_;
   std::int32_t remoteHandle_ = 0;
@@ -129,6 +200,9 @@ class TDataDirectory {
   bool inTransaction_ = false;
   bool hostFlag_ = false;
   TThreadIdFunction threadId_ = CurrentThreadId;
+  // Last member: the tables are freed first and may still ask the database
+  // for its name and settings on their way out.
+  std::vector<std::unique_ptr<TDataTable>> tables_;
 };
 
 }  // namespace molvex

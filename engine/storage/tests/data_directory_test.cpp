@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/storage/data_session.h"
+#include "engine/storage/tests/data_table_helpers.h"
 #include "engine/support/engine_error.h"
 #include "engine/support/file_list.h"
 #include "testing/temp_dir.h"
@@ -15,7 +16,22 @@
 namespace molvex {
 namespace {
 
+using lumora::testing::CreateSampleTable;
+using lumora::testing::SampleTableParams;
 using lumora::testing::TempDir;
+
+constexpr std::int32_t kAccessDenied = -11013;
+constexpr std::int32_t kNotRegistered = -11010;
+
+template <typename F>
+std::uint16_t CodeOf(F&& f) {
+  try {
+    f();
+  } catch (const EMolvexEngineError& e) {
+    return e.ErrorCode();
+  }
+  return 0;
+}
 
 void Touch(const std::string& path) { std::ofstream(path) << "x"; }
 
@@ -31,6 +47,15 @@ struct DirectoryFixture : ::testing::Test {
   TDataSession session;
   TDataDirectory* database = nullptr;
   void SetUp() override { database = session.OpenDirectory("Library", dir.path().string(), false); }
+
+  std::string Dir() const { return dir.path().string() + "/"; }
+
+  // A cursor's open: counted, not temporary, no clone.
+  TDataTable* Open(std::string_view name, bool inMemory = false, bool exclusive = false) {
+    TDataTable* table = nullptr;
+    EXPECT_EQ(database->OpenTable(name, true, false, inMemory, false, exclusive, table), 0) << name;
+    return table;
+  }
 };
 
 TEST_F(DirectoryFixture, TempTableNamesStartWithTheThreadIdsFirstFiveDigits) {
@@ -102,6 +127,121 @@ TEST(DataDirectory, CursorAndStatementListsServeHostSessionsOnly) {
     // Host sessions name their databases by DatabaseName.
     EXPECT_EQ(database->GetDatabaseName(), session->HostSession() ? "Lib" : "/srv/lib/");
   }
+}
+
+// --- The table registry --------------------------------------------------
+
+TEST_F(DirectoryFixture, CursorsOfOneTableNameAndStoreShareOneObject) {
+  CreateSampleTable(Dir(), "bib", false, 3);
+  CreateSampleTable(Dir(), "bib", false, 3, true);
+  TDataTable* first = Open("bib");
+  TDataTable* second = Open(" BIB.DAT ");
+  ASSERT_EQ(first, second);
+  EXPECT_EQ(first->TableName(), "bib");
+  EXPECT_EQ(first->OpenCount(), 2);
+  EXPECT_EQ(first->CursorCount(), 2);
+  TDataTable* inMemory = Open("bib", true);
+  EXPECT_NE(inMemory, first);
+  EXPECT_TRUE(inMemory->InMemory());
+  EXPECT_EQ(database->Tables().size(), 2u);
+
+  // A cursor that does not count as a user (a query result reading its
+  // own source) opens without being counted.
+  EXPECT_FALSE(CountsAsTableUser(true, false));
+  TDataTable* uncounted = nullptr;
+  ASSERT_EQ(database->OpenTable("bib", CountsAsTableUser(true, false), false, false, false, false, uncounted), 0);
+  EXPECT_EQ(first->OpenCount(), 3);
+  EXPECT_EQ(first->CursorCount(), 2);
+  EXPECT_EQ(database->ReleaseTable(uncounted, false, false), 0);
+
+  EXPECT_EQ(database->ReleaseTable(first, false, true), 0);
+  EXPECT_EQ(database->Tables().size(), 2u);
+  EXPECT_EQ(database->ReleaseTable(first, false, true), 0);
+  EXPECT_EQ(database->ReleaseTable(inMemory, false, true), 0);
+  EXPECT_TRUE(database->Tables().empty());
+  TDataTable stranger(*database);
+  EXPECT_EQ(database->ReleaseTable(&stranger, false, true), kNotRegistered);
+  EXPECT_EQ(database->ReleaseTable(nullptr, false, true), kNotRegistered);
+}
+
+TEST_F(DirectoryFixture, ExclusiveOpensConflictExceptForClones) {
+  CreateSampleTable(Dir(), "bib", false, 3);
+  TDataTable* held = Open("bib");
+  TDataTable* table = held;
+  EXPECT_EQ(database->OpenTable("bib", true, false, false, false, true, table), kAccessDenied);
+  EXPECT_EQ(table, nullptr);
+  // A clone of an open cursor gets in and leaves the object as it is.
+  EXPECT_EQ(database->OpenTable("bib", true, false, false, true, true, table), 0);
+  EXPECT_EQ(table, held);
+  EXPECT_FALSE(held->Exclusive());
+  database->ReleaseTable(held, false, true);
+  database->ReleaseTable(held, false, true);
+
+  // Held exclusively: every other open is refused, a clone gets in.
+  TDataTable* alone = Open("bib", false, true);
+  ASSERT_NE(alone, nullptr);
+  EXPECT_TRUE(alone->Exclusive());
+  EXPECT_EQ(database->OpenTable("bib", true, false, false, false, false, table), kAccessDenied);
+  EXPECT_EQ(database->OpenTable("bib", true, false, false, true, false, table), 0);
+  EXPECT_EQ(table, alone);
+}
+
+TEST_F(DirectoryFixture, AFailedOpenRegistersNothing) {
+  TDataTable* table = nullptr;
+  EXPECT_EQ(CodeOf([&] { database->OpenTable("missing", true, false, false, false, false, table); }),
+            MOLVEX_OSENOENT);
+  EXPECT_EQ(table, nullptr);
+  EXPECT_TRUE(database->Tables().empty());
+}
+
+TEST_F(DirectoryFixture, CreateTableRegistersOnlyWhatItCreated) {
+  TDataTable* table = nullptr;
+  ASSERT_EQ(database->CreateTable("notes.DAT", false, false, SampleTableParams(false), table), 0);
+  ASSERT_NE(table, nullptr);
+  EXPECT_TRUE(table->Exclusive());
+  EXPECT_EQ(table->OpenCount(), 1);
+  EXPECT_EQ(table->CursorCount(), 0);
+  EXPECT_EQ(database->FindTable("NOTES", false), table);
+  TDataTable* again = nullptr;
+  EXPECT_EQ(database->CreateTable("notes", false, false, SampleTableParams(false), again), kAccessDenied);
+  EXPECT_EQ(database->ReleaseTable(table, false, false), 0);
+  EXPECT_TRUE(database->Tables().empty());
+  EXPECT_TRUE(database->TableExists("notes", false));
+
+  // A database whose directory is missing: the creation fails, nothing is
+  // registered.
+  TDataDirectory* nowhere = session.OpenDirectory("Nowhere", Dir() + "missing/dir", false);
+  EXPECT_NE(CodeOf([&] { nowhere->CreateTable("notes", false, false, SampleTableParams(false), again); }), 0);
+  EXPECT_TRUE(nowhere->Tables().empty());
+}
+
+TEST_F(DirectoryFixture, ARegisteredTableExistsAfterAnotherProgramDeletedItsFiles) {
+  CreateSampleTable(Dir(), "bib", false, 3);
+  TDataTable* table = Open("bib");
+  for (const char* ext : {".DAT", ".IDX"}) std::filesystem::remove(dir.file(std::string("bib") + ext));
+  EXPECT_TRUE(database->TableExists("bib", false));
+  EXPECT_FALSE(database->TableExists("bib", true));
+  database->ReleaseTable(table, false, true);
+  EXPECT_FALSE(database->TableExists("bib", false));
+}
+
+TEST_F(DirectoryFixture, RenameAndDeleteRefuseTablesInUse) {
+  CreateSampleTable(Dir(), "bib", false, 3);
+  CreateSampleTable(Dir(), "notes", false, 3);
+  TDataTable* table = Open("bib");
+  EXPECT_EQ(database->RenameTable("bib", "books", false, false), kAccessDenied);
+  EXPECT_EQ(database->DeleteTable("BIB.DAT", false), kAccessDenied);
+  database->ReleaseTable(table, false, true);
+
+  // Not registered: the files are renamed and deleted as they are.
+  EXPECT_EQ(database->RenameTable("bib", "bib", true, false), 0);
+  EXPECT_TRUE(std::filesystem::exists(dir.file("bib.DBK")));
+  EXPECT_TRUE(std::filesystem::exists(dir.file("bib.IBK")));
+  EXPECT_FALSE(std::filesystem::exists(dir.file("bib.DAT")));
+  EXPECT_EQ(database->DeleteTable("notes", false), 0);
+  EXPECT_FALSE(database->TableExists("notes", false));
+  EXPECT_FALSE(std::filesystem::exists(dir.file("notes.IDX")));
+  EXPECT_TRUE(database->Tables().empty());
 }
 
 }  // namespace
