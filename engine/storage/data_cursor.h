@@ -1,0 +1,461 @@
+#pragma once
+// TDataCursor: the engine's record API. One cursor is one view of one table
+// of one database: it has its own open options, current index, range,
+// filters, position, current record buffer, field descriptors and
+// callbacks, while the table's files, caches and locks live in the shared
+// table (TDataTable) that every cursor of the same database and store uses.
+//
+// The class is built in several files, one per concern:
+//   data_cursor_open.cpp         construction, options, open, close, clone,
+//                                refresh and change detection
+//   data_cursor_descriptors.cpp  field descriptors, computed fields, the
+//                                current index's description, result checks
+//   data_cursor_header.cpp       header accessors on open and closed tables
+//   data_cursor_table.cpp        forwarders to the shared table and its files
+//   data_cursor_text_params.cpp  the text-index parameters of "Sys Text"
+//   data_cursor_definition.cpp   table and index definition ("Sys Deleted"
+//                                rebuild at open)
+//   data_cursor_sections.cpp     the read and write sections
+// and later files for navigation, field values, record operations,
+// filters and BLOB access.
+//
+// States:
+//  1. closed: options may be set (SetTableName ... SetTemporary); no table,
+//     no descriptors, no record or page buffers;
+//  2. open (Open): Table set, options fixed (their setters raise 10031),
+//     FieldDescs 1..FieldCount, CurrentRecord, CurrentPage and the two
+//     range keys exist (local cursors);
+//  3. closed again (Close), or destroyed (the destructor closes).
+// Open on an open cursor and Close on a closed one do nothing; a failed Open
+// leaves the cursor closed.
+//
+// Invariants:
+//  1. Table is non-nil exactly while Active.
+//  2. FieldDescs holds FieldCount descriptors while open and none while
+//     closed.
+//  3. IndexNumber 255 means no index (physical order); so does 0 when the
+//     table has only its internal primary index (IsPhysicalOrder).
+//  4. The range keys, CurrentRecord and CurrentPage exist only while a
+//     local cursor is open; every key buffer holds kKeyBufferSize bytes,
+//     the longest key the definition checks admit.
+//
+// A cursor belongs to one session and serves one thread at a time. It
+// takes no lock of its own: sharing with other cursors, sessions and
+// programs goes through the shared table's locks.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/storage/data_header.h"
+#include "engine/storage/index_header.h"
+#include "engine/storage/text_index_params.h"
+#include "engine/support/engine_callbacks.h"
+#include "engine/support/field_desc.h"
+#include "engine/support/language_char_maps.h"
+#include "engine/support/records_bitmap.h"
+
+namespace molvex {
+
+class TBlobBuffer;
+class TBlock;
+class TDataDirectory;
+class TDataTable;
+class TExpressionParser;
+class TExpToken;
+class TFilter;
+class TKeyMaintenance;
+class TPage;
+class TRecord;
+struct TSessionSettings;
+
+// The current index when there is none: physical order.
+inline constexpr std::uint8_t kNoIndex = 255;
+// Every key buffer of a cursor (search keys, range limits, bookmarks) holds
+// the longest key: 522 bytes of key fields and a 4-byte record id.
+inline constexpr std::size_t kKeyBufferSize = kMaxIndexKeyLength;
+// Limits of one cursor.
+inline constexpr std::size_t kMaxOpenBlobs = 128;
+inline constexpr std::size_t kMaxFilters = 64;
+// Length limit of the qualified field names and database names that the
+// cursor writes into its descriptors.
+inline constexpr std::size_t kSourceNameMax = kQualifiedNameMax;
+
+// A BLOB value open on a record of this cursor, and the negative number
+// that stands for it in the record's field while it is open.
+struct TOpenBlob {
+  std::int32_t Handle = 0;
+  std::unique_ptr<TBlobBuffer> Buffer;
+};
+
+class TDataCursor {
+ public:
+  // A cursor on directory (which it registers with when the session hosts
+  // cursor lists). A local cursor gets its three record bitmaps. A remote
+  // cursor made with remoteExisting leaves RemoteCursorId to the caller
+  // (clones, result cursors).
+  explicit TDataCursor(TDataDirectory* directory, bool remoteExisting = false);
+  // Closes with discard, gives the bitmaps back and unregisters.
+  virtual ~TDataCursor();
+  TDataCursor(const TDataCursor&) = delete;
+  TDataCursor& operator=(const TDataCursor&) = delete;
+
+  // --- Options (closed cursor; 10031 on an open one) -------------------------
+  // Keeps the file name part of name ("\" and "/" both end a directory) and
+  // drops a trailing ".DAT" of any case. Nothing when equal byte for byte.
+  void SetTableName(std::string_view name);
+  void SetExclusive(bool on);
+  void SetShareExclusive(bool on);
+  void SetReadOnly(bool on);
+  void SetInMemory(bool on);
+  void SetQuerySource(bool on);
+  void SetTemporary(bool on);
+  // Allowed while open.
+  void SetQueryResult(bool on);
+  // Only acts when the table has an auto-increment field.
+  void SetSuppressAutoInc(bool on);
+
+  // 10031 when open, 10253 unless Exclusive, 11013 when ReadOnly; each with
+  // the table and database names.
+  void CheckInactive() const;
+  void CheckExclusive() const;
+  void CheckWritable() const;
+
+  bool IsRemote() const;
+  // No index, or the primary slot of a table with only the internal
+  // primary index.
+  bool IsPhysicalOrder() const;
+  // The database's name for messages.
+  const std::string& GetDatabaseName() const;
+  // The session's percentage step between two progress callbacks.
+  std::uint16_t GetProgressInterval() const;
+  std::int64_t GetServerVersion() const;
+  const TSessionSettings& Settings() const;
+
+  // --- Open, close, clone, refresh --------------------------------------------
+  // Opens the table named TableName with the options set. Raises on
+  // failure and leaves the cursor closed.
+  void Open(bool alreadyOpenOnServer = false);
+  // Lets go of the table. With discard, the last cursor of an exclusively
+  // opened temporary table drops its unwritten buffers instead of writing
+  // them.
+  void Close(bool discard);
+  // A new open cursor on the same table with the same options and field
+  // descriptors (a clone of an exclusive cursor shares the table).
+  std::unique_ptr<TDataCursor> Clone();
+  // Brings the cursor up to date with other sessions' changes.
+  void Refresh();
+  // Takes the shared table's three change counters.
+  void UpdateCounts();
+  // Whether the shared table's counters differ from the cursor's; never
+  // for a cursor that holds the table alone or whose files are read-only.
+  bool TableChanged() const;
+  // When TableChanged: takes the counters and returns to the position.
+  bool RefreshIfChanged();
+  // The step that starts every local navigation: the navigation read
+  // section with strict change detection, else RefreshIfChanged.
+  bool SyncWithTable();
+  // The navigation read section: the table's cursor read lock around one
+  // navigating operation; the cursor is brought up to date when the table
+  // changed. Whether it refreshed. Nothing for Exclusive or ReadOnlyFiles.
+  bool BeginNavigationRead();
+  void EndNavigationRead();
+
+  // --- Descriptors --------------------------------------------------------------
+  // Copies of the table's field descriptors, with HasAutoInc, HasChecks,
+  // HasDefaults and, unless a query result, the qualified names.
+  void LoadFieldDescriptors();
+  // A field view for result tables: copies of descs, computed (not stored)
+  // fields placed after the table's record, each with its expression in
+  // expressions (same position; nil for stored fields). The trees stay the
+  // caller's and must outlive the view.
+  void SetFieldDescriptors(std::span<const TFieldDesc> descs,
+                           std::span<const TExpToken* const> expressions = {});
+  // The offsets of computed fields and the source names of every field.
+  void QualifyFieldNames();
+  void FreeFieldDescriptors();
+  // Field n (1..FieldCount) of the cursor's view.
+  const TFieldDesc& FieldDesc(std::uint16_t n) const;
+  // The expression of computed field n; nil for a stored one.
+  const TExpToken* FieldExpression(std::uint16_t n) const;
+  // Evaluates the computed fields of record (RecordSize bytes) and stores
+  // their values (or nulls) in it.
+  void ComputeFields(std::uint8_t* record);
+  // The column callback of computed fields: the physical value of a field
+  // of the table in record. context is the cursor.
+  static void ReadColumnValue(void* context, const std::uint8_t* record, TExpToken* node);
+  // Fills the current index's description from its descriptor (an
+  // all-zero one for kNoIndex).
+  void LoadIndexInfo();
+
+  // Raise a non-zero code of a cursor operation with the table and
+  // database names and, as detail or field, the text given.
+  void CheckResult(std::uint16_t code, std::string_view context) const;
+  void CheckBlobResult(std::uint16_t code, std::string_view fieldName) const;
+
+  // --- Header accessors (open: the shared table; closed: the .DAT header) ----
+  // The 127-byte data header. A closed table's header whose version is not
+  // 5 comes back zero-filled but for the version; for an encrypted one the
+  // session must hold the password (the password callback is asked, 10498
+  // without it).
+  void GetDataHeader(TDataHeader& header);
+  std::int32_t GetLastAutoIncValue();
+  // Open: a stored 0 reads as 512; closed: as stored.
+  std::uint32_t GetBlobBlockSize();
+  std::uint32_t GetBlobDataSize();
+  std::uint16_t GetLanguageId();
+  std::uint16_t GetSortId();
+  std::uint16_t GetUserMajorVersion();
+  std::uint16_t GetUserMinorVersion();
+  std::string GetDescription();
+  bool IsEncrypted();
+  // Empty for a table that is not encrypted. Never log or show it.
+  std::string GetPassword();
+
+  // --- Forwarders to the shared table and its files --------------------------
+  // Index pages of the current index.
+  void SetRootPage(std::uint32_t n);
+  void SetDataRootPage(std::uint32_t n);
+  void NewIndexPage(TPage*& page);
+  void FreeIndexPage(TPage* page);
+  bool FetchRootPage(TPage*& page, bool& restart);
+  bool FetchDataRootPage(TPage*& page);
+  // False when the table changed while the page was read (start again).
+  bool FetchPage(std::uint32_t n, TPage*& page);
+  void ReleasePage(TPage* page);
+  std::unique_ptr<TPage> TakePageObject();
+  void ReturnPageObject(std::unique_ptr<TPage>& page);
+
+  // The descent path of key insertion and deletion.
+  std::uint32_t GetPathPage() const;
+  void SetPathPage(std::uint32_t n);
+  std::int32_t GetPathEntry() const;
+  void SetPathEntry(std::int32_t entry);
+  void ClearPath();
+  // One level down; 8965 past 64 levels.
+  void PathDown();
+  // One level up, never above the root.
+  void PathUp();
+  int PathLevel() const;
+
+  // Key maintenance in the current index.
+  bool LocateKey(const std::uint8_t* key);
+  bool LocateKeyWithRecord(const std::uint8_t* key, std::uint32_t recordNumber);
+  bool VerifyIndexSubtree(TPage* page, const std::uint8_t* expectedFirstKey);
+  bool KeyExists(const std::uint8_t* key);
+  [[noreturn]] void RaiseDuplicateKey() const;
+  void InsertKey(const std::uint8_t* key, std::uint32_t recordNumber);
+  void RemoveKey(const std::uint8_t* key);
+  void ReplaceKey(const std::uint8_t* oldKey, const std::uint8_t* newKey, std::uint32_t recordNumber);
+  void DeleteKey(const std::uint8_t* key);
+
+  // Record buffers and records.
+  std::unique_ptr<TRecord> TakeRecordObject();
+  void ReturnRecordObject(std::unique_ptr<TRecord>& record);
+  std::int32_t NextAutoIncValue();
+  void SetLastAutoIncValue(std::int32_t value);
+  std::int32_t NextBlobId();
+  static std::int32_t GetRecordId(const std::uint8_t* record);
+  static void SetRecordId(std::uint8_t* record, std::int32_t id);
+  // Bytes 1-4: an active record's number, a deleted one's free link.
+  static std::int32_t GetRecordLink(const std::uint8_t* record);
+  // The BLOB id (second word after the null byte) of a BLOB field.
+  static std::int32_t GetBlobId(const TFieldDesc& field, const std::uint8_t* record);
+  static void SetBlobId(const TFieldDesc& field, std::uint8_t* record, std::int32_t id);
+  std::int32_t NewRecordNumber();
+  // A pinned cache buffer for a new record (the table's record size); null
+  // when a change by another session was found (start again).
+  TRecord* AllocateRecord();
+  void FreeRecord(TRecord& record);
+  // Record recordNumber from the record cache, pinned. A read from the
+  // file fetches ahead (forward or backward; with askCursor as far as the
+  // cursor's order runs on). Null when a change by another session was
+  // found (start again).
+  TRecord* ReadRecord(std::int32_t recordNumber, bool backward, bool askCursor, bool readAhead);
+  void ReleaseRecord(TRecord* record);
+
+  // BLOB blocks (false, no block: the table changed, start again).
+  bool NewBlobBlock(TBlock*& block);
+  bool FetchBlobBlock(std::uint32_t n, TBlock*& block, std::int32_t hint, bool readAhead);
+  void ReleaseBlobBlock(TBlock* block);
+  bool IsValidBlobBlock(std::uint32_t n) const;
+
+  // The header checks of a table's first open.
+  void CheckFileHeaders();
+  // Password, description, user versions and last auto-increment value of
+  // the data header (restructure).
+  void SetTableProperties(std::string_view password, std::string_view description,
+                          std::uint16_t userMajorVersion, std::uint16_t userMinorVersion,
+                          std::int32_t lastAutoIncValue);
+  std::int32_t GetActiveRecordCount() const;
+  void SetActiveRecordCount(std::int32_t n);
+  void IncActiveRecordCount();
+  void DecActiveRecordCount();
+  // Secondary indexes of the table.
+  std::uint8_t GetIndexCount() const;
+
+  // --- Text-index parameters ------------------------------------------------
+  // Once per open: the parameters stored with "Sys Text", or the defaults.
+  void LoadTextIndexParams();
+  const TLanguageStringList& GetStopWords();
+  void GetSpaceChars(TCharSet& out);
+  void GetIncludeChars(TCharSet& out);
+  // Replaces the words (nil: none) and both sets; Close writes them.
+  void SetTextIndexParams(const TLanguageStringList* stopWords, const TCharSet& spaceChars,
+                          const TCharSet& includeChars);
+
+  // --- Definition -----------------------------------------------------------
+  // Rebuilds "Sys Deleted" and the active-record count from the data file
+  // (Open, after the index file was made anew).
+  void RebuildDeletedIndex();
+
+  // --- Fields, in the order of the cursor's record ------------------------------
+  TDataDirectory* const Directory;
+  TDataTable* Table = nullptr;
+  std::int32_t RemoteCursorId = 0;
+  // Without directory and ".DAT".
+  std::string TableName;
+  // The shared table's change counters as UpdateCounts last took them.
+  std::uint32_t DataChangeCount = 0;
+  std::uint32_t IndexChangeCount = 0;
+  std::uint32_t BlobChangeCount = 0;
+  bool Active = false;
+  bool Exclusive = false;
+  // May share a table that another cursor holds exclusively (clones).
+  bool ShareExclusive = false;
+  bool ReadOnly = false;
+  // One of the table's files is write-protected: implies ReadOnly, and the
+  // cursor takes no locks and skips change detection.
+  bool ReadOnlyFiles = false;
+  bool InMemory = false;
+  bool QueryResult = false;
+  // The table is a temporary one: the release of its last cursor with
+  // discard drops the unwritten buffers of an exclusive table.
+  bool Temporary = false;
+  // Set by verify and repair around their open: the open stops after the
+  // descriptors.
+  bool RepairMode = false;
+  // Set by restructure around its open: no header checks.
+  bool RestructureMode = false;
+  bool SuppressAutoInc = false;
+  std::unique_ptr<TRecord> CurrentRecord;
+  TPasswordCallback PasswordCallback;
+  TVerifyProgressCallback RepairProgressCallback;
+  TVerifyLogCallback RepairLogCallback;
+  TIndexProgressCallback IndexProgressCallback;
+  TCopyProgressCallback CopyProgressCallback;
+  TOptimizeProgressCallback OptimizeProgressCallback;
+  // Serves the SQL engine as a source table: starts in physical order.
+  bool QuerySource = false;
+  std::int32_t SequenceNumber = 0;
+  // A private copy of the index leaf that holds the current entry.
+  std::unique_ptr<TPage> CurrentPage;
+  std::int32_t CurrentEntry = 0;
+  std::int32_t CurrentRecordNumber = 0;
+  // The key maintenance of the current index with its descent path.
+  std::unique_ptr<TKeyMaintenance> KeyMaintenance;
+
+  // The current index.
+  std::string IndexName;
+  std::uint8_t IndexNumber = kNoIndex;
+  std::uint16_t KeySize = 0;
+  std::uint8_t KeyFieldCount = 0;
+  std::uint8_t KeyCompression = 0;
+  bool KeyDescending = false;
+  bool KeyUnique = false;
+  bool KeyCaseInsensitive = false;
+  // Copies of the key fields' descriptors, in key order.
+  std::vector<TFieldDesc> KeyFields;
+  std::array<bool, kMaxKeyFields> KeyFieldDescending{};
+  bool KeyWithoutCounts = false;
+  bool KeyTemporary = false;
+
+  bool Eof = false;
+  bool Bof = false;
+  // Sequence numbers of the first and last key inside the range; 0 when
+  // the range is empty.
+  std::int32_t RangeFirst = 0;
+  std::int32_t RangeLast = 0;
+  std::int32_t FilterRecordCount = 0;
+  // kKeyBufferSize bytes each while open.
+  std::vector<std::uint8_t> RangeStartKey;
+  std::vector<std::uint8_t> RangeEndKey;
+  bool RangeActive = false;
+  std::unique_ptr<TExpressionParser> Parser;
+  std::vector<std::unique_ptr<TFilter>> Filters;
+  bool UseBitmap = false;
+  // The visible records, the records in the range and the active records;
+  // local cursors only.
+  TRecordsBitmapPtr ViewBitmap;
+  TRecordsBitmapPtr RangeBitmap;
+  TRecordsBitmapPtr ActiveBitmap;
+  bool BitmapBusy = false;
+  bool RangeBusy = false;
+  std::vector<TOpenBlob> OpenBlobs;
+  // The field view, field n at FieldDescs[n - 1].
+  std::vector<TFieldDesc> FieldDescs;
+  std::uint16_t LanguageId = 0;
+  std::uint16_t SortId = 0;
+  TCharMap CharMap{};
+  std::uint16_t FieldCount = 0;
+  std::uint16_t RecordSize = 0;
+  bool HasChecks = false;
+  bool HasDefaults = false;
+  bool HasComputedFields = false;
+  bool HasAutoInc = false;
+  bool EvaluatingField = false;
+  // Remote cursors: the position and count as the server last reported.
+  std::array<std::uint8_t, kKeyBufferSize> RemoteBookmark{};
+  std::int32_t RemoteRecordCount = 0;
+  // Remote cursors: a private copy of a server reply.
+  std::vector<std::uint8_t> SavedReply;
+  std::array<std::uint8_t, 10> SavedReplyHeader{};
+  std::size_t SavedReplyPosition = 0;
+  std::size_t SavedReplyLength = 0;
+  // Stop words, space and include characters of the text index.
+  TTextIndexParams TextParams;
+  bool TextParamsChanged = false;
+  bool TextParamsLoaded = false;
+  std::int32_t BlockReadCount = 1;
+  std::int32_t LockedRecord = 0;
+  // BLOB block numbers kept sorted by verify and repair.
+  std::vector<std::uint32_t> RepairBlockList;
+  // Optimistic locking: a modify found the record changed by someone else.
+  bool ChangeDetected = false;
+
+ private:
+  // Both counters and flags of a cursor as a user of its table: it counts
+  // when QueryResult and QuerySource are both clear or both set.
+  bool CountsAsTableUser() const { return QueryResult == QuerySource; }
+  [[noreturn]] void RaiseTableError(std::uint16_t code, std::string_view field = {},
+                                    std::string_view index = {}, std::string_view detail = {}) const;
+  // The steps of Open after the table was had.
+  void OpenLocal();
+  // Gives back what a local open took (Close's step 3).
+  void ReleaseLocalState();
+  // The header of the closed table's data file, without a password check.
+  void ReadClosedHeader(TDataHeader& header) const;
+  // Step 6 of Open: waits for the session to hold the password.
+  void RequirePassword(std::string_view password);
+  // Computed fields: where their values go after the table's record.
+  void PlaceComputedFields();
+  void FillSourceNames(TFieldDesc& desc) const;
+  // The value of computed field n into record.
+  void StoreComputedValue(const TFieldDesc& field, const TExpToken& value, std::uint8_t* record) const;
+  void ReadBlobColumn(const TFieldDesc& field, const std::uint8_t* record, TExpToken* node);
+  TBlobBuffer* FindOpenBlob(std::int32_t handle) const;
+  // The text-index parameters into the chain of "Sys Text" (Close).
+  void WriteTextIndexParams();
+  // After another session's change: the counters (and, with navigation,
+  // the position).
+  void Resynchronize();
+
+  // The expression of every field of the view (nil for stored fields).
+  std::vector<const TExpToken*> fieldExpressions_;
+};
+
+}  // namespace molvex

@@ -1,0 +1,440 @@
+// TDataCursor: construction, options, open, close, clone, refresh and
+// change detection.
+
+#include <cerrno>
+#include <exception>
+#include <utility>
+
+#include "engine/storage/blob_buffer.h"
+#include "engine/storage/data_cursor.h"
+#include "engine/storage/data_directory.h"
+#include "engine/storage/data_file.h"
+#include "engine/storage/data_session.h"
+#include "engine/storage/data_table.h"
+#include "engine/storage/filter.h"
+#include "engine/storage/index_file.h"
+#include "engine/storage/index_page.h"
+#include "engine/storage/key_maintenance.h"
+#include "engine/storage/record.h"
+#include "engine/support/engine_error.h"
+#include "engine/support/expression_parser.h"
+#include "engine/support/path_utils.h"
+#include "engine/support/utf8_text.h"
+
+namespace molvex {
+
+namespace {
+
+constexpr std::string_view kDataExt = ".DAT";
+
+// Leaves the navigation read section when the scope ends.
+class TNavigationSection {
+ public:
+  explicit TNavigationSection(TDataCursor& cursor) : cursor_(cursor) {}
+  ~TNavigationSection() {
+    try {
+      cursor_.EndNavigationRead();
+    } catch (...) {
+      // The operation's own outcome (or error) is what the caller needs;
+      // a release that fails leaves the lock to the table's close.
+    }
+  }
+  TNavigationSection(const TNavigationSection&) = delete;
+  TNavigationSection& operator=(const TNavigationSection&) = delete;
+
+ private:
+  TDataCursor& cursor_;
+};
+
+}  // namespace
+
+// --- Construction ---------------------------------------------------------------
+
+TDataCursor::TDataCursor(TDataDirectory* directory, bool /*remoteExisting*/) : Directory(directory) {
+  Directory->AddCursor(this);
+  try {
+    Parser = std::make_unique<TExpressionParser>(this);
+    TextParams.StopWords.SetSorted(true);
+    TextParams.StopWords.SetDuplicates(TDuplicates::Ignore);
+    // Both sets start empty; the table's own come with LoadTextIndexParams.
+    if (!IsRemote()) {
+      ViewBitmap = NewRecordsBitmap();
+      RangeBitmap = NewRecordsBitmap();
+      ActiveBitmap = NewRecordsBitmap();
+    }
+  } catch (...) {
+    ReleaseRecordsBitmap(ViewBitmap);
+    ReleaseRecordsBitmap(RangeBitmap);
+    ReleaseRecordsBitmap(ActiveBitmap);
+    Directory->RemoveCursor(this);
+    throw;
+  }
+}
+
+TDataCursor::~TDataCursor() {
+  try {
+    Close(true);
+  } catch (...) {
+    // A destructor cannot report; Close has given everything back that it
+    // could.
+  }
+  ReleaseRecordsBitmap(ViewBitmap);
+  ReleaseRecordsBitmap(RangeBitmap);
+  ReleaseRecordsBitmap(ActiveBitmap);
+  Filters.clear();
+  OpenBlobs.clear();
+  Parser.reset();
+  Directory->RemoveCursor(this);
+}
+
+// --- Options ----------------------------------------------------------------------
+
+void TDataCursor::SetTableName(std::string_view name) {
+  CheckInactive();
+  // The file name part ("\" ends a directory as "/" does) without ".DAT".
+  std::string table = ShortString(TableNameFromFileName(name, kDataExt));
+  if (table == TableName) return;
+  TableName = std::move(table);
+}
+
+void TDataCursor::SetExclusive(bool on) {
+  CheckInactive();
+  Exclusive = on;
+}
+
+void TDataCursor::SetShareExclusive(bool on) {
+  CheckInactive();
+  ShareExclusive = on;
+}
+
+void TDataCursor::SetReadOnly(bool on) {
+  CheckInactive();
+  ReadOnly = on;
+}
+
+void TDataCursor::SetInMemory(bool on) {
+  CheckInactive();
+  InMemory = on;
+}
+
+void TDataCursor::SetQuerySource(bool on) {
+  CheckInactive();
+  QuerySource = on;
+}
+
+void TDataCursor::SetTemporary(bool on) {
+  CheckInactive();
+  Temporary = on;
+}
+
+void TDataCursor::SetQueryResult(bool on) { QueryResult = on; }
+
+void TDataCursor::SetSuppressAutoInc(bool on) {
+  if (!HasAutoInc || SuppressAutoInc == on) return;
+  SuppressAutoInc = on;
+}
+
+void TDataCursor::RaiseTableError(std::uint16_t code, std::string_view field, std::string_view index,
+                                  std::string_view detail) const {
+  RaiseEngineError(code, {}, {}, GetDatabaseName(), TableName, field, index, detail);
+}
+
+void TDataCursor::CheckInactive() const {
+  if (Active) RaiseTableError(MOLVEX_TABLEOPEN);
+}
+
+void TDataCursor::CheckExclusive() const {
+  if (!Exclusive) RaiseTableError(MOLVEX_NEEDEXCLACCESS);
+}
+
+void TDataCursor::CheckWritable() const {
+  if (ReadOnly) RaiseTableError(MOLVEX_OSEACCES);
+}
+
+bool TDataCursor::IsRemote() const { return Directory->IsRemote(); }
+
+bool TDataCursor::IsPhysicalOrder() const {
+  if (IndexNumber == kNoIndex) return true;
+  return IndexNumber == kPrimarySlot && Table != nullptr && !IsRemote() &&
+         Table->IndexFile().InternalPrimary();
+}
+
+const std::string& TDataCursor::GetDatabaseName() const { return Directory->GetDatabaseName(); }
+
+std::uint16_t TDataCursor::GetProgressInterval() const { return Directory->Session().GetProgressInterval(); }
+
+std::int64_t TDataCursor::GetServerVersion() const { return Directory->Session().ServerVersion(); }
+
+const TSessionSettings& TDataCursor::Settings() const { return Directory->SessionSettings(); }
+
+// --- Open -------------------------------------------------------------------------
+
+namespace {
+
+// Errors of the file layer name the file and no database; the cursor's
+// errors name its table and database.
+bool NeedsTableContext(const EMolvexEngineError& e) { return e.DatabaseName().empty(); }
+
+[[noreturn]] void RaiseInTableContext(const EMolvexEngineError& e, std::string_view database,
+                                      std::string_view table) {
+  // The operating system's error travels in errno to the new record.
+  errno = e.OSErrorCode();
+  RaiseEngineError(e.ErrorCode(), e.ServerName(), e.UserName(), database, table, e.FieldName(),
+                   e.IndexName(), e.Detail());
+}
+
+}  // namespace
+
+void TDataCursor::Open(bool /*alreadyOpenOnServer*/) {
+  if (Active) return;
+  // Remote cursors need the remote protocol's client, which is not part of
+  // this engine yet: no server can be reached.
+  if (IsRemote()) RaiseEngineError(MOLVEX_REMOTECONNECT, Directory->Session().ServerName());
+  FreeFieldDescriptors();
+
+  TDataTable* table = nullptr;
+  std::int32_t result = 0;
+  try {
+    result = Directory->OpenTable(TableName, CountsAsTableUser(), Temporary, InMemory, ShareExclusive,
+                                  Exclusive, table);
+  } catch (const EMolvexEngineError& e) {
+    if (!NeedsTableContext(e)) throw;
+    RaiseInTableContext(e, GetDatabaseName(), TableName);
+  }
+  if (result < 0) RaiseTableError(static_cast<std::uint16_t>(-result));
+
+  Table = table;
+  Active = true;
+  try {
+    OpenLocal();
+  } catch (...) {
+    std::exception_ptr failure = std::current_exception();
+    try {
+      Close(true);
+    } catch (...) {
+      // The open's own error is the one to report.
+    }
+    try {
+      std::rethrow_exception(failure);
+    } catch (const EMolvexEngineError& e) {
+      if (!NeedsTableContext(e)) throw;
+      RaiseInTableContext(e, GetDatabaseName(), TableName);
+    }
+  }
+}
+
+void TDataCursor::OpenLocal() {
+  TDataTable& table = *Table;
+  TDataFile& data = table.DataFile();
+
+  if (table.ReadOnly()) ReadOnly = true;
+  if (table.ReadOnlyFile()) {
+    ReadOnlyFiles = true;
+    ReadOnly = true;
+  }
+
+  // The first open of the shared table checks the three headers, inside
+  // the table's navigation read lock so that no writer changes them
+  // meanwhile.
+  if (table.OpenCount() == 1 && !RepairMode && !RestructureMode) {
+    const bool held = table.CursorReadLocked();
+    if (!held) table.BeginCursorRead();
+    try {
+      table.CheckHeaders();
+    } catch (...) {
+      if (!held) table.EndCursorRead();
+      throw;
+    }
+    if (!held) table.EndCursorRead();
+  }
+
+  if (data.IsEncrypted()) RequirePassword(data.GetPassword());
+
+  LanguageId = data.GetLanguageId();
+  SortId = data.GetSortId();
+  GetLanguageCharMap(LanguageId, SortId, CharMap);
+  TextParams.StopWords.LanguageId = LanguageId;
+  TextParams.StopWords.SortId = SortId;
+  FieldCount = data.GetFieldCount();
+  RecordSize = data.GetRecordSize();
+  UpdateCounts();
+  LoadFieldDescriptors();
+
+  CurrentRecord = TakeRecordObject();
+  CurrentPage = TakePageObject();
+  KeyMaintenance = std::make_unique<TKeyMaintenance>(table.IndexFile(), this);
+  CurrentEntry = 1;
+  SequenceNumber = 1;
+  RangeFirst = 1;
+  RangeLast = GetActiveRecordCount();
+  RangeActive = false;
+  RangeStartKey.assign(kKeyBufferSize, 0);
+  RangeEndKey.assign(kKeyBufferSize, 0);
+  UseBitmap = false;
+  FilterRecordCount = 0;
+  Bof = false;
+  Eof = false;
+
+  if (RepairMode) return;
+
+  // An index file made anew holds no "Sys Deleted" keys, no active record
+  // count and no primary index. The first cursor rebuilds them and marks
+  // the primary index internal as its last step; later cursors of the same
+  // table object find that mark and leave the keys alone.
+  if (table.IndexRecreated() && !table.IndexFile().InternalPrimary()) {
+    RebuildDeletedIndex();
+    RangeLast = GetActiveRecordCount();
+  }
+
+  IndexNumber = QuerySource ? kNoIndex : kPrimarySlot;
+  LoadIndexInfo();
+}
+
+void TDataCursor::RequirePassword(std::string_view password) {
+  const TDataSession& session = Directory->Session();
+  // The callback may add the password and ask for another look as often as
+  // it likes; the comparison is exact, byte for byte.
+  while (!session.HasPassword(password)) {
+    if (!PasswordCallback || !PasswordCallback(this)) RaiseTableError(MOLVEX_NOTSUFFTABLERIGHTS);
+  }
+}
+
+// --- Close ------------------------------------------------------------------------
+
+void TDataCursor::ReleaseLocalState() {
+  OpenBlobs.clear();
+  Filters.clear();
+  UseBitmap = false;
+  for (TRecordsBitmapPtr* bitmap : {&ViewBitmap, &RangeBitmap, &ActiveBitmap}) {
+    if (*bitmap) (*bitmap)->SetRecordCount(0);
+  }
+  RangeActive = false;
+  RangeStartKey.clear();
+  RangeStartKey.shrink_to_fit();
+  RangeEndKey.clear();
+  RangeEndKey.shrink_to_fit();
+  if (CurrentRecord) ReturnRecordObject(CurrentRecord);
+  if (CurrentPage) {
+    if (Table != nullptr) {
+      ReturnPageObject(CurrentPage);
+    } else {
+      CurrentPage.reset();
+    }
+  }
+  KeyMaintenance.reset();
+  CurrentEntry = 0;
+  SequenceNumber = 0;
+  CurrentRecordNumber = 0;
+  RangeFirst = 0;
+  RangeLast = 0;
+  FilterRecordCount = 0;
+  Bof = false;
+  Eof = false;
+}
+
+void TDataCursor::Close(bool discard) {
+  if (!Active) return;
+  std::exception_ptr failure;
+
+  // Written first, while the table and its index file are still held.
+  if (TextParamsChanged) {
+    try {
+      WriteTextIndexParams();
+    } catch (...) {
+      failure = std::current_exception();
+    }
+  }
+  ReleaseLocalState();
+
+  TDataTable* table = Table;
+  Table = nullptr;
+  std::int32_t result = 0;
+  try {
+    result = Directory->ReleaseTable(table, discard, CountsAsTableUser());
+  } catch (...) {
+    if (!failure) failure = std::current_exception();
+  }
+
+  LanguageId = 0;
+  SortId = 0;
+  FreeFieldDescriptors();
+  KeyFields.clear();
+  FieldCount = 0;
+  RecordSize = 0;
+  HasChecks = false;
+  HasDefaults = false;
+  HasComputedFields = false;
+  HasAutoInc = false;
+  TextParamsChanged = false;
+  TextParamsLoaded = false;
+
+  PasswordCallback = nullptr;
+  RepairLogCallback = nullptr;
+  RepairProgressCallback = nullptr;
+  IndexProgressCallback = nullptr;
+  CopyProgressCallback = nullptr;
+  OptimizeProgressCallback = nullptr;
+  Active = false;
+
+  if (failure) std::rethrow_exception(failure);
+  if (result < 0) RaiseTableError(static_cast<std::uint16_t>(-result));
+}
+
+// --- Clone --------------------------------------------------------------------------
+
+std::unique_ptr<TDataCursor> TDataCursor::Clone() {
+  if (Active) SyncWithTable();
+  TNavigationSection section(*this);
+
+  auto clone = std::make_unique<TDataCursor>(Directory);
+  clone->TableName = TableName;
+  clone->Exclusive = Exclusive;
+  // The source holds the table; an exclusive one would shut its clone out.
+  clone->ShareExclusive = Exclusive;
+  clone->ReadOnly = ReadOnly;
+  clone->InMemory = InMemory;
+  clone->QueryResult = QueryResult;
+  clone->QuerySource = QuerySource;
+  clone->Open();
+  if (Active) clone->SetFieldDescriptors(FieldDescs, fieldExpressions_);
+  return clone;
+}
+
+// --- Change detection -------------------------------------------------------------
+
+void TDataCursor::UpdateCounts() {
+  if (Table == nullptr) return;
+  DataChangeCount = Table->DataFile().GetChangeCount();
+  IndexChangeCount = Table->IndexFile().GetChangeCount();
+  BlobChangeCount = Table->GetBlobChangeCount();
+}
+
+bool TDataCursor::TableChanged() const {
+  if (Table == nullptr) return false;
+  if ((Exclusive && !ShareExclusive) || ReadOnlyFiles) return false;
+  return DataChangeCount != Table->DataFile().GetChangeCount() ||
+         IndexChangeCount != Table->IndexFile().GetChangeCount() ||
+         BlobChangeCount != Table->GetBlobChangeCount();
+}
+
+void TDataCursor::Resynchronize() { UpdateCounts(); }
+
+bool TDataCursor::RefreshIfChanged() {
+  if (!TableChanged()) return false;
+  Resynchronize();
+  return true;
+}
+
+bool TDataCursor::SyncWithTable() {
+  if (!Active || IsRemote()) return false;
+  if (Settings().StrictChangeDetection) return BeginNavigationRead();
+  return RefreshIfChanged();
+}
+
+void TDataCursor::Refresh() {
+  if (!Active || IsRemote()) return;
+  TNavigationSection section(*this);
+  if (!BeginNavigationRead()) Resynchronize();
+}
+
+}  // namespace molvex
