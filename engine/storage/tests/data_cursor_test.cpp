@@ -745,5 +745,22 @@ TEST(DataCursor, TextIndexParametersLiveInTheIndexFile) {
   EXPECT_FALSE(damaged.Table->CursorReadLocked());
 }
 
+// A table without a text index keeps its parameters all the same (its
+// slot 32 has the word key's length).
+TEST(DataCursor, TextIndexParametersWithoutATextIndex) {
+  TCursorBench bench;
+  bench.CreateTable("plain", CursorTableParams(false));
+  TLanguageStringList words;
+  words.Add("nur");
+  words.Add("und");
+  {
+    auto cursor = bench.OpenCursor("plain", true);
+    cursor->SetTextIndexParams(&words, DefaultSpaceChars, DefaultIncludeChars);
+  }
+  auto cursor = bench.OpenCursor("plain");
+  ASSERT_EQ(cursor->GetStopWords().Count(), 2u);
+  EXPECT_EQ(cursor->GetStopWords().Strings(1), "und");
+}
+
 }  // namespace
 }  // namespace molvex
