@@ -227,7 +227,10 @@ void TDataCursor::OpenLocal() {
   TDataTable& table = *Table;
   TDataFile& data = table.DataFile();
 
+  // Read-only access forces the option on; write-protected files are the
+  // table's state of this open.
   if (table.ReadOnly()) ReadOnly = true;
+  ReadOnlyFiles = false;
   if (table.ReadOnlyFile()) {
     ReadOnlyFiles = true;
     ReadOnly = true;
@@ -274,6 +277,10 @@ void TDataCursor::OpenLocal() {
   FilterRecordCount = 0;
   Bof = false;
   Eof = false;
+  // No index until the open chooses one (verify and repair choose their
+  // own).
+  IndexNumber = kNoIndex;
+  LoadIndexInfo();
 
   if (RepairMode) return;
 

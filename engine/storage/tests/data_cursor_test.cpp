@@ -318,6 +318,33 @@ TEST(DataCursor, MissingIndexFileIsRebuiltWithDeletedKeys) {
   checkKeys(reopened);
 }
 
+// The first open checks the headers in depth; verify and repair open
+// without those checks and stop after the descriptors.
+TEST(DataCursor, FirstOpenChecksHeadersUnlessRepairing) {
+  TCursorBench bench;
+  bench.CreateTable("refs", CursorTableParams(), 2);
+  const std::uint64_t keyLengthOfSlot1 = TIndexHeader::kSlotsAt + kIndexDescSize + TIndexDesc::kKeyLengthAt;
+  PatchFile(bench.FilePath("refs.IDX"), keyLengthOfSlot1, {0x58, 0x02});  // 600
+  auto cursor = bench.NewCursor("refs");
+  std::string table;
+  EXPECT_EQ(ErrorOf([&] { cursor->Open(); }, &table), MOLVEX_HEADERCORRUPT);
+  EXPECT_EQ(table, "refs");
+  EXPECT_FALSE(cursor->Active);
+
+  cursor->RepairMode = true;
+  cursor->Open();
+  EXPECT_TRUE(cursor->Active);
+  EXPECT_EQ(cursor->FieldCount, 3);
+  EXPECT_EQ(cursor->IndexNumber, kNoIndex);
+  cursor->Close(false);
+
+  // Repair mode does not rebuild a recreated index file either.
+  std::filesystem::remove(bench.FilePath("refs.IDX"));
+  cursor->Open();
+  EXPECT_FALSE(cursor->Table->IndexFile().InternalPrimary());
+  EXPECT_EQ(cursor->GetActiveRecordCount(), 0);
+}
+
 TEST(DataCursor, MissingIndexFileOfAnEmptyTable) {
   TCursorBench bench;
   bench.CreateTable("empty", CursorTableParams());
