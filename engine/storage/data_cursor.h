@@ -130,7 +130,7 @@ class TDataCursor {
   // primary index.
   bool IsPhysicalOrder() const;
   // The database's name for messages.
-  const std::string& GetDatabaseName() const;
+  std::string_view GetDatabaseName() const;
   // The session's percentage step between two progress callbacks.
   std::uint16_t GetProgressInterval() const;
   std::int64_t GetServerVersion() const;

@@ -54,8 +54,8 @@ void TDataCursor::FillSourceNames(TFieldDesc& desc) const {
   qualified += desc.FieldName();
   desc.SetQualifiedName(ShortString(qualified, kSourceNameMax));
   desc.SetSourceFieldNumber(static_cast<std::int16_t>(desc.FieldNumber()));
-  const std::string& database =
-      Directory->Session().HostSession() ? Directory->DatabaseName() : Directory->DirectoryName();
+  const std::string_view database =
+      Directory->Session().HostSession() ? std::string_view(Directory->DatabaseName()) : Directory->DirectoryName();
   desc.SetDatabaseName(ShortString(database, kSourceNameMax));
 }
 

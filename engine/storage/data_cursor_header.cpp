@@ -56,7 +56,7 @@ void ReadStoredHeader(const std::string& fileName, bool inMemory, TDataHeader& h
 void TDataCursor::ReadClosedHeader(TDataHeader& header) const {
   if (IsRemote()) RaiseEngineError(MOLVEX_REMOTECONNECT, Directory->Session().ServerName());
   try {
-    ReadStoredHeader(Directory->DirectoryName() + ReplaceFileExt(TableName, kDataExt, kDataExt), InMemory, header);
+    ReadStoredHeader(std::string(Directory->DirectoryName()) + ReplaceFileExt(TableName, kDataExt, kDataExt), InMemory, header);
   } catch (const EMolvexEngineError& e) {
     // The file layer names the file; the cursor's errors name the table.
     errno = e.OSErrorCode();

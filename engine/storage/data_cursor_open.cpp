@@ -159,7 +159,7 @@ bool TDataCursor::IsPhysicalOrder() const {
          Table->IndexFile().InternalPrimary();
 }
 
-const std::string& TDataCursor::GetDatabaseName() const { return Directory->GetDatabaseName(); }
+std::string_view TDataCursor::GetDatabaseName() const { return Directory->GetDatabaseName(); }
 
 std::uint16_t TDataCursor::GetProgressInterval() const { return Directory->Session().GetProgressInterval(); }
 
