@@ -134,10 +134,6 @@ const TExpToken* WalkOperands(const TExpToken* root, Visit visit) {
   return nullptr;
 }
 
-// The first column reference below node, in the order of WalkOperands.
-TExpToken* FirstColumn(TExpToken* node) {
-  return const_cast<TExpToken*>(WalkOperands(node, [](const TExpToken* n) { return n->Kind == nkColumn; }));
-}
 
 // A column reference that was a string constant becomes that constant
 // again, with the type it had before it was bound.
@@ -389,8 +385,8 @@ void TTypeChecker::FinishBinary(TExpToken* node) {
     return (operand->Kind == nkColumn || operand->Kind == nkFunction) && ReferencesColumn(operand);
   };
   if ((IsComparisonCode(code) || code == ocAdd) && refersToColumn(left) && refersToColumn(right)) {
-    TExpToken* leftColumn = FirstColumn(left);
-    TExpToken* rightColumn = FirstColumn(right);
+    TExpToken* leftColumn = FirstColumnReference(left);
+    TExpToken* rightColumn = FirstColumnReference(right);
     if (rightColumn != nullptr && rightColumn->BoundValue)
       RevertToConstant(rightColumn);
     else if (leftColumn != nullptr && leftColumn->BoundValue)
