@@ -100,41 +100,6 @@ bool IsSingleCharacterConstant(const TExpToken* node) {
   return position == character.size() && Utf8EncodedLength(c) == character.size();
 }
 
-// Walks the operands the way the tree tests do: a unary operand, left and
-// right operands of binary operators and partial comparisons, arguments of
-// functions and predicates, in that order, depth first, without
-// recursion. visit answers true to stop; the node it stopped at is
-// returned.
-template <typename Visit>
-const TExpToken* WalkOperands(const TExpToken* root, Visit visit) {
-  std::vector<const TExpToken*> pending;
-  if (root != nullptr) pending.push_back(root);
-  while (!pending.empty()) {
-    const TExpToken* node = pending.back();
-    pending.pop_back();
-    if (visit(node)) return node;
-    switch (node->Kind) {
-      case nkUnary:
-        if (node->Left != nullptr) pending.push_back(node->Left);
-        break;
-      case nkBinary:
-      case nkPartialCompare:
-        if (node->Right != nullptr) pending.push_back(node->Right);
-        if (node->Left != nullptr) pending.push_back(node->Left);
-        break;
-      case nkFunction:
-      case nkPredicate:
-        for (auto it = node->Arguments.rbegin(); it != node->Arguments.rend(); ++it)
-          if (*it != nullptr) pending.push_back(*it);
-        break;
-      default:
-        break;
-    }
-  }
-  return nullptr;
-}
-
-
 // A column reference that was a string constant becomes that constant
 // again, with the type it had before it was bound.
 void RevertToConstant(TExpToken* node) {
@@ -901,7 +866,7 @@ void ExpandBooleanCondition(TExpToken* node) {
 }
 
 bool ReferencesColumn(const TExpToken* node) {
-  return WalkOperands(node, [](const TExpToken* n) { return n->Kind == nkColumn; }) != nullptr;
+  return FirstColumnReference(const_cast<TExpToken*>(node)) != nullptr;
 }
 
 bool ContainsAggregate(const TExpToken* node) {
