@@ -269,7 +269,10 @@ void TDataDirectory::StartTransaction(bool localOnly) {
   const bool sent = SendsRequests(localOnly);
   if (sent) session_.RequireLink().StartTransaction(remoteHandle_);
   try {
-    for (const auto& table : tables_) table->StartTransaction();
+    for (const auto& table : tables_) {
+      if (tableStartHook_) tableStartHook_(*table);
+      table->StartTransaction();
+    }
   } catch (...) {
     std::exception_ptr ignored;
     for (auto table = tables_.rbegin(); table != tables_.rend(); ++table) {

@@ -46,9 +46,11 @@
 // one thread at a time.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/storage/data_table.h"
@@ -179,6 +181,11 @@ class TDataDirectory final {
   void StartTransaction(bool localOnly);
   void Commit(bool end, bool forceFlush, bool localOnly);
   void Rollback(bool localOnly);
+  // Tests only: runs on each table just before it starts its transaction.
+  // The tables of a remote database take no locks, so nothing else makes
+  // the local part of a remote start fail.
+  using TTableStartHook = std::function<void(TDataTable& table)>;
+  void SetTableStartHook(TTableStartHook hook) { tableStartHook_ = std::move(hook); }
 
  private:
   // Remote and a request is to be sent.
@@ -200,6 +207,7 @@ class TDataDirectory final {
   bool inTransaction_ = false;
   bool hostFlag_ = false;
   TThreadIdFunction threadId_ = CurrentThreadId;
+  TTableStartHook tableStartHook_;
   // Last member: the tables are freed first and may still ask the database
   // for its name and settings on their way out.
   std::vector<std::unique_ptr<TDataTable>> tables_;

@@ -9,6 +9,7 @@
 
 #include "engine/storage/data_directory.h"
 #include "engine/storage/data_session.h"
+#include "engine/storage/data_table.h"
 #include "engine/storage/tests/remote_server_helpers.h"
 #include "engine/support/engine_error.h"
 #include "platform/data/abort.h"
@@ -214,6 +215,60 @@ TEST_F(RemoteSessionTest, ServerErrorsAndLostConnections) {
   EXPECT_EQ(session.SessionId(), kSession);
   session.CloseDirectory(database, false);  // the server's error is ignored
   EXPECT_TRUE(session.Directories().empty());
+  EXPECT_THAT(server.Finish(), IsEmpty());
+}
+
+// When a table's local start fails after the server started its
+// transaction, the server is told to roll back, and the local failure is
+// the one raised, even when that rollback fails too. The next start is a
+// clean one.
+TEST_F(RemoteSessionTest, AFailedLocalStartRollsTheServerBack) {
+  Activation("ann", "pw")
+      .Expect(Message(REQUEST_OPENDATADIR, {TextValue("Library")}))
+      .Send(Message(0, {Int32Value(kHandle)}))
+      .Expect(Message(REQUEST_STARTTXN, {Int32Value(kHandle)}))
+      .Send(Message(0))
+      .Expect(Message(REQUEST_ROLLBACKTXN, {Int32Value(kHandle)}))
+      .Send(Message(0))
+      .Expect(Message(REQUEST_STARTTXN, {Int32Value(kHandle)}))
+      .Send(Message(0))
+      .Expect(Message(REQUEST_ROLLBACKTXN, {Int32Value(kHandle)}))
+      .Send(ErrorReply(MOLVEX_REMOTEINVREQUEST, {}))
+      .Expect(Message(REQUEST_STARTTXN, {Int32Value(kHandle)}))
+      .Send(Message(0))
+      .Expect(Message(REQUEST_ROLLBACKTXN, {Int32Value(kHandle)}))
+      .Send(Message(0));
+  server.Start();
+  session.SetRemoteUser("ann");
+  session.SetRemotePassword("pw");
+  Activate();
+  TDataDirectory* database = session.OpenDirectory("Library", "", false);
+  TDataTable* tables[2] = {};
+  for (int i = 0; i < 2; ++i)
+    ASSERT_EQ(database->OpenTable(i == 0 ? "bib" : "notes", true, false, false, false, false, tables[i]), 0);
+  TDataTable* bib = tables[0];
+  TDataTable* notes = tables[1];
+
+  // The second table fails after the first has started.
+  database->SetTableStartHook([&](TDataTable& table) {
+    if (&table == notes) RaiseEngineError(MOLVEX_LOCKTIMEOUT, "", "", "", "notes");
+  });
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    SCOPED_TRACE(attempt);
+    try {
+      database->StartTransaction(false);
+      ADD_FAILURE() << "started";
+    } catch (const EMolvexEngineError& e) {
+      EXPECT_EQ(e.ErrorCode(), MOLVEX_LOCKTIMEOUT);
+    }
+    EXPECT_FALSE(database->InTransaction() || bib->InTransaction() || notes->InTransaction());
+    EXPECT_FALSE(bib->HeaderLocked());
+  }
+
+  database->SetTableStartHook(nullptr);
+  database->StartTransaction(false);
+  EXPECT_TRUE(database->InTransaction() && bib->InTransaction() && notes->InTransaction());
+  database->Rollback(false);
   EXPECT_THAT(server.Finish(), IsEmpty());
 }
 
