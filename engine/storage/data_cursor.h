@@ -72,6 +72,8 @@ class TKeyMaintenance;
 class TPage;
 class TRecord;
 struct TSessionSettings;
+struct TTableCreateParams;
+struct TTableDefinition;
 
 // The current index when there is none: physical order.
 inline constexpr std::uint8_t kNoIndex = 255;
@@ -313,6 +315,63 @@ class TDataCursor {
   // (Open, after the index file was made anew).
   void RebuildDeletedIndex();
 
+  // Table operations. CreateTable needs a closed, exclusive, writable
+  // cursor whose TableName and InMemory are set: it checks the definition
+  // (writing back what the checks derive), refuses an existing table
+  // without Overwrite (13060), has the database create the files, stores
+  // the text-index parameters and leaves the cursor closed. Files made by
+  // a creation that fails are deleted again. The others need a closed
+  // cursor (10031) and the session must hold an encrypted table's password
+  // (10498); a table open in this database is refused with 11013.
+  void CreateTable(TTableDefinition& definition);
+  void DeleteTable();
+  // newName without a directory goes into the database's directory. A
+  // table that has a file of the new name already is refused (13060).
+  void RenameTable(std::string_view newName);
+  // Renames the files to ".DBK", ".IBK" and ".BBK" (before a rewrite).
+  void BackupTableFiles();
+  // Open, exclusive, writable: the flushed index file to ".IBK".
+  void BackupIndexFile();
+  // Open, exclusive: unless keepCurrent the ".IBK" copy replaces the index
+  // file; with deleteBackup the copy is deleted.
+  void RestoreIndexFile(bool keepCurrent, bool deleteBackup);
+
+  // Index operations (open cursor; exclusive and writable except for a
+  // temporary secondary index). The adds build the new index over the
+  // records, reporting progress to IndexProgressCallback; a unique index
+  // over duplicate values is refused with 9729 and leaves the table as it
+  // was. Each leaves the cursor at the beginning.
+  void AddPrimaryIndex(const TIndexDesc& descriptor, bool wantProgress);
+  void AddSecondaryIndex(const TIndexDesc& descriptor, bool wantProgress);
+  // The index of that name (trimmed, without case; "" is the primary,
+  // 10022 for none): its pages are freed and its descriptor removed
+  // (compact: the later secondary indexes move down). The cursor returns
+  // to the primary index.
+  void DeleteIndex(std::string_view name, bool compact);
+  // Restructure: index n without name search or repositioning.
+  void DeleteIndexByNumber(std::uint8_t n, bool compact);
+  // Whether the primary or a secondary index has the name; "" always.
+  bool IndexExists(std::string_view name) const;
+  // Restructure: replaces descriptor n whole (root page 0), or only its
+  // name and field numbers; the current index's description is reloaded.
+  void SetIndexDescriptor(std::uint8_t n, const TIndexDesc& descriptor);
+  void SetIndexNameAndFields(std::uint8_t n, const TIndexDesc& descriptor);
+  // Frees root and every page below it, depth first, to the current
+  // index's free chain.
+  void FreeIndexPages(std::uint32_t root);
+
+  // Definition checks with this cursor's table and database names
+  // (table_definition_check.h). CheckTableDefinition also wants an
+  // exclusive, writable cursor.
+  void CheckTableDefinition(TTableCreateParams& definition) const;
+  void CheckFieldDefinitions(bool computedAllowed, std::span<TFieldDesc> fields, bool assignOffsets) const;
+  void CheckIndexDefinitions(TTableCreateParams& definition) const;
+  static bool FieldDefinitionChanged(const TFieldDesc& oldField, const TFieldDesc& newField);
+  // oldIndex over this cursor's fields, newIndex over newFields.
+  bool IndexDefinitionChanged(const TIndexDesc& oldIndex, const TIndexDesc& newIndex,
+                              std::span<const TFieldDesc> newFields) const;
+  static void RenumberFields(TTableCreateParams& definition);
+
   // --- Fields, in the order of the cursor's record ------------------------------
   TDataDirectory* const Directory;
   TDataTable* Table = nullptr;
@@ -453,6 +512,21 @@ class TDataCursor {
   // After another session's change: the counters (and, with navigation,
   // the position).
   void Resynchronize();
+
+  // Definition: 11014 unless the cursor is open.
+  void RequireOpen() const;
+  // The closed table's header, for the password and existence checks of
+  // the table operations.
+  void CheckClosedTable();
+  // Frees the subtree of page n at level (depth first); seen guards
+  // against a page met twice.
+  void FreePageTree(std::uint32_t n, int level, std::vector<std::uint32_t>& seen);
+  // The index file's change under the table's write lock: marked for the
+  // close of an exclusive table, else flushed at once.
+  void FinishIndexChange();
+  // Back to the primary index (physical order for the internal one) at
+  // the beginning.
+  void ReturnToPrimaryIndex();
 
   // The expression of every field of the view (nil for stored fields).
   std::vector<const TExpToken*> fieldExpressions_;
