@@ -3,6 +3,18 @@
 
 set(LUMORA_WARNINGS -Wall -Wextra -Wno-unused-parameter)
 
+# With LUMORA_LIBFUZZER (clang only) everything is built with the
+# sanitizers and with libFuzzer's coverage instrumentation, so that the
+# fuzz targets see into the libraries they feed.
+if(LUMORA_LIBFUZZER)
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    set(LUMORA_SANITIZE ON)
+    add_compile_options(-fsanitize=fuzzer-no-link)
+  else()
+    message(WARNING "LUMORA_LIBFUZZER needs clang (CC=clang CXX=clang++); no fuzz targets are built")
+  endif()
+endif()
+
 if(LUMORA_SANITIZE)
   set(_lumora_san -fsanitize=address,undefined -fno-sanitize-recover=undefined
                   -fno-omit-frame-pointer)
@@ -67,16 +79,44 @@ endfunction()
 
 # lumora_fuzz_target(NAME ENTRY <function> SOURCES <files> DEPS <targets>)
 # Builds a libFuzzer binary around an entry function
-#   int ENTRY(const uint8_t* data, size_t size)
+#   int lumora::fuzz::ENTRY(const uint8_t* data, size_t size)
 # when LUMORA_LIBFUZZER is on and the compiler is clang; otherwise nothing.
 function(lumora_fuzz_target name)
   cmake_parse_arguments(A "" "ENTRY" "SOURCES;DEPS" ${ARGN})
-  if(NOT LUMORA_LIBFUZZER OR NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  if(NOT LUMORA_LIBFUZZER OR NOT LUMORA_BUILD_TESTS OR NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     return()
   endif()
   add_executable(${name} ${PROJECT_SOURCE_DIR}/testing/libfuzzer_main.cpp ${A_SOURCES})
   target_compile_definitions(${name} PRIVATE LUMORA_FUZZ_ENTRY=${A_ENTRY})
-  target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
-  target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
-  target_link_libraries(${name} PRIVATE ${A_DEPS})
+  target_compile_options(${name} PRIVATE ${LUMORA_WARNINGS})
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_libraries(${name} PRIVATE ${A_DEPS} lumora_testsupport GTest::gtest GTest::gmock)
+endfunction()
+
+# lumora_fuzz_targets(LIBRARY <library> HELPERS <files>
+#                     TARGETS <name> <entry> <source> [<name> <entry> <source> ...])
+# One libFuzzer binary fuzz_<name> per triple, around the entry function of
+# a fuzz test source in the folder's tests/; its seeds are committed in
+# testing/fuzz_corpus/<name>/. The test helpers are compiled once for all.
+function(lumora_fuzz_targets)
+  cmake_parse_arguments(A "" "LIBRARY" "HELPERS;TARGETS" ${ARGN})
+  if(NOT LUMORA_LIBFUZZER OR NOT LUMORA_BUILD_TESTS OR NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    return()
+  endif()
+  set(deps ${A_LIBRARY})
+  if(A_HELPERS)
+    add_library(${A_LIBRARY}_fuzz_helpers STATIC ${A_HELPERS})
+    target_link_libraries(${A_LIBRARY}_fuzz_helpers PUBLIC ${A_LIBRARY} lumora_testsupport GTest::gtest GTest::gmock)
+    set(deps ${A_LIBRARY}_fuzz_helpers)
+  endif()
+  list(LENGTH A_TARGETS count)
+  math(EXPR last "${count} - 1")
+  foreach(i RANGE 0 ${last} 3)
+    math(EXPR j "${i} + 1")
+    math(EXPR k "${i} + 2")
+    list(GET A_TARGETS ${i} target)
+    list(GET A_TARGETS ${j} entry)
+    list(GET A_TARGETS ${k} source)
+    lumora_fuzz_target(fuzz_${target} ENTRY ${entry} SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/${source} DEPS ${deps})
+  endforeach()
 endfunction()

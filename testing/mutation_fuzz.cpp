@@ -1,8 +1,14 @@
 #include "testing/mutation_fuzz.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
-#include <memory>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
 #include <random>
 #include <string>
 
@@ -77,7 +83,59 @@ void Mutate(std::vector<std::uint8_t>& data, std::mt19937_64& rng, std::size_t m
   }
 }
 
+namespace fs = std::filesystem;
+
+fs::path CorpusFolder(std::string_view target) {
+  const char* root = std::getenv("LUMORA_FUZZ_CORPUS");
+  return fs::path(root != nullptr && *root != '\0' ? root : LUMORA_FUZZ_CORPUS_DIR) / std::string(target);
+}
+
+// Replaces the corpus's seed-NN files with the built seeds.
+void WriteSeeds(const fs::path& folder, const std::vector<std::vector<std::uint8_t>>& seeds) {
+  fs::create_directories(folder);
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    if (entry.path().filename().string().rfind("seed-", 0) == 0) fs::remove(entry.path());
+  }
+  for (std::size_t i = 0; i < seeds.size(); ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "seed-%02zu", i);
+    std::ofstream out(folder / name, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(seeds[i].data()), static_cast<std::streamsize>(seeds[i].size()));
+  }
+}
+
 }  // namespace
+
+std::vector<std::vector<std::uint8_t>> LoadFuzzCorpus(std::string_view target) {
+  std::vector<std::vector<std::uint8_t>> inputs;
+  const fs::path folder = CorpusFolder(target);
+  std::error_code error;
+  if (!fs::is_directory(folder, error)) return inputs;
+  std::vector<fs::path> files;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    if (entry.is_regular_file()) files.push_back(entry.path());
+  }
+  std::sort(files.begin(), files.end());
+  for (const auto& file : files) {
+    std::ifstream in(file, std::ios::binary);
+    inputs.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  return inputs;
+}
+
+std::size_t RunCorpusFuzz(std::string_view target, const std::vector<std::vector<std::uint8_t>>& built,
+                          const FuzzEntry& entry, FuzzOptions options) {
+  const char* write = std::getenv("LUMORA_FUZZ_WRITE_CORPUS");
+  if (write != nullptr && *write != '\0' && *write != '0') WriteSeeds(CorpusFolder(target), built);
+  const auto corpus = LoadFuzzCorpus(target);
+  EXPECT_FALSE(corpus.empty()) << "no committed corpus in " << CorpusFolder(target)
+                               << " (LUMORA_FUZZ_WRITE_CORPUS=1 writes the built seeds there)";
+  std::vector<std::vector<std::uint8_t>> seeds = built;
+  for (const auto& input : corpus) {
+    if (std::find(built.begin(), built.end(), input) == built.end()) seeds.push_back(input);
+  }
+  return RunMutationFuzz(seeds, entry, options);
+}
 
 std::size_t RunMutationFuzz(const std::vector<std::vector<std::uint8_t>>& seeds,
                             const FuzzEntry& entry, FuzzOptions options) {

@@ -47,12 +47,16 @@ std::int32_t IdOf(TBlobFile& file, std::uint32_t n) {
   return id;
 }
 
+std::size_t opened = 0;
+std::size_t rewritten = 0;
+
 void RunImage(TBlobFileBench& bench, const std::uint8_t* data, std::size_t size) {
   try {
     bench.ReplaceImage(Bytes(data, data + size));
   } catch (const EMolvexEngineError&) {
     return;
   }
+  ++opened;
   TBlobFile& file = *bench.File;
   Guarded([&] { file.CheckHeader(); });
   const std::uint32_t probe = std::min(file.LastBlockNumber(), kProbedBlocks);
@@ -87,6 +91,7 @@ void RunImage(TBlobFileBench& bench, const std::uint8_t* data, std::size_t size)
     file.DropBlocks();
     return;
   }
+  ++rewritten;
   for (std::uint32_t n = 1; n <= std::min(file.LastBlockNumber(), kProbedBlocks); ++n) {
     const std::int32_t id = IdOf(file, n);
     std::uint32_t first = n;
@@ -128,17 +133,40 @@ Bytes SeedImage(bool encrypted) {
   return bench.Image();
 }
 
+// Every input as a plain and as an enciphered file. The two benches live
+// as long as the process, for the libFuzzer target calls this entry again
+// and again.
+void RunBothImages(const std::uint8_t* data, std::size_t size) {
+  auto created = [](bool encrypted) {
+    auto* bench = new TBlobFileBench(true, kBlockSize, encrypted);
+    bench->Create();
+    return bench;
+  };
+  static TBlobFileBench* const benches[2] = {created(false), created(true)};
+  for (TBlobFileBench* bench : benches) RunImage(*bench, data, size);
+}
+
+}  // namespace
+}  // namespace molvex
+
+namespace lumora::fuzz {
+int BlobFile(const std::uint8_t* data, std::size_t size) {
+  molvex::RunBothImages(data, size);
+  return 0;
+}
+}  // namespace lumora::fuzz
+
+namespace molvex {
+namespace {
+
 TEST(BlobFileFuzz, MutatedFilesThroughOpenLoadFreeSaveAndVerify) {
   const std::vector<Bytes> seeds = {SeedImage(false), SeedImage(true)};
   ASSERT_GT(seeds[0].size(), kBlobHeaderSize + 10 * kBlockSize);
-  for (bool encrypted : {false, true}) {
-    SCOPED_TRACE(encrypted);
-    TBlobFileBench bench(true, kBlockSize, encrypted);
-    bench.Create();
-    const std::size_t fed = lumora::testing::RunMutationFuzz(
-        seeds, [&](const std::uint8_t* data, std::size_t size) { RunImage(bench, data, size); });
-    EXPECT_GT(fed, seeds.size());
-  }
+  opened = rewritten = 0;
+  const std::size_t fed = lumora::testing::RunCorpusFuzz("blob_file", seeds, lumora::fuzz::BlobFile);
+  EXPECT_GT(fed, seeds.size());
+  EXPECT_GT(opened, fed / 2);
+  EXPECT_GT(rewritten, fed / 4);
 }
 
 }  // namespace

@@ -1,3 +1,5 @@
+// Mutated data files through open, the header and descriptor checks,
+// verify, repair and record reads.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -68,50 +70,66 @@ bool OpenCode(std::uint16_t code) {
   return code == MOLVEX_HEADERCORRUPT || code == MOLVEX_OLDVERSION || code == MOLVEX_CANNOTLOADLDDRV;
 }
 
+int clean = 0;
+
 // Mutated data files either open and pass the header check or raise one of
 // the header errors; verify and repair walk whatever opens, and records are
 // read only through a sound layout. ASan checks every access.
+void OpenCheckVerifyRepair(const std::uint8_t* data, std::size_t size) {
+  WriteImage(data, size);
+  lumora::testing::TFakeTableOwner owner;
+  {
+    TDataFile file(&owner);
+    file.InMemory = true;
+    file.FileName = kName;
+    try {
+      file.OpenFile();
+      file.CheckHeader();
+      ++clean;
+    } catch (const EMolvexEngineError& e) {
+      ASSERT_TRUE(OpenCode(e.ErrorCode())) << e.ErrorCode();
+    }
+  }
+
+  TDataFile file(&owner);
+  file.InMemory = true;
+  file.FileName = kName;
+  try {
+    file.OpenFile();
+  } catch (const EMolvexEngineError& e) {
+    ASSERT_TRUE(OpenCode(e.ErrorCode())) << e.ErrorCode();
+    return;
+  }
+  file.VerifyHeader(nullptr, true);
+  file.VerifyHeader(nullptr, false);
+  std::int32_t last = std::min(file.GetRecordCount(), 20);
+  for (std::int32_t n = 1; n <= last; ++n) {
+    try {
+      TRecord* r = file.GetRecord(nullptr, n, rdForward, false, true);
+      file.ReleaseRecord(r);
+    } catch (const EMolvexEngineError&) {
+      // A damaged record area is the cursor's error to report.
+    }
+  }
+}
+
+}  // namespace
+}  // namespace molvex
+
+namespace lumora::fuzz {
+int DataFile(const std::uint8_t* data, std::size_t size) {
+  molvex::OpenCheckVerifyRepair(data, size);
+  return 0;
+}
+}  // namespace lumora::fuzz
+
+namespace molvex {
+namespace {
+
 TEST(DataFileFuzz, OpenCheckVerifyAndRepairSurviveMutatedHeaders) {
   const std::vector<Bytes> seeds = {SeedImage(false, 0), SeedImage(true, 0), SeedImage(false, 0x0407)};
-  int clean = 0;
-  const std::size_t fed =
-      lumora::testing::RunMutationFuzz(seeds, [&](const std::uint8_t* data, std::size_t size) {
-        WriteImage(data, size);
-        lumora::testing::TFakeTableOwner owner;
-        {
-          TDataFile file(&owner);
-          file.InMemory = true;
-          file.FileName = kName;
-          try {
-            file.OpenFile();
-            file.CheckHeader();
-            ++clean;
-          } catch (const EMolvexEngineError& e) {
-            ASSERT_TRUE(OpenCode(e.ErrorCode())) << e.ErrorCode();
-          }
-        }
-
-        TDataFile file(&owner);
-        file.InMemory = true;
-        file.FileName = kName;
-        try {
-          file.OpenFile();
-        } catch (const EMolvexEngineError& e) {
-          ASSERT_TRUE(OpenCode(e.ErrorCode())) << e.ErrorCode();
-          return;
-        }
-        file.VerifyHeader(nullptr, true);
-        file.VerifyHeader(nullptr, false);
-        std::int32_t last = std::min(file.GetRecordCount(), 20);
-        for (std::int32_t n = 1; n <= last; ++n) {
-          try {
-            TRecord* r = file.GetRecord(nullptr, n, rdForward, false, true);
-            file.ReleaseRecord(r);
-          } catch (const EMolvexEngineError&) {
-            // A damaged record area is the cursor's error to report.
-          }
-        }
-      });
+  clean = 0;
+  const std::size_t fed = lumora::testing::RunCorpusFuzz("data_file", seeds, lumora::fuzz::DataFile);
   EXPECT_GT(fed, seeds.size());
   EXPECT_GE(clean, static_cast<int>(seeds.size()));
 }

@@ -1,3 +1,5 @@
+// Mutated index files through open, the header check, verify, repair and
+// the page walks of verify and of key changes.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -96,56 +98,75 @@ void ExerciseIndexes(TIndexFile& file, bool headerSound) {
   }
 }
 
+std::size_t opened = 0;
+std::size_t sound = 0;
+
+TFakeTableOwner& Owner() {
+  static TFakeTableOwner owner;
+  static const bool ready = (owner.Fields = IndexTestFields(), true);
+  (void)ready;
+  return owner;
+}
+
 // Mutated index files go through open, the header check, verify and
 // repair, and then through the page reads of verify and of key changes.
 // Nothing but engine errors may come out, and ASan sees no bad access.
+void OpenVerifyAndWalk(const std::uint8_t* data, std::size_t size) {
+  const std::string name = "fuzz.IDX";
+  WriteMemoryFile(name, data, size);
+  for (bool repair : {false, true}) {
+    TIndexFile file(&Owner());
+    file.InMemory = true;
+    file.FileName = name;
+    try {
+      file.OpenFile();
+    } catch (const EMolvexEngineError&) {
+      continue;
+    }
+    ++opened;
+    bool headerSound = true;
+    try {
+      file.CheckHeader();
+    } catch (const EMolvexEngineError& e) {
+      ASSERT_TRUE(e.ErrorCode() == MOLVEX_HEADERCORRUPT || e.ErrorCode() == MOLVEX_OLDVERSION);
+      headerSound = false;
+    }
+    sound += headerSound;
+    file.VerifyHeader(nullptr, !repair);
+    if (repair) {
+      file.CheckVersion();
+      ASSERT_LE(file.IndexCount(), kMaxSecondaryIndexes);
+    }
+    ExerciseIndexes(file, headerSound);
+    file.DropPages(false);
+  }
+  TFileHandler gone;
+  gone.InMemory = true;
+  gone.FileName = name;
+  gone.DeleteFile();
+}
+
+}  // namespace
+}  // namespace molvex
+
+namespace lumora::fuzz {
+int IndexFile(const std::uint8_t* data, std::size_t size) {
+  molvex::OpenVerifyAndWalk(data, size);
+  return 0;
+}
+}  // namespace lumora::fuzz
+
+namespace molvex {
+namespace {
+
 TEST(IndexFileFuzz, OpenCheckVerifyAndPagesSurviveMutatedFiles) {
   lumora::testing::TempDir dir;
-  TFakeTableOwner owner;
-  owner.Fields = IndexTestFields();
-  const std::vector<Bytes> seeds = {SeedFile(owner, dir.file("a.IDX"), false),
-                                    SeedFile(owner, dir.file("b.IDX"), true)};
-  const std::string name = "fuzz.IDX";
-  std::size_t opened = 0;
-  std::size_t sound = 0;
+  const std::vector<Bytes> seeds = {SeedFile(Owner(), dir.file("a.IDX"), false),
+                                    SeedFile(Owner(), dir.file("b.IDX"), true)};
+  opened = sound = 0;
   lumora::testing::FuzzOptions options;
   options.iterations = 2500;
-  const std::size_t fed = lumora::testing::RunMutationFuzz(
-      seeds,
-      [&](const std::uint8_t* data, std::size_t size) {
-        WriteMemoryFile(name, data, size);
-        for (bool repair : {false, true}) {
-          TIndexFile file(&owner);
-          file.InMemory = true;
-          file.FileName = name;
-          try {
-            file.OpenFile();
-          } catch (const EMolvexEngineError&) {
-            continue;
-          }
-          ++opened;
-          bool headerSound = true;
-          try {
-            file.CheckHeader();
-          } catch (const EMolvexEngineError& e) {
-            ASSERT_TRUE(e.ErrorCode() == MOLVEX_HEADERCORRUPT || e.ErrorCode() == MOLVEX_OLDVERSION);
-            headerSound = false;
-          }
-          sound += headerSound;
-          file.VerifyHeader(nullptr, !repair);
-          if (repair) {
-            file.CheckVersion();
-            ASSERT_LE(file.IndexCount(), kMaxSecondaryIndexes);
-          }
-          ExerciseIndexes(file, headerSound);
-          file.DropPages(false);
-        }
-        TFileHandler gone;
-        gone.InMemory = true;
-        gone.FileName = name;
-        gone.DeleteFile();
-      },
-      options);
+  const std::size_t fed = lumora::testing::RunCorpusFuzz("index_file", seeds, lumora::fuzz::IndexFile, options);
   EXPECT_GT(fed, seeds.size());
   EXPECT_GT(opened, 0u);
   EXPECT_GT(sound, 0u);

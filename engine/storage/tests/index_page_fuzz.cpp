@@ -133,8 +133,21 @@ std::vector<std::vector<std::uint8_t>> Seeds() {
   return seeds;
 }
 
+}  // namespace
+}  // namespace molvex
+
+namespace lumora::fuzz {
+int IndexPage(const std::uint8_t* data, std::size_t size) {
+  molvex::LoadMutatedPage(data, size);
+  return 0;
+}
+}  // namespace lumora::fuzz
+
+namespace molvex {
+namespace {
+
 TEST(IndexPageFuzz, MutatedImagesDecodeOrRaise8965) {
-  std::size_t fed = lumora::testing::RunMutationFuzz(Seeds(), LoadMutatedPage);
+  std::size_t fed = lumora::testing::RunCorpusFuzz("index_page", Seeds(), lumora::fuzz::IndexPage);
   EXPECT_GT(fed, 1000u);
 }
 

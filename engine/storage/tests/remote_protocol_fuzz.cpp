@@ -114,6 +114,25 @@ void FuzzConversation(const std::uint8_t* data, std::size_t size) {
   }
 }
 
+}  // namespace
+}  // namespace molvex
+
+namespace lumora::fuzz {
+// The first byte's lowest bit: a compressed reply.
+int RemoteReply(const std::uint8_t* data, std::size_t size) {
+  molvex::FuzzMessage(data, size);
+  return 0;
+}
+// The first byte's lowest bit: compression on.
+int RemoteConversation(const std::uint8_t* data, std::size_t size) {
+  molvex::FuzzConversation(data, size);
+  return 0;
+}
+}  // namespace lumora::fuzz
+
+namespace molvex {
+namespace {
+
 Bytes Flagged(std::uint8_t flag, const std::vector<Bytes>& parts) {
   Bytes out{flag};
   for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
@@ -126,7 +145,7 @@ TEST(RemoteProtocolFuzz, ReplyMessages) {
       Flagged(1, {CompressedMessage(0, {Int32Value(1), TextValue(std::string(300, 'x'))})}),
       Flagged(0, {ErrorReply(11294, {"ann", "Main", "", "", "", "detail"})}),
   };
-  EXPECT_GT(lumora::testing::RunMutationFuzz(seeds, FuzzMessage), 0u);
+  EXPECT_GT(lumora::testing::RunCorpusFuzz("remote_reply", seeds, lumora::fuzz::RemoteReply), 0u);
 }
 
 TEST(RemoteProtocolFuzz, Conversations) {
@@ -138,7 +157,7 @@ TEST(RemoteProtocolFuzz, Conversations) {
   };
   lumora::testing::FuzzOptions options;
   options.iterations = 3000;
-  EXPECT_GT(lumora::testing::RunMutationFuzz(seeds, FuzzConversation, options), 0u);
+  EXPECT_GT(lumora::testing::RunCorpusFuzz("remote_conversation", seeds, lumora::fuzz::RemoteConversation, options), 0u);
 }
 
 }  // namespace

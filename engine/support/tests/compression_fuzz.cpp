@@ -1,3 +1,6 @@
+// Mutated and truncated streams through DecompressBuffer: each one either
+// inflates (within the limit given) or raises 15002; nothing else escapes,
+// and ASan sees no bad access or leak.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,6 +10,26 @@
 #include "engine/support/engine_error.h"
 #include "testing/mutation_fuzz.h"
 
+namespace lumora::fuzz {
+
+namespace {
+constexpr std::size_t kLimit = 1 << 20;
+std::size_t inflated = 0;
+}  // namespace
+
+int Decompress(const std::uint8_t* data, std::size_t size) {
+  try {
+    const std::vector<std::uint8_t> out = molvex::DecompressBuffer(data, size, kLimit);
+    EXPECT_LE(out.size(), kLimit);
+    ++inflated;
+  } catch (const molvex::EMolvexEngineError& e) {
+    EXPECT_EQ(e.ErrorCode(), molvex::MOLVEX_UNCOMPRESS);
+  }
+  return 0;
+}
+
+}  // namespace lumora::fuzz
+
 namespace molvex {
 namespace {
 
@@ -14,8 +37,6 @@ using Bytes = std::vector<std::uint8_t>;
 
 Bytes Packed(const std::string& text) { return CompressBuffer(text.data(), text.size()); }
 
-// Mutated and truncated streams either inflate (within the limit given) or
-// raise 15002; nothing else escapes, and ASan sees no bad access or leak.
 TEST(CompressionFuzz, DecompressBufferSurvivesMutatedStreams) {
   std::string words;
   for (int i = 0; i < 200; ++i) words += "record " + std::to_string(i * 7919 % 1000) + "; ";
@@ -25,20 +46,10 @@ TEST(CompressionFuzz, DecompressBufferSurvivesMutatedStreams) {
       Packed(""),
       {0x78, 0x01, 0x01, 0x05, 0x00, 0xFA, 0xFF, 'H', 'e', 'l', 'l', 'o', 0x05, 0x8C, 0x01, 0xF5},
   };
-  constexpr std::size_t kLimit = 1 << 20;
-  std::size_t inflated = 0;
-  const std::size_t fed = lumora::testing::RunMutationFuzz(seeds, [&](const std::uint8_t* data,
-                                                                      std::size_t size) {
-    try {
-      const Bytes out = DecompressBuffer(data, size, kLimit);
-      ASSERT_LE(out.size(), kLimit);
-      ++inflated;
-    } catch (const EMolvexEngineError& e) {
-      ASSERT_EQ(e.ErrorCode(), MOLVEX_UNCOMPRESS);
-    }
-  });
+  lumora::fuzz::inflated = 0;
+  const std::size_t fed = lumora::testing::RunCorpusFuzz("decompress", seeds, lumora::fuzz::Decompress);
   EXPECT_GT(fed, seeds.size());
-  EXPECT_GE(inflated, seeds.size());
+  EXPECT_GE(lumora::fuzz::inflated, seeds.size());
 }
 
 }  // namespace

@@ -12,6 +12,43 @@
 namespace molvex {
 namespace {
 
+std::size_t accepted = 0;
+std::size_t refused = 0;
+
+void ReadTree(const std::uint8_t* data, std::size_t size) {
+  TExpToken* tree = nullptr;
+  try {
+    ReadExpressionTree(data, size, tree);
+  } catch (const EMolvexEngineError& e) {
+    ++refused;
+    ASSERT_EQ(e.ErrorCode(), MOLVEX_UNCOMPRESS);
+    ASSERT_EQ(tree, nullptr);
+    return;
+  }
+  ++accepted;
+  // Whatever was accepted is a sound tree: it writes and reads back as the
+  // same tree.
+  TExpTreeGuard guard(tree);
+  std::vector<std::uint8_t> again;
+  WriteExpressionTree(tree, again);
+  TExpTreeGuard reread;
+  ReadExpressionTree(again.data(), again.size(), reread.Ref());
+  ASSERT_TRUE(SameExpression(tree, reread.get()));
+}
+
+}  // namespace
+}  // namespace molvex
+
+namespace lumora::fuzz {
+int ExpressionTree(const std::uint8_t* data, std::size_t size) {
+  molvex::ReadTree(data, size);
+  return 0;
+}
+}  // namespace lumora::fuzz
+
+namespace molvex {
+namespace {
+
 TEST(ExpressionTreeFuzz, ReadExpressionTreeSurvivesMutatedBuffers) {
   std::vector<std::vector<std::uint8_t>> seeds;
   std::mt19937_64 rng(99);
@@ -20,29 +57,8 @@ TEST(ExpressionTreeFuzz, ReadExpressionTreeSurvivesMutatedBuffers) {
     auto bytes = lumora::testing::SerializedTree(tree.get());
     if (bytes.size() < 4096) seeds.push_back(std::move(bytes));
   }
-  std::size_t accepted = 0;
-  std::size_t refused = 0;
-  const std::size_t fed = lumora::testing::RunMutationFuzz(
-      seeds, [&](const std::uint8_t* data, std::size_t size) {
-        TExpToken* tree = nullptr;
-        try {
-          ReadExpressionTree(data, size, tree);
-        } catch (const EMolvexEngineError& e) {
-          ++refused;
-          ASSERT_EQ(e.ErrorCode(), MOLVEX_UNCOMPRESS);
-          ASSERT_EQ(tree, nullptr);
-          return;
-        }
-        ++accepted;
-        // Whatever was accepted is a sound tree: it writes and reads back
-        // as the same tree.
-        TExpTreeGuard guard(tree);
-        std::vector<std::uint8_t> again;
-        WriteExpressionTree(tree, again);
-        TExpTreeGuard reread;
-        ReadExpressionTree(again.data(), again.size(), reread.Ref());
-        ASSERT_TRUE(SameExpression(tree, reread.get()));
-      });
+  accepted = refused = 0;
+  const std::size_t fed = lumora::testing::RunCorpusFuzz("expression_tree", seeds, lumora::fuzz::ExpressionTree);
   EXPECT_EQ(accepted + refused, fed);
   EXPECT_GT(refused, 0u);
 }
