@@ -39,6 +39,9 @@ class TBlobBuffer {
   TDataCursor* Cursor() const { return cursor_; }
   TBlobFile* File() const { return file_; }
   bool Modified() const { return modified_; }
+  // Marks the value changed (bytes written in place) or, once written or
+  // freed, unchanged.
+  void SetModified(bool on) { modified_ = on; }
 
   // The value's bytes (Size() of them; nullptr for an empty value), valid
   // until the next size change.

@@ -16,6 +16,7 @@
 //   data_cursor_definition.cpp   table and index definition ("Sys Deleted"
 //                                rebuild at open)
 //   data_cursor_sections.cpp     the read and write sections
+//   data_cursor_blobs.cpp        BLOB access and the BLOB steps of writes
 // and later files for navigation, field values, record operations,
 // filters and BLOB access.
 //
@@ -310,6 +311,70 @@ class TDataCursor {
   void SetTextIndexParams(const TLanguageStringList* stopWords, const TCharSet& spaceChars,
                           const TCharSet& includeChars);
 
+  // --- BLOB access and text indexes ------------------------------------------
+  // A BLOB field of a record buffer holds, after its null byte, a 32-bit
+  // value and the BLOB id. The value is 0 (no value), a first block number
+  // (a closed value) or, while the value is open on the record, a handle: a
+  // negative number naming one of the cursor's OpenBlobs by its slot (0-127)
+  // and the slot's generation, so that a handle whose buffer is gone is told
+  // from a live one. The null byte follows the value's size.
+  //
+  // These return an engine code (0 on success) for their listed failures;
+  // CheckBlobResult raises them. physical: field numbers count the table's
+  // stored fields instead of the cursor's view.
+  enum TBlobOpenMode : std::uint8_t { bmRead = 1, bmReadWrite = 2 };
+  // Loads the value into a buffer (or counts one more opener of the buffer
+  // the field already names) and puts the handle into the record. 10753 for
+  // a field that is not a BLOB, 9998 for a handle that is not one of the
+  // cursor's, 9494 past kMaxOpenBlobs open values.
+  std::uint16_t OpenBlob(std::uint16_t fieldNumber, std::uint8_t* record, std::uint8_t mode, bool physical,
+                         bool internal, std::int32_t& size, bool noRequest = false);
+  // One opener fewer; the last one frees the buffer (unwritten changes go
+  // with it) and puts the first block number back into the record. 10030
+  // unless the field holds a live handle.
+  std::uint16_t FreeBlob(std::uint16_t fieldNumber, std::uint8_t* record, bool physical, bool internal);
+  // Copies count bytes from offset; 8711 when they pass the end, with the
+  // bytes up to the end copied. countRead tells how many.
+  std::uint16_t GetBlob(std::uint16_t fieldNumber, const std::uint8_t* record, std::int32_t offset,
+                        void* destination, std::int32_t count, std::int32_t& countRead, bool physical);
+  // Writes count bytes at offset, growing the value with zero bytes.
+  // 10029 for a negative offset or count or a value past 2 GB.
+  std::uint16_t PutBlob(std::uint16_t fieldNumber, std::uint8_t* record, std::int32_t offset,
+                        const void* source, std::int32_t count, bool physical);
+  std::uint16_t TruncateBlob(std::uint16_t fieldNumber, std::uint8_t* record, std::int32_t size, bool physical);
+  std::uint16_t GetBlobSize(std::uint16_t fieldNumber, const std::uint8_t* record, std::int32_t& size,
+                            bool physical);
+  // Frees the open buffers from last to first: every one with all, else
+  // the internal ones. Records still holding their handles are left alone.
+  void FreeAllBlobs(bool all, bool clientOnly = false);
+
+  // The BLOB steps of a record write, in this order: AssignBlobIds,
+  // WriteBlobBuffers, StoreBlobReferences, FreeAllBlobs(false). A delete
+  // first calls EmptyBlobFields. Each raises its failure.
+  //
+  // Opens every stored BLOB field of record (internal, physical, read and
+  // write) and truncates it to 0, so that the write frees its chain.
+  void EmptyBlobFields(std::uint8_t* record);
+  // A new BLOB id (the table's next) for every changed open buffer, also
+  // put into the field of record that holds the buffer's handle.
+  void AssignBlobIds(std::uint8_t* record, bool physical);
+  // Writes every changed buffer (an empty one frees its chain); 8963 when
+  // they belong to different records. Whether any was written.
+  bool WriteBlobBuffers();
+  // The first block number of every open buffer into the field of record
+  // that holds its handle.
+  void StoreBlobReferences(std::uint8_t* record, bool physical);
+  // Closes (internal) every BLOB of the cursor's view still open in record.
+  void FreeRecordBlobs(std::uint8_t* record);
+  bool IsOpenBlob(const TBlobBuffer* buffer) const;
+  // Blocks needed for n bytes of value.
+  std::uint32_t BlobBlocksFor(std::uint32_t n);
+  // Blocks in the BLOB file; 0 without one.
+  std::uint32_t GetBlobBlockCount();
+
+  // Whether field number fieldNumber is listed by "Sys Text".
+  bool IsTextIndexedField(std::uint16_t fieldNumber);
+
   // --- Definition -----------------------------------------------------------
   // Rebuilds "Sys Deleted" and the active-record count from the data file
   // (Open, after the index file was made anew).
@@ -527,9 +592,21 @@ class TDataCursor {
   // Back to the primary index (physical order for the internal one) at
   // the beginning.
   void ReturnToPrimaryIndex();
+  // BLOB access: the BLOB field descriptor number refers to (physical or the
+  // view's); code 10753 when it is not a BLOB.
+  std::uint16_t BlobFieldDesc(std::uint16_t fieldNumber, bool physical, TFieldDesc& out) const;
+  // The open buffer the field of record names, or nullptr (code 10030).
+  TBlobBuffer* RecordBlob(const TFieldDesc& field, const std::uint8_t* record) const;
+  std::int32_t NewBlobHandle();
+  void RemoveOpenBlob(const TBlobBuffer* buffer);
+  // The BLOB fields stored in a record (physical: the table's, else the
+  // view's).
+  std::vector<TFieldDesc> BlobFields(bool physical) const;
 
   // The expression of every field of the view (nil for stored fields).
   std::vector<const TExpToken*> fieldExpressions_;
+  // The generation of each handle slot, raised by each open in the slot.
+  std::array<std::uint32_t, kMaxOpenBlobs> blobGenerations_{};
 };
 
 }  // namespace molvex
