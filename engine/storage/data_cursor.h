@@ -16,7 +16,6 @@
 //   data_cursor_definition.cpp   table and index definition ("Sys Deleted"
 //                                rebuild at open)
 //   data_cursor_sections.cpp     the read and write sections
-//   data_cursor_blobs.cpp        BLOB access and the BLOB steps of writes
 // and later files for navigation, field values, record operations,
 // filters and BLOB access.
 //
