@@ -15,8 +15,12 @@
 //   data_cursor_text_params.cpp  the text-index parameters of "Sys Text"
 //   data_cursor_definition.cpp   table and index definition ("Sys Deleted"
 //                                rebuild at open)
-//   data_cursor_sections.cpp     the read and write sections
-// and later files for navigation, field values, record operations,
+//   data_cursor_sections.cpp     the read and write sections, record and
+//                                table locks, buffer flushes
+//   data_cursor_fields.cpp       field values, new records, field checks
+//   data_cursor_accessors.cpp    descriptor, index and count accessors,
+//                                callbacks
+// and later files for navigation, record operations,
 // filters and BLOB access.
 //
 // States:
@@ -436,6 +440,125 @@ class TDataCursor {
                               std::span<const TFieldDesc> newFields) const;
   static void RenumberFields(TTableCreateParams& definition);
 
+  // --- Field values, accessors, locks and sections ---------------------------
+  // Field values in a record buffer of RecordSize bytes given by the caller;
+  // none of them takes a lock. value may be nil (only the null flag is
+  // read); a value buffer holds the field's physical size (a BLOB its
+  // 4-byte reference). A field that does not lie inside the record raises
+  // 10000 naming it; an unknown field number 9985.
+  void GetFieldValue(std::uint16_t fieldNumber, const std::uint8_t* record, void* value, bool& isNull) const;
+  void GetPhysicalFieldValue(std::uint16_t fieldNumber, const std::uint8_t* record, void* value,
+                             bool& isNull) const;
+  // A nil value stores null. force writes a computed field too; emptyBlob
+  // marks a BLOB handle whose buffer is empty (the field becomes null).
+  void SetFieldValue(std::uint16_t fieldNumber, std::uint8_t* record, const void* value, bool force = false,
+                     bool emptyBlob = false);
+  void SetPhysicalFieldValue(std::uint16_t fieldNumber, std::uint8_t* record, const void* value,
+                             bool emptyBlob = false);
+  // The bodies of the four above. An auto-increment field is the record id
+  // (bytes 5-8) and never null. A string is cut to its size - 1 bytes at a
+  // character boundary, loses its trailing blanks, takes the field's
+  // character case and is stored as null when empty. A stored field's
+  // change recomputes the computed fields.
+  void ReadFieldValue(const TFieldDesc& field, const std::uint8_t* record, void* value, bool& isNull) const;
+  void WriteFieldValue(const TFieldDesc& field, std::uint8_t* record, const void* value, bool force,
+                       bool emptyBlob);
+
+  // Zero-fills RecordSize bytes.
+  void ClearRecordBuffer(std::uint8_t* record) const;
+  // Zero-fills the record, then stores the default of every stored field
+  // that has one. CURRENT_DATE, CURRENT_TIME and CURRENT_TIMESTAMP read the
+  // clock of the cursor's expression parser (Parser->Clock; the system
+  // clock when empty), once per record. A default that does not convert
+  // raises the conversion error.
+  void InitRecord(std::uint8_t* record);
+  // The required (9732), minimum (9730) and maximum (9731) checks of every
+  // stored field in number order; the first failing field raises, naming
+  // itself. Nothing is locked.
+  void CheckFieldValues(const std::uint8_t* record);
+  // Whether the value of field in record lies below (minimum) or above
+  // (!minimum) the limit text. A null value counts as its zero bytes;
+  // BLOB, boolean and bytes fields are never outside.
+  bool CheckFieldLimit(const TFieldDesc& field, const std::uint8_t* record, std::string_view limit,
+                       bool minimum) const;
+
+  // Descriptors. Outside RestructureMode field n is entry n of the view;
+  // in it, the descriptor whose field number is n.
+  void GetFieldDescriptor(std::uint16_t number, TFieldDesc& out) const;
+  // Entry n of the view; 9985 for 0 or beyond FieldCount.
+  void ReadFieldDescriptor(std::uint16_t number, TFieldDesc& out) const;
+  // The table's stored descriptor n (in RestructureMode: the one numbered
+  // n, its position in Position); 9985 when there is none.
+  void GetPhysicalFieldDescriptor(std::uint16_t number, TFieldDesc& out) const;
+  // The view's field named name (any case; 9985 when missing). False for a
+  // field without a source (computed); else out is the source's stored
+  // descriptor.
+  bool FindField(std::string_view name, TFieldDesc& out) const;
+  // Number, name, subtype, description, required flag and the minimum,
+  // maximum and default texts of desc into stored descriptor n; the
+  // descriptors are written with the next flush.
+  void UpdateFieldDescriptor(std::uint16_t number, const TFieldDesc& desc);
+  // The stored descriptor named name (any case) with its position in
+  // Position; out is untouched when there is none.
+  void FindPhysicalField(std::string_view name, TFieldDesc& out) const;
+  // The position of the stored field named name, 0 when none.
+  std::uint16_t PhysicalFieldNumber(std::string_view name) const;
+  // Slot n of the index file (kNoIndex: all zeros).
+  void GetIndexDescriptor(std::uint8_t number, TIndexDesc& out) const;
+  // The 16 field numbers of slot n.
+  void GetIndexKeyInfo(std::uint8_t number, std::array<std::uint16_t, kMaxKeyFields>& out) const;
+  bool HasInternalPrimaryIndex() const;
+  void SetIndexCount(std::uint8_t n);
+  void SetInternalPrimaryIndex(bool on);
+  std::uint16_t GetRecordSize() const;
+  std::uint16_t GetFieldCount() const;
+  std::uint16_t GetBlobFieldCount() const;
+  // Records of the data file, deleted ones included.
+  std::int32_t GetPhysicalRecordCount() const;
+  // Physical order: how many visible records, the current one counted,
+  // follow each other from it (direction 1 forward, else backward), at most
+  // count. Index order: at most the current record.
+  std::int32_t VisibleRunLength(std::int32_t count, int direction) const;
+
+  // The callbacks (each function captures its context).
+  void SetPasswordCallback(TPasswordCallback callback);
+  void SetRepairLogCallback(TVerifyLogCallback callback);
+  void SetRepairProgressCallback(TVerifyProgressCallback callback);
+  void SetIndexProgressCallback(TIndexProgressCallback callback);
+  void SetCopyProgressCallback(TCopyProgressCallback callback);
+  void SetOptimizeProgressCallback(TOptimizeProgressCallback callback);
+  // The password callback's answer; false without one.
+  bool RequestPassword();
+
+  // Locks and sections. None does anything on an Exclusive or
+  // ReadOnlyFiles cursor. Each that takes a table lock brings the cursor
+  // up to date when another session changed the table meanwhile; a
+  // refresh that fails gives the lock back before the error goes on.
+  // Order: the write section first, then the record lock, released in
+  // reverse.
+  //
+  // Record n (0: the current record): 10258 at once when a cursor of this
+  // table object holds it, or when the table's lock retries run out.
+  void LockRecord(std::int32_t n);
+  // bookkeepingOnly matters to remote cursors only.
+  void UnlockRecord(std::int32_t n, bool bookkeepingOnly = false);
+  // The whole table (10241 when another session holds a lock on it).
+  void LockTable();
+  void UnlockTable();
+  // The statement read lock.
+  void BeginRead();
+  void EndRead();
+  // The write section of appends, modifies and deletes.
+  void BeginWrite();
+  void EndWrite();
+  // Ends a write: the table writes the changed records, pages, blocks and
+  // the headers named; an exclusive cursor without force only marks the
+  // headers (the table writes them at close). Then the cursor takes the
+  // counters, so its own write is no change by another session.
+  void FlushBuffers(bool force, bool trim, bool dataChanged, bool indexChanged, bool blobChanged);
+  // Drops the table's cached records, pages and blocks.
+  void DiscardBuffers(bool trim, bool reload);
+
   // --- Fields, in the order of the cursor's record ------------------------------
   TDataDirectory* const Directory;
   TDataTable* Table = nullptr;
@@ -576,6 +699,12 @@ class TDataCursor {
   // After another session's change: the counters (and, with navigation,
   // the position).
   void Resynchronize();
+  // Field access: a field that does not lie inside the record raises.
+  void CheckFieldPlace(const TFieldDesc& field) const;
+  // A locking step has been taken: refresh when the table reports a change;
+  // on a failing refresh, release() gives the lock back first.
+  template <typename Release>
+  void RefreshAfterLock(bool changed, Release release);
 
   // Definition: 11014 unless the cursor is open.
   void RequireOpen() const;

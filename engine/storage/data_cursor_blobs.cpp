@@ -42,7 +42,7 @@ std::int32_t FieldValue(const TFieldDesc& field, const std::uint8_t* record) {
   return GetLEInt32(record + field.FieldOffset() + 1);
 }
 
-void SetFieldValue(const TFieldDesc& field, std::uint8_t* record, std::int32_t value, bool present) {
+void PutBlobReference(const TFieldDesc& field, std::uint8_t* record, std::int32_t value, bool present) {
   record[field.FieldOffset()] = present ? 1 : 0;
   PutLEInt32(record + field.FieldOffset() + 1, value);
 }
@@ -182,7 +182,7 @@ std::uint16_t TDataCursor::OpenBlob(std::uint16_t fieldNumber, std::uint8_t* rec
   size = buffer->Size();
   const std::int32_t handle = NewBlobHandle();
   OpenBlobs.push_back(TOpenBlob{handle, std::move(buffer)});
-  SetFieldValue(field, record, handle, size != 0);
+  PutBlobReference(field, record, handle, size != 0);
   return 0;
 }
 
@@ -194,7 +194,7 @@ std::uint16_t TDataCursor::FreeBlob(std::uint16_t fieldNumber, std::uint8_t* rec
   if (buffer == nullptr) return MOLVEX_INVALIDBLOBHANDLE;
   buffer->ReleaseOpen();
   if (buffer->OpenCount() > 0) return 0;
-  SetFieldValue(field, record, static_cast<std::int32_t>(buffer->FirstBlock), buffer->FirstBlock != 0);
+  PutBlobReference(field, record, static_cast<std::int32_t>(buffer->FirstBlock), buffer->FirstBlock != 0);
   // A value that was written carries its new id in its blocks: the record
   // buffer gets it too, so that it can open the value again.
   if (!buffer->Modified()) SetBlobId(field, record, buffer->BlobId);
@@ -351,7 +351,7 @@ void TDataCursor::StoreBlobReferences(std::uint8_t* record, bool physical) {
     if (value >= 0) continue;
     const TBlobBuffer* buffer = FindOpenBlob(value);
     if (buffer == nullptr || buffer->FieldNumber != field.FieldNumber()) continue;
-    SetFieldValue(field, record, static_cast<std::int32_t>(buffer->FirstBlock), buffer->FirstBlock != 0);
+    PutBlobReference(field, record, static_cast<std::int32_t>(buffer->FirstBlock), buffer->FirstBlock != 0);
   }
 }
 

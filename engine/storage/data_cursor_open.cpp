@@ -302,7 +302,7 @@ void TDataCursor::RequirePassword(std::string_view password) {
   // The callback may add the password and ask for another look as often as
   // it likes; the comparison is exact, byte for byte.
   while (!session.HasPassword(password)) {
-    if (!PasswordCallback || !PasswordCallback(this)) RaiseTableError(MOLVEX_NOTSUFFTABLERIGHTS);
+    if (!RequestPassword()) RaiseTableError(MOLVEX_NOTSUFFTABLERIGHTS);
   }
 }
 
