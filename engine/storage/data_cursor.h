@@ -20,7 +20,11 @@
 //   data_cursor_fields.cpp       field values, new records, field checks
 //   data_cursor_accessors.cpp    descriptor, index and count accessors,
 //                                callbacks
-// and later files for navigation, record operations,
+//   data_cursor_keys.cpp         keys: building, comparing, fills
+//   data_cursor_navigation.cpp   index selection, positioning, moves,
+//                                sequence numbers and record counts
+//   data_cursor_range.cpp        ranges, range bounds and record bitmaps
+// and later files for record operations,
 // filters and BLOB access.
 //
 // States:
@@ -49,6 +53,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -72,6 +77,7 @@ class TDataTable;
 class TExpressionParser;
 class TExpToken;
 class TFilter;
+class TIndexWalk;
 class TKeyMaintenance;
 class TPage;
 class TRecord;
@@ -303,6 +309,98 @@ class TDataCursor {
   void DecActiveRecordCount();
   // Secondary indexes of the table.
   std::uint8_t GetIndexCount() const;
+
+  // --- Navigation, keys and ranges -------------------------------------------
+  // Index selection. SetIndexName and SetIndexNumber clear the range (also
+  // when the name is unknown: 10022), keep the current record when it stays
+  // visible and do nothing for the current index. SelectIndex only switches
+  // the index description (index builds, verify, repair, filters).
+  void SetIndexName(std::string_view name);
+  void SetIndexNumber(std::uint8_t n);
+  void SelectIndex(std::uint8_t n);
+
+  // Keys of the current index (KeySize bytes). Per key field a null byte (1:
+  // a value) and the field's key bytes; a non-unique index ends with the
+  // record id. "Sys Deleted": the status byte and the id.
+  void BuildKey(const std::uint8_t* record, std::uint8_t* key) const;
+  static void BuildDeletedKey(const std::uint8_t* record, std::uint8_t* key);
+  // The order of the current index over the first length bytes: -1, 0, 1.
+  int CompareKeys(const std::uint8_t* a, const std::uint8_t* b, std::uint16_t length) const;
+  // The key of the current entry; nil without one.
+  const std::uint8_t* CurrentKey() const;
+  // Byte fills from position from to the key's end: the lowest (highest)
+  // values of each part (under a collation a text part takes the empty
+  // remainder, or U+FFFF repeated).
+  void FillKeyLow(std::uint8_t* key, std::uint16_t from) const;
+  void FillKeyHigh(std::uint8_t* key, std::uint16_t from) const;
+  // Fills in the index's order: the key sorts before (FillKeyFirst) or after
+  // (FillKeyLast) every key that shares its first from bytes, also over
+  // descending parts.
+  void FillKeyFirst(std::uint8_t* key, std::uint16_t from) const;
+  void FillKeyLast(std::uint8_t* key, std::uint16_t from) const;
+  void LowestKey(std::uint8_t* key) const;
+  void HighestKey(std::uint8_t* key) const;
+
+  // Positioning (local operations refresh first when the table changed).
+  // Bof alone: before the first record; Eof alone: after the last; both:
+  // no record.
+  void SetToBegin();
+  void SetToEnd();
+  // To the n-th record of the order; whether it exists.
+  bool SetToRecordNumber(std::int32_t n);
+  // To a key (source is a key when keyGiven, else a record to build it
+  // from). fieldCount leading fields, and partialLength leading characters
+  // of the next field, make a partial search; partial searches and
+  // searches in non-unique indexes always move to the nearest key. record
+  // (RecordSize bytes) gets the new current record when given.
+  bool Find(bool keyGiven, const std::uint8_t* source, std::uint8_t* record, std::uint8_t partialLength,
+            bool nearest, std::int32_t fieldCount);
+  // An inclusive key range; a nil limit leaves its side open. Field counts
+  // between 1 and KeyFieldCount - 1 make partial limits.
+  void SetRange(bool keysGiven, const std::uint8_t* start, std::int32_t endFieldCount, const std::uint8_t* end,
+                std::int32_t startFieldCount);
+  void ResetRange();
+  // Position in the range (index order) or among the visible records; 0
+  // without a record.
+  std::int32_t GetSequenceNumber() const;
+  std::int32_t GetCurrentRecordNumber() const;
+  std::int32_t GetRecordCount() const;
+  // 4 in physical order, else KeySize.
+  std::uint16_t GetBookmarkSize() const;
+
+  // Internal moves of the record operations, filters and maintenance.
+  void GoToFirst();
+  void GoToLast();
+  // n records on (n > 0) or back; at the end stops on the last record
+  // reached and sets Eof (Bof). From Bof alone a forward step lands on the
+  // first record, from Eof alone a backward step on the last.
+  void Move(std::int32_t n);
+  void MoveToPosition(std::int32_t n);
+  void MoveToPhysicalRecord(std::int32_t r);
+  bool SeekKey(const std::uint8_t* key, bool nearest, bool keepCrack);
+  // Back onto CurrentRecord after a change of index, range, filters or
+  // table.
+  void Reposition(bool keepCrack = false);
+  void SnapToVisibleRecord();
+  void ReadCurrentRecord(bool backward);
+  // Records a read of the current one may fetch: the run of consecutive
+  // record numbers the order visits next, at most limit, at least 1.
+  std::int32_t ReadAheadCount(std::int32_t limit, bool backward) const;
+  void SetNoRecord();
+  void RecomputeBounds();
+  void RecomputeBoundsAfterWrite(std::int32_t recordNumber, const std::uint8_t* record);
+  void RecomputeBoundsAfterDelete(std::int32_t recordNumber);
+  // Range primitives.
+  void SetRangeStartKey(const std::uint8_t* key);
+  void SetRangeEndKey(const std::uint8_t* key);
+  void ActivateRange();
+  void ClearRange();
+  void ComputeRangeBounds();
+  // The record bitmaps: active records, records in the range, and the
+  // visible ones (with FilterRecordCount).
+  void BuildActiveBitmap();
+  void BuildRangeBitmap();
+  void BuildViewBitmap();
 
   // --- Text-index parameters ------------------------------------------------
   // Once per open: the parameters stored with "Sys Text", or the defaults.
@@ -730,11 +828,54 @@ class TDataCursor {
   // The BLOB fields stored in a record (physical: the table's, else the
   // view's).
   std::vector<TFieldDesc> BlobFields(bool physical) const;
+  // --- Navigation, keys and ranges -------------------------------------------
+  // Runs attempt until it completes (true); a false asks for a fresh start
+  // after another session's change, which resynchronises the cursor first.
+  // 10249 after TKeyMaintenance::kMaxRestarts restarts.
+  void RunRestarting(const std::function<bool()>& attempt);
+  // Index order steps of the moves; false asks for a restart.
+  bool TryGoToEnd(bool last);
+  bool TryMove(std::int32_t n);
+  bool TrySeekKey(const std::uint8_t* key, bool nearest, bool& found);
+  bool TryMoveToPosition(std::int32_t n);
+  bool TryRangeBounds();
+  // Takes the leaf entry of walk as the current position.
+  void TakePosition(const TIndexWalk& walk);
+  // Whether a key lies inside the range (always without one).
+  bool KeyInRange(const std::uint8_t* key) const;
+  bool RecordVisible(std::uint32_t recordNumber) const;
+  // Switches to index n with its range cleared, then repositions.
+  void SwitchIndex(std::uint8_t n, std::string_view name);
+  // The compared length of a partial key over the first fieldCount fields
+  // and partialLength characters of the next one.
+  std::uint16_t PartialKeyLength(const std::uint8_t* key, std::int32_t fieldCount,
+                                 std::uint8_t partialLength) const;
+  // A range limit from a key or record (nil: open), filled after its
+  // fieldCount leading fields.
+  void MakeRangeLimit(bool keyGiven, const std::uint8_t* source, std::int32_t fieldCount, bool end,
+                      std::uint8_t* key) const;
+  // Sets the bits of the records whose keys lie from low to high.
+  void CollectKeyRange(const std::uint8_t* low, const std::uint8_t* high, TRecordsBitmap& bitmap);
+  void SizeBitmaps();
+  bool FiltersUseBitmap() const;
 
   // The expression of every field of the view (nil for stored fields).
   std::vector<const TExpToken*> fieldExpressions_;
   // The generation of each handle slot, raised by each open in the slot.
   std::array<std::uint32_t, kMaxOpenBlobs> blobGenerations_{};
+};
+
+// Leaves the cursor's navigation read section when the scope ends, also
+// when the operation inside fails.
+class TNavigationSection {
+ public:
+  explicit TNavigationSection(TDataCursor& cursor) : cursor_(cursor) {}
+  ~TNavigationSection();
+  TNavigationSection(const TNavigationSection&) = delete;
+  TNavigationSection& operator=(const TNavigationSection&) = delete;
+
+ private:
+  TDataCursor& cursor_;
 };
 
 }  // namespace molvex

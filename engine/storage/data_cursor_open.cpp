@@ -27,26 +27,16 @@ namespace {
 
 constexpr std::string_view kDataExt = ".DAT";
 
-// Leaves the navigation read section when the scope ends.
-class TNavigationSection {
- public:
-  explicit TNavigationSection(TDataCursor& cursor) : cursor_(cursor) {}
-  ~TNavigationSection() {
-    try {
-      cursor_.EndNavigationRead();
-    } catch (...) {
-      // The operation's own outcome (or error) is what the caller needs;
-      // a release that fails leaves the lock to the table's close.
-    }
-  }
-  TNavigationSection(const TNavigationSection&) = delete;
-  TNavigationSection& operator=(const TNavigationSection&) = delete;
-
- private:
-  TDataCursor& cursor_;
-};
-
 }  // namespace
+
+TNavigationSection::~TNavigationSection() {
+  try {
+    cursor_.EndNavigationRead();
+  } catch (...) {
+    // The operation's own outcome (or error) is what the caller needs;
+    // a release that fails leaves the lock to the table's close.
+  }
+}
 
 // --- Construction ---------------------------------------------------------------
 
@@ -266,6 +256,9 @@ void TDataCursor::OpenLocal() {
   CurrentRecord = TakeRecordObject();
   CurrentPage = TakePageObject();
   KeyMaintenance = std::make_unique<TKeyMaintenance>(table.IndexFile(), this);
+  KeyMaintenance->SetKeyCompare([this](const std::uint8_t* a, const std::uint8_t* b, std::uint16_t length) {
+    return CompareKeys(a, b, length);
+  });
   CurrentEntry = 1;
   SequenceNumber = 1;
   RangeFirst = 1;
@@ -293,8 +286,11 @@ void TDataCursor::OpenLocal() {
     RangeLast = GetActiveRecordCount();
   }
 
-  IndexNumber = QuerySource ? kNoIndex : kPrimarySlot;
-  LoadIndexInfo();
+  SelectIndex(QuerySource ? kNoIndex : kPrimarySlot);
+  // Physical order visits the visible-records bitmap.
+  UseBitmap = IsPhysicalOrder();
+  RecomputeBounds();
+  SetToBegin();
 }
 
 void TDataCursor::RequirePassword(std::string_view password) {
@@ -403,7 +399,30 @@ std::unique_ptr<TDataCursor> TDataCursor::Clone() {
   clone->QueryResult = QueryResult;
   clone->QuerySource = QuerySource;
   clone->Open();
-  if (Active) clone->SetFieldDescriptors(FieldDescs, fieldExpressions_);
+  if (!Active) return clone;
+  clone->SetFieldDescriptors(FieldDescs, fieldExpressions_);
+  // The source's index, range and record.
+  clone->SelectIndex(IndexNumber);
+  clone->IndexName = IndexName;
+  clone->UseBitmap = clone->IsPhysicalOrder();
+  if (RangeActive) {
+    clone->SetRangeStartKey(RangeStartKey.data());
+    clone->SetRangeEndKey(RangeEndKey.data());
+    clone->ActivateRange();
+  }
+  clone->RecomputeBounds();
+  if (Bof && Eof) {
+    clone->SetNoRecord();
+  } else if (IsPhysicalOrder()) {
+    clone->MoveToPhysicalRecord(CurrentRecordNumber);
+  } else if (const std::uint8_t* key = CurrentKey()) {
+    clone->SeekKey(key, true, false);
+  }
+  if (!(clone->Bof && clone->Eof)) {
+    if (Bof) clone->Bof = true;
+    if (Eof) clone->Eof = true;
+  }
+  clone->ReadCurrentRecord(false);
   return clone;
 }
 
@@ -424,7 +443,13 @@ bool TDataCursor::TableChanged() const {
          BlobChangeCount != Table->GetBlobChangeCount();
 }
 
-void TDataCursor::Resynchronize() { UpdateCounts(); }
+void TDataCursor::Resynchronize() {
+  UpdateCounts();
+  // Records may have come and gone: the bounds, the visible records and
+  // the position (a cursor parked at either end stays parked there).
+  RecomputeBounds();
+  Reposition(true);
+}
 
 bool TDataCursor::RefreshIfChanged() {
   if (!TableChanged()) return false;

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "engine/storage/blob_file.h"
+#include "engine/storage/data_cursor.h"
 #include "engine/storage/data_directory.h"
 #include "engine/storage/data_file.h"
 #include "engine/storage/index_file.h"
@@ -333,9 +334,13 @@ bool TDataTable::CursorChangedBeforeRead(TDataCursor* cursor) {
   return cursor != nullptr && BeginCursorRead();
 }
 
-std::int32_t TDataTable::CursorReadAheadCount(TDataCursor*, std::int32_t recordNumber, std::int32_t limit,
+std::int32_t TDataTable::CursorReadAheadCount(TDataCursor* cursor, std::int32_t recordNumber, std::int32_t limit,
                                               bool backward) {
   std::int32_t n = limit;
+  // The cursor knows the run its order visits from its current record on.
+  if (cursor != nullptr && cursor->Active && cursor->CurrentRecordNumber == recordNumber) {
+    n = std::min(n, cursor->ReadAheadCount(limit, backward));
+  }
   if (backward) n = std::min(n, recordNumber);
   return std::max(n, 1);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <string>
 
 #include "engine/storage/data_file.h"
 #include "engine/storage/index_file.h"
@@ -41,46 +42,107 @@ TCursorBench::TCursorBench(bool inMemory)
 
 TCursorBench::~TCursorBench() = default;
 
-void TCursorBench::CreateTable(std::string_view name, const TTableCreateParams& params, int records,
-                               const std::vector<int>& deleted) {
-  TDataTable table(*Database);
-  table.SetTableName(name);
-  table.SetExclusive(true);
-  table.SetInMemory(InMemory);
-  table.CreateTable(params);
-  TDataFile& data = table.DataFile();
-  TKeyMaintenance keys(table.IndexFile());
-  keys.SelectIndex(kSysDeletedSlot);
-  std::int32_t active = 0;
-  for (int n = 1; n <= records; ++n) {
-    TRecord* record = data.GetRecord(nullptr, data.Header().NextRecordNumber(), rdForward, false, false);
+void PutString(const TFieldDesc& field, std::uint8_t* record, std::string_view text) {
+  std::uint8_t* at = record + field.FieldOffset();
+  at[0] = 1;
+  const std::size_t n = std::min<std::size_t>(text.size(), field.PhysicalSize());
+  std::memset(at + 1, 0, field.PhysicalSize());
+  std::memcpy(at + 1, text.data(), n);
+}
+
+void PutInteger(const TFieldDesc& field, std::uint8_t* record, std::int32_t value) {
+  record[field.FieldOffset()] = 1;
+  PutLEInt32(record + field.FieldOffset() + 1, value);
+}
+
+void PutSmallInt(const TFieldDesc& field, std::uint8_t* record, std::int16_t value) {
+  record[field.FieldOffset()] = 1;
+  PutLEInt16(record + field.FieldOffset() + 1, value);
+}
+
+namespace {
+
+// Writes records through the cursor's record cache and inserts their keys
+// into every index of the table.
+void FillRecords(TDataCursor& cursor, int records, const TRecordFiller& fill, const std::vector<int>& deleted) {
+  TDataFile& data = cursor.Table->DataFile();
+  const std::uint8_t previous = cursor.IndexNumber;
+  std::vector<std::uint8_t> key(kKeyBufferSize, 0);
+  std::vector<std::uint8_t> fields(cursor.Table->DataFile().GetRecordSize(), 0);
+  std::int32_t active = cursor.GetActiveRecordCount();
+  for (int i = 1; i <= records; ++i) {
+    const std::int32_t n = data.Header().NextRecordNumber();
+    TRecord* record = data.GetRecord(&cursor, n, rdForward, false, false);
     record->InitRecord(true);
     std::uint8_t* bytes = record->GetBuffer();
-    const TFieldDesc& id = params.Fields[0];
-    const TFieldDesc& title = params.Fields[1];
-    const TFieldDesc& year = params.Fields[2];
-    bytes[id.FieldOffset()] = 1;
-    PutLEInt32(bytes + id.FieldOffset() + 1, n);
-    const std::string text = "Title " + std::to_string(n);
-    bytes[title.FieldOffset()] = 1;
-    std::memcpy(bytes + title.FieldOffset() + 1, text.data(), text.size());
-    bytes[year.FieldOffset()] = 1;
-    PutLEInt16(bytes + year.FieldOffset() + 1, static_cast<std::int16_t>(1990 + n));
+    fill(bytes, n);
     const bool gone = std::find(deleted.begin(), deleted.end(), n) != deleted.end();
     if (gone) {
+      // The fields stay for the key; the free chain takes the header.
+      std::memcpy(fields.data(), bytes, fields.size());
       data.FreeRecord(*record);
     } else {
       ++active;
+      for (int slot = 0; slot <= cursor.GetIndexCount(); ++slot) {
+        if (slot == kPrimarySlot && cursor.Table->IndexFile().InternalPrimary()) continue;
+        cursor.SelectIndex(static_cast<std::uint8_t>(slot));
+        cursor.BuildKey(bytes, key.data());
+        cursor.InsertKey(key.data(), static_cast<std::uint32_t>(n));
+      }
     }
-    std::array<std::uint8_t, kSysDeletedKeyLength> key{};
-    key[0] = record->GetStatus();
-    IntegerToKey(record->GetUniqueId(), key.data() + 1);
-    keys.InsertKey(key.data(), static_cast<std::uint32_t>(n));
+    cursor.SelectIndex(kSysDeletedSlot);
+    TDataCursor::BuildDeletedKey(bytes, key.data());
+    cursor.InsertKey(key.data(), static_cast<std::uint32_t>(n));
     record->Modified = true;
     data.ReleaseRecord(record);
   }
-  table.IndexFile().SetRecordCount(active);
-  table.Close(false);
+  cursor.SetActiveRecordCount(active);
+  cursor.SelectIndex(previous);
+}
+
+}  // namespace
+
+void TCursorBench::CreateTable(std::string_view name, const TTableCreateParams& params, int records,
+                               const std::vector<int>& deleted) {
+  const std::vector<TFieldDesc>& fields = params.Fields;
+  CreateTable(name, params, records, [&fields](std::uint8_t* bytes, int n) {
+    PutInteger(fields[0], bytes, n);
+    PutString(fields[1], bytes, "Title " + std::to_string(n));
+    PutSmallInt(fields[2], bytes, static_cast<std::int16_t>(1990 + n));
+  }, deleted);
+}
+
+void TCursorBench::CreateTable(std::string_view name, const TTableCreateParams& params, int records,
+                               const TRecordFiller& fill, const std::vector<int>& deleted) {
+  {
+    TDataTable table(*Database);
+    table.SetTableName(name);
+    table.SetExclusive(true);
+    table.SetInMemory(InMemory);
+    table.CreateTable(params);
+    table.Close(false);
+  }
+  if (records <= 0) return;
+  auto cursor = OpenCursor(name, true);
+  FillRecords(*cursor, records, fill, deleted);
+  cursor->Table->FlushTable(false, true, true, true, false);
+  cursor->Close(false);
+}
+
+void TCursorBench::AppendRecords(std::string_view name, int records, const TRecordFiller& fill) {
+  TDataSession other;
+  other.SetSleepFunction([](std::uint32_t) {});
+  TDataDirectory* database = InMemory ? other.OpenDirectory(kMemoryDatabaseName, "", false)
+                                      : other.OpenDirectory("", Dir.path().string() + "/", false);
+  auto cursor = std::make_unique<TDataCursor>(database);
+  cursor->SetTableName(name);
+  cursor->SetInMemory(InMemory);
+  cursor->Open();
+  TDataTable& table = *cursor->Table;
+  const bool locked = table.BeginWrite();
+  FillRecords(*cursor, records, fill, {});
+  table.FlushTable(false, true, true, true, false);
+  if (locked) table.EndWrite();
 }
 
 std::unique_ptr<TDataCursor> TCursorBench::NewCursor(std::string_view name) {

@@ -1,10 +1,13 @@
 #pragma once
 // Cursors for tests: a session with one database (a temporary directory or
 // "Memory"), tables created with records filled in directly through the
-// record cache, the "Sys Deleted" keys and the active-record count (as the
-// record writes would leave them), and cursors opened on them.
+// record cache, the keys of every index (the "Sys Deleted" keys of all
+// records, the other indexes' keys of the active ones) and the
+// active-record count, as the record writes would leave them; and cursors
+// opened on them.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -23,6 +26,14 @@ namespace lumora::testing {
 // indexed with Title) and Photo (graphic).
 molvex::TTableCreateParams CursorTableParams(bool withBlobs = false);
 
+// Writes the fields of record number n (1-based) into a zeroed record.
+using TRecordFiller = std::function<void(std::uint8_t* record, int n)>;
+
+// Field values for fillers: the null byte set and the value stored.
+void PutString(const molvex::TFieldDesc& field, std::uint8_t* record, std::string_view text);
+void PutInteger(const molvex::TFieldDesc& field, std::uint8_t* record, std::int32_t value);
+void PutSmallInt(const molvex::TFieldDesc& field, std::uint8_t* record, std::int16_t value);
+
 class TCursorBench {
  public:
   explicit TCursorBench(bool inMemory = false);
@@ -33,6 +44,12 @@ class TCursorBench {
   // then deleted. The files are written and closed.
   void CreateTable(std::string_view name, const molvex::TTableCreateParams& params, int records = 0,
                    const std::vector<int>& deleted = {});
+  // Creates the table with records 1..records written by fill.
+  void CreateTable(std::string_view name, const molvex::TTableCreateParams& params, int records,
+                   const TRecordFiller& fill, const std::vector<int>& deleted = {});
+  // Appends records written by fill (numbered on from the last record) and
+  // their keys through a cursor of its own, as another session would.
+  void AppendRecords(std::string_view name, int records, const TRecordFiller& fill);
   // A closed cursor on the table.
   std::unique_ptr<molvex::TDataCursor> NewCursor(std::string_view name);
   // An open cursor on the table.

@@ -1,0 +1,281 @@
+// TDataCursor: the key range, its bounds (the sequence numbers of its first
+// and last keys) and the record bitmaps of the visible records.
+//
+// A range is inclusive at both ends. Without one the start key is all 0x00
+// and the end key all 0xFF, and neither is compared: RangeFirst is 1 and
+// RangeLast the active-record count.
+//
+// Bitmaps (one bit per record number, sized to the data file's records):
+//   ActiveBitmap  the active records: all when nothing is deleted, else the
+//                 complement of the deleted records' "Sys Deleted" keys;
+//   RangeBitmap   the records whose keys lie in the range (empty without);
+//   ViewBitmap    active ∩ range ∩ every active filter: what physical order
+//                 and optimised filters visit; FilterRecordCount counts it.
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "engine/storage/data_cursor.h"
+#include "engine/storage/data_file.h"
+#include "engine/storage/data_table.h"
+#include "engine/storage/filter.h"
+#include "engine/storage/index_header.h"
+#include "engine/storage/index_walk.h"
+#include "engine/support/engine_error.h"
+#include "engine/support/key_encoding.h"
+
+namespace molvex {
+
+namespace {
+
+// Sets a flag for the scope of a computation that must not nest.
+class TBusy {
+ public:
+  explicit TBusy(bool& flag) : flag_(flag) { flag_ = true; }
+  ~TBusy() { flag_ = false; }
+  TBusy(const TBusy&) = delete;
+  TBusy& operator=(const TBusy&) = delete;
+
+ private:
+  bool& flag_;
+};
+
+}  // namespace
+
+// --- Range limits ---------------------------------------------------------------
+
+void TDataCursor::SetRangeStartKey(const std::uint8_t* key) {
+  if (IsPhysicalOrder()) return;
+  RangeStartKey.assign(kKeyBufferSize, 0);
+  std::memcpy(RangeStartKey.data(), key, KeySize);
+}
+
+void TDataCursor::SetRangeEndKey(const std::uint8_t* key) {
+  if (IsPhysicalOrder()) return;
+  RangeEndKey.assign(kKeyBufferSize, 0);
+  std::memcpy(RangeEndKey.data(), key, KeySize);
+}
+
+void TDataCursor::ActivateRange() { RangeActive = !IsPhysicalOrder(); }
+
+void TDataCursor::ClearRange() {
+  RangeActive = false;
+  RangeStartKey.assign(kKeyBufferSize, 0x00);
+  RangeEndKey.assign(kKeyBufferSize, 0xFF);
+  RangeFirst = 1;
+  RangeLast = Table != nullptr ? GetActiveRecordCount() : 0;
+}
+
+void TDataCursor::MakeRangeLimit(bool keyGiven, const std::uint8_t* source, std::int32_t fieldCount, bool end,
+                                 std::uint8_t* key) const {
+  if (source == nullptr) {
+    // An absent limit leaves its side open.
+    if (end) {
+      FillKeyLast(key, 0);
+    } else {
+      FillKeyFirst(key, 0);
+    }
+    return;
+  }
+  if (keyGiven) {
+    std::memcpy(key, source, KeySize);
+  } else {
+    BuildKey(source, key);
+  }
+  fieldCount = std::clamp<std::int32_t>(fieldCount, 0, KeyFieldCount);
+  if ((fieldCount >= 1 && fieldCount < KeyFieldCount) || !KeyUnique) {
+    if (fieldCount == 0) fieldCount = KeyFieldCount;
+    std::size_t from = 0;
+    for (std::int32_t i = 0; i < fieldCount; ++i) from += FieldKeySize(KeyFields[std::size_t(i)]) + 1;
+    from = std::min<std::size_t>(from, KeySize);
+    if (end) {
+      FillKeyLast(key, static_cast<std::uint16_t>(from));
+    } else {
+      FillKeyFirst(key, static_cast<std::uint16_t>(from));
+    }
+  }
+}
+
+void TDataCursor::SetRange(bool keysGiven, const std::uint8_t* start, std::int32_t endFieldCount,
+                           const std::uint8_t* end, std::int32_t startFieldCount) {
+  if (!Active || IsPhysicalOrder()) return;
+  SyncWithTable();
+  TNavigationSection section(*this);
+  std::vector<std::uint8_t> low(kKeyBufferSize, 0);
+  std::vector<std::uint8_t> high(kKeyBufferSize, 0);
+  MakeRangeLimit(keysGiven, start, startFieldCount, false, low.data());
+  MakeRangeLimit(keysGiven, end, endFieldCount, true, high.data());
+  SetRangeStartKey(low.data());
+  SetRangeEndKey(high.data());
+  ActivateRange();
+  RecomputeBounds();
+  Reposition();
+}
+
+void TDataCursor::ResetRange() {
+  if (!Active || IsPhysicalOrder()) return;
+  SyncWithTable();
+  TNavigationSection section(*this);
+  ClearRange();
+  RecomputeBounds();
+  Reposition();
+}
+
+// --- Bounds -------------------------------------------------------------------------
+
+bool TDataCursor::TryRangeBounds() {
+  bool found = false;
+  {
+    TIndexWalk walk(*this);
+    if (!walk.AtOrAbove(RangeStartKey.data(), found)) return false;
+    RangeFirst = found ? walk.Sequence() : 0;
+  }
+  TIndexWalk walk(*this);
+  if (!walk.AtOrBelow(RangeEndKey.data(), found)) return false;
+  RangeLast = found ? walk.Sequence() : 0;
+  return true;
+}
+
+void TDataCursor::ComputeRangeBounds() {
+  if (BitmapBusy || RangeBusy || Table == nullptr) return;
+  TBusy busy(RangeBusy);
+  if (IsPhysicalOrder() || !RangeActive) {
+    RangeFirst = 1;
+    RangeLast = GetActiveRecordCount();
+    return;
+  }
+  if (CompareKeys(RangeStartKey.data(), RangeEndKey.data(), KeySize) > 0) {
+    RangeFirst = 0;
+    RangeLast = 0;
+    return;
+  }
+  RunRestarting([this] { return TryRangeBounds(); });
+}
+
+void TDataCursor::RecomputeBounds() {
+  if (!Active || IsRemote()) return;
+  ComputeRangeBounds();
+  if (!IsPhysicalOrder() && !UseBitmap) return;
+  UseBitmap = true;
+  SizeBitmaps();
+  if (ViewBitmap->RecordCount() == 0) {
+    FilterRecordCount = 0;
+    return;
+  }
+  BuildRangeBitmap();
+  BuildActiveBitmap();
+  BuildViewBitmap();
+}
+
+void TDataCursor::RecomputeBoundsAfterWrite(std::int32_t recordNumber, const std::uint8_t* record) {
+  if (!Active || IsRemote()) return;
+  ComputeRangeBounds();
+  if (!UseBitmap || recordNumber < 1) return;
+  const std::int32_t n = std::max(Table->DataFile().GetRecordCount(), recordNumber);
+  ViewBitmap->SetRecordCount(n);
+  ActiveBitmap->SetRecordCount(n);
+  ActiveBitmap->SetBit(recordNumber);
+  if (RangeActive && record != nullptr) {
+    RangeBitmap->SetRecordCount(n);
+    std::vector<std::uint8_t> key(kKeyBufferSize, 0);
+    BuildKey(record, key.data());
+    if (KeyInRange(key.data())) {
+      RangeBitmap->SetBit(recordNumber);
+    } else {
+      RangeBitmap->ClearBit(recordNumber);
+    }
+  }
+  BuildViewBitmap();
+}
+
+void TDataCursor::RecomputeBoundsAfterDelete(std::int32_t recordNumber) {
+  if (!Active || IsRemote()) return;
+  ComputeRangeBounds();
+  if (!UseBitmap || ViewBitmap->RecordCount() == 0) return;
+  ActiveBitmap->ClearBit(recordNumber);
+  if (RangeActive) RangeBitmap->ClearBit(recordNumber);
+  BuildViewBitmap();
+}
+
+// --- Bitmaps ------------------------------------------------------------------------
+
+void TDataCursor::SizeBitmaps() {
+  const std::int32_t n = Table->DataFile().GetRecordCount();
+  ViewBitmap->SetRecordCount(n);
+  if (n == 0) {
+    RangeBitmap->SetRecordCount(0);
+    ActiveBitmap->SetRecordCount(0);
+  }
+}
+
+void TDataCursor::CollectKeyRange(const std::uint8_t* low, const std::uint8_t* high, TRecordsBitmap& bitmap) {
+  RunRestarting([&] {
+    bitmap.Clear();
+    TIndexWalk walk(*this);
+    bool found = false;
+    if (!walk.AtOrAbove(low, found)) return false;
+    while (found && CompareKeys(walk.Key(), high, KeySize) <= 0) {
+      const std::uint32_t record = walk.Record();
+      // A record number the bitmap cannot hold comes from a damaged index.
+      if (record < 1 || record > static_cast<std::uint32_t>(std::max(bitmap.RecordCount(), 0))) {
+        RaiseTableError(MOLVEX_INDEXCORRUPT, {}, IndexName);
+      }
+      bitmap.SetBit(static_cast<std::int32_t>(record));
+      if (!walk.Step(true, found)) return false;
+    }
+    return true;
+  });
+}
+
+void TDataCursor::BuildRangeBitmap() {
+  if (!RangeActive) {
+    RangeBitmap->SetRecordCount(0);
+    return;
+  }
+  RangeBitmap->SetRecordCount(ViewBitmap->RecordCount());
+  CollectKeyRange(RangeStartKey.data(), RangeEndKey.data(), *RangeBitmap);
+}
+
+void TDataCursor::BuildActiveBitmap() {
+  const std::int32_t n = ViewBitmap->RecordCount();
+  ActiveBitmap->SetRecordCount(n);
+  if (GetActiveRecordCount() == n) {
+    ActiveBitmap->SetAll();
+    return;
+  }
+  // The deleted records are the "Sys Deleted" keys with a non-zero status.
+  const std::uint8_t previous = IndexNumber;
+  TBusy busy(BitmapBusy);
+  SelectIndex(kSysDeletedSlot);
+  try {
+    std::uint8_t low[kSysDeletedKeyLength] = {1, 0x00, 0x00, 0x00, 0x00};
+    std::uint8_t high[kSysDeletedKeyLength] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    CollectKeyRange(low, high, *ActiveBitmap);
+  } catch (...) {
+    SelectIndex(previous);
+    throw;
+  }
+  SelectIndex(previous);
+  ActiveBitmap->Invert();
+}
+
+void TDataCursor::BuildViewBitmap() {
+  if (!UseBitmap) return;
+  if (ViewBitmap->RecordCount() == 0) {
+    FilterRecordCount = 0;
+    return;
+  }
+  ViewBitmap->Assign(*ActiveBitmap);
+  if (RangeActive) ViewBitmap->AndWith(*RangeBitmap);
+  bool filtered = false;
+  for (const auto& filter : Filters) {
+    if (filter && filter->Active && filter->Bitmap) {
+      ViewBitmap->AndWith(*filter->Bitmap);
+      filtered = true;
+    }
+  }
+  FilterRecordCount = (!RangeActive && !filtered) ? GetActiveRecordCount() : ViewBitmap->Count();
+}
+
+}  // namespace molvex
