@@ -123,7 +123,12 @@ void TCursorBench::CreateTable(std::string_view name, const TTableCreateParams& 
     table.Close(false);
   }
   if (records <= 0) return;
+  // The filling cursor needs an encrypted table's password for its open
+  // only; the session does not keep it unless it held it before.
+  const bool addedPassword = params.Encrypted && !Session.HasPassword(params.Password);
+  if (addedPassword) Session.AddPassword(params.Password);
   auto cursor = OpenCursor(name, true);
+  if (addedPassword) Session.RemovePassword(params.Password);
   FillRecords(*cursor, records, fill, deleted);
   cursor->Table->FlushTable(false, true, true, true, false);
   cursor->Close(false);
