@@ -475,6 +475,44 @@ class TDataCursor {
 
   // Whether field number fieldNumber is listed by "Sys Text".
   bool IsTextIndexedField(std::uint16_t fieldNumber);
+  // The distinct words of text (sorted by the table's collation without
+  // case, each with its count) by the table's space and include
+  // characters; with wildcards '*' is a word character.
+  void SplitWords(std::string_view text, TLanguageStringList& out, bool wildcards);
+  // TEXTSEARCH and TEXTOCCURS of searchText in fieldText (the field number
+  // is not used). A search of stop words only is found in every text and
+  // occurs 0 times.
+  bool TextSearch(std::uint16_t fieldNumber, std::string_view searchText, std::string_view fieldText);
+  std::int32_t TextOccurs(std::uint16_t fieldNumber, std::string_view searchText, std::string_view fieldText);
+  // The word index form of TEXTSEARCH: keeps in candidates the records
+  // whose field holds every search word (by prefix for a word ending in
+  // '*'). A search of stop words only leaves candidates as they are, as
+  // TextSearch finds it in every record.
+  void ApplyTextSearch(std::uint16_t fieldNumber, std::string_view searchText, TRecordsBitmap& candidates);
+
+  // Word keys of one field's text (stop words never have keys). Delete
+  // raises 8965 for a missing key; Replace touches only the words that
+  // differ (when the ids are equal) and tells whether it changed a key;
+  // Check tells whether every key exists with the record number.
+  void InsertWordKeys(std::uint16_t fieldNumber, std::string_view text, std::int32_t id,
+                      std::int32_t recordNumber);
+  void DeleteWordKeys(std::uint16_t fieldNumber, std::string_view text, std::int32_t id);
+  bool ReplaceWordKeys(std::uint16_t fieldNumber, std::string_view newText, std::string_view oldText,
+                       std::int32_t newId, std::int32_t oldId, std::int32_t recordNumber);
+  bool CheckWordKeys(std::uint16_t fieldNumber, std::string_view text, std::int32_t id,
+                     std::int32_t recordNumber);
+  // The word keys of a record's text-indexed fields: strings by value,
+  // memos by the changed open buffers the record names (their original
+  // copy for the old words). Add after an append, Update at a modify
+  // (whether a key changed), Remove at a delete after EmptyBlobFields.
+  void AddTextWords(const std::uint8_t* record);
+  bool UpdateTextWords(const std::uint8_t* newRecord, const std::uint8_t* oldRecord);
+  void RemoveTextWords(const std::uint8_t* record);
+  // For a stored record, its memos read from the BLOB file: insert all of
+  // its word keys (repair, restructure), or tell whether all exist
+  // (verify).
+  void IndexRecordText(const std::uint8_t* record);
+  bool VerifyTextWords(const std::uint8_t* record);
 
   // --- Definition -----------------------------------------------------------
   // Rebuilds "Sys Deleted" and the active-record count from the data file
@@ -858,6 +896,17 @@ class TDataCursor {
   void CollectKeyRange(const std::uint8_t* low, const std::uint8_t* high, TRecordsBitmap& bitmap);
   void SizeBitmaps();
   bool FiltersUseBitmap() const;
+  // Text indexes: the string and memo fields "Sys Text" lists, in its
+  // order.
+  std::vector<TFieldDesc> TextIndexedFields() const;
+  // The text of a text-indexed field of record: a string's value, or the
+  // value (or original copy) of the changed open buffer the record names.
+  // False when the field gives no text.
+  bool FieldText(const TFieldDesc& field, const std::uint8_t* record, bool original, std::string_view& text) const;
+  // Walks the keys of index 32 from the first at or above lower while
+  // inside(key) holds.
+  template <typename Inside, typename Visit>
+  void ScanWordKeys(const std::uint8_t* lower, Inside inside, Visit visit);
 
   // The expression of every field of the view (nil for stored fields).
   std::vector<const TExpToken*> fieldExpressions_;
