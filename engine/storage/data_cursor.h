@@ -853,9 +853,6 @@ class TDataCursor {
   // The index file's change under the table's write lock: marked for the
   // close of an exclusive table, else flushed at once.
   void FinishIndexChange();
-  // Back to the primary index (physical order for the internal one) at
-  // the beginning.
-  void ReturnToPrimaryIndex();
   // BLOB access: the BLOB field descriptor number refers to (physical or the
   // view's); code 10753 when it is not a BLOB.
   std::uint16_t BlobFieldDesc(std::uint16_t fieldNumber, bool physical, TFieldDesc& out) const;
@@ -866,6 +863,12 @@ class TDataCursor {
   // The BLOB fields stored in a record (physical: the table's, else the
   // view's).
   std::vector<TFieldDesc> BlobFields(bool physical) const;
+  // Index adds: the descriptor with its field count and key size filled in
+  // from the table's fields (10026 for no key bytes in a secondary index or
+  // too many), and the build of slot over the table's records.
+  TIndexDesc IndexDefinitionWithKey(const TIndexDesc& descriptor, std::string_view indexName,
+                                    bool secondary) const;
+  void BuildIndex(std::uint8_t slot);
   // --- Navigation, keys and ranges -------------------------------------------
   // Runs attempt until it completes (true); a false asks for a fresh start
   // after another session's change, which resynchronises the cursor first.

@@ -252,8 +252,13 @@ void TDataCursor::RestoreIndexFile(bool keepCurrent, bool deleteBackup) {
     RaiseInTableContext(e, GetDatabaseName(), TableName);
   }
   UpdateCounts();
-  // The restored file may define fewer indexes than the current one.
-  if (!keepCurrent) ReturnToPrimaryIndex();
+  // The restored file may define fewer indexes than the current one: the
+  // primary (or physical order) is taken afresh.
+  if (!keepCurrent) {
+    IndexNumber = kNoIndex;
+    SetIndexName("");
+    SetToBegin();
+  }
 }
 
 // --- Index operations ----------------------------------------------------------------
@@ -288,7 +293,9 @@ void TDataCursor::DeleteIndex(std::string_view name, bool compact) {
   }
   if (slot < 0) RaiseTableError(MOLVEX_INVALIDINDEXNAME, {}, TrimIndexName(name));
   DeleteIndexByNumber(static_cast<std::uint8_t>(slot), compact);
-  ReturnToPrimaryIndex();
+  // Nothing changes when the primary was current and stayed so.
+  SetIndexName("");
+  SetToBegin();
 }
 
 void TDataCursor::DeleteIndexByNumber(std::uint8_t n, bool compact) {
@@ -379,19 +386,6 @@ void TDataCursor::FreePageTree(std::uint32_t n, int level, std::vector<std::uint
     throw;
   }
   ReleasePage(page);
-}
-
-void TDataCursor::ReturnToPrimaryIndex() {
-  IndexNumber = kPrimarySlot;
-  LoadIndexInfo();
-  RangeActive = false;
-  CurrentRecordNumber = 0;
-  CurrentEntry = 1;
-  SequenceNumber = 1;
-  RangeFirst = 1;
-  RangeLast = GetActiveRecordCount();
-  Bof = true;
-  Eof = false;
 }
 
 void TDataCursor::RebuildDeletedIndex() {

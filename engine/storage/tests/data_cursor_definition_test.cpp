@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -22,6 +23,9 @@ namespace {
 using lumora::testing::CursorTableParams;
 using lumora::testing::FileBytes;
 using lumora::testing::MakeField;
+using lumora::testing::PutInteger;
+using lumora::testing::PutSmallInt;
+using lumora::testing::PutString;
 using lumora::testing::TCursorBench;
 
 std::uint16_t ErrorOf(const std::function<void()>& f, std::string* index = nullptr) {
@@ -567,6 +571,152 @@ TEST(DefinitionCompare, RenumberFieldsMapsIndexFieldsToPositions) {
   EXPECT_EQ(d.SecondaryIndexes[0].FieldNumber(1), 2);
   EXPECT_EQ(d.SecondaryIndexes[0].FieldNumber(2), 0);
   EXPECT_EQ(d.TextIndex.FieldNumber(0), 3);
+}
+
+// --- Index builds -------------------------------------------------------------------
+
+TIndexDesc IndexOver(std::string_view name, std::initializer_list<std::uint16_t> fields, bool unique) {
+  TIndexDesc d;
+  d.SetName(name);
+  int i = 0;
+  for (std::uint16_t f : fields) d.SetFieldNumber(i++, f);
+  d.SetUnique(unique);
+  return d;
+}
+
+// The index in slot is a sound tree of keys entries.
+void ExpectIndexSound(TDataCursor& cursor, std::uint8_t slot, std::uint32_t keys) {
+  const std::uint8_t saved = cursor.IndexNumber;
+  cursor.SelectIndex(slot);
+  TPage* root = nullptr;
+  bool restart = false;
+  ASSERT_TRUE(cursor.FetchRootPage(root, restart)) << "slot " << int(slot);
+  EXPECT_TRUE(cursor.VerifyIndexSubtree(root, nullptr)) << "slot " << int(slot);
+  EXPECT_EQ(root->KeyCount(), keys) << "slot " << int(slot);
+  cursor.ReleasePage(root);
+  cursor.SelectIndex(saved);
+}
+
+// The fixture's records, with the title text "Same" in the records listed.
+lumora::testing::TRecordFiller TitlesSameIn(const TTableCreateParams& params, std::vector<int> same) {
+  return [&params, same](std::uint8_t* record, int n) {
+    PutInteger(params.Fields[0], record, n);
+    const bool dup = std::find(same.begin(), same.end(), n) != same.end();
+    PutString(params.Fields[1], record, dup ? std::string("Same") : "Title " + std::to_string(n));
+    PutSmallInt(params.Fields[2], record, static_cast<std::int16_t>(1990 + n));
+  };
+}
+
+TEST_F(DefinitionTest, SecondaryIndexIsBuiltOverTheRecordsWithProgress) {
+  bench.CreateTable("Big", CursorTableParams(), 50000, {7, 49999});
+  auto cursor = bench.OpenCursor("Big", true);
+  std::vector<int> reports;
+  cursor->IndexProgressCallback = [&](TDataCursor*, int percent) {
+    reports.push_back(percent);
+    return false;  // the answer is ignored
+  };
+  cursor->AddSecondaryIndex(IndexOver("ByYear", {3}, false), true);
+  ASSERT_FALSE(reports.empty());
+  EXPECT_EQ(reports.back(), 100);
+  int last = 0;
+  for (int percent : reports) {
+    EXPECT_GT(percent, last);
+    EXPECT_LE(percent - last, 5);
+    last = percent;
+  }
+  EXPECT_EQ(cursor->GetIndexCount(), 2);
+  ExpectIndexSound(*cursor, 2, 49998);
+  EXPECT_TRUE(cursor->Bof);
+}
+
+TEST_F(DefinitionTest, PrimaryIndexIsAddedToATableWithTheInternalOneOnly) {
+  TTableCreateParams params = CursorTableParams();
+  params.PrimaryIndex.Clear();
+  bench.CreateTable("Books", params, 10, {4});
+  auto cursor = bench.OpenCursor("Books", true);
+  cursor->AddPrimaryIndex(IndexOver("", {1}, true), false);
+  EXPECT_FALSE(cursor->Table->IndexFile().InternalPrimary());
+  ExpectIndexSound(*cursor, kPrimarySlot, 9);
+  EXPECT_EQ(ErrorOf([&] { cursor->AddPrimaryIndex(IndexOver("", {3}, true), false); }),
+            MOLVEX_PRIMARYKEYREDEFINE);
+  cursor->Close(false);
+  ExpectIndexSound(*bench.OpenCursor("Books"), kPrimarySlot, 9);
+}
+
+TEST_F(DefinitionTest, UniqueIndexOverDuplicatesIsRefusedAndTheTableStaysAsItWas) {
+  TTableCreateParams params = CursorTableParams();
+  params.PrimaryIndex.Clear();
+  bench.CreateTable("Books", params, 6, TitlesSameIn(params, {2, 5}));
+  const std::string data = FileBytes(bench.FilePath("Books.DAT"));
+
+  auto cursor = bench.OpenCursor("Books", true);
+  const std::uint32_t pages = cursor->Table->IndexFile().LastPageNumber();
+  std::string index;
+  EXPECT_EQ(ErrorOf([&] { cursor->AddSecondaryIndex(IndexOver("UniqueTitle", {2}, true), false); }, &index),
+            MOLVEX_KEYVIOL);
+  EXPECT_EQ(index, "UniqueTitle");
+  EXPECT_EQ(cursor->GetIndexCount(), 1);
+  EXPECT_FALSE(cursor->IndexExists("UniqueTitle"));
+  EXPECT_EQ(ErrorOf([&] { cursor->AddPrimaryIndex(IndexOver("", {2}, true), false); }, &index), MOLVEX_KEYVIOL);
+  EXPECT_EQ(index, "Primary");
+  EXPECT_TRUE(cursor->Table->IndexFile().InternalPrimary());
+  // The pages the refused builds took wait on free chains: a later index
+  // takes them again instead of growing the file.
+  cursor->AddSecondaryIndex(IndexOver("ById", {1}, true), false);
+  EXPECT_EQ(cursor->Table->IndexFile().LastPageNumber(), pages + 2);
+  cursor->Close(false);
+
+  EXPECT_EQ(FileBytes(bench.FilePath("Books.DAT")), data);
+  auto reader = bench.OpenCursor("Books");
+  EXPECT_EQ(reader->GetActiveRecordCount(), 6);
+  ExpectIndexSound(*reader, kSysDeletedSlot, 6);
+  ExpectIndexSound(*reader, 1, 6);
+  ExpectIndexSound(*reader, 2, 6);
+}
+
+TEST_F(DefinitionTest, SecondaryIndexDefinitionsAreCheckedBeforeAnythingChanges) {
+  bench.CreateTable("Books", CursorTableParams(true), 3);
+  auto cursor = bench.OpenCursor("Books", true);
+  const struct {
+    const char* what;
+    TIndexDesc desc;
+    std::uint16_t code;
+  } cases[] = {
+      {"no name", IndexOver("  ", {3}, false), MOLVEX_INDEXNAMEREQUIRED},
+      {"bad name", IndexOver("#Year", {3}, false), MOLVEX_INVALIDINDEXNAME},
+      {"existing", IndexOver("BYTITLE", {3}, false), MOLVEX_INDEXEXISTS},
+      {"no fields", IndexOver("Empty", {}, false), MOLVEX_INVALIDKEY},
+      {"memo", IndexOver("ByNotes", {4}, false), MOLVEX_SEARCHCOLREQD},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ErrorOf([&] { cursor->AddSecondaryIndex(c.desc, false); }), c.code) << c.what;
+    EXPECT_EQ(cursor->GetIndexCount(), 1) << c.what;
+  }
+  for (int i = 2; i <= 30; ++i) cursor->AddSecondaryIndex(IndexOver("By" + std::to_string(i), {3}, false), false);
+  EXPECT_EQ(ErrorOf([&] { cursor->AddSecondaryIndex(IndexOver("OneMore", {3}, false), false); }),
+            MOLVEX_INDEXLIMIT);
+}
+
+TEST_F(DefinitionTest, TemporaryIndexServesAReadOnlySharedCursorAndGoesWithIt) {
+  bench.CreateTable("Books", CursorTableParams(), 20);
+  const std::string index = FileBytes(bench.FilePath("Books.IDX"));
+  auto cursor = bench.NewCursor("Books");
+  cursor->SetReadOnly(true);
+  cursor->Open();
+  EXPECT_EQ(ErrorOf([&] { cursor->AddSecondaryIndex(IndexOver("ByYear", {3}, false), false); }),
+            MOLVEX_NEEDEXCLACCESS);
+  TIndexDesc temporary = IndexOver("ByYear", {3}, false);
+  temporary.SetTemporary(true);
+  cursor->AddSecondaryIndex(temporary, false);
+  EXPECT_EQ(cursor->GetIndexCount(), 2);
+  ExpectIndexSound(*cursor, 2, 20);
+  const TFileHandler* file = cursor->Table->IndexFile().TemporaryIndexFile();
+  ASSERT_NE(file, nullptr);
+  const std::string path = file->FileName;
+  EXPECT_TRUE(std::filesystem::exists(path));
+  cursor->Close(false);
+  EXPECT_FALSE(std::filesystem::exists(path));
+  EXPECT_EQ(FileBytes(bench.FilePath("Books.IDX")), index);
 }
 
 }  // namespace
