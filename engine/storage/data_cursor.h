@@ -576,6 +576,53 @@ class TDataCursor {
                               std::span<const TFieldDesc> newFields) const;
   static void RenumberFields(TTableCreateParams& definition);
 
+  // --- Bookmarks and record reads ---------------------------------------------
+  // A bookmark holds GetBookmarkSize() bytes: in physical order the record
+  // number (4 bytes, little endian), else the current index's key of the
+  // current entry (zeros without one; a non-unique index's key ends with
+  // the record id, so it names one record).
+  void GetBookmark(std::uint8_t* bookmark) const;
+  // Returns to a bookmark. nearest: a key that is gone gives the nearest
+  // one, and the result is true; else whether the cursor now stands on the
+  // bookmark's record (the position stays when the key is gone). With
+  // insideSection the caller has synchronised and ends the navigation
+  // section itself. Nil: false, nothing moves.
+  bool SetToBookmark(const std::uint8_t* bookmark, bool nearest, bool insideSection = false);
+  // -1, 0 or 1 in the cursor's order: record numbers in physical order,
+  // the key order over KeySize bytes otherwise.
+  int CompareBookmarks(const std::uint8_t* a, const std::uint8_t* b) const;
+  // Stands on the record current in other, a cursor of the same table
+  // object, parked before or after it as other is. 8710 (returned, not
+  // raised) when that record is no longer in this cursor's view, when
+  // other has no current record (this cursor then stands before its first
+  // record) or is no cursor of this table.
+  std::uint16_t SetToCursor(const TDataCursor& other);
+
+  // Record reads. Each returns 0, or a status for the ends of the table
+  // (never raised): 8705 before the first record, 8706 after the last,
+  // 8709 without any; with a status the buffer (RecordSize bytes, or nil)
+  // is zero-filled. A closed cursor gives 8709 and leaves the buffer alone.
+  //
+  // Re-reads the current record. With lock, record is the record as the
+  // caller last read it and must be given (nil raises 8708): under the
+  // pessimistic protocol the record is locked (10258 at once when another
+  // cursor of this table object holds it) and proven unchanged; under the
+  // optimistic one nothing is locked and only the proof is made. A failed
+  // proof raises 8708 and leaves nothing locked; so does any error after
+  // the lock. At either end the status comes back before any lock or proof.
+  std::uint16_t GetCurrentRecord(std::uint8_t* record, bool lock);
+  // One record on (from before the first: the first) or back (from after
+  // the last: the last), and reads it.
+  std::uint16_t GetNextRecord(std::uint8_t* record);
+  std::uint16_t GetPriorRecord(std::uint8_t* record);
+  // Reads up to count following records into consecutive slots of
+  // RecordSize bytes; stops at the first status, whose slot is
+  // zero-filled. count becomes the number of records read; the result is
+  // the last status.
+  std::uint16_t ReadRecordBlock(std::int32_t& count, std::uint8_t* records);
+  // The current record's bytes (RecordSize of them); nil while closed.
+  std::uint8_t* CurrentRecordBuffer();
+
   // --- Field values, accessors, locks and sections ---------------------------
   // Field values in a record buffer of RecordSize bytes given by the caller;
   // none of them takes a lock. value may be nil (only the null flag is

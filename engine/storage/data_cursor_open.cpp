@@ -411,18 +411,9 @@ std::unique_ptr<TDataCursor> TDataCursor::Clone() {
     clone->ActivateRange();
   }
   clone->RecomputeBounds();
-  if (Bof && Eof) {
-    clone->SetNoRecord();
-  } else if (IsPhysicalOrder()) {
-    clone->MoveToPhysicalRecord(CurrentRecordNumber);
-  } else if (const std::uint8_t* key = CurrentKey()) {
-    clone->SeekKey(key, true, false);
-  }
-  if (!(clone->Bof && clone->Eof)) {
-    if (Bof) clone->Bof = true;
-    if (Eof) clone->Eof = true;
-  }
-  clone->ReadCurrentRecord(false);
+  // On the source's record; a source without one leaves the clone before
+  // its first record (the status says so and is of no further use here).
+  clone->SetToCursor(*this);
   return clone;
 }
 
