@@ -1,7 +1,8 @@
 // TDataCursor: table and index definition: creating, deleting, renaming
-// and backing up tables, adding and deleting indexes, the definition checks
-// with the cursor's names, and the rebuild of the deleted-records index
-// after the index file was made anew.
+// and backing up tables, deleting indexes (the adds and their build are in
+// data_cursor_index_build.cpp), the definition checks with the cursor's
+// names, and the rebuild of the deleted-records index after the index file
+// was made anew.
 
 #include <algorithm>
 #include <array>

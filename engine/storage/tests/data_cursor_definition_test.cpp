@@ -634,7 +634,16 @@ TEST_F(DefinitionTest, PrimaryIndexIsAddedToATableWithTheInternalOneOnly) {
   params.PrimaryIndex.Clear();
   bench.CreateTable("Books", params, 10, {4});
   auto cursor = bench.OpenCursor("Books", true);
+  // Reports every 33 %: records 4 and 8 reach it, and the end still gets
+  // its 100.
+  bench.Session.SetProgressSteps(3);
+  std::vector<int> reports;
+  cursor->IndexProgressCallback = [&](TDataCursor*, int percent) {
+    reports.push_back(percent);
+    return true;
+  };
   cursor->AddPrimaryIndex(IndexOver("", {1}, true), false);
+  EXPECT_EQ(reports, (std::vector<int>{40, 80, 100}));
   EXPECT_FALSE(cursor->Table->IndexFile().InternalPrimary());
   ExpectIndexSound(*cursor, kPrimarySlot, 9);
   EXPECT_EQ(ErrorOf([&] { cursor->AddPrimaryIndex(IndexOver("", {3}, true), false); }),
