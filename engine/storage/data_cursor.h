@@ -55,6 +55,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -401,6 +402,55 @@ class TDataCursor {
   void BuildActiveBitmap();
   void BuildRangeBitmap();
   void BuildViewBitmap();
+
+  // --- Filters and conditions ------------------------------------------------
+  // A cursor shows the records that pass its active filters. Each filter of
+  // a local cursor keeps a bitmap of the records that pass it; conditions
+  // an index serves set their records from key ranges without reading
+  // them, everything else is evaluated record by record. Either way a
+  // filter selects the same records.
+  //
+  // A new filter, inactive, from a filter text (parsed, type-checked with
+  // the table's columns, cloned bound to the cursor), a condition tree
+  // taken as it is (owned when ownsExpression), or only a callback. 9482
+  // for a 65th filter, 10051 for a text that is empty, not boolean or
+  // invalid. An afterOthers filter goes to the end of the list and only
+  // looks at records that pass the filters before it; others go before
+  // the first afterOthers filter.
+  TFilter* AddFilter(TFilterCallback callback, std::optional<std::string_view> text, TExpToken* tree,
+                     bool ownsExpression, bool afterOthers, bool estimateCounts, bool costBased,
+                     bool caseInsensitive, bool noPartialCompare);
+  // nil: every filter. 10050 for a filter not in the list (after the list
+  // state was updated).
+  void DropFilter(TFilter* filter);
+  void ActivateFilter(TFilter* filter);
+  void DeactivateFilter(TFilter* filter);
+  // Replaces the tree of an active expression filter (10050 otherwise) and
+  // evaluates it again; nothing for a nil tree.
+  void SetFilterExpression(TExpToken* tree, TFilter* filter);
+  // UseBitmap: some filter is active, or the cursor is in physical order.
+  void UpdateFilterState();
+  // The filter bitmaps: all active filters, or one.
+  void ApplyAllFilters();
+  void ApplyFilter(TFilter* filter);
+  // Incremental upkeep after the cursor's own append or modify (record
+  // given) and delete.
+  void AddRecordToBitmaps(std::int32_t recordNumber, const std::uint8_t* record);
+  void RemoveRecordFromBitmaps(std::int32_t recordNumber);
+  // Marks every node of the tree with how far indexes serve it (level 0,
+  // 1 or 2 of the root returned) and, with estimate, the key counts; the
+  // threshold refuses an index range holding more than 90 % of the active
+  // records unless the other side of its AND or OR is fully served.
+  std::uint8_t OptimizeCondition(TExpToken* node, bool estimate, bool threshold);
+  // Orders AND chains so that the cheapest condition runs first.
+  static void OrderConjunctions(TExpToken* node);
+  // Swaps a top comparison constant-op-column into column-op-constant.
+  static void NormalizeComparison(TExpToken* tree);
+  // The column reader of filter expressions: the stored field's value of
+  // record into the column node (a BLOB read whole). context is the cursor.
+  static void FetchColumnValue(void* context, const std::uint8_t* record, TExpToken* node);
+  // Records read to evaluate filters since the cursor was made (tests).
+  std::int64_t FilterRecordReads = 0;
 
   // --- Text-index parameters ------------------------------------------------
   // Once per open: the parameters stored with "Sys Text", or the defaults.
@@ -857,6 +907,8 @@ class TDataCursor {
   bool ChangeDetected = false;
 
  private:
+  // A filter evaluates itself through the cursor's condition machinery.
+  friend class TFilter;
   // Both counters and flags of a cursor as a user of its table: it counts
   // when QueryResult and QuerySource are both clear or both set.
   bool CountsAsTableUser() const { return QueryResult == QuerySource; }
@@ -957,6 +1009,42 @@ class TDataCursor {
   // inside(key) holds.
   template <typename Inside, typename Visit>
   void ScanWordKeys(const std::uint8_t* lower, Inside inside, Visit visit);
+
+  // --- Filters and conditions ------------------------------------------------
+  // One filter's bitmap from the range and active bitmaps (and the filters
+  // before an afterOthers one), then its evaluation; false asks for a
+  // restart.
+  bool TryApplyFilter(TFilter& filter);
+  // Runs step until it completes, starting again after another session's
+  // change; BitmapBusy meanwhile.
+  void RunFilterStep(const std::function<bool()>& step);
+  // The filter bitmaps and the visible records, then back to the record.
+  void RecomputeFilters(TFilter* only);
+  // Leaves in bitmap the records that satisfy node (records outside the
+  // candidates may stay set); parentOp is the operator above the node.
+  bool ApplyCondition(TRecordsBitmap& bitmap, TExpToken* node, std::uint8_t parentOp);
+  // Tests records one by one: under an AND only the set ones, otherwise
+  // every active record.
+  bool ScanRecords(TRecordsBitmap& bitmap, TExpToken* node, const TFilterCallback* callback,
+                   std::uint8_t parentOp);
+  bool TestRecord(const std::uint8_t* record, std::int32_t recordNumber, const TExpToken* node,
+                  const TFilterCallback* callback);
+  // Index serving of one node into bitmap; false when the node is not
+  // served (the caller scans) and restart when a page changed.
+  bool ServeCondition(TRecordsBitmap& bitmap, TExpToken* node, bool& restart);
+  // The key count of the node's range in its index; -1 when not served.
+  std::int32_t EstimateCondition(TExpToken* node);
+  // Makes current the first index (the table's own primary, then the
+  // secondary ones) whose first key field is the field, ascending, folding
+  // case as asked (any index with anyCase; non-string fields any).
+  bool SelectIndexForField(std::uint16_t fieldNumber, bool caseInsensitive, bool anyCase);
+  // Sets in bitmap (cleared first) the records of the current index's keys
+  // from lower to upper, both included, leaving out keys whose first
+  // excludedLength bytes equal excluded (when given). False: restart.
+  bool ScanKeyRange(const std::uint8_t* lower, const std::uint8_t* upper, const std::uint8_t* excluded,
+                    std::uint16_t excludedLength, TRecordsBitmap& bitmap);
+  // Keys from lower to upper by their sequence numbers. False: restart.
+  bool CountKeyRange(const std::uint8_t* lower, const std::uint8_t* upper, std::int32_t& count);
 
   // The expression of every field of the view (nil for stored fields).
   std::vector<const TExpToken*> fieldExpressions_;

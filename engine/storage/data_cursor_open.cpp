@@ -18,6 +18,7 @@
 #include "engine/storage/record.h"
 #include "engine/support/engine_error.h"
 #include "engine/support/expression_parser.h"
+#include "engine/support/expression_tree.h"
 #include "engine/support/path_utils.h"
 #include "engine/support/utf8_text.h"
 
@@ -404,7 +405,19 @@ std::unique_ptr<TDataCursor> TDataCursor::Clone() {
   // The source's index, range and record.
   clone->SelectIndex(IndexNumber);
   clone->IndexName = IndexName;
-  clone->UseBitmap = clone->IsPhysicalOrder();
+  // Each filter again, with a copy of its tree read through the clone, in
+  // the same order and state.
+  for (const auto& filter : Filters) {
+    TExpToken* tree = nullptr;
+    if (filter->Expression != nullptr) {
+      tree = CopyExpressionTree(filter->Expression);
+      RebindExpressionCursor(tree, this, clone.get());
+    }
+    TFilter* copy = clone->AddFilter(filter->Callback, std::nullopt, tree, true, filter->AfterOthers,
+                                     filter->EstimateCounts, filter->CostBased, false, false);
+    copy->Active = filter->Active;
+  }
+  clone->UseBitmap = clone->IsPhysicalOrder() || clone->FiltersUseBitmap();
   if (RangeActive) {
     clone->SetRangeStartKey(RangeStartKey.data());
     clone->SetRangeEndKey(RangeEndKey.data());

@@ -32,13 +32,14 @@ namespace {
 // Sets a flag for the scope of a computation that must not nest.
 class TBusy {
  public:
-  explicit TBusy(bool& flag) : flag_(flag) { flag_ = true; }
-  ~TBusy() { flag_ = false; }
+  explicit TBusy(bool& flag) : flag_(flag), was_(flag) { flag_ = true; }
+  ~TBusy() { flag_ = was_; }
   TBusy(const TBusy&) = delete;
   TBusy& operator=(const TBusy&) = delete;
 
  private:
   bool& flag_;
+  bool was_;
 };
 
 }  // namespace
@@ -156,6 +157,8 @@ void TDataCursor::ComputeRangeBounds() {
 void TDataCursor::RecomputeBounds() {
   if (!Active || IsRemote()) return;
   ComputeRangeBounds();
+  // A recomputation under way finishes the bitmaps itself.
+  if (BitmapBusy) return;
   if (!IsPhysicalOrder() && !UseBitmap) return;
   UseBitmap = true;
   SizeBitmaps();
@@ -163,8 +166,12 @@ void TDataCursor::RecomputeBounds() {
     FilterRecordCount = 0;
     return;
   }
-  BuildRangeBitmap();
-  BuildActiveBitmap();
+  if (FiltersUseBitmap()) {
+    ApplyAllFilters();
+  } else {
+    BuildRangeBitmap();
+    BuildActiveBitmap();
+  }
   BuildViewBitmap();
 }
 
@@ -172,20 +179,11 @@ void TDataCursor::RecomputeBoundsAfterWrite(std::int32_t recordNumber, const std
   if (!Active || IsRemote()) return;
   ComputeRangeBounds();
   if (!UseBitmap || recordNumber < 1) return;
-  const std::int32_t n = std::max(Table->DataFile().GetRecordCount(), recordNumber);
-  ViewBitmap->SetRecordCount(n);
-  ActiveBitmap->SetRecordCount(n);
-  ActiveBitmap->SetBit(recordNumber);
-  if (RangeActive && record != nullptr) {
-    RangeBitmap->SetRecordCount(n);
-    std::vector<std::uint8_t> key(kKeyBufferSize, 0);
-    BuildKey(record, key.data());
-    if (KeyInRange(key.data())) {
-      RangeBitmap->SetBit(recordNumber);
-    } else {
-      RangeBitmap->ClearBit(recordNumber);
-    }
+  if (record == nullptr) {
+    RecomputeBounds();
+    return;
   }
+  AddRecordToBitmaps(recordNumber, record);
   BuildViewBitmap();
 }
 
@@ -193,8 +191,7 @@ void TDataCursor::RecomputeBoundsAfterDelete(std::int32_t recordNumber) {
   if (!Active || IsRemote()) return;
   ComputeRangeBounds();
   if (!UseBitmap || ViewBitmap->RecordCount() == 0) return;
-  ActiveBitmap->ClearBit(recordNumber);
-  if (RangeActive) RangeBitmap->ClearBit(recordNumber);
+  RemoveRecordFromBitmaps(recordNumber);
   BuildViewBitmap();
 }
 

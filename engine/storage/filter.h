@@ -25,6 +25,16 @@ class TFilter {
   TFilter(const TFilter&) = delete;
   TFilter& operator=(const TFilter&) = delete;
 
+  // Frees the old tree when owned and takes tree (owned likewise); the
+  // marks are the optimiser's for the table as it is now.
+  void SetExpression(TExpToken* tree);
+  // Leaves in Bitmap (prepared by the cursor) the records that pass;
+  // false asks for a restart.
+  bool Evaluate();
+  // After the cursor's own write of record n: grows the bitmap to hold n
+  // and sets n's bit when the record passes, else clears it.
+  void AddRecord(std::int32_t recordNumber, const std::uint8_t* record);
+
   TDataCursor* Cursor;
   bool OwnsExpression;
   // The bound condition; nil for a callback filter.
@@ -43,5 +53,9 @@ class TFilter {
   bool CostBased;
   std::int32_t RemoteHandle = 0;
 };
+
+// Every node of tree whose Cursor is from reads through to instead (a
+// filter tree copied for a clone of the cursor).
+void RebindExpressionCursor(TExpToken* tree, const void* from, void* to);
 
 }  // namespace molvex
