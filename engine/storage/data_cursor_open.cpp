@@ -1,9 +1,11 @@
 // TDataCursor: construction, options, open, close, clone, refresh and
 // change detection.
 
+#include <algorithm>
 #include <cerrno>
 #include <exception>
 #include <utility>
+#include <vector>
 
 #include "engine/storage/blob_buffer.h"
 #include "engine/storage/data_cursor.h"
@@ -448,11 +450,28 @@ bool TDataCursor::TableChanged() const {
 }
 
 void TDataCursor::Resynchronize() {
+  // The position's bookmark, taken before anything is recomputed. A read
+  // that found the change stands on an entry whose record its buffer does
+  // not hold yet; the buffer's key would lead back to the record it came
+  // from, so the entry's own key is kept.
+  std::vector<std::uint8_t> mark;
+  if (!IsPhysicalOrder() && CurrentRecord && !(Bof && Eof)) {
+    const std::uint8_t* key = CurrentKey();
+    if (key != nullptr && GetCurrentRecordNumber() != CurrentRecord->RecordNumber) {
+      mark.assign(key, key + std::min<std::size_t>(KeySize, kKeyBufferSize));
+    }
+  }
   UpdateCounts();
   // Records may have come and gone: the bounds, the visible records and
   // the position (a cursor parked at either end stays parked there).
   RecomputeBounds();
-  Reposition(true);
+  if (mark.empty()) {
+    Reposition(true);
+    return;
+  }
+  mark.resize(kKeyBufferSize, 0);
+  SeekKey(mark.data(), true, true);
+  ReadCurrentRecord(false);
 }
 
 bool TDataCursor::RefreshIfChanged() {

@@ -189,6 +189,35 @@ TEST(DataCursorReads, ReadRecordBlockStopsAtTheFirstStatus) {
   EXPECT_EQ(block[2 * size], 0xAB);  // nothing read past the status
 }
 
+TEST(DataCursorReads, AChangeFoundByTheReadKeepsTheNewPosition) {
+  // Without strict change detection the cursor learns of another session's
+  // change only when it reads from disk: here when it reads the record after
+  // "A" in title order, which lies too far from it to have been read ahead.
+  // The read then starts again on the record the cursor moved to.
+  TCursorBench bench;
+  const TTableCreateParams params = CursorTableParams();
+  constexpr int kRecords = 300;
+  constexpr int kFar = 280;
+  bench.CreateTable("refs", params, kRecords, [&](std::uint8_t* record, int n) {
+    PutInteger(params.Fields[0], record, n);
+    PutString(params.Fields[1], record, n == 2 ? "A" : n == kFar ? "B" : "Z" + std::to_string(n));
+  });
+  TOtherSession other(bench);
+  auto c = bench.OpenCursor("refs");
+  c->SetIndexNumber(kByTitle);
+  c->SetToBegin();
+  ASSERT_EQ(c->GetNextRecord(nullptr), 0);
+  ASSERT_EQ(CurrentId(*c), 2);
+  auto writer = other.Open("refs");
+  ChangeYear(*writer, kFar, 1600);
+  auto buffer = Buffer(*c);
+  EXPECT_EQ(c->GetNextRecord(buffer.data()), 0);
+  EXPECT_EQ(IdOf(*c, buffer), kFar);
+  EXPECT_EQ(GetLEInt16(buffer.data() + c->FieldDesc(3).FieldOffset() + 1), 1600);
+  EXPECT_EQ(c->GetPriorRecord(buffer.data()), 0);
+  EXPECT_EQ(IdOf(*c, buffer), 2);
+}
+
 // --- Locking reads ---------------------------------------------------------------------
 
 TEST(DataCursorReads, PessimisticLockIsHeldByOneCursorAndProvesTheRecord) {
