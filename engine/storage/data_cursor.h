@@ -672,6 +672,12 @@ class TDataCursor {
   std::uint16_t ReadRecordBlock(std::int32_t& count, std::uint8_t* records);
   // The current record's bytes (RecordSize of them); nil while closed.
   std::uint8_t* CurrentRecordBuffer();
+  // The current record as a new record in record (or nil): every non-null
+  // field copied, BLOB values into new values left open on record, so that
+  // the following AppendRecord stores them as values of their own. The
+  // record id goes along only with SuppressAutoInc. 8709 without a current
+  // record (nothing copied); a BLOB failure raises its code.
+  std::uint16_t CloneCurrentRecord(std::uint8_t* record);
 
   // --- Field values, accessors, locks and sections ---------------------------
   // Field values in a record buffer of RecordSize bytes given by the caller;

@@ -19,6 +19,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/storage/blob_buffer.h"
 #include "engine/storage/blob_file.h"
@@ -367,6 +368,57 @@ void TDataCursor::FreeRecordBlobs(std::uint8_t* record) {
     if (record[field.FieldOffset()] == 0 && RecordBlob(field, record) == nullptr) continue;
     CheckBlobResult(FreeBlob(n, record, false, true), field.FieldName());
   }
+}
+
+}  // namespace molvex
+
+namespace molvex {
+
+std::uint16_t TDataCursor::CloneCurrentRecord(std::uint8_t* record) {
+  if (!Active) return MOLVEX_NOCURRREC;
+  SyncWithTable();
+  TNavigationSection section(*this);
+  if (Bof && Eof) return MOLVEX_NOCURRREC;
+  ReadCurrentRecord(false);
+  if (record == nullptr) return 0;
+
+  ClearRecordBuffer(record);
+  std::uint8_t* source = CurrentRecord->GetBuffer();
+  std::vector<std::uint8_t> value;
+  for (std::uint16_t n = 1; n <= FieldCount; ++n) {
+    const TFieldDesc& field = FieldDescs[n - 1];
+    bool isNull = true;
+    if (field.DataType() != dtBlob) {
+      value.assign(std::max<std::size_t>(field.PhysicalSize(), 8), 0);
+      GetFieldValue(n, source, value.data(), isNull);
+      if (!isNull) SetFieldValue(n, record, value.data(), true);
+      continue;
+    }
+    GetFieldValue(n, source, nullptr, isNull);
+    if (isNull) continue;
+    // The stored value is read whole through an internal opener on the
+    // current record, which is closed again whatever happens; the copy
+    // stays open on the caller's record.
+    std::int32_t size = 0;
+    CheckBlobResult(OpenBlob(n, source, bmRead, false, true, size), field.FieldName());
+    std::int32_t copied = 0;
+    std::uint16_t code = 0;
+    try {
+      value.resize(static_cast<std::size_t>(size));
+      code = GetBlob(n, source, 0, value.data(), size, copied, false);
+    } catch (...) {
+      FreeBlob(n, source, false, true);
+      throw;
+    }
+    const std::uint16_t freed = FreeBlob(n, source, false, true);
+    if (code == 0) code = freed;
+    CheckBlobResult(code, field.FieldName());
+    std::int32_t newSize = 0;
+    CheckBlobResult(OpenBlob(n, record, bmReadWrite, false, false, newSize), field.FieldName());
+    CheckBlobResult(PutBlob(n, record, 0, value.data(), copied, false), field.FieldName());
+  }
+  if (SuppressAutoInc) SetRecordId(record, GetRecordId(source));
+  return 0;
 }
 
 }  // namespace molvex

@@ -327,5 +327,48 @@ TEST_F(CursorBlobs, EmptyingAndDroppingARecordFreesEverything) {
   EXPECT_GE(FieldWord(again, kPhoto), 0);
 }
 
+TEST_F(CursorBlobs, CloneCurrentRecordCopiesValuesIntoNewOpenBlobs) {
+  std::vector<std::uint8_t> first = Edit(1);
+  SetValue(first, kNotes, std::string(3000, 'n'));
+  Write(1, first);
+
+  Cursor().SetToBegin();
+  std::vector<std::uint8_t> current(Cursor().RecordSize);
+  ASSERT_EQ(Cursor().GetNextRecord(current.data()), 0);
+  const std::size_t openBefore = Cursor().OpenBlobs.size();
+  std::vector<std::uint8_t> copy(Cursor().RecordSize, 0xAB);
+  ASSERT_EQ(Cursor().CloneCurrentRecord(copy.data()), 0);
+
+  // Plain fields are copied, the id is left to the append.
+  bool isNull = true;
+  char title[32] = {};
+  Cursor().GetFieldValue(kTitle, copy.data(), title, isNull);
+  EXPECT_FALSE(isNull);
+  EXPECT_STREQ(title, "Title 1");
+  EXPECT_EQ(TDataCursor::GetRecordId(copy.data()), 0);
+  // The memo is a value of its own, open on the copy; the photo stays null.
+  EXPECT_LT(FieldWord(copy, kNotes), 0);
+  EXPECT_EQ(NullByte(copy, kPhoto), 0);
+  std::int32_t size = 0;
+  ASSERT_EQ(Cursor().GetBlobSize(kNotes, copy.data(), size, false), 0);
+  EXPECT_EQ(size, 3000);
+  const std::string changed = "changed";
+  ASSERT_EQ(Cursor().PutBlob(kNotes, copy.data(), 0, changed.data(), 7, false), 0);
+  EXPECT_EQ(StoredValue(1, kNotes), std::string(3000, 'n'));
+  // The current record's own opener was closed again: only the copy's is new.
+  EXPECT_EQ(Cursor().OpenBlobs.size(), openBefore + 1);
+
+  Cursor().SuppressAutoInc = true;
+  std::vector<std::uint8_t> withId(Cursor().RecordSize, 0);
+  ASSERT_EQ(Cursor().CloneCurrentRecord(withId.data()), 0);
+  EXPECT_EQ(TDataCursor::GetRecordId(withId.data()), TDataCursor::GetRecordId(current.data()));
+  Cursor().FreeAllBlobs(true);
+
+  TCursorBench empty;
+  empty.CreateTable("none", CursorTableParams(true), 0);
+  auto cursor = empty.OpenCursor("none");
+  EXPECT_EQ(cursor->CloneCurrentRecord(copy.data()), MOLVEX_NOCURRREC);
+}
+
 }  // namespace
 }  // namespace molvex
