@@ -287,6 +287,26 @@ TEST(DataCursorReads, OptimisticLockOnlyProvesTheRecordAgainstOtherSessions) {
   EXPECT_EQ(c->GetCurrentRecord(buffer.data(), true), 0);
 }
 
+TEST(DataCursorReads, AnExclusiveCursorTakesNoLockAndProvesOnlyOptimistically) {
+  for (TLockProtocol protocol : {lpPessimistic, lpOptimistic}) {
+    SCOPED_TRACE(int(protocol));
+    TCursorBench bench;
+    bench.Session.SetLockProtocol(protocol);
+    bench.CreateTable("refs", CursorTableParams(), 2);
+    auto c = bench.OpenCursor("refs", true);
+    auto buffer = Buffer(*c);
+    ASSERT_EQ(c->GetNextRecord(buffer.data()), 0);
+    buffer[c->FieldDesc(3).FieldOffset() + 1] ^= 1;  // not the record as stored
+    if (protocol == lpPessimistic) {
+      EXPECT_EQ(c->GetCurrentRecord(buffer.data(), true), 0);
+      EXPECT_EQ(IdOf(*c, buffer), 1);
+    } else {
+      EXPECT_EQ(ErrorOf([&] { c->GetCurrentRecord(buffer.data(), true); }), MOLVEX_KEYORRECDELETED);
+    }
+    EXPECT_EQ(c->LockedRecord, 0);
+  }
+}
+
 // --- Bookmarks --------------------------------------------------------------------------
 
 TEST(DataCursorBookmarks, BookmarksCompareByRecordNumberOrByKeyWithItsId) {
