@@ -564,6 +564,40 @@ class TDataCursor {
   void IndexRecordText(const std::uint8_t* record);
   bool VerifyTextWords(const std::uint8_t* record);
 
+  // --- Record writes ---------------------------------------------------------
+  // Local cursors; each takes the write section, then the record lock, and
+  // gives both back on every path. A failure after keys were changed puts
+  // the keys back (best effort) and raises the original error; the record
+  // slot is written only after every key step succeeded.
+  //
+  // Adds record (RecordSize bytes): 11013 when ReadOnly, the field checks,
+  // 9729 for a unique key that exists (or an id that an active record has),
+  // all before any key changes. The record takes the table's next id unless
+  // SuppressAutoInc (then it keeps its own and the counter rises to it);
+  // its id is written back into record. Afterwards CurrentRecord is the new
+  // record, and with reposition the cursor stands on it.
+  void AppendRecord(std::uint8_t* record, bool reposition);
+  // Replaces CurrentRecord (8709 without one) by record, keeping its number.
+  // Optimistic protocol: 8708 when the record changed since it was read,
+  // and again on every later call until CancelRecord. With unlock, under
+  // the pessimistic protocol, the cursor's lock on the record goes.
+  void ModifyRecord(std::uint8_t* record, bool unlock, bool reposition);
+  // Ends an edit: the record lock this cursor holds goes (pessimistic), or
+  // ChangeDetected is cleared (optimistic).
+  void CancelRecord();
+  // Deletes CurrentRecord. record is the record as the caller last read it:
+  // unless the cursor holds the record's lock (or is Exclusive), 8708 when
+  // the stored record differs from it. 10258 when another cursor of the
+  // table object holds the record.
+  void DeleteRecord(const std::uint8_t* record, bool reposition);
+  // Index builds: drops record (a slot of the record cache) after its key
+  // could not go into index skippedIndex. Runs inside the caller's write
+  // section and takes no locks.
+  void DiscardRecord(TRecord& record, std::uint8_t skippedIndex);
+  // Test seam: run after every key step of an append or modify, before the
+  // record slot is written; what it throws fails the write there.
+  std::function<void()> AfterWriteKeysHook;
+
   // --- Definition -----------------------------------------------------------
   // Rebuilds "Sys Deleted" and the active-record count from the data file
   // (Open, after the index file was made anew).
