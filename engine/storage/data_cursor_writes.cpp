@@ -110,20 +110,6 @@ class TKeyJournal {
   std::vector<TEntry> entries_;
 };
 
-// The word-index steps of a write. The text index's words are maintained
-// by its own steps; until those are part of the cursor a write leaves the
-// words as they are. Each answers whether a word key changed.
-bool AddRecordWords(TDataCursor& /*cursor*/, const std::uint8_t* /*record*/, std::int32_t /*recordNumber*/) {
-  return false;
-}
-bool UpdateRecordWords(TDataCursor& /*cursor*/, const std::uint8_t* /*oldRecord*/, const std::uint8_t* /*newRecord*/,
-                       std::int32_t /*recordNumber*/) {
-  return false;
-}
-bool RemoveRecordWords(TDataCursor& /*cursor*/, const std::uint8_t* /*record*/, std::int32_t /*recordNumber*/) {
-  return false;
-}
-
 // The cursor's index selection (with its bitmap use) as a write found it.
 struct TIndexSelection {
   explicit TIndexSelection(const TDataCursor& cursor) : Index(cursor.IndexNumber), UseBitmap(cursor.UseBitmap) {}
@@ -172,6 +158,7 @@ void TDataCursor::AppendRecord(std::uint8_t* record, bool reposition) {
   std::vector<std::uint8_t> slotBefore;
   std::int32_t freeHeadBefore = 0;
   bool counted = false;
+  bool wordsAdded = false;
   bool written = false;
   std::int32_t id = 0;
   try {
@@ -239,8 +226,8 @@ void TDataCursor::AppendRecord(std::uint8_t* record, bool reposition) {
     slot->Modified = true;
     IncActiveRecordCount();
     counted = true;
-    const bool wordsChanged = AddRecordWords(*this, bytes, n);
-    (void)wordsChanged;
+    wordsAdded = true;
+    AddTextWords(bytes);
     bool blobsWritten = false;
     if (GetBlobFieldCount() > 0) {
       AssignBlobIds(bytes, true);
@@ -268,6 +255,9 @@ void TDataCursor::AppendRecord(std::uint8_t* record, bool reposition) {
     }
   } catch (...) {
     if (!written) {
+      // Word keys go back best effort: those of strings, and of memos as
+      // far as their buffers still tell.
+      if (wordsAdded) Quietly([&] { RemoveTextWords(slot->GetBuffer()); });
       if (slot != nullptr) {
         Quietly([&] {
           std::uint8_t* bytes = slot->GetBuffer();
@@ -344,6 +334,7 @@ void TDataCursor::ModifyRecord(std::uint8_t* record, bool unlock, bool repositio
   const TIndexSelection selection(*this);
   TKeyJournal keys(*this);
   std::vector<std::uint8_t> before(CurrentRecord->GetBuffer(), CurrentRecord->GetBuffer() + tableSize);
+  bool wordsUpdated = false;
   bool written = false;
   try {
     const std::int32_t oldId = GetRecordId(before.data());
@@ -385,8 +376,9 @@ void TDataCursor::ModifyRecord(std::uint8_t* record, bool unlock, bool repositio
       keys.Replace(kSysDeletedSlot, oldActive.data(), newActive.data(), n);
       keysChanged = true;
     }
-    if (UpdateRecordWords(*this, before.data(), record, n)) keysChanged = true;
     if (AfterWriteKeysHook) AfterWriteKeysHook();
+    wordsUpdated = true;
+    if (UpdateTextWords(record, before.data())) keysChanged = true;
 
     if (SuppressAutoInc) data.SetLastAutoIncValue(std::max(data.GetLastAutoIncValue(), id));
     std::uint8_t* bytes = CurrentRecord->GetBuffer();
@@ -411,6 +403,12 @@ void TDataCursor::ModifyRecord(std::uint8_t* record, bool unlock, bool repositio
     if (unlock && !optimistic && LockedRecord == n) UnlockRecord(n);
   } catch (...) {
     if (!written) {
+      if (wordsUpdated) {
+        // The edit as the record's own, for the word keys' way back.
+        std::vector<std::uint8_t> edited(record, record + tableSize);
+        std::memcpy(edited.data() + 1, before.data() + 1, 4);
+        Quietly([&] { UpdateTextWords(before.data(), edited.data()); });
+      }
       keys.Undo();
       std::memcpy(CurrentRecord->GetBuffer(), before.data(), tableSize);
     }
@@ -483,6 +481,7 @@ void TDataCursor::DeleteRecord(const std::uint8_t* record, bool reposition) {
   std::vector<std::uint8_t> before(CurrentRecord->GetBuffer(), CurrentRecord->GetBuffer() + tableSize);
   const std::int32_t freeHeadBefore = data.Header().FreeHead();
   bool counted = false;
+  bool wordsRemoved = false;
   bool written = false;
   try {
     std::vector<std::uint8_t> key(kKeyBufferSize, 0);
@@ -500,15 +499,16 @@ void TDataCursor::DeleteRecord(const std::uint8_t* record, bool reposition) {
 
     std::uint8_t* bytes = CurrentRecord->GetBuffer();
     bool blobsWritten = false;
+    wordsRemoved = true;
     if (GetBlobFieldCount() > 0) {
       EmptyBlobFields(bytes);
-      RemoveRecordWords(*this, before.data(), n);
+      RemoveTextWords(bytes);
       AssignBlobIds(bytes, true);
       blobsWritten = WriteBlobBuffers();
       StoreBlobReferences(bytes, true);
       FreeAllBlobs(false);
     } else {
-      RemoveRecordWords(*this, before.data(), n);
+      RemoveTextWords(bytes);
     }
     FreeRecord(*CurrentRecord);
     TRecord* stored = ReadRecord(n, false, false, false);
@@ -524,6 +524,7 @@ void TDataCursor::DeleteRecord(const std::uint8_t* record, bool reposition) {
       Quietly([&] { FreeAllBlobs(false); });
       Quietly([&] { data.SetFreeHead(freeHeadBefore); });
       if (counted) Quietly([&] { IncActiveRecordCount(); });
+      if (wordsRemoved) Quietly([&] { AddTextWords(before.data()); });
       keys.Undo();
       std::memcpy(CurrentRecord->GetBuffer(), before.data(), tableSize);
     }
@@ -566,15 +567,14 @@ void TDataCursor::DiscardRecord(TRecord& record, std::uint8_t skippedIndex) {
     ReplaceKey(DeletedKey(false, id).data(), DeletedKey(true, id).data(), static_cast<std::uint32_t>(record.RecordNumber));
     DecActiveRecordCount();
     if (GetBlobFieldCount() > 0) {
-      std::vector<std::uint8_t> words(bytes, bytes + Table->DataFile().GetRecordSize());
       EmptyBlobFields(bytes);
-      RemoveRecordWords(*this, words.data(), record.RecordNumber);
+      RemoveTextWords(bytes);
       AssignBlobIds(bytes, true);
       WriteBlobBuffers();
       StoreBlobReferences(bytes, true);
       FreeAllBlobs(false);
     } else {
-      RemoveRecordWords(*this, bytes, record.RecordNumber);
+      RemoveTextWords(bytes);
     }
     FreeRecord(record);
     record.Modified = true;

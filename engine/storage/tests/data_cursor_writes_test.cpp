@@ -616,6 +616,93 @@ TEST(DataCursorWrites, IdsWrapFromTheLargestToOneAndStayUnique) {
   }
 }
 
+// --- Words, BLOBs and index builds --------------------------------------------------
+
+// The word keys and memo of a record come and go with its writes.
+TEST(DataCursorWrites, WordKeysAndMemosFollowAppendModifyAndDelete) {
+  TCursorBench bench;
+  bench.CreateTable("refs", CursorTableParams(true));
+  auto cursor = bench.OpenCursor("refs");
+  constexpr std::uint16_t kTitle = 2;
+  constexpr std::uint16_t kNotes = 4;
+  const std::string memo = "delta epsilon";
+
+  auto a = NewRecord(*cursor, 1, "alpha beta", 2001);
+  std::int32_t size = 0;
+  ASSERT_EQ(cursor->OpenBlob(kNotes, a.data(), TDataCursor::bmReadWrite, false, false, size), 0);
+  ASSERT_EQ(cursor->PutBlob(kNotes, a.data(), 0, memo.data(), std::int32_t(memo.size()), false), 0);
+  cursor->AppendRecord(a.data(), true);
+  ASSERT_EQ(cursor->FreeBlob(kNotes, a.data(), false, false), 0);
+  const std::int32_t aId = TDataCursor::GetRecordId(cursor->CurrentRecord->GetBuffer());
+  const std::int32_t aNumber = cursor->CurrentRecord->RecordNumber;
+  auto b = NewRecord(*cursor, 2, "beta gamma", 2002);
+  cursor->AppendRecord(b.data(), false);
+  const std::int32_t bId = TDataCursor::GetRecordId(b.data());
+
+  EXPECT_TRUE(cursor->CheckWordKeys(kTitle, "alpha beta", aId, aNumber));
+  EXPECT_TRUE(cursor->CheckWordKeys(kNotes, memo, aId, aNumber));
+  EXPECT_TRUE(cursor->CheckWordKeys(kTitle, "beta gamma", bId, 2));
+  // The stored memo reads back.
+  GoTo(*cursor, 1);
+  auto stored = CurrentBytes(*cursor);
+  ASSERT_EQ(cursor->OpenBlob(kNotes, stored.data(), TDataCursor::bmRead, false, false, size), 0);
+  std::string text(static_cast<std::size_t>(size), '\0');
+  std::int32_t got = 0;
+  ASSERT_EQ(cursor->GetBlob(kNotes, stored.data(), 0, text.data(), size, got, false), 0);
+  EXPECT_EQ(text, memo);
+  ASSERT_EQ(cursor->FreeBlob(kNotes, stored.data(), false, false), 0);
+
+  auto edit = CurrentBytes(*cursor);
+  PutString(cursor->FieldDesc(kTitle), edit.data(), "alpha zeta");
+  cursor->ModifyRecord(edit.data(), false, true);
+  EXPECT_TRUE(cursor->CheckWordKeys(kTitle, "alpha zeta", aId, aNumber));
+  EXPECT_FALSE(cursor->CheckWordKeys(kTitle, "beta", aId, aNumber));
+  EXPECT_TRUE(cursor->CheckWordKeys(kNotes, memo, aId, aNumber));
+
+  const std::uint32_t blocks = cursor->GetBlobBlockCount();
+  cursor->DeleteRecord(CurrentBytes(*cursor).data(), true);
+  EXPECT_FALSE(cursor->CheckWordKeys(kTitle, "alpha", aId, aNumber));
+  EXPECT_FALSE(cursor->CheckWordKeys(kNotes, "delta", aId, aNumber));
+  EXPECT_TRUE(cursor->CheckWordKeys(kTitle, "beta gamma", bId, 2));
+  EXPECT_LE(cursor->GetBlobBlockCount(), blocks);
+  EXPECT_TRUE(cursor->OpenBlobs.empty());
+  EXPECT_EQ(cursor->GetActiveRecordCount(), 1);
+  ExpectSoundIndexes(*cursor);
+}
+
+// An index build drops a record whose key it could not insert: its other
+// keys go, "Sys Deleted" marks it deleted, and its slot heads the free
+// chain.
+TEST(DataCursorWrites, DiscardDropsARecordExceptFromTheSkippedIndex) {
+  TCursorBench bench;
+  bench.CreateTable("refs", CursorTableParams(), 5);
+  auto cursor = bench.OpenCursor("refs");
+  std::vector<std::uint8_t> key(kKeyBufferSize, 0);
+
+  cursor->BeginWrite();
+  TRecord* record = cursor->ReadRecord(3, false, false, false);
+  ASSERT_NE(record, nullptr);
+  // The build of "ByTitle" failed on record 3: its key is not there.
+  cursor->SelectIndex(1);
+  cursor->BuildKey(record->GetBuffer(), key.data());
+  cursor->DeleteKey(key.data());
+  cursor->SelectIndex(kPrimarySlot);
+  cursor->DiscardRecord(*record, 1);
+  cursor->ReleaseRecord(record);
+  cursor->FlushBuffers(false, false, true, true, false);
+  cursor->EndWrite();
+
+  EXPECT_EQ(cursor->IndexNumber, kPrimarySlot);
+  EXPECT_EQ(cursor->GetActiveRecordCount(), 4);
+  EXPECT_EQ(cursor->GetPhysicalRecordCount(), 5);
+  EXPECT_EQ(cursor->Table->DataFile().Header().FreeHead(), 3);
+  ExpectSoundIndexes(*cursor);
+  // The slot is the next append's.
+  auto r = NewRecord(*cursor, 30, "New", 2030);
+  cursor->AppendRecord(r.data(), true);
+  EXPECT_EQ(cursor->CurrentRecord->RecordNumber, 3);
+}
+
 // --- Processes ----------------------------------------------------------------------
 
 TEST(DataCursorWrites, TwoProcessesAppendingAtOnceLeaveOneConsistentTable) {
