@@ -24,6 +24,10 @@
 //   data_cursor_navigation.cpp   index selection, positioning, moves,
 //                                sequence numbers and record counts
 //   data_cursor_range.cpp        ranges, range bounds and record bitmaps
+//   data_cursor_filters.cpp      the filter list, filter bitmaps, records
+//                                evaluated one by one
+//   data_cursor_conditions.cpp   conditions served from index ranges, the
+//                                condition optimiser
 // and later files for record operations,
 // filters and BLOB access.
 //

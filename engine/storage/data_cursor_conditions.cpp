@@ -100,6 +100,23 @@ std::string_view ConstantText(const TExpToken& node) {
 
 bool IsColumn(const TExpToken* node) { return node != nullptr && node->Kind == nkColumn && node->FieldNumber > 0; }
 
+// Ill-formed bytes: the evaluator and the key compare may each read them
+// their own way, so such a constant is evaluated record by record.
+bool WellFormedUtf8(std::string_view text) {
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const std::size_t start = pos;
+    if (Utf8Decode(text, pos) == 0xFFFD && text.substr(start, 3) != "\xEF\xBF\xBD") return false;
+  }
+  return true;
+}
+
+bool IsUpperCase(std::string_view text) {
+  std::string upper(text);
+  Utf8UpperCaseInPlace(upper.data(), upper.size());
+  return upper == text;
+}
+
 // A constant the key of field can stand for exactly.
 bool KeyableConstant(const TFieldDesc& field, const TExpToken* value) {
   if (value == nullptr || value->Kind != nkConstant || value->IsParameter || value->IsNull) return false;
@@ -107,7 +124,7 @@ bool KeyableConstant(const TFieldDesc& field, const TExpToken* value) {
   switch (field.DataType()) {
     case dtString: {
       const std::string_view text = ConstantText(*value);
-      return !text.empty() && text.size() + 1 <= field.PhysicalSize();
+      return !text.empty() && text.size() + 1 <= field.PhysicalSize() && WellFormedUtf8(text);
     }
     case dtSmallInt:
     case dtWord:
@@ -127,12 +144,6 @@ bool KeyableConstant(const TFieldDesc& field, const TExpToken* value) {
     default:
       return false;
   }
-}
-
-bool IsUpperCase(std::string_view text) {
-  std::string upper(text);
-  Utf8UpperCaseInPlace(upper.data(), upper.size());
-  return upper == text;
 }
 
 }  // namespace
@@ -186,6 +197,12 @@ static bool PlanRange(const TDataCursor& cursor, const TExpToken* node, TRangePl
         return true;
       }
       if (!KeyableConstant(plan.Field, value)) return false;
+      // A text that collates like the empty one would order NULLs (read as
+      // the empty text) unlike their null keys.
+      if (plan.Field.DataType() == dtString && !binaryOrder &&
+          LocaleCompareStrings(cursor.LanguageId, cursor.SortId, ConstantText(*value), {}, 0, false) == 0) {
+        return false;
+      }
       if (upper && (plan.Field.DataType() != dtString || !IsUpperCase(ConstantText(*value)))) return false;
       plan.CaseInsensitive = upper;
       plan.Form = TRangeForm::Compare;
@@ -612,7 +629,7 @@ std::uint8_t TDataCursor::OptimizeCondition(TExpToken* node, bool estimate, bool
 
   if (node->Kind == nkUnary && (node->Code == ocNot || node->Code == ocNegate || node->Code == ocUnaryPlus)) {
     // Minus and plus of a condition are evaluated as a whole.
-    if (node->Code != ocNot) return olNoIndex;
+    if (node->Code != ocNot || node->Left == nullptr) return olNoIndex;
     OptimizeCondition(node->Left, estimate, threshold);
     node->OptimizeLevel = node->Left->OptimizeLevel;
     node->EstimatedCount = node->Left->EstimatedCount;

@@ -1,0 +1,366 @@
+// Conditions served from indexes: what the optimiser marks, that served
+// conditions read no record, the threshold, and the proof that a served
+// filter selects exactly what record-by-record evaluation selects.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/storage/filter.h"
+#include "engine/storage/tests/data_cursor_helpers.h"
+#include "engine/storage/tests/data_file_helpers.h"
+#include "engine/support/data_types.h"
+#include "engine/support/engine_error.h"
+#include "engine/support/expression_codes.h"
+#include "engine/support/expression_token.h"
+#include "engine/support/key_encoding.h"
+#include "engine/support/language_names.h"
+
+namespace lumora::testing {
+namespace {
+
+using namespace molvex;
+
+constexpr std::uint16_t kGerman = 0x0407;
+constexpr std::uint16_t kSpanish = 0x040A;
+
+// Name (string 20, field 1), Number (integer, field 2), Year (smallint,
+// field 3, never indexed).
+struct TRow {
+  std::optional<std::string> Name;
+  std::optional<std::int32_t> Number;
+  std::int16_t Year = 2000;
+};
+
+struct TIndexSpec {
+  std::string Name;
+  std::uint16_t Field;
+  bool CaseInsensitive = false;
+};
+
+TTableCreateParams RowTable(std::uint16_t language, std::uint16_t sort, const std::vector<TIndexSpec>& indexes) {
+  TTableCreateParams p;
+  p.Fields = {MakeField(0, "Name", dtString, 20), MakeField(0, "Number", dtInteger),
+              MakeField(0, "Year", dtSmallInt)};
+  LayOutFields(p.Fields);
+  p.LanguageId = language;
+  p.SortId = sort;
+  for (const TIndexSpec& spec : indexes) {
+    TIndexDesc d;
+    d.SetName(spec.Name);
+    d.SetFieldNumber(0, spec.Field);
+    d.SetFieldCount(1);
+    d.SetCaseInsensitive(spec.CaseInsensitive);
+    d.SetKeyLength(static_cast<std::uint16_t>(FieldKeySize(p.Fields[spec.Field - 1]) + 1 + 4));
+    p.SecondaryIndexes.push_back(d);
+  }
+  return p;
+}
+
+TRecordFiller Fill(const TTableCreateParams& p, const std::vector<TRow>& rows) {
+  return [fields = p.Fields, rows](std::uint8_t* record, int n) {
+    const TRow& row = rows[std::size_t(n - 1)];
+    if (row.Name) PutString(fields[0], record, *row.Name);
+    if (row.Number) PutInteger(fields[1], record, *row.Number);
+    PutSmallInt(fields[2], record, row.Year);
+  };
+}
+
+const std::vector<TIndexSpec> kAllIndexes = {{"ByName", 1}, {"ByNameNoCase", 1, true}, {"ByNumber", 2}};
+
+// The visible record numbers in physical order.
+std::vector<std::int32_t> VisibleSet(TDataCursor& c) {
+  std::vector<std::int32_t> out;
+  for (std::int32_t n = 1; n <= c.ViewBitmap->RecordCount(); ++n) {
+    if (c.ViewBitmap->IsSet(n)) out.push_back(n);
+  }
+  return out;
+}
+
+TFilter* Add(TDataCursor& c, std::string_view text, bool caseInsensitive = false, bool noPartial = false) {
+  TFilter* f = c.AddFilter({}, text, nullptr, true, false, true, true, caseInsensitive, noPartial);
+  c.ActivateFilter(f);
+  return f;
+}
+
+class ConditionsTest : public ::testing::Test {
+ protected:
+  std::unique_ptr<TDataCursor> Open(const std::vector<TIndexSpec>& indexes, const std::vector<TRow>& rows,
+                                    std::uint16_t language = 0, std::uint16_t sort = 0) {
+    const std::string name = "c" + std::to_string(tables_++);
+    const TTableCreateParams p = RowTable(language, sort, indexes);
+    Bench.CreateTable(name, p, int(rows.size()), Fill(p, rows));
+    return Bench.OpenCursor(name);
+  }
+  TCursorBench Bench;
+
+ private:
+  int tables_ = 0;
+};
+
+const std::vector<TRow> kSmallRows = {
+    {"alpha", 1}, {"Beta", 2}, {std::nullopt, 3}, {"gamma", std::nullopt}, {"BETA", 5}, {"delta", 6},
+};
+
+TEST_F(ConditionsTest, ServedConditionsReadNoRecord) {
+  struct TCase {
+    std::string Text;
+    std::vector<std::int32_t> Expected;
+    std::uint8_t Level;
+  };
+  const TCase cases[] = {
+      {"Name = 'Beta'", {2}, olFullIndex},
+      {"'Beta' < Name", {1, 4, 6}, olFullIndex},  // a whole condition constant-first
+      {"Name <> 'Beta'", {1, 3, 4, 5, 6}, olFullIndex},  // null values included
+      {"Name < 'C'", {2, 3, 5}, olFullIndex},  // a NULL string orders as the empty text
+      {"Number >= 5", {5, 6}, olFullIndex},
+      {"Number <> 5", {1, 2, 3, 4, 6}, olFullIndex},
+      {"Name IS NULL", {3}, olFullIndex},
+      {"Number IN (1, 6, 9)", {1, 6}, olFullIndex},
+      {"Name NOT BETWEEN 'B' AND 'D'", {1, 3, 4, 6}, olFullIndex},
+      {"Name = 'gam*'", {4}, olFullIndex},
+      {"UPPER(Name) = UPPER('beta')", {2, 5}, olFullIndex},  // the case-insensitive index
+      {"Name = 'Beta' OR Number = 6", {2, 6}, olFullIndex},
+      {"NOT (Number < 3)", {3, 4, 5, 6}, olFullIndex},
+  };
+  auto c = Open(kAllIndexes, kSmallRows);
+  for (const TCase& t : cases) {
+    const std::int64_t reads = c->FilterRecordReads;
+    TFilter* f = Add(*c, t.Text);
+    EXPECT_EQ(VisibleSet(*c), t.Expected) << t.Text;
+    EXPECT_EQ(f->OptimizeLevel, t.Level) << t.Text;
+    EXPECT_EQ(c->FilterRecordReads, reads) << t.Text;
+    c->DropFilter(f);
+  }
+}
+
+TEST_F(ConditionsTest, WithoutAFittingIndexRecordsAreRead) {
+  // Only a case-sensitive index on Name: UPPER(Name) is scanned; so is a
+  // comparison whose constant cannot be a key of the field.
+  auto c = Open({{"ByName", 1}}, kSmallRows);
+  for (std::string_view text : {"UPPER(Name) = UPPER('beta')", "Name = 'a text longer than the field'",
+                                "LOWER(Name) = 'beta'", "Year = 2000 AND Name = Name"}) {
+    const std::int64_t reads = c->FilterRecordReads;
+    TFilter* f = Add(*c, text);
+    EXPECT_EQ(f->OptimizeLevel, olNoIndex) << text;
+    EXPECT_GT(c->FilterRecordReads, reads) << text;
+    c->DropFilter(f);
+  }
+}
+
+TEST_F(ConditionsTest, AndEvaluatesTheUnservedSideOnTheServedRecordsOnly) {
+  auto c = Open(kAllIndexes, kSmallRows);
+  const std::int64_t reads = c->FilterRecordReads;
+  TFilter* f = Add(*c, "Year = 2000 AND Number <= 2");
+  EXPECT_EQ(f->OptimizeLevel, olPartialIndex);
+  EXPECT_EQ(VisibleSet(*c), (std::vector<std::int32_t>{1, 2}));
+  EXPECT_EQ(c->FilterRecordReads - reads, 2) << "Year read for the two records of the range only";
+}
+
+TEST_F(ConditionsTest, ThresholdScansAConditionMatchingMostRecords) {
+  std::vector<TRow> rows;
+  for (int i = 1; i <= 100; ++i) rows.push_back({"n" + std::to_string(i), i});
+  for (bool costBased : {true, false}) {
+    auto c = Open(kAllIndexes, rows);
+    c->QuerySource = true;
+    const std::int64_t reads = c->FilterRecordReads;
+    TFilter* f = c->AddFilter({}, "Number > 5", nullptr, true, false, true, costBased, false, false);
+    c->ActivateFilter(f);
+    EXPECT_EQ(c->GetRecordCount(), 95);
+    if (costBased) {
+      EXPECT_EQ(f->OptimizeLevel, olNoIndex);
+      EXPECT_TRUE(f->Expression->TooCostly);
+      EXPECT_EQ(c->FilterRecordReads - reads, 100);
+    } else {
+      EXPECT_EQ(f->OptimizeLevel, olFullIndex);
+      EXPECT_EQ(c->FilterRecordReads, reads);
+    }
+  }
+}
+
+TEST_F(ConditionsTest, DeletedRecordsStayHiddenUnderNotAndOr) {
+  const TTableCreateParams p = RowTable(0, 0, kAllIndexes);
+  Bench.CreateTable("d", p, 6, Fill(p, kSmallRows), {2, 5});
+  auto c = Bench.OpenCursor("d");
+  for (std::string_view text : {"NOT (Number = 1)", "Number = 2 OR Name <> 'x'", "NOT (Name IS NULL)"}) {
+    TFilter* f = Add(*c, text);
+    for (std::int32_t n : VisibleSet(*c)) EXPECT_TRUE(n != 2 && n != 5) << text;
+    c->DropFilter(f);
+  }
+}
+
+// --- Equivalence -------------------------------------------------------------------------
+//
+// The same filters on two tables with the same records, one with indexes
+// and one without (where everything is evaluated record by record), must
+// show the same records.
+
+const char* const kNames[] = {
+    "a",     "A",     "ab",     "Ab",      "abc",    "b",      "c",     "ch",      "cha",   "chico", "cz",
+    "d",     "l",     "ll",     "lla",     "lz",     "m",      "ä",     "ae",      "af",    "Äpfel", "apfel",
+    "straße", "strasse", "STRASSE", "é",     "e",      "E",      "z",     "Z",       "ñ",     "n",     "o",
+    "ö",     "oe",    "ü",      "ue",      "x y",    "_",      "a_b",   "A_B",     "Ω",     "ω",     "日本",
+    "中",    "ß",     "ss",     "cs",      "csz",    "Ch",     "CH",    "word one", "two words",
+};
+
+std::string Quote(std::string_view s) {
+  std::string out = "'";
+  for (char ch : s) {
+    out += ch;
+    if (ch == '\'') out += '\'';
+  }
+  return out + "'";
+}
+
+class TFilterMaker {
+ public:
+  explicit TFilterMaker(std::uint32_t seed) : random_(seed) {}
+
+  std::string Make(int depth) {
+    if (depth > 0 && Pick(3) == 0) {
+      switch (Pick(3)) {
+        case 0: return "NOT (" + Make(depth - 1) + ")";
+        case 1: return "(" + Make(depth - 1) + ") AND (" + Make(depth - 1) + ")";
+        default: return "(" + Make(depth - 1) + ") OR (" + Make(depth - 1) + ")";
+      }
+    }
+    return Leaf();
+  }
+
+ private:
+  int Pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(random_); }
+  std::string Name() {
+    const int n = Pick(int(std::size(kNames)) + 3);
+    if (n == int(std::size(kNames))) return "";
+    if (n == int(std::size(kNames)) + 1) return "a text longer than the field";
+    if (n == int(std::size(kNames)) + 2) return "NULL";
+    return kNames[n];
+  }
+  std::string NameConstant() {
+    std::string n = Name();
+    return n == "NULL" ? n : Quote(n);
+  }
+  std::string Op() {
+    static const char* const ops[] = {"=", "<>", ">", "<", ">=", "<="};
+    return ops[Pick(6)];
+  }
+  std::string Number() { return std::to_string(Pick(30) - 5); }
+  std::string Upper(std::string s) {
+    for (char& ch : s) {
+      if (ch >= 'a' && ch <= 'z') ch = char(ch - 'a' + 'A');
+    }
+    return s;
+  }
+
+  std::string Leaf() {
+    switch (Pick(16)) {
+      case 0: return "Name " + Op() + " " + NameConstant();
+      case 1: return NameConstant() + " " + Op() + " Name";
+      case 2:
+        return "UPPER(Name) " + Op() + " " + (Pick(2) ? "UPPER(" + Quote(Name()) + ")" : Quote(Upper(Name())));
+      case 3: return "LOWER(Name) = " + Quote(Name());
+      case 4: return "Name " + std::string(Pick(2) ? "=" : "<>") + " " + Quote(Name().substr(0, 2) + "*");
+      case 5: return "Name " + std::string(Pick(2) ? "LIKE " : "NOT LIKE ") + Quote(Name().substr(0, 2) + "%");
+      case 6: return std::string(Pick(2) ? "Name" : "Number") + (Pick(2) ? " IS NULL" : " IS NOT NULL");
+      case 7:
+        return "Name " + std::string(Pick(2) ? "IN" : "NOT IN") + " (" + NameConstant() + ", " + NameConstant() +
+               ", " + NameConstant() + ")";
+      case 8:
+        return "Name " + std::string(Pick(2) ? "BETWEEN " : "NOT BETWEEN ") + NameConstant() + " AND " +
+               NameConstant();
+      case 9: return "Number " + Op() + " " + Number();
+      case 10: return Number() + " " + Op() + " Number";
+      case 11: return "Number " + std::string(Pick(2) ? "IN" : "NOT IN") + " (" + Number() + ", " + Number() + ")";
+      case 12: return "Number BETWEEN " + Number() + " AND " + Number();
+      case 13: {
+        static const char* const forms[] = {"= TRUE", "= FALSE", "<> TRUE", "<> FALSE"};
+        return "TEXTSEARCH(" + Quote(Pick(2) ? "word" : "two") + " IN Name) " + forms[Pick(4)];
+      }
+      case 14: return "Year " + Op() + " " + std::to_string(1995 + Pick(10));
+      default: return "Name " + Op() + " " + Quote(Name().substr(0, 1));
+    }
+  }
+
+  std::mt19937 random_;
+};
+
+std::vector<TRow> RandomRows(int count, std::uint32_t seed) {
+  std::mt19937 random(seed);
+  auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
+  std::vector<TRow> rows;
+  for (int i = 0; i < count; ++i) {
+    TRow row;
+    if (pick(10) != 0) row.Name = kNames[pick(int(std::size(kNames)))];
+    if (pick(8) != 0) row.Number = pick(30) - 5;
+    row.Year = static_cast<std::int16_t>(1995 + pick(10));
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+struct TCollationCase {
+  std::uint16_t Language;
+  std::uint16_t Sort;
+};
+
+class EquivalenceTest : public ConditionsTest, public ::testing::WithParamInterface<TCollationCase> {};
+
+TEST_P(EquivalenceTest, ServedFiltersSelectWhatRecordByRecordEvaluationSelects) {
+  constexpr int kRecords = 400;
+  constexpr int kFilters = 500;
+  const TCollationCase collation = GetParam();
+  const std::vector<TRow> rows = RandomRows(kRecords, 7 + collation.Language);
+  auto served = Open(kAllIndexes, rows, collation.Language, collation.Sort);
+  auto scanned = Open({}, rows, collation.Language, collation.Sort);
+  TFilterMaker maker(11 + collation.Language);
+  int servedSome = 0;
+  int refused = 0;
+  for (int i = 0; i < kFilters; ++i) {
+    const std::string text = maker.Make(2);
+    const bool caseInsensitive = i % 5 == 0;
+    const bool noPartial = i % 7 == 0;
+    // A text the type check refuses is refused on both tables alike.
+    std::uint16_t refusedA = 0;
+    std::uint16_t refusedB = 0;
+    TFilter* a = nullptr;
+    TFilter* b = nullptr;
+    try {
+      a = Add(*served, text, caseInsensitive, noPartial);
+    } catch (const EMolvexEngineError& e) {
+      refusedA = e.ErrorCode();
+    }
+    try {
+      b = Add(*scanned, text, caseInsensitive, noPartial);
+    } catch (const EMolvexEngineError& e) {
+      refusedB = e.ErrorCode();
+    }
+    ASSERT_EQ(refusedA, refusedB) << text;
+    if (refusedA != 0) {
+      ++refused;
+      continue;
+    }
+    ASSERT_EQ(VisibleSet(*served), VisibleSet(*scanned)) << text << (caseInsensitive ? " (ignoring case)" : "");
+    if (a->OptimizeLevel != olNoIndex) ++servedSome;
+    EXPECT_EQ(b->OptimizeLevel, olNoIndex);
+    served->DropFilter(a);
+    scanned->DropFilter(b);
+  }
+  EXPECT_GT(servedSome, kFilters / 5) << "the indexes serve a good share of the filters";
+  EXPECT_LT(refused, kFilters / 10) << "most generated texts are valid filters";
+}
+
+INSTANTIATE_TEST_SUITE_P(Collations, EquivalenceTest,
+                         ::testing::Values(TCollationCase{0, 0}, TCollationCase{kGerman, kGermanPhoneBookSortId},
+                                           TCollationCase{kSpanish, 0}),
+                         [](const auto& info) {
+                           return info.param.Language == 0 ? std::string("Binary")
+                                  : info.param.Language == kGerman ? std::string("GermanPhoneBook")
+                                                                   : std::string("SpanishTraditional");
+                         });
+
+}  // namespace
+}  // namespace lumora::testing
