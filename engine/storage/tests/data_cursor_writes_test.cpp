@@ -502,6 +502,36 @@ TEST(DataCursorWrites, OptimisticModifyFailsAfterAnotherSessionsChangeUntilCance
   EXPECT_EQ(TitleOf(*b, b->CurrentRecord->GetBuffer()), "By A");
 }
 
+// A pessimistic edit: the locking read takes the record, a modify with
+// unlock or a cancel gives it back, and another cursor of the table object
+// cannot take it in between.
+TEST(DataCursorWrites, PessimisticEditHoldsTheRecordFromTheLockingReadToItsEnd) {
+  TCursorBench bench;
+  bench.CreateTable("refs", CursorTableParams(), 3);
+  auto cursor = bench.OpenCursor("refs");
+  auto sibling = bench.OpenCursor("refs");
+  GoTo(*cursor, 2);
+  GoTo(*sibling, 2);
+
+  std::vector<std::uint8_t> edit = CurrentBytes(*cursor);
+  ASSERT_EQ(cursor->GetCurrentRecord(edit.data(), true), 0);
+  EXPECT_EQ(cursor->LockedRecord, 2);
+  PutString(cursor->FieldDesc(2), edit.data(), "Edited");
+  const auto siblingSeen = CurrentBytes(*sibling);
+  EXPECT_EQ(ErrorOf([&] { sibling->DeleteRecord(siblingSeen.data(), false); }), MOLVEX_RECLOCKFAILED);
+  cursor->ModifyRecord(edit.data(), true, true);
+  EXPECT_EQ(cursor->LockedRecord, 0);
+  EXPECT_FALSE(cursor->Table->IsRecordLocked(2));
+
+  ASSERT_EQ(cursor->GetCurrentRecord(edit.data(), true), 0);
+  EXPECT_EQ(TitleOf(*cursor, edit.data()), "Edited");
+  EXPECT_TRUE(cursor->Table->IsRecordLocked(2));
+  cursor->CancelRecord();
+  EXPECT_EQ(cursor->LockedRecord, 0);
+  EXPECT_FALSE(cursor->Table->IsRecordLocked(2));
+  cursor->CancelRecord();  // nothing held: nothing to give back
+}
+
 // --- Delete -------------------------------------------------------------------------
 
 TEST(DataCursorWrites, DeleteOfAChangedRecordFailsUnlessTheCursorHoldsItsLock) {
