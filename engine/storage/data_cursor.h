@@ -86,6 +86,7 @@ class TIndexWalk;
 class TKeyMaintenance;
 class TPage;
 class TRecord;
+struct THeadersSound;
 struct TSessionSettings;
 struct TTableCreateParams;
 struct TTableDefinition;
@@ -663,6 +664,29 @@ class TDataCursor {
   bool IndexDefinitionChanged(const TIndexDesc& oldIndex, const TIndexDesc& newIndex,
                               std::span<const TFieldDesc> newFields) const;
   static void RenumberFields(TTableCreateParams& definition);
+
+  // --- Table maintenance ----------------------------------------------------
+  // Verify (verifyOnly) or repair of the whole table on a closed, exclusive
+  // cursor (writable to repair): headers, text-index parameters, record
+  // ids, index keys, "Sys Deleted", BLOB chains, word keys, index trees
+  // and the auto-increment value, each finding logged through
+  // RepairLogCallback with progress through RepairProgressCallback (the
+  // flags tell whether to use them). Repair mends what it logs and
+  // rebuilds invalid indexes (always with forceIndexRebuild); a verify
+  // never writes a byte. keepMismatchedBlobs corrects a BLOB block of
+  // another id instead of cutting the chain. True when nothing was wrong.
+  // The cursor is closed again afterwards.
+  bool RepairTable(bool verifyOnly, bool keepMismatchedBlobs, bool forceIndexRebuild, bool logCallbackSet,
+                   bool progressCallbackSet);
+  // The three files' header checks through the log; repair fixes what it
+  // can. Whether each was sound (BLOB: true without BLOB fields).
+  THeadersSound VerifyHeaders(bool verifyOnly);
+  // Every index of the table emptied (open cursor).
+  void EmptyIndexFile();
+  // Removes every record of the open, exclusive, writable cursor's table;
+  // the next record number becomes 1. The cursor stands before the first
+  // record.
+  void EmptyTable();
 
   // --- Bookmarks and record reads ---------------------------------------------
   // A bookmark holds GetBookmarkSize() bytes: in physical order the record

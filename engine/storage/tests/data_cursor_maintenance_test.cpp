@@ -1,0 +1,271 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/storage/data_cursor.h"
+#include "engine/storage/data_file.h"
+#include "engine/storage/data_table.h"
+#include "engine/storage/index_file.h"
+#include "engine/storage/record.h"
+#include "engine/storage/tests/data_cursor_helpers.h"
+#include "engine/storage/tests/data_table_helpers.h"
+#include "engine/support/engine_error.h"
+
+namespace molvex {
+namespace {
+
+using lumora::testing::CursorTableParams;
+using lumora::testing::FileBytes;
+using lumora::testing::PutInteger;
+using lumora::testing::TCursorBench;
+
+std::uint16_t ErrorOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const EMolvexEngineError& e) {
+    return e.ErrorCode();
+  }
+  return 0;
+}
+
+// What one verify or repair run reported.
+struct TRunReport {
+  bool Result = false;
+  std::vector<std::string> Log;
+  std::vector<std::pair<std::string, int>> Progress;
+
+  bool Logged(const std::string& line) const {
+    for (const std::string& l : Log) {
+      if (l == line) return true;
+    }
+    return false;
+  }
+  std::vector<int> Steps(const std::string& step) const {
+    std::vector<int> out;
+    for (const auto& [text, percent] : Progress) {
+      if (text == step) out.push_back(percent);
+    }
+    return out;
+  }
+};
+
+class MaintenanceTest : public ::testing::Test {
+ public:
+  static constexpr const char* kTable = "books";
+
+  void SetUp() override { bench_.CreateTable(kTable, CursorTableParams(), 5, {4}); }
+
+  TRunReport Run(bool verifyOnly, bool force = false) {
+    TRunReport report;
+    auto cursor = bench_.NewCursor(kTable);
+    cursor->SetExclusive(true);
+    cursor->SetRepairLogCallback([&report](TDataCursor*, std::string_view line) {
+      report.Log.emplace_back(line);
+      return true;
+    });
+    cursor->SetRepairProgressCallback([&report](TDataCursor*, std::string_view step, int percent) {
+      report.Progress.emplace_back(std::string(step), percent);
+      return true;
+    });
+    report.Result = cursor->RepairTable(verifyOnly, false, force, true, true);
+    EXPECT_FALSE(cursor->Active);
+    EXPECT_FALSE(cursor->RepairMode);
+    return report;
+  }
+
+  // Changes record n of the table in place, the indexes left alone.
+  void Damage(std::int32_t n, const std::function<void(TDataCursor&, TRecord&)>& change) {
+    auto cursor = bench_.OpenCursor(kTable, true);
+    TDataFile& data = cursor->Table->DataFile();
+    TRecord* record = data.GetRecord(cursor.get(), n, rdForward, false, false);
+    change(*cursor, *record);
+    record->Modified = true;
+    data.ReleaseRecord(record);
+    cursor->Table->FlushTable(false, true, true, true, false);
+    cursor->Close(false);
+  }
+
+  std::string Files() const {
+    return FileBytes(bench_.FilePath("books.DAT")) + "|" + FileBytes(bench_.FilePath("books.IDX"));
+  }
+
+  TCursorBench bench_;
+};
+
+TEST_F(MaintenanceTest, SoundTableVerifiesWithOnlyStartAndEndLinesAndFullProgress) {
+  bench_.CreateTable("big", CursorTableParams(), 40);
+  TRunReport report;
+  auto cursor = bench_.NewCursor("big");
+  cursor->SetExclusive(true);
+  cursor->SetRepairLogCallback([&report](TDataCursor*, std::string_view line) {
+    report.Log.emplace_back(line);
+    return true;
+  });
+  cursor->SetRepairProgressCallback([&report](TDataCursor*, std::string_view step, int percent) {
+    report.Progress.emplace_back(std::string(step), percent);
+    return true;
+  });
+  EXPECT_TRUE(cursor->RepairTable(true, false, false, true, true));
+
+  ASSERT_EQ(report.Log.size(), 2u);
+  EXPECT_EQ(report.Log[0].rfind("Verification of table big started at ", 0), 0u) << report.Log[0];
+  EXPECT_EQ(report.Log[1].rfind("Verification of table big completed at ", 0), 0u) << report.Log[1];
+  // "YYYY-MM-DD HH:MM:SS"
+  EXPECT_EQ(report.Log[1].size(), std::string("Verification of table big completed at ").size() + 19);
+
+  EXPECT_EQ(report.Steps("Verifying headers"), (std::vector<int>{0, 100}));
+  std::vector<int> fives;
+  for (int p = 5; p <= 100; p += 5) fives.push_back(p);
+  EXPECT_EQ(report.Steps("Verifying record, index, and BLOB data"), fives);
+  EXPECT_EQ(report.Steps("Verifying index data"), (std::vector<int>{50, 100}));
+}
+
+TEST_F(MaintenanceTest, EmptyTableReportsEveryPhaseComplete) {
+  bench_.CreateTable("none", CursorTableParams(), 0);
+  auto cursor = bench_.NewCursor("none");
+  cursor->SetExclusive(true);
+  std::vector<std::pair<std::string, int>> progress;
+  cursor->SetRepairProgressCallback([&progress](TDataCursor*, std::string_view step, int percent) {
+    progress.emplace_back(std::string(step), percent);
+    return true;
+  });
+  // Without a log callback the run is as quiet as asked. The index phase
+  // counts indexes (two), not records.
+  EXPECT_TRUE(cursor->RepairTable(true, false, false, false, true));
+  EXPECT_EQ(progress, (std::vector<std::pair<std::string, int>>{{"Verifying headers", 0},
+                                                                 {"Verifying headers", 100},
+                                                                 {"Verifying record, index, and BLOB data", 100},
+                                                                 {"Verifying index data", 50},
+                                                                 {"Verifying index data", 100}}));
+}
+
+TEST_F(MaintenanceTest, PreconditionsComeFirst) {
+  auto shared = bench_.NewCursor(kTable);
+  EXPECT_EQ(ErrorOf([&] { shared->RepairTable(true, false, false, false, false); }), MOLVEX_NEEDEXCLACCESS);
+  auto open = bench_.OpenCursor(kTable, true);
+  EXPECT_EQ(ErrorOf([&] { open->RepairTable(true, false, false, false, false); }), MOLVEX_TABLEOPEN);
+  open->Close(false);
+  auto readOnly = bench_.NewCursor(kTable);
+  readOnly->SetExclusive(true);
+  readOnly->SetReadOnly(true);
+  EXPECT_EQ(ErrorOf([&] { readOnly->RepairTable(false, false, false, false, false); }), MOLVEX_OSEACCES);
+  // Verifying needs no write access.
+  EXPECT_TRUE(readOnly->RepairTable(true, false, false, false, false));
+}
+
+// Each fault: verify finds it without changing a byte, repair mends it with
+// its message, and the table verifies afterwards.
+struct TFault {
+  const char* Name;
+  std::function<void(MaintenanceTest&)> Inject;
+  std::vector<std::string> RepairLines;
+};
+
+TEST_F(MaintenanceTest, InjectedFaultsAreFoundByVerifyAndMendedByRepair) {
+  const std::string rebuildStart = "Indexes do not match record data and are invalid, starting to fix indexes";
+  const std::string rebuildEnd = "Invalid indexes fixed";
+  const std::vector<TFault> faults = {
+      {"two records with one id",
+       [](MaintenanceTest& t) {
+         t.Damage(3, [](TDataCursor&, TRecord& r) { r.SetUniqueId(2); });
+       },
+       {"Logical record ID for physical record # 3 is invalid, error fixed", rebuildStart, rebuildEnd}},
+      {"deleted record left in the indexes",
+       [](MaintenanceTest& t) {
+         t.Damage(2, [](TDataCursor& c, TRecord& r) { c.Table->DataFile().FreeRecord(r); });
+       },
+       {rebuildStart, rebuildEnd}},
+      {"wrong auto-increment counter",
+       [](MaintenanceTest& t) {
+         auto cursor = t.bench_.OpenCursor(kTable, true);
+         cursor->SetLastAutoIncValue(2);
+         cursor->Table->FlushTable(false, true, false, false, true);
+         cursor->Close(false);
+       },
+       {"Invalid next available record ID (auto-increment), error fixed"}},
+      {"stray bytes after the last record",
+       [](MaintenanceTest& t) {
+         std::ofstream out(t.bench_.FilePath("books.DAT"), std::ios::binary | std::ios::app);
+         out << "stray";
+       },
+       {}},
+  };
+  for (const TFault& fault : faults) {
+    SCOPED_TRACE(fault.Name);
+    bench_.CreateTable(kTable, CursorTableParams(), 5, {4});
+    fault.Inject(*this);
+
+    const std::string before = Files();
+    const TRunReport verify = Run(true);
+    EXPECT_FALSE(verify.Result);
+    EXPECT_GT(verify.Log.size(), 2u);
+    EXPECT_EQ(Files(), before) << "a verify wrote to the files";
+
+    const TRunReport repair = Run(false);
+    EXPECT_FALSE(repair.Result);
+    for (const std::string& line : fault.RepairLines) EXPECT_TRUE(repair.Logged(line)) << line;
+
+    const TRunReport again = Run(true);
+    EXPECT_TRUE(again.Result);
+    EXPECT_EQ(again.Log.size(), 2u);
+  }
+}
+
+TEST_F(MaintenanceTest, VerifyOnlyNamesAMismatchOfIndexesWithoutFixing) {
+  Damage(2, [](TDataCursor& c, TRecord& r) { c.Table->DataFile().FreeRecord(r); });
+  const TRunReport verify = Run(true);
+  EXPECT_FALSE(verify.Result);
+  EXPECT_TRUE(verify.Logged("Indexes do not match record data and are invalid"));
+  EXPECT_TRUE(verify.Steps("Repairing indexes").empty());
+}
+
+TEST_F(MaintenanceTest, ForcedRebuildOfASoundTableLogsNoIndexMessages) {
+  const TRunReport repair = Run(false, true);
+  EXPECT_TRUE(repair.Result);
+  EXPECT_EQ(repair.Log.size(), 2u);
+  EXPECT_EQ(repair.Log[0].rfind("Repair of table books started at ", 0), 0u);
+  EXPECT_EQ(repair.Steps("Rebuilding indexes").back(), 100);
+  EXPECT_EQ(repair.Steps("Repairing headers"), (std::vector<int>{0, 100}));
+  EXPECT_TRUE(Run(true).Result);
+  auto cursor = bench_.OpenCursor(kTable);
+  EXPECT_EQ(cursor->GetRecordCount(), 4);
+}
+
+TEST_F(MaintenanceTest, RecordWhoseUniqueKeyCollidesDuringRebuildIsDeleted) {
+  // Record 3 takes the primary key of record 2 behind the index's back.
+  Damage(3, [](TDataCursor& c, TRecord& r) { PutInteger(c.FieldDesc(1), r.GetBuffer(), 2); });
+  const TRunReport repair = Run(false, true);
+  EXPECT_FALSE(repair.Result);
+  EXPECT_TRUE(
+      repair.Logged("Error rebuilding index keys for physical record # 3, error fixed but physical record deleted"));
+  EXPECT_TRUE(Run(true).Result);
+  auto cursor = bench_.OpenCursor(kTable);
+  EXPECT_EQ(cursor->GetRecordCount(), 3);
+}
+
+TEST_F(MaintenanceTest, EmptyTableNeedsExclusiveAndStartsNumbersAgain) {
+  auto shared = bench_.OpenCursor(kTable);
+  EXPECT_EQ(ErrorOf([&] { shared->EmptyTable(); }), MOLVEX_NEEDEXCLACCESS);
+  EXPECT_EQ(shared->GetRecordCount(), 4);
+  shared->Close(false);
+
+  auto cursor = bench_.OpenCursor(kTable, true);
+  cursor->EmptyTable();
+  EXPECT_EQ(cursor->GetRecordCount(), 0);
+  EXPECT_EQ(cursor->GetPhysicalRecordCount(), 0);
+  EXPECT_EQ(cursor->Table->DataFile().NewRecordNumber(), 1);
+  cursor->Close(false);
+
+  EXPECT_TRUE(Run(true).Result);
+  auto again = bench_.OpenCursor(kTable);
+  EXPECT_EQ(again->GetRecordCount(), 0);
+  EXPECT_EQ(again->GetPhysicalRecordCount(), 0);
+}
+
+}  // namespace
+}  // namespace molvex
