@@ -69,6 +69,7 @@
 #include "engine/storage/index_header.h"
 #include "engine/storage/text_index_params.h"
 #include "engine/support/engine_callbacks.h"
+#include "engine/support/expression_cursor.h"
 #include "engine/support/field_desc.h"
 #include "engine/support/language_char_maps.h"
 #include "engine/support/records_bitmap.h"
@@ -1102,6 +1103,10 @@ class TDataCursor {
   bool ServeCondition(TRecordsBitmap& bitmap, TExpToken* node, bool& restart);
   // The key count of the node's range in its index; -1 when not served.
   std::int32_t EstimateCondition(TExpToken* node);
+  // TEXTSEARCH against True (= True, <> False) on a text-indexed field,
+  // answered from the word index; false for any other node.
+  bool ServeTextSearch(TRecordsBitmap& bitmap, const TExpToken* node);
+  bool IsServedTextSearch(const TExpToken* node);
   // Makes current the first index (the table's own primary, then the
   // secondary ones) whose first key field is the field, ascending, folding
   // case as asked (any index with anyCase; non-string fields any).
@@ -1114,6 +1119,10 @@ class TDataCursor {
   // Keys from lower to upper by their sequence numbers. False: restart.
   bool CountKeyRange(const std::uint8_t* lower, const std::uint8_t* upper, std::int32_t& count);
 
+  // What expressions ask of this cursor (TEXTSEARCH, TEXTOCCURS, record
+  // counts), handed to the column values FetchColumnValue reads; made on
+  // first use.
+  std::unique_ptr<TExpressionCursor> expressionServices_;
   // The expression of every field of the view (nil for stored fields).
   std::vector<const TExpToken*> fieldExpressions_;
   // The generation of each handle slot, raised by each open in the slot.

@@ -21,7 +21,12 @@
 //     collation does not agree with upper-cased keys for every character;
 //   - UPPER(column) is compared with constants that are upper case
 //     already; LOWER(column) is evaluated record by record.
-// Everything else, TEXTSEARCH included, is evaluated record by record.
+//   - TEXTSEARCH is taken from the word index only where the comparison
+//     asks for the records holding the words (= True, <> False), and only
+//     in byte order: under a collation the word walk and the per-record
+//     search disagree on words that collate equal with other spellings
+//     ("strasse" finds "straße" record by record, not in the index).
+// Everything else is evaluated record by record.
 // Strict bounds (>, <) are taken by comparing each key's first part with
 // the constant's, so no "next" or "previous" key has to be formed.
 //
@@ -541,6 +546,40 @@ std::int32_t TDataCursor::EstimateCondition(TExpToken* node) {
   return count;
 }
 
+// --- TEXTSEARCH --------------------------------------------------------------------------
+//
+// Only the forms that mean "holds the words" are taken from the word
+// index: TEXTSEARCH(...) = True and TEXTSEARCH(...) <> False (what a bare
+// TEXTSEARCH condition becomes). Every other operator or constant asks
+// something else and is evaluated record by record.
+
+bool TDataCursor::IsServedTextSearch(const TExpToken* node) {
+  if (node->Kind != nkBinary || (node->Code != ocEqual && node->Code != ocNotEqual)) return false;
+  if (LanguageId != 0) return false;
+  const TExpToken* function = node->Left;
+  const TExpToken* value = node->Right;
+  if (!TExpressionParser::IsTextSearchFunction(function) || function->ArgumentCount() != 2) return false;
+  if (value == nullptr || value->Kind != nkConstant || value->IsParameter || value->IsNull ||
+      value->DataType != dtBoolean) {
+    return false;
+  }
+  if (NodeBoolean(*value) != (node->Code == ocEqual)) return false;
+  const TExpToken* search = function->GetArgument(kTextSearchText);
+  const TExpToken* column = function->GetArgument(kTextSearchColumn);
+  if (search == nullptr || search->Kind != nkConstant || search->IsNull || search->IsParameter) return false;
+  if (search->DataType != dtString) return false;
+  if (!IsColumn(column) || Table == nullptr) return false;
+  return IsTextIndexedField(column->FieldNumber);
+}
+
+bool TDataCursor::ServeTextSearch(TRecordsBitmap& bitmap, const TExpToken* node) {
+  if (!IsServedTextSearch(node)) return false;
+  const TExpToken* function = node->Left;
+  ApplyTextSearch(function->GetArgument(kTextSearchColumn)->FieldNumber,
+                  ConstantText(*function->GetArgument(kTextSearchText)), bitmap);
+  return true;
+}
+
 // --- Conditions ---------------------------------------------------------------------------
 
 bool TDataCursor::ApplyCondition(TRecordsBitmap& bitmap, TExpToken* node, std::uint8_t parentOp) {
@@ -610,6 +649,7 @@ bool TDataCursor::ApplyCondition(TRecordsBitmap& bitmap, TExpToken* node, std::u
     ReleaseRecordsBitmap(b);
     return done;
   }
+  if (ServeTextSearch(bitmap, node)) return true;
   bool restart = false;
   if (ServeCondition(bitmap, node, restart)) return !restart;
   // Not served (TEXTSEARCH, a bare boolean, a function of a column, a
@@ -675,6 +715,10 @@ std::uint8_t TDataCursor::OptimizeCondition(TExpToken* node, bool estimate, bool
     return node->OptimizeLevel;
   }
 
+  if (IsServedTextSearch(node)) {
+    node->OptimizeLevel = olFullIndex;
+    return node->OptimizeLevel;
+  }
   TRangePlan plan;
   if (!PlanRange(*this, node, plan)) return olNoIndex;
   {

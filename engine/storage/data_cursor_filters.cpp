@@ -28,6 +28,7 @@
 #include "engine/support/expression_checker.h"
 #include "engine/support/expression_clone.h"
 #include "engine/support/expression_codes.h"
+#include "engine/support/expression_cursor.h"
 #include "engine/support/expression_evaluator.h"
 #include "engine/support/expression_parser.h"
 #include "engine/support/expression_pool.h"
@@ -50,6 +51,24 @@ class TBusyFlag {
  private:
   bool& flag_;
   bool was_;
+};
+
+// The cursor as the expressions' column cursor.
+class TCursorExpressionServices final : public TExpressionCursor {
+ public:
+  explicit TCursorExpressionServices(TDataCursor& cursor) : cursor_(cursor) {}
+  bool TextSearch(std::uint16_t fieldNumber, std::string_view searchText, std::string_view fieldText) override {
+    return cursor_.TextSearch(fieldNumber, searchText, fieldText);
+  }
+  std::int32_t TextOccurs(std::uint16_t fieldNumber, std::string_view searchText,
+                          std::string_view fieldText) override {
+    return cursor_.TextOccurs(fieldNumber, searchText, fieldText);
+  }
+  std::int32_t GetRecordCount() override { return cursor_.GetRecordCount(); }
+  std::int32_t GetLastAutoIncValue() override { return cursor_.GetLastAutoIncValue(); }
+
+ private:
+  TDataCursor& cursor_;
 };
 
 struct TNodeRelease {
@@ -365,6 +384,11 @@ bool TDataCursor::TestRecord(const std::uint8_t* record, std::int32_t recordNumb
 
 void TDataCursor::FetchColumnValue(void* context, const std::uint8_t* record, TExpToken* node) {
   ReadColumnValue(context, record, node);
+  if (node->Cursor == nullptr) {
+    auto* cursor = static_cast<TDataCursor*>(context);
+    if (!cursor->expressionServices_) cursor->expressionServices_ = std::make_unique<TCursorExpressionServices>(*cursor);
+    SetColumnCursor(*node, cursor->expressionServices_.get());
+  }
 }
 
 // --- Normalising ----------------------------------------------------------------------

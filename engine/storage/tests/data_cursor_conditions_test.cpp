@@ -11,8 +11,11 @@
 #include <vector>
 
 #include "engine/storage/filter.h"
+#include "engine/storage/index_header.h"
 #include "engine/storage/tests/data_cursor_helpers.h"
+#include "engine/storage/record.h"
 #include "engine/storage/tests/data_file_helpers.h"
+#include "engine/storage/tests/index_file_helpers.h"
 #include "engine/support/data_types.h"
 #include "engine/support/engine_error.h"
 #include "engine/support/expression_codes.h"
@@ -42,11 +45,16 @@ struct TIndexSpec {
   bool CaseInsensitive = false;
 };
 
-TTableCreateParams RowTable(std::uint16_t language, std::uint16_t sort, const std::vector<TIndexSpec>& indexes) {
+TTableCreateParams RowTable(std::uint16_t language, std::uint16_t sort, const std::vector<TIndexSpec>& indexes,
+                           bool textIndexed = false) {
   TTableCreateParams p;
   p.Fields = {MakeField(0, "Name", dtString, 20), MakeField(0, "Number", dtInteger),
               MakeField(0, "Year", dtSmallInt)};
   LayOutFields(p.Fields);
+  if (textIndexed) {
+    p.TextIndex = MakeIndexDesc(p.Fields, kSysTextName, {1}, false, kSysTextCompression);
+    p.TextIndex.SetKeyLength(kSysTextKeyLength);
+  }
   p.LanguageId = language;
   p.SortId = sort;
   for (const TIndexSpec& spec : indexes) {
@@ -89,12 +97,23 @@ TFilter* Add(TDataCursor& c, std::string_view text, bool caseInsensitive = false
 
 class ConditionsTest : public ::testing::Test {
  protected:
+  // With textIndexed, Name is text indexed and its word keys are added
+  // (the bench fills the other indexes only).
   std::unique_ptr<TDataCursor> Open(const std::vector<TIndexSpec>& indexes, const std::vector<TRow>& rows,
-                                    std::uint16_t language = 0, std::uint16_t sort = 0) {
+                                    std::uint16_t language = 0, std::uint16_t sort = 0, bool textIndexed = false) {
     const std::string name = "c" + std::to_string(tables_++);
-    const TTableCreateParams p = RowTable(language, sort, indexes);
+    const TTableCreateParams p = RowTable(language, sort, indexes, textIndexed);
     Bench.CreateTable(name, p, int(rows.size()), Fill(p, rows));
-    return Bench.OpenCursor(name);
+    auto c = Bench.OpenCursor(name);
+    if (textIndexed) {
+      for (std::int32_t n = 1; n <= c->GetPhysicalRecordCount(); ++n) {
+        TRecord* record = c->ReadRecord(n, false, false, false);
+        if (record == nullptr) continue;
+        if (record->GetStatus() == 0) c->IndexRecordText(record->GetBuffer());
+        c->ReleaseRecord(record);
+      }
+    }
+    return c;
   }
   TCursorBench Bench;
 
@@ -149,6 +168,39 @@ TEST_F(ConditionsTest, WithoutAFittingIndexRecordsAreRead) {
     EXPECT_EQ(f->OptimizeLevel, olNoIndex) << text;
     EXPECT_GT(c->FilterRecordReads, reads) << text;
     c->DropFilter(f);
+  }
+}
+
+TEST_F(ConditionsTest, TextSearchIsServedOnlyWhereItAsksForTheWords) {
+  const std::vector<TRow> rows = {{"word one", 1}, {"two words", 2}, {"other", 3}, {std::nullopt, 4}};
+  struct TCase {
+    std::string Text;
+    std::vector<std::int32_t> Expected;
+    std::uint8_t Level;  // with the word index
+  };
+  const TCase cases[] = {
+      {"TEXTSEARCH('words' IN Name) = TRUE", {2}, olFullIndex},
+      {"TEXTSEARCH('words' IN Name) <> FALSE", {2}, olFullIndex},
+      {"TEXTSEARCH('words' IN Name)", {2}, olFullIndex},
+      {"TEXTSEARCH('words' IN Name) = FALSE", {1, 3, 4}, olNoIndex},
+      {"TEXTSEARCH('words' IN Name) <> TRUE", {1, 3, 4}, olNoIndex},
+      {"NOT TEXTSEARCH('wor*' IN Name)", {3, 4}, olFullIndex},
+  };
+  auto indexed = Open({}, rows, 0, 0, true);
+  auto plain = Open({}, rows);
+  for (const TCase& t : cases) {
+    const std::int64_t reads = indexed->FilterRecordReads;
+    TFilter* f = Add(*indexed, t.Text);
+    EXPECT_EQ(VisibleSet(*indexed), t.Expected) << t.Text;
+    EXPECT_EQ(f->OptimizeLevel, t.Level) << t.Text;
+    if (t.Level == olFullIndex) {
+      EXPECT_EQ(indexed->FilterRecordReads, reads) << t.Text;
+    }
+    indexed->DropFilter(f);
+    // Record by record without the word index: the same records.
+    TFilter* g = Add(*plain, t.Text);
+    EXPECT_EQ(VisibleSet(*plain), t.Expected) << t.Text;
+    plain->DropFilter(g);
   }
 }
 
@@ -278,7 +330,8 @@ class TFilterMaker {
       case 12: return "Number BETWEEN " + Number() + " AND " + Number();
       case 13: {
         static const char* const forms[] = {"= TRUE", "= FALSE", "<> TRUE", "<> FALSE"};
-        return "TEXTSEARCH(" + Quote(Pick(2) ? "word" : "two") + " IN Name) " + forms[Pick(4)];
+        static const char* const searches[] = {"word", "two", "wor*", "words one", "the", "ch*", "strasse", "a"};
+        return "TEXTSEARCH(" + Quote(searches[Pick(8)]) + " IN Name) " + forms[Pick(4)];
       }
       case 14: return "Year " + Op() + " " + std::to_string(1995 + Pick(10));
       default: return "Name " + Op() + " " + Quote(Name().substr(0, 1));
@@ -314,7 +367,7 @@ TEST_P(EquivalenceTest, ServedFiltersSelectWhatRecordByRecordEvaluationSelects) 
   constexpr int kFilters = 500;
   const TCollationCase collation = GetParam();
   const std::vector<TRow> rows = RandomRows(kRecords, 7 + collation.Language);
-  auto served = Open(kAllIndexes, rows, collation.Language, collation.Sort);
+  auto served = Open(kAllIndexes, rows, collation.Language, collation.Sort, true);
   auto scanned = Open({}, rows, collation.Language, collation.Sort);
   TFilterMaker maker(11 + collation.Language);
   int servedSome = 0;

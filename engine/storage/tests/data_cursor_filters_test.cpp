@@ -14,6 +14,7 @@
 #include "engine/storage/record.h"
 #include "engine/storage/tests/data_cursor_helpers.h"
 #include "engine/support/engine_error.h"
+#include "engine/support/expression_tree.h"
 
 namespace lumora::testing {
 namespace {
@@ -154,6 +155,18 @@ TEST_F(FiltersTest, CloneCopiesFiltersWithTheirState) {
   c->DropFilter(nullptr);
   d->ActivateFilter(nullptr);
   EXPECT_EQ(Visible(*d), (std::vector<std::int32_t>{6, 7}));
+}
+
+TEST_F(FiltersTest, SetFilterExpressionReplacesTheTreeOfAnActiveFilter) {
+  auto c = Bench.OpenCursor("t");
+  TFilter* source = AddText(*c, "Year > 1998", false);
+  TFilter* f = AddText(*c, "Year > 1990", false);
+  TExpToken* tree = CopyExpressionTree(source->Expression);
+  EXPECT_EQ(ErrorOf([&] { c->SetFilterExpression(tree, f); }), MOLVEX_NOSUCHFILTER) << "not active";
+  c->ActivateFilter(f);
+  EXPECT_EQ(c->GetRecordCount(), 8);
+  c->SetFilterExpression(tree, f);  // the filter owns it now
+  EXPECT_EQ(Visible(*c), (std::vector<std::int32_t>{9, 10}));
 }
 
 TEST_F(FiltersTest, OwnWritesKeepTheBitmapsWithoutRecomputing) {
