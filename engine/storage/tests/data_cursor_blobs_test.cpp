@@ -370,5 +370,34 @@ TEST_F(CursorBlobs, CloneCurrentRecordCopiesValuesIntoNewOpenBlobs) {
   EXPECT_EQ(cursor->CloneCurrentRecord(copy.data()), MOLVEX_NOCURRREC);
 }
 
+
+TEST_F(CursorBlobs, AnAppendedCloneKeepsBlobValuesOfItsOwn) {
+  std::vector<std::uint8_t> first = Edit(1);
+  SetValue(first, kNotes, "original notes");
+  Write(1, first);
+  Cursor().FreeAllBlobs(true);
+
+  Cursor().SetToBegin();
+  std::vector<std::uint8_t> copy(Cursor().RecordSize, 0);
+  ASSERT_EQ(Cursor().GetNextRecord(copy.data()), 0);
+  ASSERT_EQ(Cursor().CloneCurrentRecord(copy.data()), 0);
+  // A unique primary key: the copy needs an ID of its own.
+  const std::int32_t id = 99;
+  Cursor().SetFieldValue(1, copy.data(), &id);
+  ASSERT_EQ(Cursor().TruncateBlob(kNotes, copy.data(), 0, false), 0);
+  ASSERT_EQ(Cursor().PutBlob(kNotes, copy.data(), 0, "copied notes", 12, false), 0);
+  Cursor().AppendRecord(copy.data(), true);
+  // The caller's value stays open on its buffer until the caller closes it.
+  EXPECT_EQ(Cursor().FreeBlob(kNotes, copy.data(), false, false), 0);
+  EXPECT_TRUE(Cursor().OpenBlobs.empty());
+
+  const std::int32_t appended = Cursor().CurrentRecord->RecordNumber;
+  EXPECT_EQ(StoredValue(1, kNotes), "original notes");
+  EXPECT_EQ(StoredValue(appended, kNotes), "copied notes");
+  const std::vector<std::uint8_t> original = Edit(1), stored = Edit(appended);
+  EXPECT_NE(TDataCursor::GetBlobId(Cursor().FieldDesc(kNotes), original.data()),
+            TDataCursor::GetBlobId(Cursor().FieldDesc(kNotes), stored.data()));
+}
+
 }  // namespace
 }  // namespace molvex
