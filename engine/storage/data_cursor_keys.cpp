@@ -73,11 +73,14 @@ void TDataCursor::BuildKey(const std::uint8_t* record, std::uint8_t* key) const 
     // damaged header may still disagree with the fields.
     if (at + partSize > KeySize) break;
     const std::uint8_t* value = record + field.FieldOffset();
-    key[at] = value[0] != 0 ? 1 : 0;
+    // An auto-increment field is the record id (bytes 5-8): it has no null
+    // byte of its own and is never null.
+    const bool autoInc = field.IsAutoInc();
+    key[at] = autoInc || value[0] != 0 ? 1 : 0;
     // A field's own direction goes into the bytes only when the index as a
     // whole is ascending; a descending index reverses the compare instead.
     const bool descending = !KeyDescending && KeyFieldDescending[i];
-    FieldToKey(field, value + 1, key + at, KeyCaseInsensitive, descending, LanguageId, SortId);
+    FieldToKey(field, autoInc ? value : value + 1, key + at, KeyCaseInsensitive, descending, LanguageId, SortId);
     at += partSize;
   }
   if (!KeyUnique && at + 4 <= KeySize) IntegerToKey(GetRecordId(record), key + at);

@@ -617,6 +617,37 @@ TEST(DataCursorWrites, SuppressedAutoIncKeepsTheIdAndRaisesTheCounter) {
   ExpectSoundIndexes(*cursor);
 }
 
+TEST(DataCursorWrites, AnIndexOverTheAutoIncrementFieldKeysTheId) {
+  TCursorBench bench;
+  TTableCreateParams params = AutoIncParams();
+  params.PrimaryIndex = MakeIndexDesc(params.Fields, "", {1}, true);
+  bench.CreateTable("refs", params);
+  auto cursor = bench.OpenCursor("refs");
+  // Ids past 255 use every byte of the id.
+  for (int i = 1; i <= 300; ++i) {
+    std::vector<std::uint8_t> r(cursor->RecordSize, 0);
+    cursor->InitRecord(r.data());
+    PutString(cursor->FieldDesc(2), r.data(), "Title " + std::to_string(i));
+    cursor->AppendRecord(r.data(), false);
+  }
+  ExpectSoundIndexes(*cursor);
+
+  std::vector<std::uint8_t> wanted(cursor->RecordSize, 0);
+  TDataCursor::SetRecordId(wanted.data(), 258);
+  std::vector<std::uint8_t> found(cursor->RecordSize, 0);
+  ASSERT_TRUE(cursor->Find(false, wanted.data(), found.data(), 0, false, 0));
+  EXPECT_EQ(TDataCursor::GetRecordId(found.data()), 258);
+  EXPECT_EQ(TitleOf(*cursor, found.data()), "Title 258");
+
+  cursor->SetToBegin();
+  std::vector<std::uint8_t> r(cursor->RecordSize);
+  for (std::int32_t id = 1; id <= 300; ++id) {
+    ASSERT_EQ(cursor->GetNextRecord(r.data()), 0);
+    ASSERT_EQ(TDataCursor::GetRecordId(r.data()), id);
+  }
+  EXPECT_EQ(cursor->GetNextRecord(r.data()), MOLVEX_EOF);
+}
+
 TEST(DataCursorWrites, IdsWrapFromTheLargestToOneAndStayUnique) {
   TCursorBench bench;
   const TTableCreateParams params = AutoIncParams();
