@@ -684,6 +684,10 @@ class TDataCursor {
   THeadersSound VerifyHeaders(bool verifyOnly);
   // Every index of the table emptied (open cursor).
   void EmptyIndexFile();
+  // The first open of a language table whose indexes were ordered by
+  // another collator version rebuilds them (exclusive, writable cursor;
+  // else 15878) and stores the current version.
+  void RebuildIndexesIfCollationChanged();
   // Removes every record of the open, exclusive, writable cursor's table;
   // the next record number becomes 1. The cursor stands before the first
   // record.

@@ -29,6 +29,7 @@
 #include "engine/storage/record.h"
 #include "engine/storage/table_restructure.h"
 #include "engine/support/buffer_utils.h"
+#include "engine/support/collation.h"
 #include "engine/support/engine_error.h"
 #include "engine/support/little_endian.h"
 
@@ -77,6 +78,8 @@ class TRepairRun {
         progress_(std::move(progress)) {}
 
   bool Run();
+  // The forced rebuild alone, quietly (an open whose collation changed).
+  void RebuildOnly() { RebuildIndexes(); }
 
  private:
   TDataTable& Table() const { return *cursor_.Table; }
@@ -535,6 +538,21 @@ THeadersSound TDataCursor::VerifyHeaders(bool verifyOnly) {
 void TDataCursor::EmptyIndexFile() {
   RequireOpen();
   Table->EmptyIndexFile();
+}
+
+void TDataCursor::RebuildIndexesIfCollationChanged() {
+  if (LanguageId == 0 || IsRemote()) return;
+  TIndexFile& index = Table->IndexFile();
+  if (index.StoredCollatorVersion() == CollatorVersion(LanguageId, SortId)) return;
+  // Keys ordered by another collator version would be searched wrongly;
+  // rebuilding them needs the table alone.
+  if (!Exclusive || ReadOnly) RaiseTableError(MOLVEX_CANNOTLOADLDDRV);
+  // The parameters live in the pages that are emptied; Close writes them.
+  LoadTextIndexParams();
+  TRepairRun run(*this, false, false, true, {}, {});
+  run.RebuildOnly();
+  // Emptying the index file stamped the current version.
+  Table->MarkChanged(true, true, Table->HasBlobFile());
 }
 
 bool TDataCursor::RepairTable(bool verifyOnly, bool keepMismatchedBlobs, bool forceIndexRebuild,

@@ -288,6 +288,11 @@ void TDataCursor::OpenLocal() {
     RebuildDeletedIndex();
     RangeLast = GetActiveRecordCount();
   }
+  // Before any index serves this cursor: keys of another collator version.
+  if (table.OpenCount() == 1 && !RestructureMode) {
+    RebuildIndexesIfCollationChanged();
+    RangeLast = GetActiveRecordCount();
+  }
 
   SelectIndex(QuerySource ? kNoIndex : kPrimarySlot);
   // Physical order visits the visible-records bitmap.

@@ -14,6 +14,7 @@
 #include "engine/storage/record.h"
 #include "engine/storage/tests/data_cursor_helpers.h"
 #include "engine/storage/tests/data_table_helpers.h"
+#include "engine/support/collation.h"
 #include "engine/support/engine_error.h"
 
 namespace molvex {
@@ -265,6 +266,33 @@ TEST_F(MaintenanceTest, EmptyTableNeedsExclusiveAndStartsNumbersAgain) {
   auto again = bench_.OpenCursor(kTable);
   EXPECT_EQ(again->GetRecordCount(), 0);
   EXPECT_EQ(again->GetPhysicalRecordCount(), 0);
+}
+
+TEST_F(MaintenanceTest, ForgedCollatorVersionRebuildsTheIndexesAtAnExclusiveOpen) {
+  constexpr std::uint16_t kGerman = 0x0407;
+  TTableCreateParams params = CursorTableParams();
+  params.LanguageId = kGerman;
+  bench_.CreateTable("german", params, 6, {2});
+  {
+    std::fstream idx(bench_.FilePath("german.IDX"), std::ios::binary | std::ios::in | std::ios::out);
+    idx.seekp(3980);
+    idx.write("\x01\x02\x03\x04", 4);
+  }
+  // Another session may hold the table: the keys cannot be rebuilt.
+  auto shared = bench_.NewCursor("german");
+  EXPECT_EQ(ErrorOf([&] { shared->Open(); }), MOLVEX_CANNOTLOADLDDRV);
+  EXPECT_FALSE(shared->Active);
+
+  auto cursor = bench_.OpenCursor("german", true);
+  EXPECT_EQ(cursor->Table->IndexFile().StoredCollatorVersion(), CollatorVersion(kGerman, 0));
+  EXPECT_EQ(cursor->GetRecordCount(), 5);
+  cursor->Close(false);
+
+  auto verify = bench_.NewCursor("german");
+  verify->SetExclusive(true);
+  EXPECT_TRUE(verify->RepairTable(true, false, false, false, false));
+  auto again = bench_.OpenCursor("german");
+  EXPECT_EQ(again->GetRecordCount(), 5);
 }
 
 }  // namespace
