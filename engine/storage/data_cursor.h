@@ -90,6 +90,7 @@ class TRecord;
 struct THeadersSound;
 struct TSessionSettings;
 struct TTableCreateParams;
+struct TRestructureDefinition;
 struct TTableDefinition;
 
 // The current index when there is none: physical order.
@@ -865,6 +866,20 @@ class TDataCursor {
   // Drops the table's cached records, pages and blocks.
   void DiscardBuffers(bool trim, bool reload);
 
+  // --- Restructure and sort ----------------------------------------------------
+  // Changes the table to definition on a closed cursor whose TableName,
+  // InMemory and Exclusive are set (10031, 10253, 11013 otherwise). The
+  // definition is checked first, as for CreateTable, and nothing changes
+  // when it is refused. Problems with single records go to
+  // DataLossCallback; an answer that clears continue ends the call without
+  // raising, the table as it was (records dropped for key violations
+  // during an index rebuild stay dropped). The cursor is closed afterwards.
+  void RestructureTable(TRestructureDefinition& definition);
+  void SetRestructureProgressCallback(TRestructureProgressCallback callback);
+  void SetDataLossCallback(TDataLossCallback callback);
+  TRestructureProgressCallback RestructureProgressCallback;
+  TDataLossCallback DataLossCallback;
+
   // --- Fields, in the order of the cursor's record ------------------------------
   TDataDirectory* const Directory;
   TDataTable* Table = nullptr;
@@ -1127,6 +1142,30 @@ class TDataCursor {
   // counts), handed to the column values FetchColumnValue reads; made on
   // first use.
   std::unique_ptr<TExpressionCursor> expressionServices_;
+
+  // --- Restructure and sort --------------------------------------------------
+  enum class TRestructureWay : std::uint8_t { FullRebuild, IndexRebuild, UpdateOnly };
+  // The cheapest way to the definition, on the open table.
+  TRestructureWay DecideRestructure(const TRestructureDefinition& definition, const TTextIndexParams& textParams);
+  // The definition's descriptor of slot (primary, secondary or "Sys Text").
+  static const TIndexDesc& NewIndexDescriptor(const TRestructureDefinition& definition, std::uint8_t slot);
+  bool TextIndexChanged(const TIndexDesc& oldText, const TRestructureDefinition& definition) const;
+  // The index rebuild behind ".IBK"; false when the caller aborted (the
+  // index file is then restored).
+  bool RebuildTableIndexes(const TRestructureDefinition& definition, const TTextIndexParams& textParams);
+  // Inserts every active record's keys into the marked slots; false when
+  // the caller aborted.
+  bool FillMarkedIndexes(const std::array<bool, kIndexSlotCount>& marked, const TRestructureDefinition& definition);
+  // Deletes a record whose key a unique rebuilt index refused, from the
+  // slots that were not rebuilt.
+  void DropRecordAfterKeyViolation(std::int32_t recordNumber, const std::array<bool, kIndexSlotCount>& marked,
+                                   bool words);
+  // Descriptors, index names and fields, and header properties.
+  void UpdateTableDefinition(const TRestructureDefinition& definition, std::int32_t lastAutoIncValue);
+  // The full rebuild through a new table in work's database, and the swap.
+  void RebuildTableRecords(TRestructureDefinition& definition, const TTextIndexParams& textParams,
+                           std::int32_t lastAutoIncValue, TDataCursor& work);
+
   // The expression of every field of the view (nil for stored fields).
   std::vector<const TExpToken*> fieldExpressions_;
   // The generation of each handle slot, raised by each open in the slot.

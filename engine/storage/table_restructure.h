@@ -43,6 +43,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/storage/table_definition_check.h"
 #include "engine/storage/text_index_params.h"
 #include "engine/support/engine_callbacks.h"
 #include "engine/support/field_desc.h"
@@ -50,6 +51,18 @@
 namespace molvex {
 
 class EMolvexEngineError;
+
+// What RestructureTable changes a table to: the definition as for
+// CreateTable (fields carrying the numbers of the old fields they keep;
+// stop words, space and include characters left out keep the table's),
+// and the restructure's own options.
+struct TRestructureDefinition : TTableDefinition {
+  // -1 keeps the table's value.
+  std::int32_t LastAutoIncValue = -1;
+  // Delete the old files instead of keeping them as ".DBK", ".IBK" and
+  // ".BBK" (an in-memory table never keeps them).
+  bool NoBackup = false;
+};
 
 enum TDataLossCause : int {
   dlAppendFailed = 0,
