@@ -90,6 +90,7 @@ class TRecord;
 struct THeadersSound;
 struct TSessionSettings;
 struct TTableCreateParams;
+struct TFieldTransfer;
 struct TRestructureDefinition;
 struct TTableDefinition;
 
@@ -1154,8 +1155,13 @@ class TDataCursor {
   // index file is then restored).
   bool RebuildTableIndexes(const TRestructureDefinition& definition, const TTextIndexParams& textParams);
   // Inserts every active record's keys into the marked slots; false when
-  // the caller aborted.
-  bool FillMarkedIndexes(const std::array<bool, kIndexSlotCount>& marked, const TRestructureDefinition& definition);
+  // the caller aborted. dropped gets the records dropped for key
+  // violations.
+  bool FillMarkedIndexes(const std::array<bool, kIndexSlotCount>& marked, const TRestructureDefinition& definition,
+                         std::vector<std::vector<std::uint8_t>>& dropped);
+  // After an aborted index rebuild: the keys of the dropped records go from
+  // the restored index file.
+  void ForgetDroppedRecords(const std::vector<std::vector<std::uint8_t>>& dropped);
   // Deletes a record whose key a unique rebuilt index refused, from the
   // slots that were not rebuilt.
   void DropRecordAfterKeyViolation(std::int32_t recordNumber, const std::array<bool, kIndexSlotCount>& marked,
@@ -1165,6 +1171,12 @@ class TDataCursor {
   // The full rebuild through a new table in work's database, and the swap.
   void RebuildTableRecords(TRestructureDefinition& definition, const TTextIndexParams& textParams,
                            std::int32_t lastAutoIncValue, TDataCursor& work);
+  // A BLOB value of the old record copied whole into its new field.
+  void CopyBlobValue(const TFieldTransfer& transfer, std::uint8_t* oldRecord, std::uint8_t* newRecord,
+                     TDataCursor& work, std::vector<std::uint8_t>& bytes);
+  // The closed old table's files to their backups, work's table into their
+  // place, then the backups deleted with deleteOld.
+  void SwapTableFiles(TDataCursor& work, bool deleteOld);
 
   // The expression of every field of the view (nil for stored fields).
   std::vector<const TExpToken*> fieldExpressions_;

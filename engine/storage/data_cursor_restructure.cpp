@@ -32,6 +32,9 @@
 #include "engine/storage/table_definition_check.h"
 #include "engine/storage/table_restructure.h"
 #include "engine/support/engine_error.h"
+#include "engine/support/file_handler.h"
+#include "engine/support/path_utils.h"
+#include "engine/support/value_conversion.h"
 
 namespace molvex {
 
@@ -60,6 +63,45 @@ class TScopeExit {
 };
 
 bool HasKeyFields(const TIndexDesc& index) { return index.FieldNumber(0) != 0; }
+
+// Reads and writes field values through the cursors of the copy: the old
+// table's for reading, the new table's for writing.
+class TCopyFieldAccess final : public TFieldValueAccess {
+ public:
+  TCopyFieldAccess(TDataCursor& from, TDataCursor& to) : from_(from), to_(to) {}
+  bool ReadFieldValue(const TFieldDesc& field, const std::uint8_t* record, std::uint8_t* value) override {
+    std::memset(value, 0, kValueBufferSize);
+    bool isNull = false;
+    from_.ReadFieldValue(field, record, value, isNull);
+    return !isNull;
+  }
+  void WriteFieldValue(const TFieldDesc& field, std::uint8_t* record, const std::uint8_t* value) override {
+    to_.WriteFieldValue(field, record, value, false, false);
+  }
+
+ private:
+  TDataCursor& from_;
+  TDataCursor& to_;
+};
+
+// The three files of a table kept under their backup names.
+std::array<std::string, 3> BackupFileNames(std::string_view base) {
+  return {ReplaceFileExt(base, ".DAT", ".DBK"), ReplaceFileExt(base, ".DAT", ".IBK"),
+          ReplaceFileExt(base, ".DAT", ".BBK")};
+}
+
+// A table's three files.
+std::array<std::string, 3> TableFileNames(std::string_view base) {
+  return {ReplaceFileExt(base, ".DAT", ".DAT"), ReplaceFileExt(base, ".DAT", ".IDX"),
+          ReplaceFileExt(base, ".DAT", ".BLB")};
+}
+
+void DeleteStoreFile(const std::string& name, bool inMemory) {
+  TFileHandler file;
+  file.FileName = name;
+  file.InMemory = inMemory;
+  if (file.FileExists()) file.DeleteFile();
+}
 
 }  // namespace
 
@@ -237,10 +279,15 @@ bool TDataCursor::RebuildTableIndexes(const TRestructureDefinition& definition,
     Table->MarkChanged(false, true, false);
     UpdateCounts();
 
-    const bool completed = FillMarkedIndexes(marked, definition);
+    std::vector<std::vector<std::uint8_t>> dropped;
+    const bool completed = FillMarkedIndexes(marked, definition, dropped);
     if (!completed) {
+      // The records dropped so far stay deleted: written out before the
+      // cached pages of the rebuilt indexes go.
+      FlushBuffers(true, false, true, false, true);
       RestoreIndexFile(false, true);
       DiscardBuffers(false, true);
+      ForgetDroppedRecords(dropped);
       return false;
     }
   } catch (...) {
@@ -259,7 +306,8 @@ bool TDataCursor::RebuildTableIndexes(const TRestructureDefinition& definition,
 }
 
 bool TDataCursor::FillMarkedIndexes(const std::array<bool, kIndexSlotCount>& marked,
-                                    const TRestructureDefinition& definition) {
+                                    const TRestructureDefinition& definition,
+                                    std::vector<std::vector<std::uint8_t>>& dropped) {
   TDataFile& data = Table->DataFile();
   const std::int32_t highest = data.GetRecordCount();
   if (highest <= 0 || std::none_of(marked.begin(), marked.end(), [](bool m) { return m; })) return true;
@@ -305,7 +353,10 @@ bool TDataCursor::FillMarkedIndexes(const std::array<bool, kIndexSlotCount>& mar
       } catch (const EMolvexEngineError& e) {
         const TDataLossQuestion question = IndexBuildFailureQuestion(e);
         if (!questions.Ask(question)) return false;
-        if (question.Cause == dlKeyViolation) DropRecordAfterKeyViolation(n, marked, words);
+        if (question.Cause == dlKeyViolation) {
+          DropRecordAfterKeyViolation(n, marked, words);
+          dropped.push_back(buffer);
+        }
       }
     }
     progress.Step(n, highest);
@@ -368,10 +419,182 @@ void TDataCursor::UpdateTableDefinition(const TRestructureDefinition& definition
                      definition.UserMinorVersion, lastAutoIncValue);
 }
 
-void TDataCursor::RebuildTableRecords(TRestructureDefinition& /*definition*/, const TTextIndexParams& /*textParams*/,
-                                      std::int32_t /*lastAutoIncValue*/, TDataCursor& /*work*/) {
-  // The record copy comes with the record writes.
-  RaiseTableError(MOLVEX_INVALIDKEY);
+void TDataCursor::RebuildTableRecords(TRestructureDefinition& definition, const TTextIndexParams& textParams,
+                                      std::int32_t lastAutoIncValue, TDataCursor& work) {
+  TDataSession& session = Directory->Session();
+  // The numbers the definition gives its fields name the old fields they
+  // keep; the creation below renumbers them to positions.
+  std::vector<std::uint16_t> givenNumbers;
+  for (const TFieldDesc& field : definition.Fields) givenNumbers.push_back(field.FieldNumber());
+  const std::vector<TFieldDesc> oldFields(FieldDescs.begin(), FieldDescs.end());
+
+  work.SetTableName(work.Directory->MakeTempTableName(InMemory));
+  work.SetExclusive(true);
+  work.SetInMemory(InMemory);
+  TTableDefinition create = definition;
+  create.Overwrite = true;
+  create.StopWords = &textParams.StopWords;
+  create.SpaceChars = textParams.SpaceChars;
+  create.IncludeChars = textParams.IncludeChars;
+  // The new table's password is held for the rebuild only.
+  const bool addPassword = definition.Encrypted && !session.HasPassword(definition.Password);
+  if (addPassword) session.AddPassword(definition.Password);
+  TScopeExit removePassword([&session, addPassword, &definition] {
+    if (addPassword) session.RemovePassword(definition.Password);
+  });
+  work.CreateTable(create);
+
+  bool completed = true;
+  TRestructureProgress progress(RestructureProgressCallback, this, std::max<int>(1, GetProgressInterval()));
+  try {
+    work.Open();
+    // Appended records keep the ids they bring, with or without an
+    // auto-increment field.
+    work.SuppressAutoInc = true;
+    std::vector<TFieldDesc> newFields;
+    for (std::uint16_t i = 1; i <= work.FieldCount; ++i) {
+      TFieldDesc field = work.FieldDesc(i);
+      field.SetFieldNumber(givenNumbers.at(i - 1));
+      newFields.push_back(field);
+    }
+    const TRestructureFieldMap map(oldFields, newFields);
+    TCopyFieldAccess access(*this, work);
+    TDataLossQuestions questions(DataLossCallback, this);
+
+    TDataFile& data = Table->DataFile();
+    const std::int32_t highest = data.GetRecordCount();
+    std::vector<std::uint8_t> oldRecord(RecordSize, 0);
+    std::vector<std::uint8_t> newRecord(work.RecordSize, 0);
+    std::vector<std::uint8_t> blob;
+    for (std::int32_t n = 1; n <= highest && completed; ++n) {
+      TRecord* record = nullptr;
+      for (int tries = 0; record == nullptr; ++tries) {
+        if (tries > kMaxRestructureReadRestarts) RaiseTableError(MOLVEX_LOCKTIMEOUT);
+        record = data.GetRecord(this, n, rdForward, false, true);
+      }
+      const bool active = record->GetStatus() == 0;
+      if (active) std::memcpy(oldRecord.data(), record->GetBuffer(), RecordSize);
+      data.ReleaseRecord(record);
+      if (active) {
+        work.InitRecord(newRecord.data());
+        completed = map.CopyFieldValues(oldRecord.data(), newRecord.data(), questions, access);
+        if (completed) {
+          for (const TFieldTransfer& t : map.Transfers()) {
+            if (t.Kind == TFieldTransferKind::BlobCopy) CopyBlobValue(t, oldRecord.data(), newRecord.data(), work, blob);
+          }
+          try {
+            work.AppendRecord(newRecord.data(), false);
+          } catch (const EMolvexEngineError& e) {
+            work.FreeAllBlobs(false);
+            completed = questions.Ask(AppendFailureQuestion(e));
+          }
+        }
+        FreeAllBlobs(false);
+        work.FreeAllBlobs(false);
+      }
+      progress.Step(n, highest);
+    }
+    if (completed && work.GetLastAutoIncValue() < lastAutoIncValue) work.SetLastAutoIncValue(lastAutoIncValue);
+    work.Close(false);
+  } catch (...) {
+    // The new table goes; the old one is untouched.
+    std::exception_ptr failure = std::current_exception();
+    try {
+      work.Close(true);
+      work.DeleteTable();
+    } catch (...) {
+    }
+    std::rethrow_exception(failure);
+  }
+
+  Close(false);
+  if (completed) {
+    SwapTableFiles(work, definition.NoBackup || InMemory);
+  } else {
+    work.DeleteTable();
+  }
+  progress.Finish();
+}
+
+void TDataCursor::CopyBlobValue(const TFieldTransfer& transfer, std::uint8_t* oldRecord, std::uint8_t* newRecord,
+                                TDataCursor& work, std::vector<std::uint8_t>& bytes) {
+  const std::uint16_t oldNumber = transfer.OldField.FieldNumber();
+  bool isNull = false;
+  ReadFieldValue(transfer.OldField, oldRecord, nullptr, isNull);
+  if (isNull) return;
+  std::int32_t size = 0;
+  CheckBlobResult(OpenBlob(oldNumber, oldRecord, bmRead, true, true, size), transfer.OldField.FieldName());
+  if (size < 0) size = 0;
+  bytes.assign(static_cast<std::size_t>(size), 0);
+  std::int32_t read = 0;
+  if (size > 0)
+    CheckBlobResult(GetBlob(oldNumber, oldRecord, 0, bytes.data(), size, read, true), transfer.OldField.FieldName());
+  std::int32_t newSize = 0;
+  const std::string_view newName = transfer.NewField.FieldName();
+  CheckBlobResult(work.OpenBlob(transfer.NewPosition, newRecord, bmReadWrite, true, true, newSize), newName);
+  CheckBlobResult(work.PutBlob(transfer.NewPosition, newRecord, 0, bytes.data(), read, true), newName);
+}
+
+void TDataCursor::SwapTableFiles(TDataCursor& work, bool deleteOld) {
+  // The old files go to their backup names first, so that every moment of
+  // the swap leaves one complete table on disk; the backups go last.
+  const std::string base = InMemory ? TableName : Directory->DirectoryName() + TableName;
+  const std::array<std::string, 3> backups = BackupFileNames(base);
+  for (const std::string& file : backups) DeleteStoreFile(file, InMemory);
+  BackupTableFiles();
+  try {
+    work.RenameTable(base);
+  } catch (...) {
+    std::exception_ptr failure = std::current_exception();
+    // The old table comes back under its own name.
+    const std::array<std::string, 3> files = TableFileNames(base);
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      try {
+        if (!FileExistsInStore(backups[i], InMemory)) continue;
+        TFileHandler file;
+        file.FileName = backups[i];
+        file.InMemory = InMemory;
+        file.RenameFile(files[i]);
+      } catch (...) {
+      }
+    }
+    std::rethrow_exception(failure);
+  }
+  if (deleteOld) {
+    for (const std::string& file : backups) DeleteStoreFile(file, InMemory);
+  }
+}
+
+void TDataCursor::ForgetDroppedRecords(const std::vector<std::vector<std::uint8_t>>& dropped) {
+  // The restored index file still lists the records dropped before the
+  // abort, which stay deleted in the data file: their keys go again.
+  if (dropped.empty()) return;
+  const bool held = Table->WriteLocked();
+  if (!held) Table->BeginWrite();
+  TScopeExit endWrite([this, held] {
+    if (!held) Table->EndWrite();
+  });
+  const std::uint8_t saved = IndexNumber;
+  TScopeExit restoreIndex([this, saved] { SelectIndex(saved); });
+  std::vector<std::uint8_t> key(kKeyBufferSize, 0);
+  for (const std::vector<std::uint8_t>& bytes : dropped) {
+    const std::uint8_t first = HasInternalPrimaryIndex() ? 1 : 0;
+    for (std::uint8_t s = first; s <= GetIndexCount(); ++s) {
+      SelectIndex(s);
+      BuildKey(bytes.data(), key.data());
+      DeleteKey(key.data());
+    }
+    std::array<std::uint8_t, kSysDeletedKeyLength> active{};
+    BuildDeletedKey(bytes.data(), active.data());
+    std::array<std::uint8_t, kSysDeletedKeyLength> deleted = active;
+    deleted[0] = 1;
+    SelectIndex(kSysDeletedSlot);
+    ReplaceKey(active.data(), deleted.data(), static_cast<std::uint32_t>(GetRecordLink(bytes.data())));
+    DecActiveRecordCount();
+    RemoveTextWords(bytes.data());
+  }
+  Table->MarkChanged(false, true, false);
+  UpdateCounts();
 }
 
 }  // namespace molvex

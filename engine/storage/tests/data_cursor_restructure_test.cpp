@@ -46,11 +46,13 @@ struct TQuestion {
 // Year (smallint), with years repeating every `years` records.
 class RestructureTest : public ::testing::Test {
  protected:
-  void CreateBooks(int records, int years = 1000) {
+  RestructureTest() { bench.Session.SetPrivateDirectory(bench.Dir.path().string()); }
+
+  void CreateBooks(int records, int years = 1000, const std::vector<std::string>& titles = {}) {
     const TTableCreateParams params = CursorTableParams();
     bench.CreateTable("Books", params, records, [&](std::uint8_t* r, int n) {
       PutInteger(params.Fields[0], r, n);
-      PutString(params.Fields[1], r, "Title " + std::to_string(n));
+      PutString(params.Fields[1], r, titles.empty() ? "Title " + std::to_string(n) : titles.at(n - 1));
       PutSmallInt(params.Fields[2], r, static_cast<std::int16_t>(1990 + n % years));
     });
   }
@@ -126,6 +128,25 @@ class RestructureTest : public ::testing::Test {
         std::memcpy(&v, value, 4);
         out.push_back(std::to_string(v));
       }
+    }
+    return out;
+  }
+
+  // The record ids in physical order.
+  std::vector<std::int32_t> RecordIds() {
+    auto cursor = bench.OpenCursor("Books");
+    std::vector<std::int32_t> ids;
+    std::vector<std::uint8_t> record(cursor->RecordSize);
+    while (cursor->GetNextRecord(record.data()) == 0) ids.push_back(TDataCursor::GetRecordId(record.data()));
+    return ids;
+  }
+
+  // Table files in the directory other than those of Books.
+  std::vector<std::string> OtherFiles() const {
+    std::vector<std::string> out;
+    for (const auto& entry : std::filesystem::directory_iterator(bench.Dir.path())) {
+      const std::string name = entry.path().filename().string();
+      if (name.rfind("Books.", 0) != 0) out.push_back(name);
     }
     return out;
   }
@@ -235,6 +256,11 @@ TEST_F(RestructureTest, AnAbortedIndexRebuildRestoresTheIndexFile) {
   EXPECT_FALSE(cursor->IndexExists("ByYear"));
   // Nothing of the definition was stored.
   EXPECT_EQ(cursor->FieldDesc(2).FieldName(), "Title");
+  cursor.reset();
+  // The record dropped before the abort stays dropped, in every index.
+  EXPECT_EQ(Column("ByTitle", 1), (std::vector<std::string>{"1", "2", "3", "5", "6"}));
+  EXPECT_EQ(Column("", 1), (std::vector<std::string>{"1", "2", "3", "5", "6"}));
+  EXPECT_EQ(bench.OpenCursor("Books")->GetRecordCount(), 5);
 }
 
 TEST_F(RestructureTest, StopAskingAndNoCallbackDropSilently) {
@@ -252,6 +278,83 @@ TEST_F(RestructureTest, StopAskingAndNoCallbackDropSilently) {
     EXPECT_EQ(questions.size(), withCallback ? 1u : 0u);
     EXPECT_EQ(Column("ByYear", 1).size(), 3u);
   }
+}
+
+// --- Full rebuild ---------------------------------------------------------------
+
+TEST_F(RestructureTest, AStringBecomingAnIntegerConvertsWhatItCanAndAsksAboutTheRest) {
+  CreateBooks(3, 1000, {"12", "abc", "7"});
+  const std::vector<std::int32_t> ids = RecordIds();
+  const bool hadBlobFile = Exists("Books.BLB");
+  TRestructureDefinition d = StoredDefinition();
+  d.Fields[1] = MakeField(2, "Title", dtInteger);
+  Restructure(d, [](int) { return std::pair{false, true}; });
+
+  EXPECT_EQ(questions, (std::vector<TQuestion>{{dlValueLost, "Title"}}));
+  EXPECT_EQ(Column("", 2), (std::vector<std::string>{"12", "0", "7"}));
+  // The index over the field follows its new type.
+  EXPECT_EQ(Column("ByTitle", 1), (std::vector<std::string>{"2", "3", "1"}));
+  EXPECT_EQ(RecordIds(), ids);
+  EXPECT_EQ(progress.back(), 100);
+  // A backup was asked for: the old files stay beside the new table, and
+  // nothing is left in the work directory.
+  EXPECT_TRUE(Exists("Books.DBK"));
+  EXPECT_TRUE(Exists("Books.IBK"));
+  EXPECT_EQ(Exists("Books.BBK"), hadBlobFile);
+  EXPECT_EQ(OtherFiles(), std::vector<std::string>{});
+}
+
+TEST_F(RestructureTest, ADroppedFieldAsksOnceWhenTheAnswerStopsTheQuestions) {
+  for (bool withCallback : {true, false}) {
+    SCOPED_TRACE(withCallback);
+    questions.clear();
+    CreateBooks(4);
+    const std::vector<std::int32_t> ids = RecordIds();
+    TRestructureDefinition d = StoredDefinition();
+    d.Fields.pop_back();
+    d.NoBackup = true;
+    if (withCallback) {
+      Restructure(d, [](int) { return std::pair{true, true}; });
+    } else {
+      Restructure(d);
+    }
+    if (withCallback) {
+      EXPECT_EQ(questions, (std::vector<TQuestion>{{dlFieldDropped, "Year"}}));
+    } else {
+      EXPECT_TRUE(questions.empty());
+    }
+    EXPECT_EQ(Column("ByTitle", 1), (std::vector<std::string>{"1", "2", "3", "4"}));
+    EXPECT_EQ(bench.OpenCursor("Books")->FieldCount, 2);
+    EXPECT_EQ(RecordIds(), ids);
+    EXPECT_FALSE(Exists("Books.DBK"));
+    EXPECT_FALSE(Exists("Books.IBK"));
+    EXPECT_FALSE(Exists("Books.BBK"));
+  }
+}
+
+TEST_F(RestructureTest, AnAbortedFullRebuildLeavesTheOldTableUntouched) {
+  CreateBooks(4);
+  TRestructureDefinition d = StoredDefinition();
+  d.Fields.pop_back();
+  Restructure(d, [](int) { return std::pair{false, false}; });
+
+  EXPECT_EQ(questions.size(), 1u);
+  EXPECT_EQ(bench.OpenCursor("Books")->FieldCount, 3);
+  EXPECT_EQ(Column("", 3), (std::vector<std::string>{"1991", "1992", "1993", "1994"}));
+  EXPECT_FALSE(Exists("Books.DBK"));
+  EXPECT_EQ(OtherFiles(), std::vector<std::string>{});
+}
+
+TEST_F(RestructureTest, AUniqueIndexOverDuplicatesInAFullRebuildLeavesThemOut) {
+  CreateBooks(6, 3);
+  TRestructureDefinition d = StoredDefinition();
+  d.Fields[2] = MakeField(3, "Year", dtInteger);
+  d.SecondaryIndexes.push_back(IndexOn("ByYear", 3, true));
+  Restructure(d, [](int) { return std::pair{false, true}; });
+
+  const TQuestion keyViolation{dlKeyViolation, "ByYear"};
+  EXPECT_EQ(questions, (std::vector<TQuestion>(3, keyViolation)));
+  EXPECT_EQ(Column("ByYear", 1), (std::vector<std::string>{"3", "1", "2"}));
 }
 
 TEST_F(RestructureTest, RefusedCallsChangeNothing) {
