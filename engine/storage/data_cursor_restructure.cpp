@@ -160,6 +160,9 @@ void TDataCursor::RestructureTable(TRestructureDefinition& definition) {
       UpdateTableDefinition(definition, lastAutoInc);
       break;
   }
+  // The close writes what the update changed: its failure is the call's.
+  RestructureMode = false;
+  Close(false);
 }
 
 TDataCursor::TRestructureWay TDataCursor::DecideRestructure(const TRestructureDefinition& definition,

@@ -15,6 +15,7 @@
 #include "engine/storage/tests/data_file_helpers.h"
 #include "engine/support/data_types.h"
 #include "engine/support/engine_error.h"
+#include "engine/support/path_utils.h"
 #include "engine/support/value_conversion.h"
 
 namespace molvex {
@@ -355,6 +356,29 @@ TEST_F(RestructureTest, AUniqueIndexOverDuplicatesInAFullRebuildLeavesThemOut) {
   const TQuestion keyViolation{dlKeyViolation, "ByYear"};
   EXPECT_EQ(questions, (std::vector<TQuestion>(3, keyViolation)));
   EXPECT_EQ(Column("ByYear", 1), (std::vector<std::string>{"3", "1", "2"}));
+}
+
+TEST(RestructureInMemoryTest, AFullRebuildKeepsNoBackups) {
+  TCursorBench bench(true);
+  const TTableCreateParams params = CursorTableParams();
+  bench.CreateTable("Books", params, 3);
+  TRestructureDefinition d;
+  {
+    auto cursor = bench.OpenCursor("Books");
+    for (std::uint16_t i = 1; i <= 2; ++i) d.Fields.push_back(cursor->FieldDesc(i));
+    d.BlobBlockSize = cursor->GetBlobBlockSize();
+    cursor->GetIndexDescriptor(kPrimarySlot, d.PrimaryIndex);
+  }
+  auto cursor = bench.NewCursor("Books");
+  cursor->SetExclusive(true);
+  cursor->SetInMemory(true);
+  cursor->RestructureTable(d);
+
+  for (const char* file : {"Books.DBK", "Books.IBK", "Books.BBK"}) EXPECT_FALSE(FileExistsInStore(file, true)) << file;
+  auto reopened = bench.OpenCursor("Books");
+  EXPECT_EQ(reopened->FieldCount, 2);
+  EXPECT_EQ(reopened->GetIndexCount(), 0);
+  EXPECT_EQ(reopened->GetRecordCount(), 3);
 }
 
 TEST_F(RestructureTest, RefusedCallsChangeNothing) {
