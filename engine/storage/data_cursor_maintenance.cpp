@@ -80,10 +80,34 @@ class TRepairRun {
   bool Run();
   // The forced rebuild alone, quietly (an open whose collation changed).
   void RebuildOnly() { RebuildIndexes(); }
+  // The first unique index in which two active records have keys that the
+  // current collator orders as equal (its name into name); kNoIndex when
+  // there is none. Reads records only.
+  std::uint8_t FirstCollidingIndex(std::string& name);
 
  private:
   TDataTable& Table() const { return *cursor_.Table; }
   TDataFile& Data() const { return Table().DataFile(); }
+  // The records to walk: the header's count, but never more than the file
+  // holds, so that a damaged count does not make a walk over millions of
+  // records that are not there.
+  std::int32_t RecordCount() {
+    if (recordCount_ < 0) {
+      recordCount_ = Data().GetRecordCount();
+      const std::int64_t size = Data().GetFileSize();
+      const std::uint64_t start = kDataHeaderSize + 768ull * Data().GetFieldCount();
+      const std::uint32_t recordSize = Data().GetRecordSize();
+      if (size >= 0 && recordSize != 0) {
+        const std::uint64_t held = static_cast<std::uint64_t>(size) > start
+                                       ? (static_cast<std::uint64_t>(size) - start) / recordSize
+                                       : 0;
+        if (held < static_cast<std::uint64_t>(std::max(recordCount_, 0))) {
+          recordCount_ = static_cast<std::int32_t>(held);
+        }
+      }
+    }
+    return recordCount_;
+  }
 
   void Log(const std::string& message) {
     if (log_) log_(&cursor_, message);
@@ -138,6 +162,7 @@ class TRepairRun {
   TVerifyProgressCallback progress_;
 
   bool result_ = true;
+  std::int32_t recordCount_ = -1;
   bool indexesValid_ = true;
   std::int32_t activeCount_ = 0;
   // The ids seen, sorted; the largest; the next id a verify hands out.
@@ -330,7 +355,7 @@ void TRepairRun::CheckRecords() {
   // a damaged chain (a loop, a link to an active record) is not kept.
   if (!verifyOnly_) Data().SetFreeHead(0);
   std::vector<std::uint8_t> copy;
-  for (std::int32_t n = 1; n <= Data().GetRecordCount(); ++n) {
+  for (std::int32_t n = 1; n <= RecordCount(); ++n) {
     TRecord* cached = nullptr;
     try {
       cached = ReadRecord(n);
@@ -349,7 +374,7 @@ void TRepairRun::CheckRecords() {
           " for physical record # " + std::to_string(n) + ", continuing with " + Mode());
     }
     if (cached != nullptr) Data().ReleaseRecord(cached);
-    progress.Step(n, Data().GetRecordCount());
+    progress.Step(n, RecordCount());
   }
   progress.Finish();
   ids_.clear();
@@ -454,6 +479,43 @@ void TRepairRun::DeleteCollidingRecord(std::int32_t n) {
   Data().ReleaseRecord(cached);
 }
 
+std::uint8_t TRepairRun::FirstCollidingIndex(std::string& name) {
+  const std::uint8_t kept = cursor_.IndexNumber;
+  std::uint8_t colliding = kNoIndex;
+  std::vector<std::uint8_t> keys;
+  for (std::uint8_t slot : KeyedIndexes()) {
+    cursor_.SelectIndex(slot);
+    if (!cursor_.KeyUnique) continue;
+    const std::size_t size = cursor_.KeySize;
+    keys.clear();
+    for (std::int32_t n = 1; n <= RecordCount(); ++n) {
+      TRecord* cached = ReadRecord(n);
+      const std::uint8_t* bytes = cached->GetBuffer();
+      if (bytes[0] == 0) {
+        keys.resize(keys.size() + size);
+        cursor_.BuildKey(bytes, keys.data() + keys.size() - size);
+      }
+      Data().ReleaseRecord(cached);
+    }
+    const std::size_t count = keys.size() / size;
+    std::vector<std::size_t> order(count);
+    for (std::size_t i = 0; i < count; ++i) order[i] = i;
+    const auto key = [&](std::size_t i) { return keys.data() + i * size; };
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+      return cursor_.CompareKeys(key(a), key(b), cursor_.KeySize) < 0;
+    });
+    for (std::size_t i = 1; i < count && colliding == kNoIndex; ++i) {
+      if (cursor_.CompareKeys(key(order[i - 1]), key(order[i]), cursor_.KeySize) == 0) {
+        colliding = slot;
+        name = cursor_.IndexName;
+      }
+    }
+    if (colliding != kNoIndex) break;
+  }
+  cursor_.SelectIndex(kept);
+  return colliding;
+}
+
 void TRepairRun::RebuildIndexes() {
   if (verifyOnly_) {
     if (!force_) Log("Indexes do not match record data and are invalid");
@@ -464,7 +526,7 @@ void TRepairRun::RebuildIndexes() {
   cursor_.EmptyIndexFile();
   TRestructureProgress progress = Phase(force_ ? "Rebuilding indexes" : "Repairing indexes");
   std::int32_t active = 0;
-  for (std::int32_t n = 1; n <= Data().GetRecordCount(); ++n) {
+  for (std::int32_t n = 1; n <= RecordCount(); ++n) {
     try {
       try {
         RebuildRecord(n, active);
@@ -478,7 +540,7 @@ void TRepairRun::RebuildIndexes() {
           " during rebuild of index keys for physical record # " + std::to_string(n) +
           ", continuing with repair");
     }
-    progress.Step(n, Data().GetRecordCount());
+    progress.Step(n, RecordCount());
   }
   progress.Finish();
   Table().IndexFile().SetRecordCount(active);
@@ -550,6 +612,12 @@ void TDataCursor::RebuildIndexesIfCollationChanged() {
   // The parameters live in the pages that are emptied; Close writes them.
   LoadTextIndexParams();
   TRepairRun run(*this, false, false, true, {}, {});
+  // The rebuild would have to delete a record whose unique key the new
+  // collator no longer tells from another's, without a word to anyone:
+  // the open is refused instead and the stored version kept, so that a
+  // repair (which logs every deletion) can be run.
+  std::string colliding;
+  if (run.FirstCollidingIndex(colliding) != kNoIndex) RaiseTableError(MOLVEX_KEYVIOL, {}, colliding);
   run.RebuildOnly();
   // Emptying the index file stamped the current version.
   Table->MarkChanged(true, true, Table->HasBlobFile());

@@ -14,6 +14,7 @@
 #include "engine/storage/record.h"
 #include "engine/storage/tests/data_cursor_helpers.h"
 #include "engine/storage/tests/data_table_helpers.h"
+#include "engine/storage/tests/index_file_helpers.h"
 #include "engine/support/collation.h"
 #include "engine/support/engine_error.h"
 
@@ -23,6 +24,8 @@ namespace {
 using lumora::testing::CursorTableParams;
 using lumora::testing::FileBytes;
 using lumora::testing::PutInteger;
+using lumora::testing::PutString;
+using lumora::testing::MakeIndexDesc;
 using lumora::testing::TCursorBench;
 
 std::uint16_t ErrorOf(const std::function<void()>& f) {
@@ -293,6 +296,32 @@ TEST_F(MaintenanceTest, ForgedCollatorVersionRebuildsTheIndexesAtAnExclusiveOpen
   EXPECT_TRUE(verify->RepairTable(true, false, false, false, false));
   auto again = bench_.OpenCursor("german");
   EXPECT_EQ(again->GetRecordCount(), 5);
+}
+
+TEST_F(MaintenanceTest, ACollatorChangeThatMergesUniqueKeysRefusesTheOpenInsteadOfDeleting) {
+  constexpr std::uint16_t kGerman = 0x0407;
+  TTableCreateParams params = CursorTableParams();
+  params.LanguageId = kGerman;
+  params.SecondaryIndexes.push_back(MakeIndexDesc(params.Fields, "UniqueTitle", {2}, true));
+  // Keys an older collator told apart: the current one orders them as one.
+  const char* titles[] = {"Strasse", "Stra\xC3\x9F" "e", "Weg"};
+  bench_.CreateTable("german", params, 3, [&](std::uint8_t* r, int n) {
+    PutInteger(params.Fields[0], r, n);
+    PutString(params.Fields[1], r, titles[n - 1]);
+  });
+  {
+    std::fstream idx(bench_.FilePath("german.IDX"), std::ios::binary | std::ios::in | std::ios::out);
+    idx.seekp(3980);
+    idx.write("\x01\x02\x03\x04", 4);
+  }
+  const std::string before = FileBytes(bench_.FilePath("german.DAT"));
+  auto cursor = bench_.NewCursor("german");
+  cursor->SetExclusive(true);
+  EXPECT_EQ(ErrorOf([&] { cursor->Open(); }), MOLVEX_KEYVIOL);
+  EXPECT_FALSE(cursor->Active);
+  EXPECT_EQ(FileBytes(bench_.FilePath("german.DAT")), before);
+  // Still refused: the stored version was kept for a repair to deal with.
+  EXPECT_EQ(ErrorOf([&] { cursor->Open(); }), MOLVEX_KEYVIOL);
 }
 
 }  // namespace
