@@ -87,6 +87,7 @@ class TIndexWalk;
 class TKeyMaintenance;
 class TPage;
 class TRecord;
+struct TSortParams;
 struct THeadersSound;
 struct TSessionSettings;
 struct TTableCreateParams;
@@ -880,6 +881,12 @@ class TDataCursor {
   void SetDataLossCallback(TDataLossCallback callback);
   TRestructureProgressCallback RestructureProgressCallback;
   TDataLossCallback DataLossCallback;
+  // Sorts the records of an exclusively held table (10253 otherwise) that
+  // has neither a secondary index nor a primary index of its own; any other
+  // table is left alone (false). The records take new numbers, so "Sys
+  // Deleted" and the word index are built again, and the cursor stands
+  // before the first record.
+  bool SortRecords(const TSortParams& params);
 
   // --- Fields, in the order of the cursor's record ------------------------------
   TDataDirectory* const Directory;
