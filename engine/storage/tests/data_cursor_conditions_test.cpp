@@ -39,13 +39,13 @@ struct TRow {
   std::int16_t Year = 2000;
 };
 
-struct TIndexSpec {
+struct TIndexPlan {
   std::string Name;
   std::uint16_t Field;
   bool CaseInsensitive = false;
 };
 
-TTableCreateParams RowTable(std::uint16_t language, std::uint16_t sort, const std::vector<TIndexSpec>& indexes,
+TTableCreateParams RowTable(std::uint16_t language, std::uint16_t sort, const std::vector<TIndexPlan>& indexes,
                            bool textIndexed = false) {
   TTableCreateParams p;
   p.Fields = {MakeField(0, "Name", dtString, 20), MakeField(0, "Number", dtInteger),
@@ -57,13 +57,13 @@ TTableCreateParams RowTable(std::uint16_t language, std::uint16_t sort, const st
   }
   p.LanguageId = language;
   p.SortId = sort;
-  for (const TIndexSpec& spec : indexes) {
+  for (const TIndexPlan& plan : indexes) {
     TIndexDesc d;
-    d.SetName(spec.Name);
-    d.SetFieldNumber(0, spec.Field);
+    d.SetName(plan.Name);
+    d.SetFieldNumber(0, plan.Field);
     d.SetFieldCount(1);
-    d.SetCaseInsensitive(spec.CaseInsensitive);
-    d.SetKeyLength(static_cast<std::uint16_t>(FieldKeySize(p.Fields[spec.Field - 1]) + 1 + 4));
+    d.SetCaseInsensitive(plan.CaseInsensitive);
+    d.SetKeyLength(static_cast<std::uint16_t>(FieldKeySize(p.Fields[plan.Field - 1]) + 1 + 4));
     p.SecondaryIndexes.push_back(d);
   }
   return p;
@@ -78,7 +78,7 @@ TRecordFiller Fill(const TTableCreateParams& p, const std::vector<TRow>& rows) {
   };
 }
 
-const std::vector<TIndexSpec> kAllIndexes = {{"ByName", 1}, {"ByNameNoCase", 1, true}, {"ByNumber", 2}};
+const std::vector<TIndexPlan> kAllIndexes = {{"ByName", 1}, {"ByNameNoCase", 1, true}, {"ByNumber", 2}};
 
 // The visible record numbers in physical order.
 std::vector<std::int32_t> VisibleSet(TDataCursor& c) {
@@ -99,7 +99,7 @@ class ConditionsTest : public ::testing::Test {
  protected:
   // With textIndexed, Name is text indexed and its word keys are added
   // (the bench fills the other indexes only).
-  std::unique_ptr<TDataCursor> Open(const std::vector<TIndexSpec>& indexes, const std::vector<TRow>& rows,
+  std::unique_ptr<TDataCursor> Open(const std::vector<TIndexPlan>& indexes, const std::vector<TRow>& rows,
                                     std::uint16_t language = 0, std::uint16_t sort = 0, bool textIndexed = false) {
     const std::string name = "c" + std::to_string(tables_++);
     const TTableCreateParams p = RowTable(language, sort, indexes, textIndexed);

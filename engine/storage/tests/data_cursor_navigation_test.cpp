@@ -37,7 +37,7 @@ struct TNameTable {
 
 // An internal primary index and the secondary indexes given as (name,
 // fields, unique, descending fields, no counts).
-struct TIndexSpec {
+struct TIndexPlan {
   std::string Name;
   std::vector<std::uint16_t> Fields;
   bool Unique = false;
@@ -45,25 +45,25 @@ struct TIndexSpec {
   bool NoCounts = false;
 };
 
-TNameTable NameTable(std::uint16_t language, const std::vector<TIndexSpec>& indexes) {
+TNameTable NameTable(std::uint16_t language, const std::vector<TIndexPlan>& indexes) {
   TNameTable t;
   t.Fields = {MakeField(0, "Name", dtString, 20), MakeField(0, "Number", dtInteger)};
   LayOutFields(t.Fields);
   t.Params.LanguageId = language;
   t.Params.Fields = t.Fields;
-  for (const TIndexSpec& spec : indexes) {
+  for (const TIndexPlan& plan : indexes) {
     TIndexDesc d;
-    d.SetName(spec.Name);
-    d.SetUnique(spec.Unique);
-    std::uint32_t length = spec.Unique ? 0 : 4;
-    for (std::size_t i = 0; i < spec.Fields.size(); ++i) {
-      d.SetFieldNumber(static_cast<int>(i), spec.Fields[i]);
-      length += FieldKeySize(t.Fields[spec.Fields[i] - 1]) + 1;
-      if (i < spec.Descending.size()) d.SetFieldDescending(static_cast<int>(i), spec.Descending[i]);
+    d.SetName(plan.Name);
+    d.SetUnique(plan.Unique);
+    std::uint32_t length = plan.Unique ? 0 : 4;
+    for (std::size_t i = 0; i < plan.Fields.size(); ++i) {
+      d.SetFieldNumber(static_cast<int>(i), plan.Fields[i]);
+      length += FieldKeySize(t.Fields[plan.Fields[i] - 1]) + 1;
+      if (i < plan.Descending.size()) d.SetFieldDescending(static_cast<int>(i), plan.Descending[i]);
     }
-    d.SetFieldCount(static_cast<std::uint8_t>(spec.Fields.size()));
+    d.SetFieldCount(static_cast<std::uint8_t>(plan.Fields.size()));
     d.SetKeyLength(static_cast<std::uint16_t>(length));
-    d.SetNoCounts(spec.NoCounts);
+    d.SetNoCounts(plan.NoCounts);
     t.Params.SecondaryIndexes.push_back(d);
   }
   return t;
