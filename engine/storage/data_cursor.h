@@ -460,6 +460,29 @@ class TDataCursor {
   static void FetchColumnValue(void* context, const std::uint8_t* record, TExpToken* node);
   // Records read to evaluate filters since the cursor was made (tests).
   std::int64_t FilterRecordReads = 0;
+  // Range bitmaps computed from the keys outside the range and inverted
+  // since the cursor was made (tests).
+  std::int64_t ComplementScans = 0;
+
+  // Key steps of the current index over a key's first length bytes, never
+  // carrying left of byte from. Formed: the key is its successor
+  // (NextKey) or predecessor (PriorKey). Beyond: the carry ran past byte
+  // from, so no such key exists; with from 0 the whole key is then 0xFF
+  // (0x00) bytes. Unformed: the step falls on text of a collated table,
+  // where no exact neighbour exists, and the key is as it was.
+  enum class TKeyStep : std::uint8_t { Formed, Beyond, Unformed };
+  TKeyStep NextKey(std::uint8_t* key, std::uint16_t length, std::uint16_t from = 0) const;
+  TKeyStep PriorKey(std::uint8_t* key, std::uint16_t length, std::uint16_t from = 0) const;
+  // The inclusive key range of a comparison of the current index's first
+  // key field with a constant: op is one of ocIsNull, ocIsNotNull, ocEqual,
+  // ocGreater, ocLess, ocGreaterOrEqual, ocLessOrEqual, or pcBetween (lower
+  // built from the low constant, upper from the high one on entry). lower
+  // holds the constant's key part on entry; prefix > 0 limits the compared
+  // text to that many bytes. The < and <= ranges of a text field include
+  // its null keys (NULL reads as the empty text there). Beyond: the range
+  // is empty; Unformed: no exact range exists.
+  TKeyStep BuildRangeKeys(std::uint8_t op, const TFieldDesc& field, std::uint16_t prefix, std::uint8_t* lower,
+                          std::uint8_t* upper) const;
 
   // --- Text-index parameters ------------------------------------------------
   // Once per open: the parameters stored with "Sys Text", or the defaults.
@@ -1139,10 +1162,19 @@ class TDataCursor {
   // case as asked (any index with anyCase; non-string fields any).
   bool SelectIndexForField(std::uint16_t fieldNumber, bool caseInsensitive, bool anyCase);
   // Sets in bitmap (cleared first) the records of the current index's keys
-  // from lower to upper, both included, leaving out keys whose first
-  // excludedLength bytes equal excluded (when given). False: restart.
-  bool ScanKeyRange(const std::uint8_t* lower, const std::uint8_t* upper, const std::uint8_t* excluded,
-                    std::uint16_t excludedLength, TRecordsBitmap& bitmap);
+  // from lower to upper, both included. False: restart.
+  bool ScanKeyRange(const std::uint8_t* lower, const std::uint8_t* upper, TRecordsBitmap& bitmap);
+  // The same records from the keys outside the range: those below lower
+  // and above upper are set, then the bitmap is inverted. Exact for every
+  // record that has a key; the rest (deleted records) come out set.
+  bool ComplementRange(const std::uint8_t* lower, const std::uint8_t* upper, TRecordsBitmap& bitmap);
+  // The records of [lower, upper] into bitmap: by ComplementRange when
+  // complements are allowed, the index counts its keys in byte order and
+  // the range holds more than half of the active records.
+  bool CollectComparisonRange(const std::uint8_t* lower, const std::uint8_t* upper, TRecordsBitmap& bitmap);
+  // Whether the filter being evaluated allows the complement technique
+  // (its CostBased flag).
+  bool ComplementAllowed = false;
   // Keys from lower to upper by their sequence numbers. False: restart.
   bool CountKeyRange(const std::uint8_t* lower, const std::uint8_t* upper, std::int32_t& count);
 

@@ -22,13 +22,15 @@
 //   - UPPER(column) is compared with constants that are upper case
 //     already; LOWER(column) is evaluated record by record.
 //   - TEXTSEARCH is taken from the word index only where the comparison
-//     asks for the records holding the words (= True, <> False), and only
-//     in byte order: under a collation the word walk and the per-record
-//     search disagree on words that collate equal with other spellings
-//     ("strasse" finds "straße" record by record, not in the index).
+//     asks for the records holding the words (= True, <> False).
 // Everything else is evaluated record by record.
-// Strict bounds (>, <) are taken by comparing each key's first part with
-// the constant's, so no "next" or "previous" key has to be formed.
+// Every range is inclusive at both ends: a strict bound (>, <) is the
+// next or previous key of the constant's (NextKey, PriorKey). Such a key
+// exists in byte order and for values that are not text; for text under a
+// collation it does not, and those comparisons are evaluated record by
+// record. A range holding more than half of the active records is taken
+// from the keys outside it and inverted, where the filter allows it
+// (CostBased) and keys are counted (byte order).
 //
 // How ApplyCondition leaves its bitmap: exact on the records that were set
 // on entry (the candidates); records outside them may come out set, and
@@ -50,6 +52,7 @@
 #include "engine/storage/index_file.h"
 #include "engine/storage/index_header.h"
 #include "engine/storage/index_walk.h"
+#include "engine/storage/text_words.h"
 #include "engine/support/collation.h"
 #include "engine/support/data_types.h"
 #include "engine/support/engine_error.h"
@@ -316,124 +319,215 @@ void ConstantKey(const TDataCursor& cursor, const TFieldDesc& field, const TExpT
   FieldToKey(field, stored.data(), key, cursor.KeyCaseInsensitive, false, cursor.LanguageId, cursor.SortId);
 }
 
-// The inclusive key bounds that hold the node's keys (strict bounds and
-// the null keys of string orderings are settled per key).
-struct TKeyBounds {
-  std::vector<std::uint8_t> Lower = std::vector<std::uint8_t>(kKeyBufferSize, 0);
-  std::vector<std::uint8_t> Upper = std::vector<std::uint8_t>(kKeyBufferSize, 0);
-  std::vector<std::uint8_t> Constant = std::vector<std::uint8_t>(kKeyBufferSize, 0);
-  // Keys whose first part equals the constant's are left out (> and <).
-  bool ExcludeEqual = false;
-  bool Empty = false;
-};
+// Whether the key byte at position holds text compared by the collation.
+bool CollatedTextAt(const TDataCursor& cursor, std::size_t position) {
+  if (cursor.LanguageId == 0 || cursor.IndexNumber == kSysDeletedSlot) return false;
+  if (cursor.IndexNumber == kSysTextSlot) return position >= kWordKeyWordAt && position < kWordKeyIdAt;
+  std::size_t at = 0;
+  for (const TFieldDesc& field : cursor.KeyFields) {
+    const std::size_t end = at + FieldKeySize(field) + 1;
+    if (position < end) return field.DataType() == dtString && position > at;
+    at = end;
+  }
+  return false;
+}
 
-TKeyBounds BoundsFor(const TDataCursor& cursor, const TRangePlan& plan, const TExpToken* value,
-                     const TExpToken* high = nullptr) {
-  TKeyBounds b;
-  const std::uint16_t part = static_cast<std::uint16_t>(FieldKeySize(plan.Field) + 1);
-  std::uint8_t* lower = b.Lower.data();
-  std::uint8_t* upper = b.Upper.data();
-  auto nonNullLowest = [&](std::uint8_t* key) {
-    std::memset(key, 0, kKeyBufferSize);
-    key[0] = 1;
-    cursor.FillKeyFirst(key, 1);
-  };
-  auto highest = [&](std::uint8_t* key) {
-    std::memset(key, 0, kKeyBufferSize);
-    cursor.FillKeyLast(key, 0);
-  };
-  const bool isString = plan.Field.DataType() == dtString;
-  TRangeForm form = plan.Form;
-  if ((form == TRangeForm::Compare || form == TRangeForm::In) && (value == nullptr || value->IsNull)) {
-    form = TRangeForm::IsNull;
+// Steps the byte at length - 1 by one, carrying left; bytes of text under
+// a collation are never stepped. Under a collation a key's text ends at
+// its first NUL, so a step of the padding after it would not be seen by
+// the compare, and a character outside the 256-entry map can collate
+// between two of its neighbours (a letter of another script, or an
+// expansion such as "㎉" that packs four letters into three bytes): a
+// stepped text would not be the exact neighbour the range needs.
+TDataCursor::TKeyStep StepKey(const TDataCursor& cursor, std::uint8_t* key, std::uint16_t length, std::uint16_t from,
+                              bool up) {
+  using TKeyStep = TDataCursor::TKeyStep;
+  if (length == 0 || length <= from) return TKeyStep::Beyond;
+  for (std::size_t position = length; position-- > from;) {
+    if (CollatedTextAt(cursor, position)) return TKeyStep::Unformed;
   }
-  switch (form) {
-    case TRangeForm::IsNull:
-      std::memset(lower, 0, kKeyBufferSize);
-      cursor.FillKeyFirst(lower, 0);
-      std::memset(upper, 0, kKeyBufferSize);
-      cursor.FillKeyLast(upper, 1);
-      return b;
-    case TRangeForm::IsNotNull:
-      nonNullLowest(lower);
-      highest(upper);
-      return b;
-    case TRangeForm::Prefix: {
-      ConstantKey(cursor, plan.Field, value, lower);
-      const auto from = static_cast<std::uint16_t>(std::min<std::size_t>(1 + plan.PrefixBytes, part));
-      std::memcpy(upper, lower, kKeyBufferSize);
-      cursor.FillKeyFirst(lower, from);
-      cursor.FillKeyLast(upper, from);
-      return b;
+  for (std::size_t position = length; position-- > from;) {
+    std::uint8_t& byte = key[position];
+    if (up ? byte != 0xFF : byte != 0x00) {
+      byte = static_cast<std::uint8_t>(up ? byte + 1 : byte - 1);
+      return TKeyStep::Formed;
     }
-    case TRangeForm::Between: {
-      ConstantKey(cursor, plan.Field, value, lower);
-      ConstantKey(cursor, plan.Field, high, upper);
-      if (cursor.CompareKeys(lower, upper, part) > 0) b.Empty = true;
-      cursor.FillKeyFirst(lower, part);
-      cursor.FillKeyLast(upper, part);
-      return b;
-    }
-    case TRangeForm::Compare:
-    case TRangeForm::In:
-      break;
+    byte = up ? 0x00 : 0xFF;
   }
-  ConstantKey(cursor, plan.Field, value, b.Constant.data());
-  const std::uint8_t* k = b.Constant.data();
-  const std::uint8_t op = form == TRangeForm::In ? std::uint8_t(ocEqual) : plan.Op;
-  switch (op) {
-    case ocEqual:
-      std::memcpy(lower, k, kKeyBufferSize);
-      std::memcpy(upper, k, kKeyBufferSize);
-      cursor.FillKeyFirst(lower, part);
-      cursor.FillKeyLast(upper, part);
-      break;
-    case ocGreater:
-    case ocGreaterOrEqual:
-      std::memcpy(lower, k, kKeyBufferSize);
-      cursor.FillKeyFirst(lower, part);
-      highest(upper);
-      b.ExcludeEqual = op == ocGreater;
-      break;
-    case ocLess:
-    case ocLessOrEqual:
-      // A NULL string orders as the empty text, below every constant here.
-      if (isString) {
-        std::memset(lower, 0, kKeyBufferSize);
-        cursor.FillKeyFirst(lower, 0);
-      } else {
-        nonNullLowest(lower);
-      }
-      std::memcpy(upper, k, kKeyBufferSize);
-      cursor.FillKeyLast(upper, part);
-      b.ExcludeEqual = op == ocLess;
-      break;
-    default:
-      b.Empty = true;
-      break;
-  }
-  return b;
+  if (from == 0) std::memset(key, up ? 0xFF : 0x00, cursor.KeySize);
+  return TKeyStep::Beyond;
 }
 
 }  // namespace
 
-bool TDataCursor::ScanKeyRange(const std::uint8_t* lower, const std::uint8_t* upper, const std::uint8_t* excluded,
-                               std::uint16_t excludedLength, TRecordsBitmap& bitmap) {
+TDataCursor::TKeyStep TDataCursor::NextKey(std::uint8_t* key, std::uint16_t length, std::uint16_t from) const {
+  return StepKey(*this, key, length, from, true);
+}
+
+TDataCursor::TKeyStep TDataCursor::PriorKey(std::uint8_t* key, std::uint16_t length, std::uint16_t from) const {
+  return StepKey(*this, key, length, from, false);
+}
+
+TDataCursor::TKeyStep TDataCursor::BuildRangeKeys(std::uint8_t op, const TFieldDesc& field, std::uint16_t prefix,
+                                                  std::uint8_t* lower, std::uint8_t* upper) const {
+  const bool isString = field.DataType() == dtString;
+  const auto keySize = static_cast<std::uint16_t>(FieldKeySize(field));
+  const auto part = static_cast<std::uint16_t>(keySize + 1);
+  if (op != pcBetween) {
+    // A string's last byte is its terminator: its last character is the
+    // byte stepped. The carry stays in the value, never in the null byte.
+    const auto stepped = static_cast<std::uint16_t>(isString ? keySize : part);
+    if (op == ocGreater || op == ocLess) {
+      const TKeyStep step = op == ocGreater ? NextKey(lower, stepped, 1) : PriorKey(lower, stepped, 1);
+      if (step == TKeyStep::Unformed) return step;
+      // Nothing above the highest value; below the lowest value only the
+      // null keys of a text (NULL reads as the empty text).
+      if (step == TKeyStep::Beyond) {
+        if (op == ocGreater || !isString) return TKeyStep::Beyond;
+        std::memset(lower, 0, kKeyBufferSize);
+        std::memset(upper, 0, kKeyBufferSize);
+        FillKeyFirst(lower, 1);
+        FillKeyLast(upper, 1);
+        return TKeyStep::Formed;
+      }
+    }
+    if (op == ocLess || op == ocLessOrEqual) {
+      std::memcpy(upper, lower, kKeyBufferSize);
+      std::memset(lower, 0, kKeyBufferSize);
+      LowestKey(lower);
+    } else if (op != ocIsNull && op != ocIsNotNull && op != ocEqual) {
+      std::memset(upper, 0, kKeyBufferSize);
+      HighestKey(upper);
+    }
+  }
+  if (op != ocIsNull) {
+    // The null keys of a text belong to its < and <= ranges.
+    if (!(isString && (op == ocLess || op == ocLessOrEqual))) lower[0] = 1;
+    upper[0] = 1;
+  }
+  std::uint16_t significant = part;
+  if (op == ocIsNull || op == ocIsNotNull) {
+    significant = 1;
+  } else if (prefix > 0) {
+    significant = static_cast<std::uint16_t>(std::min<std::size_t>(std::size_t(prefix) + 1, part));
+  }
+  if (op == ocIsNull || op == ocIsNotNull || op == ocEqual) std::memcpy(upper, lower, kKeyBufferSize);
+  // Ranges are built on ascending indexes only (SelectIndexForField).
+  FillKeyFirst(lower, significant);
+  FillKeyLast(upper, significant);
+  if (op == pcBetween && CompareKeys(lower, upper, KeySize) > 0) return TKeyStep::Beyond;
+  return TKeyStep::Formed;
+}
+
+namespace {
+
+// The inclusive key ranges of a plan, one per value (IN) or one; false
+// when a range cannot be formed exactly.
+struct TKeyRange {
+  std::vector<std::uint8_t> Lower = std::vector<std::uint8_t>(kKeyBufferSize, 0);
+  std::vector<std::uint8_t> Upper = std::vector<std::uint8_t>(kKeyBufferSize, 0);
+  bool Empty = false;
+};
+
+bool RangesFor(const TDataCursor& cursor, const TRangePlan& plan, std::vector<TKeyRange>& ranges) {
+  ranges.clear();
+  auto add = [&](std::uint8_t op, const TExpToken* value, const TExpToken* high, std::uint16_t prefix) {
+    TKeyRange range;
+    // A NULL constant of = selects the null keys.
+    if (op == ocEqual && (value == nullptr || value->IsNull)) op = ocIsNull;
+    if (op != ocIsNull && op != ocIsNotNull) ConstantKey(cursor, plan.Field, value, range.Lower.data());
+    if (high != nullptr) ConstantKey(cursor, plan.Field, high, range.Upper.data());
+    const TDataCursor::TKeyStep step =
+        cursor.BuildRangeKeys(op, plan.Field, prefix, range.Lower.data(), range.Upper.data());
+    if (step == TDataCursor::TKeyStep::Unformed) return false;
+    range.Empty = step == TDataCursor::TKeyStep::Beyond;
+    ranges.push_back(std::move(range));
+    return true;
+  };
+  switch (plan.Form) {
+    case TRangeForm::IsNull:
+      return add(ocIsNull, nullptr, nullptr, 0);
+    case TRangeForm::IsNotNull:
+      return add(ocIsNotNull, nullptr, nullptr, 0);
+    case TRangeForm::Prefix:
+      return add(ocEqual, plan.Values[0], nullptr, static_cast<std::uint16_t>(plan.PrefixBytes));
+    case TRangeForm::Between:
+      return add(pcBetween, plan.Values[0], plan.Values[1], 0);
+    case TRangeForm::Compare:
+      return add(plan.Op, plan.Values[0], nullptr, 0);
+    case TRangeForm::In:
+      for (const TExpToken* value : plan.Values) {
+        if (!add(ocEqual, value, nullptr, 0)) return false;
+      }
+      return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool TDataCursor::ScanKeyRange(const std::uint8_t* lower, const std::uint8_t* upper, TRecordsBitmap& bitmap) {
   bitmap.Clear();
+  if (CompareKeys(lower, upper, KeySize) > 0) return true;
   TIndexWalk walk(*this);
   bool found = false;
   if (!walk.AtOrAbove(lower, found)) return false;
   const std::int32_t size = std::max(bitmap.RecordCount(), 0);
   while (found && CompareKeys(walk.Key(), upper, KeySize) <= 0) {
-    if (excluded == nullptr || CompareKeys(walk.Key(), excluded, excludedLength) != 0) {
-      const std::uint32_t record = walk.Record();
-      // A record number the bitmap cannot hold comes from a damaged index.
-      if (record < 1 || record > static_cast<std::uint32_t>(size)) RaiseTableError(MOLVEX_INDEXCORRUPT, {}, IndexName);
-      bitmap.SetBit(static_cast<std::int32_t>(record));
-    }
+    const std::uint32_t record = walk.Record();
+    // A record number the bitmap cannot hold comes from a damaged index.
+    if (record < 1 || record > static_cast<std::uint32_t>(size)) RaiseTableError(MOLVEX_INDEXCORRUPT, {}, IndexName);
+    bitmap.SetBit(static_cast<std::int32_t>(record));
     if (!walk.Step(true, found)) return false;
   }
   return true;
+}
+
+bool TDataCursor::ComplementRange(const std::uint8_t* lower, const std::uint8_t* upper, TRecordsBitmap& bitmap) {
+  bitmap.Clear();
+  const std::int32_t size = std::max(bitmap.RecordCount(), 0);
+  auto set = [&](const TIndexWalk& walk) {
+    const std::uint32_t record = walk.Record();
+    if (record < 1 || record > static_cast<std::uint32_t>(size)) RaiseTableError(MOLVEX_INDEXCORRUPT, {}, IndexName);
+    bitmap.SetBit(static_cast<std::int32_t>(record));
+  };
+  bool found = false;
+  {
+    // The keys below the range.
+    TIndexWalk walk(*this);
+    if (!walk.First(found)) return false;
+    while (found && CompareKeys(walk.Key(), lower, KeySize) < 0) {
+      set(walk);
+      if (!walk.Step(true, found)) return false;
+    }
+  }
+  // The keys above it.
+  TIndexWalk walk(*this);
+  if (!walk.AtOrAbove(upper, found)) return false;
+  while (found && CompareKeys(walk.Key(), upper, KeySize) <= 0) {
+    if (!walk.Step(true, found)) return false;
+  }
+  while (found) {
+    set(walk);
+    if (!walk.Step(true, found)) return false;
+  }
+  bitmap.Invert();
+  return true;
+}
+
+bool TDataCursor::CollectComparisonRange(const std::uint8_t* lower, const std::uint8_t* upper,
+                                         TRecordsBitmap& bitmap) {
+  // Key positions are counted only in byte order, where the sequence
+  // numbers of two keys give the count between them.
+  if (ComplementAllowed && LanguageId == 0 && !KeyWithoutCounts) {
+    std::int32_t n = 0;
+    if (!CountKeyRange(lower, upper, n)) return false;
+    if (GetActiveRecordCount() - n < n) {
+      ++ComplementScans;
+      return ComplementRange(lower, upper, bitmap);
+    }
+  }
+  return ScanKeyRange(lower, upper, bitmap);
 }
 
 bool TDataCursor::CountKeyRange(const std::uint8_t* lower, const std::uint8_t* upper, std::int32_t& count) {
@@ -480,39 +574,27 @@ bool TDataCursor::ServeCondition(TRecordsBitmap& bitmap, TExpToken* node, bool& 
   TRangePlan plan;
   if (!PlanRange(*this, node, plan)) return false;
   TIndexScope scope(*this);
-  if (!SelectIndexForField(plan.Field.FieldNumber() != 0 ? plan.Field.FieldNumber() : 0, plan.CaseInsensitive,
-                           plan.AnyCase)) {
-    return false;
-  }
-  const std::uint16_t part = static_cast<std::uint16_t>(FieldKeySize(plan.Field) + 1);
-  auto scan = [&](const TKeyBounds& b, TRecordsBitmap& into) {
-    if (b.Empty) {
+  if (!SelectIndexForField(plan.Field.FieldNumber(), plan.CaseInsensitive, plan.AnyCase)) return false;
+  std::vector<TKeyRange> ranges;
+  if (!RangesFor(*this, plan, ranges)) return false;
+  auto collect = [&](const TKeyRange& range, TRecordsBitmap& into) {
+    if (range.Empty) {
       into.Clear();
       return true;
     }
-    return ScanKeyRange(b.Lower.data(), b.Upper.data(), b.ExcludeEqual ? b.Constant.data() : nullptr, part, into);
+    return CollectComparisonRange(range.Lower.data(), range.Upper.data(), into);
   };
-  if (plan.Form == TRangeForm::In) {
-    TRecordsBitmapPtr work = NewRecordsBitmap();
-    work->SetRecordCount(bitmap.RecordCount());
-    bool firstValue = true;
-    for (const TExpToken* value : plan.Values) {
-      if (!scan(BoundsFor(*this, plan, value), firstValue ? bitmap : *work)) {
-        ReleaseRecordsBitmap(work);
-        restart = true;
-        return true;
-      }
-      if (!firstValue) bitmap.OrWith(*work);
-      firstValue = false;
-    }
-    ReleaseRecordsBitmap(work);
-  } else {
-    const TExpToken* value = plan.Values.empty() ? nullptr : plan.Values[0];
-    const TExpToken* high = plan.Values.size() > 1 ? plan.Values[1] : nullptr;
-    if (!scan(BoundsFor(*this, plan, value, high), bitmap)) {
-      restart = true;
-      return true;
-    }
+  TRecordsBitmapPtr work = ranges.size() > 1 ? NewRecordsBitmap() : nullptr;
+  if (work) work->SetRecordCount(bitmap.RecordCount());
+  bool done = true;
+  for (std::size_t i = 0; i < ranges.size() && done; ++i) {
+    done = collect(ranges[i], i == 0 ? bitmap : *work);
+    if (done && i > 0) bitmap.OrWith(*work);
+  }
+  ReleaseRecordsBitmap(work);
+  if (!done) {
+    restart = true;
+    return true;
   }
   if (plan.Invert) bitmap.Invert();
   return true;
@@ -523,25 +605,20 @@ std::int32_t TDataCursor::EstimateCondition(TExpToken* node) {
   if (!PlanRange(*this, node, plan)) return -1;
   TIndexScope scope(*this);
   if (!SelectIndexForField(plan.Field.FieldNumber(), plan.CaseInsensitive, plan.AnyCase)) return -1;
-  auto countOf = [&](const TKeyBounds& b) {
+  std::vector<TKeyRange> ranges;
+  if (!RangesFor(*this, plan, ranges)) return -1;
+  auto countOf = [&](const TKeyRange& range) {
     std::int32_t n = 0;
-    if (b.Empty) return n;
+    if (range.Empty) return n;
     for (int attempt = 0; attempt < 100; ++attempt) {
-      if (CountKeyRange(b.Lower.data(), b.Upper.data(), n)) return n;
+      if (CountKeyRange(range.Lower.data(), range.Upper.data(), n)) return n;
       UpdateCounts();
     }
     return n;
   };
-  std::int32_t count = 0;
-  if (plan.Form == TRangeForm::In) {
-    count = std::numeric_limits<std::int32_t>::max();
-    for (const TExpToken* value : plan.Values) count = std::min(count, countOf(BoundsFor(*this, plan, value)));
-    if (plan.Values.empty()) count = 0;
-  } else {
-    const TExpToken* value = plan.Values.empty() ? nullptr : plan.Values[0];
-    const TExpToken* high = plan.Values.size() > 1 ? plan.Values[1] : nullptr;
-    count = countOf(BoundsFor(*this, plan, value, high));
-  }
+  // IN: the smallest per-value count, an estimate only.
+  std::int32_t count = ranges.empty() ? 0 : std::numeric_limits<std::int32_t>::max();
+  for (const TKeyRange& range : ranges) count = std::min(count, countOf(range));
   if (plan.Invert) count = std::max(0, GetActiveRecordCount() - count);
   return count;
 }
@@ -555,7 +632,6 @@ std::int32_t TDataCursor::EstimateCondition(TExpToken* node) {
 
 bool TDataCursor::IsServedTextSearch(const TExpToken* node) {
   if (node->Kind != nkBinary || (node->Code != ocEqual && node->Code != ocNotEqual)) return false;
-  if (LanguageId != 0) return false;
   const TExpToken* function = node->Left;
   const TExpToken* value = node->Right;
   if (!TExpressionParser::IsTextSearchFunction(function) || function->ArgumentCount() != 2) return false;
@@ -721,20 +797,19 @@ std::uint8_t TDataCursor::OptimizeCondition(TExpToken* node, bool estimate, bool
   }
   TRangePlan plan;
   if (!PlanRange(*this, node, plan)) return olNoIndex;
+  std::int32_t keySize = 0;
   {
     TIndexScope scope(*this);
     if (!SelectIndexForField(plan.Field.FieldNumber(), plan.CaseInsensitive, plan.AnyCase)) return olNoIndex;
+    std::vector<TKeyRange> ranges;
+    if (!RangesFor(*this, plan, ranges)) return olNoIndex;
+    keySize = KeySize;
   }
   if (!estimate) {
     node->OptimizeLevel = olFullIndex;
     return node->OptimizeLevel;
   }
   const std::int32_t count = EstimateCondition(node);
-  std::int32_t keySize = 0;
-  {
-    TIndexScope scope(*this);
-    if (SelectIndexForField(plan.Field.FieldNumber(), plan.CaseInsensitive, plan.AnyCase)) keySize = KeySize;
-  }
   node->EstimatedCount = count;
   node->EstimatedCost = count < 0 ? -1 : static_cast<std::int32_t>(std::min<std::int64_t>(
                                              std::int64_t(count) * keySize, std::numeric_limits<std::int32_t>::max()));
@@ -748,24 +823,27 @@ std::uint8_t TDataCursor::OptimizeCondition(TExpToken* node, bool estimate, bool
 
 namespace {
 
-// Leaves of the AND chain under node, each with its AND parent and depth.
+// Leaves of the AND chain under node (nodes that are not AND), each with
+// the AND above it as Parent and its depth: one more per AND level.
 void CollectChainLeaves(TExpToken* node, TExpToken* parent, std::int32_t depth, std::vector<TExpToken*>& leaves) {
   std::vector<std::pair<TExpToken*, std::pair<TExpToken*, std::int32_t>>> pending{{node, {parent, depth}}};
   while (!pending.empty()) {
     auto [n, where] = pending.back();
     pending.pop_back();
     if (n == nullptr) continue;
-    if (n->Kind == nkBinary && n->Code == ocAnd) {
+    n->Parent = where.first;
+    n->Depth = where.second;
+    if (n->Kind == nkBinary && n->Code == ocAnd && n->Left != nullptr && n->Right != nullptr) {
       pending.push_back({n->Right, {n, where.second + 1}});
       pending.push_back({n->Left, {n, where.second + 1}});
       continue;
     }
-    n->Parent = where.first;
-    n->Depth = where.second;
     leaves.push_back(n);
   }
 }
 
+// The cheaper of two conditions, a on ties: by their byte estimates when
+// both are known, else by how far an index serves them.
 TExpToken* Cheaper(TExpToken* a, TExpToken* b) {
   if (a == nullptr) return b;
   if (b == nullptr) return a;
@@ -775,18 +853,58 @@ TExpToken* Cheaper(TExpToken* a, TExpToken* b) {
   return a;
 }
 
+// The operand slot of leaf's Parent that holds it.
+TExpToken** SlotOf(TExpToken* leaf) {
+  TExpToken* parent = leaf->Parent;
+  return parent->Left == leaf ? &parent->Left : &parent->Right;
+}
+
+// Exchanges two leaves of one AND chain (conjuncts trade places; the
+// condition stays the same).
+void ExchangeLeaves(TExpToken* a, TExpToken* b) {
+  TExpToken** slotA = SlotOf(a);
+  TExpToken** slotB = SlotOf(b);
+  *slotA = b;
+  *slotB = a;
+  std::swap(a->Parent, b->Parent);
+  std::swap(a->Depth, b->Depth);
+}
+
+// An AND node's marks from its operands again, after its chain changed
+// shape: the level by the AND rule, the smaller count, the summed bytes.
+void RemarkConjunction(TExpToken* node) {
+  const TExpToken* l = node->Left;
+  const TExpToken* r = node->Right;
+  if (l->OptimizeLevel == olFullIndex && r->OptimizeLevel == olFullIndex) {
+    node->OptimizeLevel = olFullIndex;
+  } else if (l->OptimizeLevel != olNoIndex || r->OptimizeLevel != olNoIndex) {
+    node->OptimizeLevel = olPartialIndex;
+  } else {
+    node->OptimizeLevel = olNoIndex;
+  }
+  node->EstimatedCount = l->EstimatedCount >= 0 && r->EstimatedCount >= 0
+                             ? std::min(l->EstimatedCount, r->EstimatedCount)
+                             : -1;
+  node->EstimatedCost = l->EstimatedCost >= 0 && r->EstimatedCost >= 0 ? l->EstimatedCost + r->EstimatedCost : -1;
+}
+
 }  // namespace
 
 void TDataCursor::OrderConjunctions(TExpToken* node) {
   if (node == nullptr) return;
-  if (node->Parent == nullptr) node->Depth = 1;
-  // Iterative over the tree: every AND node puts its cheaper side first.
+  node->Depth = 1;
+  node->Parent = nullptr;
+  // Pre-order: each AND brings its chain's cheapest condition to its left
+  // side at the shallower of the two depths, then its operands are
+  // ordered the same way. AND nodes are remarked afterwards, deepest first.
   std::vector<TExpToken*> pending{node};
+  std::vector<TExpToken*> conjunctions;
   while (!pending.empty()) {
     TExpToken* n = pending.back();
     pending.pop_back();
     if (n == nullptr) continue;
     if (n->Kind == nkBinary && n->Code == ocAnd && n->Left != nullptr && n->Right != nullptr) {
+      conjunctions.push_back(n);
       std::vector<TExpToken*> left;
       std::vector<TExpToken*> right;
       CollectChainLeaves(n->Left, n, n->Depth + 1, left);
@@ -795,31 +913,36 @@ void TDataCursor::OrderConjunctions(TExpToken* node) {
       TExpToken* bestRight = nullptr;
       for (TExpToken* leaf : left) bestLeft = Cheaper(bestLeft, leaf);
       for (TExpToken* leaf : right) bestRight = Cheaper(bestRight, leaf);
-      // Only the order changes: AND is commutative for the evaluator.
-      if (Cheaper(bestLeft, bestRight) == bestRight && bestRight != bestLeft &&
-          (bestLeft == nullptr || bestRight->EstimatedCost != bestLeft->EstimatedCost ||
-           bestRight->OptimizeLevel > bestLeft->OptimizeLevel)) {
+      if (Cheaper(bestLeft, bestRight) == bestLeft) {
+        if (bestRight->Depth < bestLeft->Depth) {
+          ExchangeLeaves(bestLeft, bestRight);
+          SwapOperands(n);
+        }
+      } else if (bestLeft->Depth < bestRight->Depth) {
+        ExchangeLeaves(bestLeft, bestRight);
+      } else {
         SwapOperands(n);
       }
-      n->Left->Depth = n->Depth + 1;
-      n->Right->Depth = n->Depth + 1;
+      // The operands' own Depth and Parent (leaves moved with their marks).
       n->Left->Parent = n;
       n->Right->Parent = n;
-      pending.push_back(n->Left);
-      pending.push_back(n->Right);
-    } else if (n->Kind == nkUnary && n->Left != nullptr) {
-      n->Left->Parent = n;
       n->Left->Depth = n->Depth + 1;
+      n->Right->Depth = n->Depth + 1;
+      pending.push_back(n->Right);
       pending.push_back(n->Left);
-    } else if (n->Kind == nkBinary && n->Code == ocOr) {
-      for (TExpToken* child : {n->Left, n->Right}) {
-        if (child == nullptr) continue;
-        child->Parent = n;
-        child->Depth = n->Depth + 1;
-        pending.push_back(child);
-      }
+      continue;
+    }
+    // Chains below NOT, OR and other nodes are ordered too.
+    std::vector<TExpToken*> children;
+    if (n->Kind == nkUnary || (n->Kind == nkBinary && n->Code == ocOr)) children = {n->Left, n->Right};
+    for (TExpToken* child : children) {
+      if (child == nullptr) continue;
+      child->Parent = n;
+      child->Depth = n->Depth + 1;
+      pending.push_back(child);
     }
   }
+  for (auto it = conjunctions.rbegin(); it != conjunctions.rend(); ++it) RemarkConjunction(*it);
 }
 
 }  // namespace molvex

@@ -278,7 +278,17 @@ bool TDataCursor::TryApplyFilter(TFilter& filter) {
       if (before->Active && before->Bitmap) bitmap.AndWith(*before->Bitmap);
     }
   }
-  return filter.Evaluate();
+  // Comparison ranges may be taken from their complements for this filter.
+  const bool complements = ComplementAllowed;
+  ComplementAllowed = filter.CostBased;
+  try {
+    const bool done = filter.Evaluate();
+    ComplementAllowed = complements;
+    return done;
+  } catch (...) {
+    ComplementAllowed = complements;
+    throw;
+  }
 }
 
 void TDataCursor::ApplyAllFilters() {

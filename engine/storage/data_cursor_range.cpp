@@ -8,7 +8,9 @@
 // Bitmaps (one bit per record number, sized to the data file's records):
 //   ActiveBitmap  the active records: all when nothing is deleted, else the
 //                 complement of the deleted records' "Sys Deleted" keys;
-//   RangeBitmap   the records whose keys lie in the range (empty without);
+//   RangeBitmap   the records whose keys lie in the range (empty without;
+//                 from the keys outside it, inverted, when it holds most
+//                 records);
 //   ViewBitmap    active ∩ range ∩ every active filter: what physical order
 //                 and optimised filters visit; FilterRecordCount counts it.
 
@@ -231,6 +233,16 @@ void TDataCursor::BuildRangeBitmap() {
     return;
   }
   RangeBitmap->SetRecordCount(ViewBitmap->RecordCount());
+  // A range holding more than half of the active records is cheaper from
+  // the keys outside it; its size is known from the bounds only in byte
+  // order. Records without a key (deleted ones) come out set and are
+  // removed by the active-records bitmap.
+  const std::int32_t n = RangeFirst > 0 && RangeLast > 0 ? RangeLast - RangeFirst + 1 : 0;
+  if (LanguageId == 0 && GetActiveRecordCount() - n < n) {
+    ++ComplementScans;
+    RunRestarting([this] { return ComplementRange(RangeStartKey.data(), RangeEndKey.data(), *RangeBitmap); });
+    return;
+  }
   CollectKeyRange(RangeStartKey.data(), RangeEndKey.data(), *RangeBitmap);
 }
 

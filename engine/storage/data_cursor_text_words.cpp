@@ -7,6 +7,8 @@
 #include <set>
 #include <string>
 
+#include <unicode/uchar.h>
+
 #include "engine/storage/blob_buffer.h"
 #include "engine/storage/data_cursor.h"
 #include "engine/storage/data_file.h"
@@ -69,6 +71,16 @@ class TPinnedPage {
   TDataCursor& cursor_;
   TPage* page_ = nullptr;
 };
+
+// Whether every character of text is lower case or has no case.
+bool AllLowerOrCaseless(std::string_view text) {
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const UChar32 c = static_cast<UChar32>(Utf8Decode(text, pos));
+    if (u_isUUppercase(c) || u_istitle(c)) return false;
+  }
+  return true;
+}
 
 std::string_view WordOfKey(const std::uint8_t* key) {
   const char* text = reinterpret_cast<const char*>(key + kWordKeyWordAt);
@@ -313,6 +325,14 @@ bool TDataCursor::VerifyTextWords(const std::uint8_t* record) {
 
 // --- The index form of TEXTSEARCH -------------------------------------------------------
 
+namespace {
+
+// What the word walk does with a key: ends at it, takes its record or
+// passes over it.
+enum class TWordKeyVisit : std::uint8_t { Stop, Take, Skip };
+
+}  // namespace
+
 template <typename Inside, typename Visit>
 void TDataCursor::ScanWordKeys(const std::uint8_t* lower, Inside inside, Visit visit) {
   for (int attempt = 0; attempt <= TKeyMaintenance::kMaxRestarts; ++attempt) {
@@ -348,11 +368,12 @@ void TDataCursor::ScanWordKeys(const std::uint8_t* lower, Inside inside, Visit v
       for (; position <= page->EntryCount(); ++position) {
         const std::uint8_t* key = page->EntryKey(position);
         if (KeyMaintenance->CompareKeys(key, lower, KeySize) < 0) continue;
-        if (!inside(key)) {
+        const TWordKeyVisit what = inside(key);
+        if (what == TWordKeyVisit::Stop) {
           done = true;
           break;
         }
-        records.push_back(page->GetReference(position));
+        if (what == TWordKeyVisit::Take) records.push_back(page->GetReference(position));
       }
       if (done) break;
       const std::uint32_t next = page->NextPage();
@@ -379,6 +400,7 @@ void TDataCursor::ApplyTextSearch(std::uint16_t fieldNumber, std::string_view se
   SplitWords(searchText, search, true);
   TTextIndexSelection selection(*this);
   TRecordsBitmap work;
+  const bool collated = LanguageId != 0;
   for (std::size_t i = 0; i < search.Count(); ++i) {
     const std::string& word = search.Strings(i);
     if (IsStopWord(TextParams.StopWords, word)) continue;
@@ -387,14 +409,31 @@ void TDataCursor::ApplyTextSearch(std::uint16_t fieldNumber, std::string_view se
     std::uint8_t lower[kWordKeyLength];
     BuildWordKey(fieldNumber, wanted, 0, lower);
     std::memset(lower + kWordKeyIdAt, 0, kWordKeyLength - kWordKeyIdAt);
-    const std::string_view lowerWord = WordOfKey(lower);
+    const std::string lowerWord(WordOfKey(lower));
     const std::size_t length = Utf8CodePointCount(lowerWord);
-    // The same field, and the word itself or (with '*') any word that
-    // begins with it, by the table's collation.
+    // The index orders words by the collation with case (lower before
+    // upper), while a search ignores case; the keys of one word in any case
+    // lie together, from its lower-case form on. A word holding a
+    // character that stays upper case when lowered gives no such start;
+    // the walk then starts at the field's first key. The words that begin
+    // with a prefix lie together only in byte order: under a collation an
+    // expansion or a contraction can put a word between them that does not
+    // begin with it ("ae*" and "ärger" in the phone-book order) or one that
+    // does outside them ("c*" and "chico" in traditional Spanish), so
+    // there every word key of the field is looked at.
+    bool wholeField = false;
+    if (collated && !(prefix && length == 0)) {
+      std::string start = Utf8LowerCase(WordOfKey(lower));
+      wholeField = prefix || !AllLowerOrCaseless(start);
+      std::memset(lower + kWordKeyWordAt, 0, kWordKeyWordBytes);
+      if (!wholeField) std::memcpy(lower + kWordKeyWordAt, start.data(), std::min(start.size(), kWordKeyWordBytes));
+    }
     auto inside = [&](const std::uint8_t* key) {
-      if (std::memcmp(key, lower, kWordKeyWordAt) != 0) return false;
-      if (prefix && length == 0) return true;
-      return LocaleCompareStrings(LanguageId, SortId, WordOfKey(key), lowerWord, prefix ? length : 0, true) == 0;
+      if (std::memcmp(key, lower, kWordKeyWordAt) != 0) return TWordKeyVisit::Stop;
+      if (prefix && length == 0) return TWordKeyVisit::Take;
+      const int c = LocaleCompareStrings(LanguageId, SortId, WordOfKey(key), lowerWord, prefix ? length : 0, true);
+      if (c == 0) return TWordKeyVisit::Take;
+      return wholeField || (collated && c < 0) ? TWordKeyVisit::Skip : TWordKeyVisit::Stop;
     };
     work.SetRecordCount(candidates.RecordCount());
     work.Clear();

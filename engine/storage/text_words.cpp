@@ -13,18 +13,17 @@ namespace molvex {
 namespace {
 
 // Calls visit(i) for each word of field that begins with prefix, in order.
+// Every word is looked at: under a collation the words that begin with a
+// prefix need not lie together in the sorted list (in the phone-book order
+// "ärger" sorts between "aeb" and "aez" without beginning with "ae").
 template <typename Visit>
 void ForEachWordWithPrefix(const TLanguageStringList& field, std::string_view prefix, Visit visit) {
-  if (prefix.empty()) {
-    for (std::size_t i = 0; i < field.Count(); ++i) visit(i);
-    return;
-  }
   const std::size_t length = Utf8CodePointCount(prefix);
-  std::size_t position = 0;
-  if (!field.FindPrefix(prefix, position, length)) return;
-  for (std::size_t i = position; i < field.Count(); ++i) {
-    if (LocaleCompareStrings(field.LanguageId, field.SortId, field.Strings(i), prefix, length, true) != 0) break;
-    visit(i);
+  for (std::size_t i = 0; i < field.Count(); ++i) {
+    if (length == 0 ||
+        LocaleCompareStrings(field.LanguageId, field.SortId, field.Strings(i), prefix, length, true) == 0) {
+      visit(i);
+    }
   }
 }
 
