@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <optional>
 #include <random>
 #include <string>
@@ -93,6 +95,15 @@ TFilter* Add(TDataCursor& c, std::string_view text, bool caseInsensitive = false
   TFilter* f = c.AddFilter({}, text, nullptr, true, false, true, true, caseInsensitive, noPartial);
   c.ActivateFilter(f);
   return f;
+}
+
+std::string Quote(std::string_view s) {
+  std::string out = "'";
+  for (char ch : s) {
+    out += ch;
+    if (ch == '\'') out += '\'';
+  }
+  return out + "'";
 }
 
 class ConditionsTest : public ::testing::Test {
@@ -245,6 +256,153 @@ TEST_F(ConditionsTest, DeletedRecordsStayHiddenUnderNotAndOr) {
   }
 }
 
+TEST_F(ConditionsTest, StrictBoundsUseTheNextAndPriorKey) {
+  struct TCase {
+    std::uint16_t Language;
+    std::string Text;
+    std::vector<std::int32_t> Expected;
+    std::uint8_t Level;
+  };
+  const TCase cases[] = {
+      {0, "Number > 5", {6}, olFullIndex},
+      {0, "Number < 2", {1}, olFullIndex},
+      {0, "Number > 2147483647", {}, olFullIndex},  // no value above the highest
+      {0, "Number < -2147483648", {}, olFullIndex},
+      {0, "Name > 'BETA'", {1, 2, 4, 6}, olFullIndex},
+      {0, "Name < 'Beta'", {3, 5}, olFullIndex},  // NULL reads as the empty text
+      {0, "Name < 'a' OR Number > 5", {2, 3, 5, 6}, olFullIndex},
+      // Under a collation a number still has neighbours; a text has none.
+      {kGerman, "Number > 5", {6}, olFullIndex},
+      {kGerman, "Number BETWEEN 2 AND 5", {2, 3, 5}, olFullIndex},
+      {kGerman, "Name >= 'Beta'", {2, 4, 5, 6}, olFullIndex},
+      {kGerman, "Name > 'Beta'", {4, 5, 6}, olNoIndex},
+      {kGerman, "Name < 'Beta'", {1, 3}, olNoIndex},
+  };
+  auto binary = Open(kAllIndexes, kSmallRows);
+  auto german = Open(kAllIndexes, kSmallRows, kGerman, 0);
+  for (const TCase& t : cases) {
+    TDataCursor& c = t.Language == 0 ? *binary : *german;
+    const std::int64_t reads = c.FilterRecordReads;
+    TFilter* f = Add(c, t.Text);
+    EXPECT_EQ(VisibleSet(c), t.Expected) << t.Text;
+    EXPECT_EQ(f->OptimizeLevel, t.Level) << t.Text;
+    if (t.Level == olFullIndex) {
+      EXPECT_EQ(c.FilterRecordReads, reads) << t.Text;
+    }
+    c.DropFilter(f);
+  }
+}
+
+TEST_F(ConditionsTest, RangesOfMostRecordsComeFromTheirComplement) {
+  // 100 records, three deleted: deleted records have no keys, so they come
+  // out set from a complement and must still stay hidden.
+  std::vector<TRow> rows;
+  for (int i = 1; i <= 100; ++i) rows.push_back({"n" + std::to_string(i), i});
+  const TTableCreateParams p = RowTable(0, 0, kAllIndexes);
+  Bench.CreateTable("most", p, 100, Fill(p, rows), {2, 50, 99});
+  auto c = Bench.OpenCursor("most");
+  auto numbers = [](int from, int to, std::vector<std::int32_t> without) {
+    std::vector<std::int32_t> out;
+    for (int n = from; n <= to; ++n) {
+      if (std::find(without.begin(), without.end(), n) == without.end()) out.push_back(n);
+    }
+    return out;
+  };
+  struct TCase {
+    std::string Text;
+    bool CostBased;
+    std::vector<std::int32_t> Expected;
+    bool Complement;
+  };
+  const TCase cases[] = {
+      {"Number > 5", true, numbers(6, 100, {50, 99}), true},
+      {"NOT (Number > 5)", true, {1, 3, 4, 5}, true},
+      {"Number > 5 OR Number = 1", true, numbers(1, 100, {2, 3, 4, 5, 50, 99}), true},
+      {"Number <> 7", true, numbers(1, 100, {2, 7, 50, 99}), false},  // = 7 is one key
+      {"Number > 5", false, numbers(6, 100, {50, 99}), false},
+      {"Number < 5", true, {1, 3, 4}, false},
+  };
+  for (const TCase& t : cases) {
+    const std::int64_t complements = c->ComplementScans;
+    const std::int64_t reads = c->FilterRecordReads;
+    TFilter* f = c->AddFilter({}, t.Text, nullptr, true, false, true, t.CostBased, false, false);
+    c->ActivateFilter(f);
+    EXPECT_EQ(VisibleSet(*c), t.Expected) << t.Text;
+    EXPECT_EQ(c->ComplementScans > complements, t.Complement) << t.Text;
+    EXPECT_EQ(c->FilterRecordReads, reads) << t.Text;
+    c->DropFilter(f);
+  }
+
+  // The range bitmap the same way: numbers 3 to 100 of 97 active records.
+  TFilter* f = Add(*c, "Year = 2000");
+  c->SetIndexName("ByNumber");
+  std::vector<std::uint8_t> low(c->RecordSize + 16u, 0);
+  std::vector<std::uint8_t> high(c->RecordSize + 16u, 0);
+  PutInteger(c->FieldDesc(2), low.data(), 3);
+  PutInteger(c->FieldDesc(2), high.data(), 100);
+  const std::int64_t complements = c->ComplementScans;
+  c->SetRange(false, low.data(), 1, high.data(), 1);
+  EXPECT_GT(c->ComplementScans, complements);
+  EXPECT_EQ(VisibleSet(*c), numbers(3, 100, {50, 99}));
+  EXPECT_EQ(c->GetRecordCount(), 96);
+  c->DropFilter(f);
+}
+
+TEST_F(ConditionsTest, AndChainsRunTheirCheapestConditionFirst) {
+  // Name = 'delta' has one key, Number >= 0 four; the cheaper one sits
+  // deepest in the chain as written and is moved to its front.
+  auto c = Open(kAllIndexes, kSmallRows);
+  const std::int64_t reads = c->FilterRecordReads;
+  TFilter* f = Add(*c, "Number >= 0 AND (Year > 1990 AND Name = 'delta')");
+  EXPECT_EQ(VisibleSet(*c), (std::vector<std::int32_t>{6}));
+  // Only record 6 is read: the other range's keys cost more than reading
+  // its one candidate (the gate), so both others are tested on it alone.
+  EXPECT_EQ(c->FilterRecordReads - reads, 2);
+  const TExpToken* root = f->Expression;
+  ASSERT_EQ(root->Code, ocAnd);
+  EXPECT_EQ(root->Depth, 1);
+  EXPECT_EQ(root->OptimizeLevel, olPartialIndex);
+  const TExpToken* first = root->Left;
+  ASSERT_EQ(first->Kind, nkBinary);
+  ASSERT_EQ(first->Code, ocEqual);
+  EXPECT_EQ(first->Left->FieldNumber, 1) << "Name = 'delta' leads the chain";
+  EXPECT_EQ(first->Parent, root);
+  EXPECT_EQ(first->Depth, 2);
+  // The AND left behind holds the two other conditions, marked again.
+  const TExpToken* rest = root->Right;
+  ASSERT_EQ(rest->Code, ocAnd);
+  EXPECT_EQ(rest->Parent, root);
+  EXPECT_EQ(rest->OptimizeLevel, olPartialIndex);
+  EXPECT_EQ(rest->Left->Parent, rest);
+  EXPECT_EQ(rest->Left->Depth, 3);
+}
+
+TEST_F(ConditionsTest, TextSearchOnACollatedTableFindsEverySpelling) {
+  // Phone-book order: "ß" = "ss", "ä" = "ae"; "ärger" sorts among the
+  // words beginning with "ae" without beginning with it.
+  const std::vector<TRow> rows = {{"straße", 1}, {"Strasse", 2}, {"STRASSE zwei", 3},
+                                  {"ärger aez", 4}, {"aeb", 5},  {"ärger", 6}};
+  const char* const searches[] = {"strasse", "STRAßE", "ae*", "är*", "aez ärger", "stras*"};
+  auto indexed = Open({}, rows, kGerman, kGermanPhoneBookSortId, true);
+  auto plain = Open({}, rows, kGerman, kGermanPhoneBookSortId);
+  for (const char* search : searches) {
+    const std::string text = "TEXTSEARCH(" + Quote(search) + " IN Name)";
+    const std::int64_t reads = indexed->FilterRecordReads;
+    TFilter* f = Add(*indexed, text);
+    EXPECT_EQ(f->OptimizeLevel, olFullIndex) << text;
+    EXPECT_EQ(indexed->FilterRecordReads, reads) << text;
+    TFilter* g = Add(*plain, text);
+    EXPECT_EQ(VisibleSet(*indexed), VisibleSet(*plain)) << text;
+    indexed->DropFilter(f);
+    plain->DropFilter(g);
+  }
+  TFilter* f = Add(*indexed, "TEXTSEARCH('strasse' IN Name)");
+  EXPECT_EQ(VisibleSet(*indexed), (std::vector<std::int32_t>{1, 2, 3}));
+  indexed->DropFilter(f);
+  f = Add(*indexed, "TEXTSEARCH('ae*' IN Name)");
+  EXPECT_EQ(VisibleSet(*indexed), (std::vector<std::int32_t>{4, 5}));
+}
+
 // --- Equivalence -------------------------------------------------------------------------
 //
 // The same filters on two tables with the same records, one with indexes
@@ -258,15 +416,6 @@ const char* const kNames[] = {
     "ö",     "oe",    "ü",      "ue",      "x y",    "_",      "a_b",   "A_B",     "Ω",     "ω",     "日本",
     "中",    "ß",     "ss",     "cs",      "csz",    "Ch",     "CH",    "word one", "two words",
 };
-
-std::string Quote(std::string_view s) {
-  std::string out = "'";
-  for (char ch : s) {
-    out += ch;
-    if (ch == '\'') out += '\'';
-  }
-  return out + "'";
-}
 
 class TFilterMaker {
  public:
@@ -363,7 +512,9 @@ struct TCollationCase {
 class EquivalenceTest : public ConditionsTest, public ::testing::WithParamInterface<TCollationCase> {};
 
 TEST_P(EquivalenceTest, ServedFiltersSelectWhatRecordByRecordEvaluationSelects) {
-  constexpr int kRecords = 400;
+  // 400 records in the everyday run; LUMORA_LONG_TESTS=1 runs 5,000.
+  const char* longTests = std::getenv("LUMORA_LONG_TESTS");
+  const int kRecords = longTests != nullptr && std::string_view(longTests) == "1" ? 5000 : 400;
   constexpr int kFilters = 500;
   const TCollationCase collation = GetParam();
   const std::vector<TRow> rows = RandomRows(kRecords, 7 + collation.Language);
