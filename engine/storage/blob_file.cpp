@@ -658,21 +658,27 @@ bool TBlobFile::VerifyHeader(TDataCursor* cursor, bool verifyOnly) {
 }
 
 bool TBlobFile::VerifyRecordBlob(TDataCursor* cursor, bool verifyOnly, bool fixIds, std::int32_t recordNumber,
-                                 std::int32_t blobId, std::uint32_t& firstBlock) {
+                                 std::int32_t blobId, std::uint32_t& firstBlock,
+                                 std::vector<std::uint32_t>* chainBlocks) {
   // A read that asks for a retry (another session changed the file) starts
   // the check again; the table is locked for verify and repair, so this is
   // rare, but it is bounded all the same.
   constexpr int kMaxRetries = 100;
   for (int attempt = 0; attempt < kMaxRetries; ++attempt) {
     bool retry = false;
-    const bool sound = VerifyRecordBlobOnce(cursor, verifyOnly, fixIds, recordNumber, blobId, firstBlock, retry);
-    if (!retry) return sound;
+    std::vector<std::uint32_t> blocks;
+    const bool sound =
+        VerifyRecordBlobOnce(cursor, verifyOnly, fixIds, recordNumber, blobId, firstBlock, blocks, retry);
+    if (retry) continue;
+    if (chainBlocks != nullptr && firstBlock != 0) chainBlocks->insert(chainBlocks->end(), blocks.begin(), blocks.end());
+    return sound;
   }
   RaiseError(MOLVEX_KEYORRECDELETED);
 }
 
 bool TBlobFile::VerifyRecordBlobOnce(TDataCursor* cursor, bool verifyOnly, bool fixIds, std::int32_t recordNumber,
-                                     std::int32_t blobId, std::uint32_t& firstBlock, bool& retry) {
+                                     std::int32_t blobId, std::uint32_t& firstBlock,
+                                     std::vector<std::uint32_t>& blocks, bool& retry) {
   if (firstBlock == 0) return true;
   const std::string suffix = " in BLOB file for physical record # " + std::to_string(recordNumber);
 
@@ -709,6 +715,7 @@ bool TBlobFile::VerifyRecordBlobOnce(TDataCursor* cursor, bool verifyOnly, bool 
   const std::uint32_t perBlock = DataPerBlock();
   TBlockChainWalk walk(*this);
   walk.Visit(first->Number());
+  blocks.push_back(first->Number());
   std::int64_t sum = 0;
   THeldBlock current(*this);
   TBlock* at = first.Get();
@@ -748,6 +755,7 @@ bool TBlobFile::VerifyRecordBlobOnce(TDataCursor* cursor, bool verifyOnly, bool 
     }
     if (!verifyOnly) next->SetPriorBlock(at->Number());
     walk.Visit(n);
+    blocks.push_back(n);
     sum += at->UsedBytes();
     current.Reset(next.Take());
     at = current.Get();
@@ -777,6 +785,53 @@ bool TBlobFile::VerifyRecordBlobOnce(TDataCursor* cursor, bool verifyOnly, bool 
     }
   }
   return sound;
+}
+
+bool TBlobFile::FreeChainSound(TDataCursor* cursor, const std::vector<std::uint32_t>& used, bool& retry) {
+  TBlockChainWalk walk(*this);
+  for (std::uint32_t n = header_.FreeHead(); n != 0;) {
+    if (!walk.IsValidLink(n) || std::binary_search(used.begin(), used.end(), n)) return false;
+    walk.Visit(n);
+    THeldBlock block(*this);
+    if (!ReadBlock(cursor, n, block.Ref(), 1, false)) {
+      retry = true;
+      return false;
+    }
+    n = block->NextBlock();
+  }
+  return true;
+}
+
+bool TBlobFile::RebuildFreeChain(TDataCursor* cursor, const std::vector<std::uint32_t>& used) {
+  SetFreeHead(0);
+  const std::uint32_t last = LastBlockNumber();
+  for (std::uint32_t n = 1; n <= last; ++n) {
+    if (std::binary_search(used.begin(), used.end(), n)) continue;
+    THeldBlock block(*this);
+    if (!ReadBlock(cursor, n, block.Ref(), static_cast<std::int32_t>(std::min<std::uint32_t>(last - n + 1, INT32_MAX)),
+                   true)) {
+      return false;
+    }
+    FreeBlock(block.Get());
+  }
+  return true;
+}
+
+bool TBlobFile::VerifyFreeChain(TDataCursor* cursor, bool verifyOnly, const std::vector<std::uint32_t>& used) {
+  constexpr int kMaxRetries = 100;
+  for (int attempt = 0; attempt < kMaxRetries; ++attempt) {
+    bool retry = false;
+    const bool sound = FreeChainSound(cursor, used, retry);
+    if (retry) continue;
+    if (sound) return true;
+    LogVerify(cursor, verifyOnly, "Invalid free BLOB block chain");
+    if (verifyOnly) return false;
+    for (; attempt < kMaxRetries; ++attempt) {
+      if (RebuildFreeChain(cursor, used)) return false;
+    }
+    break;
+  }
+  RaiseError(MOLVEX_KEYORRECDELETED);
 }
 
 }  // namespace molvex

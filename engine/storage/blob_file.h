@@ -247,9 +247,18 @@ class TBlobFile : public TFileHandler, public TBlockOwner {
   // Checks the chain of one record's value (firstBlock from its BLOB field);
   // repair cuts a faulty chain, corrects sizes and clears firstBlock when
   // the value cannot be kept. With fixIds a block of another id is
-  // corrected in both modes. False when any fault was found.
+  // corrected in both modes. False when any fault was found. chainBlocks,
+  // when given, gets the numbers of the blocks the value keeps.
   bool VerifyRecordBlob(TDataCursor* cursor, bool verifyOnly, bool fixIds, std::int32_t recordNumber,
-                        std::int32_t blobId, std::uint32_t& firstBlock);
+                        std::int32_t blobId, std::uint32_t& firstBlock,
+                        std::vector<std::uint32_t>* chainBlocks = nullptr);
+  // Checks the free chain against the blocks that values hold (used,
+  // sorted): each link a block of the file, met once, that no value holds.
+  // A process that died between its writes can leave a chain that still
+  // names blocks a value took since; handed out again, they would
+  // overwrite that value. Repair lays such a chain anew from every block
+  // that no value holds. False when the chain was not sound.
+  bool VerifyFreeChain(TDataCursor* cursor, bool verifyOnly, const std::vector<std::uint32_t>& used);
 
  private:
   bool IsLocal() const { return !table_->IsRemote(); }
@@ -270,8 +279,13 @@ class TBlobFile : public TFileHandler, public TBlockOwner {
   // it is pinned).
   void Discard(TBlock* block);
   void LogVerify(TDataCursor* cursor, bool verifyOnly, const std::string& message);
+  // One walk of the free chain (false: sound is not known, retry set when
+  // a read asked for a fresh start); and the chain laid anew.
+  bool FreeChainSound(TDataCursor* cursor, const std::vector<std::uint32_t>& used, bool& retry);
+  bool RebuildFreeChain(TDataCursor* cursor, const std::vector<std::uint32_t>& used);
   bool VerifyRecordBlobOnce(TDataCursor* cursor, bool verifyOnly, bool fixIds, std::int32_t recordNumber,
-                            std::int32_t blobId, std::uint32_t& firstBlock, bool& retry);
+                            std::int32_t blobId, std::uint32_t& firstBlock, std::vector<std::uint32_t>& blocks,
+                            bool& retry);
 
   TTableOwner* table_;
   std::vector<std::uint8_t> readBuffer_;

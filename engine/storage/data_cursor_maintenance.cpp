@@ -147,6 +147,7 @@ class TRepairRun {
   void CheckDeletedRecord(std::int32_t n, std::uint8_t* record, TRecord* cached);
   void CheckActiveRecord(std::int32_t n, std::uint8_t* record, TRecord* cached);
   void CheckRecords();
+  void CheckFreeBlocks();
   void CheckTrees();
   void RebuildIndexes();
   void RebuildRecord(std::int32_t n, std::int32_t& active);
@@ -328,7 +329,8 @@ void TRepairRun::CheckActiveRecord(std::int32_t n, std::uint8_t* record, TRecord
     }
     std::uint32_t firstBlock = static_cast<std::uint32_t>(first);
     if (!Table().BlobFile().VerifyRecordBlob(&cursor_, verifyOnly_, keepMismatchedBlobs_, n,
-                                             TDataCursor::GetBlobId(field, record), firstBlock)) {
+                                             TDataCursor::GetBlobId(field, record), firstBlock,
+                                             &cursor_.RepairBlockList)) {
       result_ = false;
     }
     if (!verifyOnly_ && firstBlock != static_cast<std::uint32_t>(first)) {
@@ -355,6 +357,7 @@ void TRepairRun::CheckRecords() {
   // a damaged chain (a loop, a link to an active record) is not kept.
   if (!verifyOnly_) Data().SetFreeHead(0);
   std::vector<std::uint8_t> copy;
+  cursor_.RepairBlockList.clear();
   for (std::int32_t n = 1; n <= RecordCount(); ++n) {
     TRecord* cached = nullptr;
     try {
@@ -379,6 +382,17 @@ void TRepairRun::CheckRecords() {
   progress.Finish();
   ids_.clear();
   if (Table().IndexFile().GetRecordCount() != activeCount_) indexesValid_ = false;
+}
+
+// After the records: the BLOB file's free chain must not name a block that
+// a value holds (RepairBlockList, filled by the record checks).
+void TRepairRun::CheckFreeBlocks() {
+  std::vector<std::uint32_t>& used = cursor_.RepairBlockList;
+  if (Table().HasBlobFile()) {
+    std::sort(used.begin(), used.end());
+    if (!Table().BlobFile().VerifyFreeChain(&cursor_, verifyOnly_, used)) result_ = false;
+  }
+  used.clear();
 }
 
 void TRepairRun::CheckTrees() {
@@ -579,6 +593,7 @@ bool TRepairRun::Run() {
   cursor_.LoadIndexInfo();
 
   CheckRecords();
+  CheckFreeBlocks();
   CheckTrees();
   if (force_ || !indexesValid_) RebuildIndexes();
   if (!indexesValid_) result_ = false;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -316,6 +317,78 @@ TEST_P(BlobFileTest, VerifyRecordBlobReportsEachFault) {
       EXPECT_TRUE(bench.Owner.LogLines.empty()) << bench.Owner.LogLines[0];
       EXPECT_EQ(ErrorOf([&] { bench.Load(5, firstBlock); }), 0);
     }
+  }
+}
+
+TEST_P(BlobFileTest, FreeChainNamingBlocksOfValuesIsReportedAndLaidAnewFromTheFreeOnes) {
+  // Values in blocks 1-3 and 4-5; blocks 6 and 7 freed: the chain 7 -> 6.
+  // The damage stands for a process that died between its writes.
+  struct Case {
+    const char* name;
+    std::function<void(TBlobFileBench&)> damage;
+  };
+  const Case cases[] = {
+      {"head names a block of a value",
+       [](TBlobFileBench& b) {
+         TBlobHeader h = b.FileHeader();
+         h.SetFreeHead(2);
+         b.PatchFileHeader(h);
+       }},
+      {"link into a value",
+       [](TBlobFileBench& b) {
+         TBlockHeader h = b.BlockHeaderAt(6);
+         h.Next = 4;
+         b.PatchBlockHeader(6, h);
+       }},
+      {"link back into the free chain",
+       [](TBlobFileBench& b) {
+         TBlockHeader h = b.BlockHeaderAt(6);
+         h.Next = 7;
+         b.PatchBlockHeader(6, h);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TBlobFileBench bench(GetParam());
+    bench.Create();
+    const auto first = PatternBytes(3 * 494, 1);
+    const auto second = PatternBytes(2 * 494, 2);
+    ASSERT_EQ(bench.Save(5, first), 1u);
+    ASSERT_EQ(bench.Save(6, second), 4u);
+    std::uint32_t freed = bench.Save(7, PatternBytes(2 * 494, 3));
+    ASSERT_TRUE(bench.File->FreeRecordBlob(nullptr, freed, false, 1, 7));
+    bench.Flush();
+    const std::vector<std::uint32_t> used = {1, 2, 3, 4, 5};
+    EXPECT_TRUE(bench.File->VerifyFreeChain(nullptr, true, used));
+    EXPECT_TRUE(bench.Owner.LogLines.empty());
+
+    c.damage(bench);
+    const std::vector<std::uint8_t> before = bench.Image();
+    EXPECT_FALSE(bench.File->VerifyFreeChain(nullptr, true, used));
+    EXPECT_EQ(bench.Owner.LogLines, std::vector<std::string>{"Invalid free BLOB block chain"});
+    bench.Flush();
+    EXPECT_EQ(bench.Image(), before) << "verify-only changed the file";
+
+    bench.Owner.LogLines.clear();
+    EXPECT_FALSE(bench.File->VerifyFreeChain(nullptr, false, used));
+    EXPECT_EQ(bench.Owner.LogLines, std::vector<std::string>{"Invalid free BLOB block chain, error fixed"});
+    bench.Reopen();
+    bench.Owner.LogLines.clear();
+    EXPECT_TRUE(bench.File->VerifyFreeChain(nullptr, true, used));
+    // Only the free blocks are handed out again, then new ones; the values
+    // keep every byte.
+    std::vector<std::uint32_t> handedOut;
+    for (int i = 0; i < 3; ++i) {
+      TBlock* block = nullptr;
+      ASSERT_TRUE(bench.File->AllocateBlock(nullptr, block));
+      handedOut.push_back(block->Number());
+      bench.File->ReleaseBlock(block);
+    }
+    std::sort(handedOut.begin(), handedOut.end());
+    EXPECT_EQ(handedOut, (std::vector<std::uint32_t>{6, 7, 8}));
+    bench.Flush();
+    EXPECT_EQ(bench.Load(5, 1), first);
+    EXPECT_EQ(bench.Load(6, 4), second);
   }
 }
 

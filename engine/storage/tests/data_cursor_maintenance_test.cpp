@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <functional>
@@ -7,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/storage/blob_file.h"
 #include "engine/storage/data_cursor.h"
 #include "engine/storage/data_file.h"
 #include "engine/storage/data_table.h"
@@ -15,8 +17,11 @@
 #include "engine/storage/tests/data_cursor_helpers.h"
 #include "engine/storage/tests/data_table_helpers.h"
 #include "engine/storage/tests/index_file_helpers.h"
+#include "engine/storage/tests/stress_client_helpers.h"
 #include "engine/support/collation.h"
 #include "engine/support/engine_error.h"
+#include "engine/support/little_endian.h"
+#include "testing/temp_dir.h"
 
 namespace molvex {
 namespace {
@@ -322,6 +327,55 @@ TEST_F(MaintenanceTest, ACollatorChangeThatMergesUniqueKeysRefusesTheOpenInstead
   EXPECT_EQ(FileBytes(bench_.FilePath("german.DAT")), before);
   // Still refused: the stored version was kept for a repair to deal with.
   EXPECT_EQ(ErrorOf([&] { cursor->Open(); }), MOLVEX_KEYVIOL);
+}
+
+// A process that died between its writes can leave the BLOB file's free
+// chain naming blocks that a value took since; the next value written would
+// be put into them. Verify names the chain and repair lays it anew.
+TEST(MaintenanceBlobs, AFreeChainNamingAValuesBlocksIsRepairedBeforeANewValueTakesThem) {
+  lumora::testing::TempDir dir;
+  const std::string folder = dir.path().string() + "/";
+  lumora::testing::CreateStressTable(folder);
+  lumora::testing::TStressRandom random(3);
+  lumora::testing::TStressRow kept = lumora::testing::RandomRow(random, 1);
+  kept.Notes = random.Words(400, 3000);
+  {
+    lumora::testing::TStressClient client(folder);
+    client.Append(kept);
+    // The free chain is made to start at the value's first block.
+    client.Cursor->Close(false);
+    client.Cursor->SetExclusive(true);
+    client.Cursor->Open();
+    std::vector<std::uint8_t> record(client.Cursor->RecordSize);
+    client.Cursor->SetToBegin();
+    ASSERT_EQ(client.Cursor->GetNextRecord(record.data()), 0);
+    const std::uint16_t notes = 4;
+    const std::int32_t first = GetLEInt32(record.data() + client.Cursor->FieldDesc(notes).FieldOffset() + 1);
+    ASSERT_GT(first, 0);
+    client.Cursor->Table->BlobFile().SetFreeHead(static_cast<std::uint32_t>(first));
+    client.Cursor->Close(false);
+  }
+  auto logged = [](const std::vector<std::string>& log, const std::string& line) {
+    return std::find(log.begin(), log.end(), line) != log.end();
+  };
+  std::vector<std::string> log;
+  EXPECT_FALSE(lumora::testing::RunTableRepair(folder, true, log));
+  EXPECT_TRUE(logged(log, "Invalid free BLOB block chain"));
+  log.clear();
+  EXPECT_FALSE(lumora::testing::RunTableRepair(folder, false, log));
+  EXPECT_TRUE(logged(log, "Invalid free BLOB block chain, error fixed"));
+  log.clear();
+  EXPECT_TRUE(lumora::testing::RunTableRepair(folder, true, log));
+
+  {
+    lumora::testing::TStressClient client(folder);
+    lumora::testing::TStressRow added = lumora::testing::RandomRow(random, 2);
+    added.Notes = random.Words(400, 3000);
+    client.Append(added);
+    EXPECT_EQ(client.Read(1), kept);
+    EXPECT_EQ(client.Read(2), added);
+  }
+  EXPECT_TRUE(lumora::testing::RunTableRepair(folder, true, log));
 }
 
 }  // namespace
