@@ -718,6 +718,34 @@ class TDataCursor {
   // the next record number becomes 1. The cursor stands before the first
   // record.
   void EmptyTable();
+  // Rewrites the table of a closed, exclusive, writable cursor compactly
+  // in the order of the index named (empty: the primary order): a new
+  // table in the work database (the session's private directory, or
+  // "Memory" for an in-memory table) with the same fields, indexes and
+  // attributes gets every active record with its id, BLOB values and
+  // words, then takes the table's place. The old files are kept as ".DBK",
+  // ".IBK" and ".BBK" unless withoutBackup. Progress goes to
+  // OptimizeProgressCallback when progressCallbackSet. The cursor is closed
+  // afterwards; a failure before the swap leaves the table as it was and
+  // deletes the new one.
+  void OptimizeTable(std::string_view indexName, bool withoutBackup, bool progressCallbackSet);
+  // Copies the records the open cursor shows (its index, range and
+  // filters) into a new table destinationTable of destinationDatabase
+  // ("Memory", a directory, or empty for the cursor's own), each with its
+  // id and BLOB values: the view's fields without hidden columns, computed
+  // ones stored as computed. With copyIndexes the table's own indexes come
+  // along (temporary ones and those over a left-out field do not),
+  // otherwise the copy has the internal primary index only. An existing
+  // destination is refused (13060); a destination that a failure leaves
+  // half-made is deleted. Progress goes to CopyProgressCallback when
+  // progressCallbackSet. The cursor returns to its record.
+  void CopyTable(std::string_view destinationDatabase, std::string_view destinationTable, bool progressCallbackSet,
+                 bool copyIndexes);
+  // Test seam of the file swap of optimise and restructure: called after
+  // each step (1 the old files renamed to their backups, 2 the new files
+  // moved into place, 3 the backups deleted); what it throws ends the swap
+  // there with nothing undone, as a crash would.
+  std::function<void(int step)> SwapStepHook;
 
   // --- Bookmarks and record reads ---------------------------------------------
   // A bookmark holds GetBookmarkSize() bytes: in physical order the record

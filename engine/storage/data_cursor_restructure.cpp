@@ -539,32 +539,55 @@ void TDataCursor::CopyBlobValue(const TFieldTransfer& transfer, std::uint8_t* ol
 }
 
 void TDataCursor::SwapTableFiles(TDataCursor& work, bool deleteOld) {
-  // The old files go to their backup names first, so that every moment of
-  // the swap leaves one complete table on disk; the backups go last.
+  // Three steps, each leaving one complete table on disk: the old files go
+  // to their backup names (the old table under the backups), the new files
+  // move into place (the new table under the name, the old one still under
+  // the backups), and only then are the backups deleted. A failure inside
+  // the first two steps puts back what that step had moved.
   const std::string base = InMemory ? TableName : Directory->DirectoryName() + TableName;
+  const std::string workBase = InMemory ? work.TableName : work.Directory->DirectoryName() + work.TableName;
   const std::array<std::string, 3> backups = BackupFileNames(base);
+  const std::array<std::string, 3> files = TableFileNames(base);
+  const std::array<std::string, 3> workFiles = TableFileNames(workBase);
+  const auto moveBack = [this](const std::string& from, const std::string& to) {
+    try {
+      if (!FileExistsInStore(from, InMemory) || FileExistsInStore(to, InMemory)) return;
+      TFileHandler file;
+      file.FileName = from;
+      file.InMemory = InMemory;
+      file.RenameFile(to);
+    } catch (...) {
+      // The step's own error is the one to report.
+    }
+  };
+  const auto restoreOld = [&] {
+    for (std::size_t i = 0; i < files.size(); ++i) moveBack(backups[i], files[i]);
+  };
+
   for (const std::string& file : backups) DeleteStoreFile(file, InMemory);
-  BackupTableFiles();
+  try {
+    BackupTableFiles();
+  } catch (...) {
+    restoreOld();
+    throw;
+  }
+  if (SwapStepHook) SwapStepHook(1);
+
   try {
     work.RenameTable(base);
   } catch (...) {
-    std::exception_ptr failure = std::current_exception();
-    // The old table comes back under its own name.
-    const std::array<std::string, 3> files = TableFileNames(base);
-    for (std::size_t i = 0; i < files.size(); ++i) {
-      try {
-        if (!FileExistsInStore(backups[i], InMemory)) continue;
-        TFileHandler file;
-        file.FileName = backups[i];
-        file.InMemory = InMemory;
-        file.RenameFile(files[i]);
-      } catch (...) {
-      }
-    }
-    std::rethrow_exception(failure);
+    // After the first step every file under the name is a new one: those
+    // moved so far go back to the work table, then the old table comes
+    // back under its own name.
+    for (std::size_t i = 0; i < files.size(); ++i) moveBack(files[i], workFiles[i]);
+    restoreOld();
+    throw;
   }
+  if (SwapStepHook) SwapStepHook(2);
+
   if (deleteOld) {
     for (const std::string& file : backups) DeleteStoreFile(file, InMemory);
+    if (SwapStepHook) SwapStepHook(3);
   }
 }
 
