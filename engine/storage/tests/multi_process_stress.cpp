@@ -64,7 +64,12 @@ class TStressProcess {
  public:
   TStressProcess(const std::string& folder, const std::string& logPath, int process, std::uint64_t seed)
       : process_(process), seed_(seed), random_(seed), client_(folder), log_(logPath),
-        next_(process * kIdsPerProcess + 1) {}
+        next_(process * kIdsPerProcess + 1) {
+    // The processes differ in how they lock and look for changes: odd ones
+    // edit optimistically, process 2 detects changes strictly.
+    if (process % 2 == 1) client_.Session.SetLockProtocol(lpOptimistic);
+    if (process == 2) client_.Session.SetStrictChangeDetection(true);
+  }
 
   std::int32_t Run(const TStressPlan& plan) {
     const auto deadline =
