@@ -60,7 +60,9 @@ struct TOptions {
   std::int64_t Batch = 1000;
   std::uint16_t LanguageId = 0x0409;  // English (USA)
   std::string Directory;
-  bool Quiet = false;
+  // For profiling one engine alone: "ours" or "sqlite" runs only that
+  // engine, prints its times and compares no checksums.
+  std::string Only;
 };
 
 // --- The rows -----------------------------------------------------------------
@@ -654,8 +656,8 @@ bool RunSize(const TOptions& options, std::int64_t rows, const std::string& dire
 
   TMolvexEngine ours(options, directory);
   TSqliteEngine theirs(options, directory + "bench.sqlite");
-  ours.Create();
-  theirs.Create();
+  if (options.Only != "sqlite") ours.Create();
+  if (options.Only != "ours") theirs.Create();
 
   std::printf("\n%lld rows, lookups %lld, range scans %zu x %d rows, batch %lld, cache %u MB, %s, %s, %s\n",
               static_cast<long long>(rows), static_cast<long long>(lookups), ranges.size(), width,
@@ -667,11 +669,13 @@ bool RunSize(const TOptions& options, std::int64_t rows, const std::string& dire
   for (const TPhase& phase : phases) {
     std::uint64_t ourSum = 0;
     std::uint64_t theirSum = 0;
-    const double ourTime = Seconds([&] { ourSum = phase.Run(ours); });
-    const double theirTime = Seconds([&] { theirSum = phase.Run(theirs); });
+    const double ourTime = options.Only == "sqlite" ? 0 : Seconds([&] { ourSum = phase.Run(ours); });
+    const double theirTime = options.Only == "ours" ? 0 : Seconds([&] { theirSum = phase.Run(theirs); });
     const double ratio = theirTime > 0 ? ourTime / theirTime : 0;
     std::string result;
-    if (ourSum != theirSum) {
+    if (!options.Only.empty()) {
+      result = "(one engine)";
+    } else if (ourSum != theirSum) {
       agree = false;
       result = "CHECKSUM DIFFERS";
     } else if (phase.Target > 0) {
@@ -691,13 +695,15 @@ bool RunSize(const TOptions& options, std::int64_t rows, const std::string& dire
 [[noreturn]] void Usage(const char* program) {
   std::fprintf(stderr,
                "usage: %s [--rows N[,N...]] [--sync] [--exclusive] [--cache-mb MB] [--batch N] [--language ID] [--dir DIR]\n"
+               "       [--only ours|sqlite]\n"
                "  --rows      table sizes, one run each (default 100000,1000000)\n"
                "  --sync      fsync at every commit: our force-flush against synchronous=FULL\n"
                "  --exclusive our exclusive open against SQLite's locking_mode=EXCLUSIVE\n"
                "  --cache-mb  cache of each engine in MB (default 32)\n"
                "  --batch     rows per transaction of the writing phases (default 1000)\n"
                "  --language  language id of the table (default 1033, English (USA); 0 byte order)\n"
-               "  --dir       where the files go (default: a new folder in the temporary directory)\n",
+               "  --dir       where the files go (default: a new folder in the temporary directory)\n"
+               "  --only      run one engine alone (for profiling): no ratios, no checksum compare\n",
                program);
   std::exit(2);
 }
@@ -734,8 +740,9 @@ TOptions ParseOptions(int argc, char** argv) {
         o.LanguageId = static_cast<std::uint16_t>(std::stoul(value(), nullptr, 0));
       } else if (a == "--dir") {
         o.Directory = value();
-      } else if (a == "--help" || a == "-h") {
-        Usage(argv[0]);
+      } else if (a == "--only") {
+        o.Only = value();
+        if (o.Only != "ours" && o.Only != "sqlite") Usage(argv[0]);
       } else {
         Usage(argv[0]);
       }
