@@ -261,6 +261,12 @@ void TDataCursor::WriteFieldValue(const TFieldDesc& field, std::uint8_t* record,
 
 void TDataCursor::GetFieldValue(std::uint16_t fieldNumber, const std::uint8_t* record, void* value,
                                 bool& isNull) const {
+  // The view's descriptor is used in place: values are read once per field
+  // and record, and a copy of the descriptor costs more than the read.
+  if (!RestructureMode || IsRemote()) {
+    ReadFieldValue(FieldDesc(fieldNumber), record, value, isNull);
+    return;
+  }
   TFieldDesc field;
   GetFieldDescriptor(fieldNumber, field);
   ReadFieldValue(field, record, value, isNull);
@@ -275,6 +281,10 @@ void TDataCursor::GetPhysicalFieldValue(std::uint16_t fieldNumber, const std::ui
 
 void TDataCursor::SetFieldValue(std::uint16_t fieldNumber, std::uint8_t* record, const void* value, bool force,
                                 bool emptyBlob) {
+  if (!RestructureMode || IsRemote()) {
+    WriteFieldValue(FieldDesc(fieldNumber), record, value, force, emptyBlob);
+    return;
+  }
   TFieldDesc field;
   GetFieldDescriptor(fieldNumber, field);
   WriteFieldValue(field, record, value, force, emptyBlob);

@@ -37,6 +37,7 @@
 #include "engine/support/buffer_utils.h"
 #include "engine/support/field_desc.h"
 #include "engine/support/file_handler.h"
+#include "engine/support/number_map.h"
 
 namespace molvex {
 
@@ -176,13 +177,13 @@ class TDataFile : public TFileHandler {
 
   // Cache internals.
   std::uint32_t CacheLimit() const;
-  // Index of number in the sorted list, or where it would go.
-  std::size_t FindCached(std::int32_t number, bool& found) const;
+  // The cached buffer of record number, or null.
+  TRecord* FindCached(std::int32_t number) const;
   void MoveToHead(TRecord* record);
   void Unlink(TRecord* record);
   void PushHead(TRecord* record);
   TRecord* FindVictim() const;
-  TRecord* MakeRoom(std::int32_t number, std::size_t* insertIndex);
+  TRecord* MakeRoom(std::int32_t number);
   // Reads count records from first with one read and distributes them into
   // the cache, walking towards the requested record (first, or the last
   // one when reading backward).
@@ -206,7 +207,8 @@ class TDataFile : public TFileHandler {
 
   TRecord* mruHead_ = nullptr;    // most recently used
   TRecord* mruTail_ = nullptr;    // least recently used
-  std::vector<TRecord*> cached_;  // sorted by record number
+  // The cached buffers by record number.
+  TNumberMap<TRecord> cached_;
   std::size_t cacheCapacity_ = 0;
   std::vector<TRecord*> flushList_;
   // Buffers dropped from the cache while pinned, owned here until their

@@ -26,11 +26,8 @@ std::uint32_t TDataFile::CacheLimit() const {
   return std::min(s.RecordBufferMemory / recordSize, s.MaxRecordBuffers);
 }
 
-std::size_t TDataFile::FindCached(std::int32_t number, bool& found) const {
-  auto it = std::lower_bound(cached_.begin(), cached_.end(), number,
-                             [](const TRecord* r, std::int32_t n) { return r->RecordNumber < n; });
-  found = it != cached_.end() && (*it)->RecordNumber == number;
-  return static_cast<std::size_t>(it - cached_.begin());
+TRecord* TDataFile::FindCached(std::int32_t number) const {
+  return cached_.Find(static_cast<std::uint32_t>(number));
 }
 
 void TDataFile::PushHead(TRecord* record) {
@@ -69,10 +66,8 @@ TRecord* TDataFile::FindVictim() const {
 }
 
 // A buffer for record number, at the head of the most-recently-used list
-// but not yet in the sorted list (the caller inserts it). insertIndex, when
-// given, is the caller's position in the sorted list and follows the
-// removal of an evicted buffer.
-TRecord* TDataFile::MakeRoom(std::int32_t number, std::size_t* insertIndex) {
+// but not yet in the map (the caller adds it).
+TRecord* TDataFile::MakeRoom(std::int32_t number) {
   std::uint16_t recordSize = header_.RecordSize();
   TRecord* victim = nullptr;
   if (cached_.size() >= cacheCapacity_) {
@@ -93,11 +88,8 @@ TRecord* TDataFile::MakeRoom(std::int32_t number, std::size_t* insertIndex) {
     return record;
   }
 
-  bool found;
-  std::size_t index = FindCached(victim->RecordNumber, found);
-  if (!found || cached_[index] != victim) Raise(MOLVEX_FILECORRUPT);
-  cached_.erase(cached_.begin() + static_cast<std::ptrdiff_t>(index));
-  if (insertIndex != nullptr && index < *insertIndex) --*insertIndex;
+  if (FindCached(victim->RecordNumber) != victim) Raise(MOLVEX_FILECORRUPT);
+  cached_.Erase(static_cast<std::uint32_t>(victim->RecordNumber));
   MoveToHead(victim);
   if (victim->RecordSize != recordSize) victim->SetRecordSize(recordSize);
   victim->RecordNumber = number;
@@ -110,13 +102,11 @@ TRecord* TDataFile::AppendRecord(std::int32_t number) {
                       header_.RecordSize();
   if (number > kMaxRecords || end > kMaxDataFileEnd) Raise(MOLVEX_TABLEFULL);
 
-  bool found;
-  std::size_t index = FindCached(number, found);
   // Nothing of the file lies beyond its last record; a cached buffer there
   // means the lists and the header disagree.
-  if (found) Raise(MOLVEX_FILECORRUPT);
-  TRecord* record = MakeRoom(number, &index);
-  cached_.insert(cached_.begin() + static_cast<std::ptrdiff_t>(index), record);
+  if (FindCached(number) != nullptr) Raise(MOLVEX_FILECORRUPT);
+  TRecord* record = MakeRoom(number);
+  cached_.Insert(static_cast<std::uint32_t>(number), record);
   record->PinRecord();
   // The new record is not in the file yet: it counts as modified, so that
   // it is written (or kept) rather than dropped by an eviction while the
@@ -141,10 +131,8 @@ TRecord* TDataFile::GetRecord(TDataCursor* cursor, std::int32_t recordNumber, TR
       return record;
     }
   }
-  bool found;
-  std::size_t index = FindCached(recordNumber, found);
-  if (found) {
-    record = cached_[index];
+  record = FindCached(recordNumber);
+  if (record != nullptr) {
     MoveToHead(record);
     record->PinRecord();
     return record;
@@ -169,9 +157,8 @@ TRecord* TDataFile::GetRecord(TDataCursor* cursor, std::int32_t recordNumber, TR
   LoadBlock(backward ? recordNumber - count + 1 : recordNumber, count, backward);
 
   // Walked from the far end, the requested record was loaded last.
-  index = FindCached(recordNumber, found);
-  if (!found || cached_[index]->RecordNumber != recordNumber) Raise(MOLVEX_FILECORRUPT);
-  record = cached_[index];
+  record = FindCached(recordNumber);
+  if (record == nullptr || record->RecordNumber != recordNumber) Raise(MOLVEX_FILECORRUPT);
   record->PinRecord();
   return record;
 }
@@ -226,15 +213,13 @@ void TDataFile::LoadBlock(std::int32_t first, std::int32_t count, bool backward)
     std::int32_t i = backward ? step : whole - 1 - step;
     std::int32_t number = first + i;
     std::uint8_t* source = readBuffer_.Data() + static_cast<std::size_t>(i) * recordSize;
-    bool found;
-    std::size_t index = FindCached(number, found);
-    if (!found) {
-      TRecord* record = MakeRoom(number, &index);
-      cached_.insert(cached_.begin() + static_cast<std::ptrdiff_t>(index), record);
+    TRecord* record = FindCached(number);
+    if (record == nullptr) {
+      record = MakeRoom(number);
+      cached_.Insert(static_cast<std::uint32_t>(number), record);
       record->LoadRecord(source);
-    } else {
-      TRecord* record = cached_[index];
-      if (record->PinCount == 0 && !record->Modified) record->LoadRecord(source);
+    } else if (record->PinCount == 0 && !record->Modified) {
+      record->LoadRecord(source);
     }
   }
 }
@@ -242,17 +227,20 @@ void TDataFile::LoadBlock(std::int32_t first, std::int32_t count, bool backward)
 bool TDataFile::FlushRecords() {
   std::uint32_t recordSize = header_.RecordSize();
   flushList_.clear();
-  for (TRecord* r : cached_) {
-    if (!r->Modified || r->PinCount != 0) continue;
+  cached_.ForEach([&](TRecord* r) {
+    if (!r->Modified || r->PinCount != 0) return;
     // A block being read is being distributed into the cache: its records
     // are not overtaken by a write.
     if (readRegionLength_ != 0) {
       std::uint64_t at = RecordOffset(static_cast<std::uint32_t>(descs_.size()), recordSize, r->RecordNumber);
-      if (at + recordSize > readRegionStart_ && at < readRegionStart_ + readRegionLength_) continue;
+      if (at + recordSize > readRegionStart_ && at < readRegionStart_ + readRegionLength_) return;
     }
     flushList_.push_back(r);
-  }
+  });
   if (flushList_.empty()) return false;
+  // Record number order, so that neighbours go out in one write.
+  std::sort(flushList_.begin(), flushList_.end(),
+            [](const TRecord* a, const TRecord* b) { return a->RecordNumber < b->RecordNumber; });
 
   std::size_t maxRun = std::max<std::uint64_t>(1, kMaxWriteBytes / recordSize);
   std::size_t i = 0;
@@ -295,10 +283,8 @@ void TDataFile::TrimRecordCache() {
       victim = FindVictim();
     }
     if (victim == nullptr) break;
-    bool found;
-    std::size_t index = FindCached(victim->RecordNumber, found);
-    if (!found || cached_[index] != victim) Raise(MOLVEX_FILECORRUPT);
-    cached_.erase(cached_.begin() + static_cast<std::ptrdiff_t>(index));
+    if (FindCached(victim->RecordNumber) != victim) Raise(MOLVEX_FILECORRUPT);
+    cached_.Erase(static_cast<std::uint32_t>(victim->RecordNumber));
     Unlink(victim);
     pool_.ReturnRecord(victim);
   }
@@ -306,7 +292,7 @@ void TDataFile::TrimRecordCache() {
 }
 
 void TDataFile::DropRecordCache() {
-  for (TRecord*& r : cached_) {
+  cached_.ForEach([&](TRecord* r) {
     r->Newer = r->Older = nullptr;
     // A cursor still works on a pinned buffer: it leaves the cache but
     // stays alive until its last pin is released.
@@ -315,7 +301,7 @@ void TDataFile::DropRecordCache() {
     } else {
       pool_.ReturnRecord(r);
     }
-  }
+  });
   cached_.clear();
   flushList_.clear();
   mruHead_ = mruTail_ = nullptr;

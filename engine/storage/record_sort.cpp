@@ -231,11 +231,12 @@ std::int32_t TRecordSort::Run() {
   const std::int32_t recordCount = file_.header_.NextRecordNumber() - 1;
   if (recordCount <= 0) return 0;
 
-  // The sorted list of the cache holds each number once, so a full list
-  // from 1 to the last number is the whole file.
-  const auto& cached = file_.cached_;
-  bool allCached = cached.size() == static_cast<std::size_t>(recordCount) &&
-                   cached.front()->RecordNumber == 1 && cached.back()->RecordNumber == recordCount;
+  // The cache holds each number once, so as many buffers as records, all
+  // numbered from 1 to the last, are the whole file.
+  bool allCached = file_.cached_.size() == static_cast<std::size_t>(recordCount);
+  file_.cached_.ForEach([&](const TRecord* r) {
+    if (r->RecordNumber < 1 || r->RecordNumber > recordCount) allCached = false;
+  });
   if (allCached) {
     SortCachedRecords();
   } else {
@@ -261,12 +262,15 @@ std::int32_t TRecordSort::Run() {
 void TRecordSort::SortCachedRecords() {
   std::vector<TRecord*> list;
   list.reserve(file_.cached_.size());
-  for (TRecord* record : file_.cached_) {
-    if (record->GetStatus() != 0) continue;
+  file_.cached_.ForEach([&](TRecord* record) {
+    if (record->GetStatus() != 0) return;
     record->EnsureKeyBuffer(keyLength_);
     layout_.BuildKey(record->GetBuffer(), record->GetKeyBuffer());
     list.push_back(record);
-  }
+  });
+  // Record number order first: the stable sort keeps it among equal keys.
+  std::sort(list.begin(), list.end(),
+            [](const TRecord* a, const TRecord* b) { return a->RecordNumber < b->RecordNumber; });
   // Stable: should two records share an id, record number order decides,
   // as in the external sort.
   std::stable_sort(list.begin(), list.end(), [this](const TRecord* a, const TRecord* b) {
