@@ -378,5 +378,71 @@ TEST(MaintenanceBlobs, AFreeChainNamingAValuesBlocksIsRepairedBeforeANewValueTak
   EXPECT_TRUE(lumora::testing::RunTableRepair(folder, true, log));
 }
 
+// A value's own block chain broken: its first block points past the file's
+// last block. Verify names it without writing a byte; repair cuts the chain
+// there and mends the value's size, after which the table verifies.
+TEST_F(MaintenanceTest, BrokenBlobChainIsFoundByVerifyAndCutByRepair) {
+  constexpr std::uint16_t kNotes = 4;
+  bench_.CreateTable(kTable, CursorTableParams(true));
+  {
+    auto cursor = bench_.OpenCursor(kTable);
+    std::vector<std::uint8_t> record(cursor->RecordSize, 0);
+    for (std::int32_t id = 1; id <= 3; ++id) {
+      cursor->InitRecord(record.data());
+      cursor->SetFieldValue(1, record.data(), &id);
+      cursor->SetFieldValue(2, record.data(), "Title");
+      if (id == 2) {
+        // Three blocks of 512 bytes.
+        const std::string notes(1200, 'n');
+        std::int32_t size = 0;
+        ASSERT_EQ(cursor->OpenBlob(kNotes, record.data(), TDataCursor::bmReadWrite, false, false, size), 0);
+        ASSERT_EQ(cursor->PutBlob(kNotes, record.data(), 0, notes.data(), 1200, false), 0);
+      }
+      cursor->AppendRecord(record.data(), false);
+      cursor->FreeAllBlobs(true);
+    }
+  }
+  {
+    auto cursor = bench_.OpenCursor(kTable);
+    TRecord* record = cursor->ReadRecord(2, false, false, false);
+    const std::int32_t first = GetLEInt32(record->GetBuffer() + cursor->FieldDesc(kNotes).FieldOffset() + 1);
+    cursor->ReleaseRecord(record);
+    ASSERT_GT(first, 0);
+    TBlock* block = nullptr;
+    ASSERT_TRUE(cursor->FetchBlobBlock(static_cast<std::uint32_t>(first), block, 0, false));
+    block->SetNextBlock(9999);
+    block->MarkModified();
+    cursor->ReleaseBlobBlock(block);
+    cursor->Table->FlushTable(false, true, false, false, true);
+  }
+  const auto files = [this] { return Files() + "|" + FileBytes(bench_.FilePath("books.BLB")); };
+  const std::string before = files();
+
+  const TRunReport verify = Run(true);
+  EXPECT_FALSE(verify.Result);
+  EXPECT_TRUE(verify.Logged("Invalid intra-block pointer in BLOB file for physical record # 2"));
+  EXPECT_EQ(files(), before) << "a verify wrote to the files";
+
+  const TRunReport repair = Run(false);
+  EXPECT_FALSE(repair.Result);
+  EXPECT_TRUE(repair.Logged("Invalid intra-block pointer in BLOB file for physical record # 2, error fixed"));
+  EXPECT_TRUE(repair.Logged("BLOB size mismatch in BLOB file for physical record # 2, error fixed"));
+
+  const TRunReport again = Run(true);
+  EXPECT_TRUE(again.Result);
+  EXPECT_EQ(again.Log.size(), 2u);
+  // What the cut left of the value reads back: its first block.
+  auto cursor = bench_.OpenCursor(kTable);
+  std::vector<std::uint8_t> record(cursor->RecordSize, 0);
+  cursor->SetToBegin();
+  cursor->GetNextRecord(record.data());
+  ASSERT_EQ(cursor->GetNextRecord(record.data()), 0);
+  std::int32_t size = 0;
+  ASSERT_EQ(cursor->OpenBlob(kNotes, record.data(), TDataCursor::bmRead, false, true, size), 0);
+  EXPECT_EQ(cursor->FreeBlob(kNotes, record.data(), false, true), 0);
+  EXPECT_GT(size, 0);
+  EXPECT_LT(size, 1200);
+}
+
 }  // namespace
 }  // namespace molvex
