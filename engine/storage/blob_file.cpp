@@ -834,4 +834,11 @@ bool TBlobFile::VerifyFreeChain(TDataCursor* cursor, bool verifyOnly, const std:
   RaiseError(MOLVEX_KEYORRECDELETED);
 }
 
+// --- Remote tables -------------------------------------------------------------
+
+void TBlobFile::ReceiveHeader(const TBlobHeader& header) {
+  header_ = header;
+  header_.SetModified(false);
+}
+
 }  // namespace molvex

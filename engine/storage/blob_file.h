@@ -129,6 +129,8 @@ class TBlobFile : public TFileHandler, public TBlockOwner {
   void CreateFile() override;
 
   // --- Header -----------------------------------------------------------------
+  // Remote tables: the server's 512-byte header image.
+  void ReceiveHeader(const TBlobHeader& header);
   const TBlobHeader& Header() const { return header_; }
   // Reads the 512 header bytes (no short read), deciphered when encrypted;
   // clears the modified mark.

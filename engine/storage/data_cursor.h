@@ -28,6 +28,10 @@
 //                                evaluated one by one
 //   data_cursor_conditions.cpp   conditions served from index ranges, the
 //                                condition optimiser
+//   data_cursor_remote_open.cpp  remote forms: requests, open, close, clone,
+//                                refresh, result cursors, the saved reply
+//   data_cursor_remote_navigation.cpp  remote forms of navigation,
+//                                bookmarks, unlocks and flushes
 // and later files for record operations,
 // filters and BLOB access.
 //
@@ -87,6 +91,9 @@ class TIndexWalk;
 class TKeyMaintenance;
 class TPage;
 class TRecord;
+class TRemoteConnection;
+class TRemoteCursorLink;
+class TReplyValues;
 struct TSortParams;
 struct THeadersSound;
 struct TSessionSettings;
@@ -1053,6 +1060,61 @@ class TDataCursor {
   // Optimistic locking: a modify found the record changed by someone else.
   bool ChangeDetected = false;
 
+  // --- Remote forms ---
+  // A cursor of a remote session is a proxy of a cursor on the server:
+  // each operation is a request carrying RemoteCursorId, and each
+  // navigating request's reply ends with the cursor state, which the
+  // cursor copies into SequenceNumber, CurrentRecordNumber,
+  // RemoteRecordCount, the shared table's counters, RemoteBookmark, Bof
+  // and Eof. Every reply value is checked against its destination (15002).
+  //
+  // The cursor state (the bookmark is GetBookmarkSize() bytes on the
+  // server, at most kKeyBufferSize here):
+  //
+  // | value                 | size |
+  // |-----------------------|------|
+  // | SequenceNumber        | 4    |
+  // | CurrentRecordNumber   | 4    |
+  // | RemoteRecordCount     | 4    |
+  // | the table's counters  | 4, 4, 8, 4 (TDataTable::LoadCountersRemote) |
+  // | RemoteBookmark        | bookmark size |
+  // | Bof, Eof              | 1, 1 |
+  //
+  // The cursor's link to the server (made on first use).
+  std::unique_ptr<TRemoteCursorLink> RemoteLink;
+  TRemoteConnection& RemoteConnection();
+  // The steps of one cursor request: CheckConnected, code and values
+  // (withId: RemoteCursorId first), then CompleteRemoteRequest: finish,
+  // send and receive serving server callbacks (one reconnect), and the
+  // reply's error status raised. The reply's values are then read with
+  // RemoteReply().
+  void BeginRemoteRequest(std::uint16_t code, bool withId = true);
+  // state: RemoteBookmark (GetBookmarkSize bytes), Bof, Eof.
+  void AddRemoteState();
+  void CompleteRemoteRequest();
+  TReplyValues& RemoteReply();
+  // The values of a result cursor the server made (SQL statements).
+  void ReadCursorInfo();
+  // A 16-bit count (at most 1,024), then per field a 768-byte descriptor,
+  // from 30800 a computed field's followed by its serialised expression;
+  // installed with SetFieldDescriptors. The cursor owns the trees.
+  void ReadFieldDescriptors();
+  void ReadCursorState();
+  void ReadSavedCursorState();
+  // A private copy of the session's last reply, read from after its
+  // header.
+  void SaveReply();
+  std::uint16_t GetLastRequestCode() const;
+  // The saved reply's next value into target (capacity bytes): its
+  // length; past the end or longer than capacity raises 15002.
+  std::uint32_t ReadSavedReplyParam(void* target, std::size_t capacity);
+  std::uint32_t SkipSavedReplyParam();
+  std::size_t SavedReplyRemaining() const;
+  // Appends the text-index parameters to the request being built: the
+  // word count (-1 for nil), each word, the two sets as texts.
+  void SendTextIndexParams(const TLanguageStringList* stopWords, const TCharSet& spaceChars,
+                           const TCharSet& includeChars);
+
  private:
   // A filter evaluates itself through the cursor's condition machinery.
   friend class TFilter;
@@ -1249,6 +1311,40 @@ class TDataCursor {
   std::vector<const TExpToken*> fieldExpressions_;
   // The generation of each handle slot, raised by each open in the slot.
   std::array<std::uint32_t, kMaxOpenBlobs> blobGenerations_{};
+
+  // --- Remote forms ---
+  void CreateRemote();
+  void DestroyRemote() noexcept;
+  void OpenRemote(bool alreadyOpenOnServer);
+  // Close's remote step: REQUEST_CLOSECURSOR (failures ignored) and the
+  // client-side state.
+  void CloseRemote() noexcept;
+  std::unique_ptr<TDataCursor> CloneRemote();
+  // Whether an open reply carries the table state, by the server's version
+  // and the table's counts.
+  bool OpenReplyHasTableState() const;
+  void ReadCursorStateFrom(TReplyValues& reply);
+  void LoadTextIndexParamsRemote();
+  void ReadClosedHeaderRemote(TDataHeader& header);
+  // The remote bodies of navigation, bookmarks, locks and flushes.
+  void SetIndexNameRemote(std::string_view name);
+  void PositionRemote(std::uint16_t code, std::int32_t n);
+  bool FindRemote(const std::uint8_t* key, std::uint8_t* record, std::uint8_t partialLength, bool nearest,
+                  std::int32_t fieldCount);
+  void SetRangeRemote(const std::uint8_t* start, std::int32_t startFieldCount, const std::uint8_t* end,
+                      std::int32_t endFieldCount);
+  void ResetRangeRemote();
+  bool SetToBookmarkRemote(const std::uint8_t* bookmark, bool nearest, bool insideSection);
+  std::uint16_t SetToCursorRemote(const TDataCursor& other);
+  void LockTableRemote();
+  void UnlockTableRemote();
+  void UnlockRecordRemote(std::int32_t n, bool bookkeepingOnly);
+  void FlushBuffersRemote(bool force, bool trim, bool dataChanged, bool indexChanged, bool blobChanged);
+  // The reply of the request just completed.
+  std::unique_ptr<TReplyValues> remoteReply_;
+  // The expression trees of computed fields read from a server.
+  std::vector<TExpToken*> remoteExpressions_;
+  void FreeRemoteExpressions() noexcept;
 };
 
 // Leaves the cursor's navigation read section when the scope ends, also

@@ -60,6 +60,7 @@ int TDataCursor::CompareBookmarks(const std::uint8_t* a, const std::uint8_t* b) 
 
 bool TDataCursor::SetToBookmark(const std::uint8_t* bookmark, bool nearest, bool insideSection) {
   if (!Active || bookmark == nullptr) return false;
+  if (IsRemote()) return SetToBookmarkRemote(bookmark, nearest, insideSection);
   if (!insideSection) SyncWithTable();
   // The caller's own section stays open for the caller to end.
   std::optional<TNavigationSection> section;
@@ -86,6 +87,7 @@ bool TDataCursor::SetToBookmark(const std::uint8_t* bookmark, bool nearest, bool
 
 std::uint16_t TDataCursor::SetToCursor(const TDataCursor& other) {
   if (!Active) return MOLVEX_RECNOTFOUND;
+  if (IsRemote()) return SetToCursorRemote(other);
   // Record numbers and record layouts mean the same only within one table
   // object; another cursor's record must never be read with this one's
   // field offsets.

@@ -139,6 +139,7 @@ void TDataCursor::QualifyFieldNames() {
 void TDataCursor::FreeFieldDescriptors() {
   FieldDescs.clear();
   fieldExpressions_.clear();
+  FreeRemoteExpressions();
 }
 
 const TFieldDesc& TDataCursor::FieldDesc(std::uint16_t n) const {

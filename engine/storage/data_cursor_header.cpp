@@ -54,7 +54,10 @@ void ReadStoredHeader(const std::string& fileName, bool inMemory, TDataHeader& h
 }  // namespace
 
 void TDataCursor::ReadClosedHeader(TDataHeader& header) const {
-  if (IsRemote()) RaiseEngineError(MOLVEX_REMOTECONNECT, Directory->Session().ServerName());
+  if (IsRemote()) {
+    const_cast<TDataCursor*>(this)->ReadClosedHeaderRemote(header);
+    return;
+  }
   try {
     ReadStoredHeader(std::string(Directory->DirectoryName()) + ReplaceFileExt(TableName, kDataExt, kDataExt), InMemory, header);
   } catch (const EMolvexEngineError& e) {
@@ -70,7 +73,9 @@ void TDataCursor::GetDataHeader(TDataHeader& header) {
     return;
   }
   ReadClosedHeader(header);
-  if (header.Encrypted()) RequirePassword(PlainText(header.RawPassword(), true));
+  // A server checks the password itself (asking through the password
+  // callback when it lacks it).
+  if (header.Encrypted() && !IsRemote()) RequirePassword(PlainText(header.RawPassword(), true));
 }
 
 std::int32_t TDataCursor::GetLastAutoIncValue() {

@@ -30,6 +30,7 @@
 #include "engine/storage/data_table.h"
 #include "engine/storage/filter.h"
 #include "engine/storage/index_file.h"
+#include "engine/storage/remote_protocol.h"
 #include "engine/storage/index_page.h"
 #include "engine/storage/index_walk.h"
 #include "engine/storage/key_maintenance.h"
@@ -66,6 +67,7 @@ void TDataCursor::SwitchIndex(std::uint8_t n, std::string_view name) {
 void TDataCursor::SetIndexName(std::string_view name) {
   if (!Active) return;
   if (IndexNumber != kNoIndex && SameNameText(name, IndexName)) return;
+  if (IsRemote()) return SetIndexNameRemote(name);
   SyncWithTable();
   TNavigationSection section(*this);
   ClearRange();
@@ -83,6 +85,11 @@ void TDataCursor::SetIndexName(std::string_view name) {
 
 void TDataCursor::SetIndexNumber(std::uint8_t n) {
   if (!Active || n == IndexNumber) return;
+  // A server selects indexes by name; the index header is its image.
+  if (IsRemote()) {
+    if (n == kPrimarySlot || n <= GetIndexCount()) return SetIndexNameRemote(Table->IndexFile().Header().Slot(n).Name());
+    RaiseTableError(MOLVEX_INVALIDINDEXNAME, {}, std::to_string(n));
+  }
   SyncWithTable();
   TNavigationSection section(*this);
   ClearRange();
@@ -487,6 +494,7 @@ std::int32_t TDataCursor::ReadAheadCount(std::int32_t limit, bool backward) cons
 
 void TDataCursor::SetToBegin() {
   if (!Active) return;
+  if (IsRemote()) return PositionRemote(REQUEST_SETTOBEGIN, 0);
   SyncWithTable();
   TNavigationSection section(*this);
   GoToFirst();
@@ -496,6 +504,7 @@ void TDataCursor::SetToBegin() {
 
 void TDataCursor::SetToEnd() {
   if (!Active) return;
+  if (IsRemote()) return PositionRemote(REQUEST_SETTOEND, 0);
   SyncWithTable();
   TNavigationSection section(*this);
   GoToLast();
@@ -505,6 +514,10 @@ void TDataCursor::SetToEnd() {
 
 bool TDataCursor::SetToRecordNumber(std::int32_t n) {
   if (!Active) return false;
+  if (IsRemote()) {
+    PositionRemote(REQUEST_SETTORECNO, n);
+    return true;
+  }
   SyncWithTable();
   TNavigationSection section(*this);
   MoveToPosition(n);
@@ -541,14 +554,15 @@ std::uint16_t TDataCursor::PartialKeyLength(const std::uint8_t* key, std::int32_
 bool TDataCursor::Find(bool keyGiven, const std::uint8_t* source, std::uint8_t* record, std::uint8_t partialLength,
                        bool nearest, std::int32_t fieldCount) {
   if (!Active || IsPhysicalOrder() || source == nullptr) return false;
-  SyncWithTable();
-  TNavigationSection section(*this);
   std::vector<std::uint8_t> key(kKeyBufferSize, 0);
   if (keyGiven) {
     std::memcpy(key.data(), source, KeySize);
   } else {
     BuildKey(source, key.data());
   }
+  if (IsRemote()) return FindRemote(key.data(), record, partialLength, nearest, fieldCount);
+  SyncWithTable();
+  TNavigationSection section(*this);
   // A count past the key's fields would name fields that do not exist.
   fieldCount = std::clamp<std::int32_t>(fieldCount, 0, KeyFieldCount);
   const bool partial = (fieldCount >= 1 && fieldCount < KeyFieldCount) || !KeyUnique ||
@@ -574,12 +588,13 @@ bool TDataCursor::Find(bool keyGiven, const std::uint8_t* source, std::uint8_t* 
 // --- Counts -----------------------------------------------------------------------
 
 std::int32_t TDataCursor::GetSequenceNumber() const {
-  if (IsPhysicalOrder()) return SequenceNumber;
+  if (IsRemote() || IsPhysicalOrder()) return SequenceNumber;
   if (SequenceNumber <= 0) return 0;
   return SequenceNumber - RangeFirst + 1;
 }
 
 std::int32_t TDataCursor::GetCurrentRecordNumber() const {
+  if (IsRemote()) return CurrentRecordNumber;
   if (GetRecordCount() == 0 || (Bof && Eof)) return 0;
   if (IsPhysicalOrder()) return CurrentRecordNumber;
   if (!CurrentPage || CurrentEntry < 1 || CurrentEntry > CurrentPage->EntryCount()) return 0;
@@ -587,6 +602,7 @@ std::int32_t TDataCursor::GetCurrentRecordNumber() const {
 }
 
 std::int32_t TDataCursor::GetRecordCount() const {
+  if (IsRemote()) return RemoteRecordCount;
   if (UseBitmap) return FilterRecordCount;
   if (RangeFirst <= 0 || RangeLast <= 0) return 0;
   return std::max(0, RangeLast - RangeFirst + 1);

@@ -18,6 +18,8 @@
 #include "engine/storage/index_page.h"
 #include "engine/storage/key_maintenance.h"
 #include "engine/storage/record.h"
+#include "engine/storage/remote_cursor.h"
+#include "engine/storage/remote_reply_values.h"
 #include "engine/support/engine_error.h"
 #include "engine/support/expression_parser.h"
 #include "engine/support/expression_tree.h"
@@ -43,7 +45,7 @@ TNavigationSection::~TNavigationSection() {
 
 // --- Construction ---------------------------------------------------------------
 
-TDataCursor::TDataCursor(TDataDirectory* directory, bool /*remoteExisting*/) : Directory(directory) {
+TDataCursor::TDataCursor(TDataDirectory* directory, bool remoteExisting) : Directory(directory) {
   Directory->AddCursor(this);
   try {
     Parser = std::make_unique<TExpressionParser>(this);
@@ -54,6 +56,8 @@ TDataCursor::TDataCursor(TDataDirectory* directory, bool /*remoteExisting*/) : D
       ViewBitmap = NewRecordsBitmap();
       RangeBitmap = NewRecordsBitmap();
       ActiveBitmap = NewRecordsBitmap();
+    } else if (!remoteExisting) {
+      CreateRemote();
     }
   } catch (...) {
     ReleaseRecordsBitmap(ViewBitmap);
@@ -71,11 +75,13 @@ TDataCursor::~TDataCursor() {
     // A destructor cannot report; Close has given everything back that it
     // could.
   }
+  if (IsRemote()) DestroyRemote();
   ReleaseRecordsBitmap(ViewBitmap);
   ReleaseRecordsBitmap(RangeBitmap);
   ReleaseRecordsBitmap(ActiveBitmap);
   Filters.clear();
   OpenBlobs.clear();
+  FreeRemoteExpressions();
   Parser.reset();
   Directory->RemoveCursor(this);
 }
@@ -124,6 +130,11 @@ void TDataCursor::SetQueryResult(bool on) { QueryResult = on; }
 
 void TDataCursor::SetSuppressAutoInc(bool on) {
   if (!HasAutoInc || SuppressAutoInc == on) return;
+  if (IsRemote()) {
+    BeginRemoteRequest(REQUEST_SUPPRESSAUTOINC);
+    RemoteConnection().AddRequestBool(on);
+    CompleteRemoteRequest();
+  }
   SuppressAutoInc = on;
 }
 
@@ -148,8 +159,8 @@ bool TDataCursor::IsRemote() const { return Directory->IsRemote(); }
 
 bool TDataCursor::IsPhysicalOrder() const {
   if (IndexNumber == kNoIndex) return true;
-  return IndexNumber == kPrimarySlot && Table != nullptr && !IsRemote() &&
-         Table->IndexFile().InternalPrimary();
+  // A remote table's index header is the image the server sent.
+  return IndexNumber == kPrimarySlot && Table != nullptr && Table->IndexFile().InternalPrimary();
 }
 
 std::string_view TDataCursor::GetDatabaseName() const { return Directory->GetDatabaseName(); }
@@ -178,11 +189,8 @@ bool NeedsTableContext(const EMolvexEngineError& e) { return e.DatabaseName().em
 
 }  // namespace
 
-void TDataCursor::Open(bool /*alreadyOpenOnServer*/) {
+void TDataCursor::Open(bool alreadyOpenOnServer) {
   if (Active) return;
-  // Remote cursors need the remote protocol's client, which is not part of
-  // this engine yet: no server can be reached.
-  if (IsRemote()) RaiseEngineError(MOLVEX_REMOTECONNECT, Directory->Session().ServerName());
   FreeFieldDescriptors();
 
   TDataTable* table = nullptr;
@@ -199,7 +207,11 @@ void TDataCursor::Open(bool /*alreadyOpenOnServer*/) {
   Table = table;
   Active = true;
   try {
-    OpenLocal();
+    if (IsRemote()) {
+      OpenRemote(alreadyOpenOnServer);
+    } else {
+      OpenLocal();
+    }
   } catch (...) {
     std::exception_ptr failure = std::current_exception();
     try {
@@ -347,15 +359,19 @@ void TDataCursor::Close(bool discard) {
   if (!Active) return;
   std::exception_ptr failure;
 
-  // Written first, while the table and its index file are still held.
-  if (TextParamsChanged) {
-    try {
-      WriteTextIndexParams();
-    } catch (...) {
-      failure = std::current_exception();
+  if (IsRemote()) {
+    CloseRemote();
+  } else {
+    // Written first, while the table and its index file are still held.
+    if (TextParamsChanged) {
+      try {
+        WriteTextIndexParams();
+      } catch (...) {
+        failure = std::current_exception();
+      }
     }
+    ReleaseLocalState();
   }
-  ReleaseLocalState();
 
   TDataTable* table = Table;
   Table = nullptr;
@@ -394,6 +410,7 @@ void TDataCursor::Close(bool discard) {
 // --- Clone --------------------------------------------------------------------------
 
 std::unique_ptr<TDataCursor> TDataCursor::Clone() {
+  if (IsRemote() && Active) return CloneRemote();
   if (Active) SyncWithTable();
   TNavigationSection section(*this);
 
@@ -492,7 +509,14 @@ bool TDataCursor::SyncWithTable() {
 }
 
 void TDataCursor::Refresh() {
-  if (!Active || IsRemote()) return;
+  if (!Active) return;
+  if (IsRemote()) {
+    BeginRemoteRequest(REQUEST_REFRESH);
+    AddRemoteState();
+    CompleteRemoteRequest();
+    ReadCursorState();
+    return;
+  }
   TNavigationSection section(*this);
   if (!BeginNavigationRead()) Resynchronize();
 }

@@ -103,6 +103,14 @@ void TDataCursor::MakeRangeLimit(bool keyGiven, const std::uint8_t* source, std:
 void TDataCursor::SetRange(bool keysGiven, const std::uint8_t* start, std::int32_t endFieldCount,
                            const std::uint8_t* end, std::int32_t startFieldCount) {
   if (!Active || IsPhysicalOrder()) return;
+  if (IsRemote()) {
+    // The server fills partial limits; the keys go as given or built.
+    std::vector<std::uint8_t> low(kKeyBufferSize, 0);
+    std::vector<std::uint8_t> high(kKeyBufferSize, 0);
+    if (start != nullptr) keysGiven ? (void)std::memcpy(low.data(), start, KeySize) : BuildKey(start, low.data());
+    if (end != nullptr) keysGiven ? (void)std::memcpy(high.data(), end, KeySize) : BuildKey(end, high.data());
+    return SetRangeRemote(low.data(), startFieldCount, high.data(), endFieldCount);
+  }
   SyncWithTable();
   TNavigationSection section(*this);
   std::vector<std::uint8_t> low(kKeyBufferSize, 0);
@@ -118,6 +126,7 @@ void TDataCursor::SetRange(bool keysGiven, const std::uint8_t* start, std::int32
 
 void TDataCursor::ResetRange() {
   if (!Active || IsPhysicalOrder()) return;
+  if (IsRemote()) return ResetRangeRemote();
   SyncWithTable();
   TNavigationSection section(*this);
   ClearRange();

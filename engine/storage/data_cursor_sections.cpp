@@ -111,10 +111,11 @@ void TDataCursor::LockRecord(std::int32_t n) {
   if (!readHeld) Table->EndCursorRead();
 }
 
-void TDataCursor::UnlockRecord(std::int32_t n, bool /*bookkeepingOnly*/) {
+void TDataCursor::UnlockRecord(std::int32_t n, bool bookkeepingOnly) {
   // A local cursor always releases the table's lock as well; only a remote
   // one tells the server or keeps to its own bookkeeping.
   if (!Active || Exclusive || ReadOnlyFiles) return;
+  if (IsRemote()) return UnlockRecordRemote(n, bookkeepingOnly);
   if (n == 0) n = CurrentRecord->RecordNumber;
   if (n < 1) RaiseTableError(MOLVEX_UNLOCKFAILED);
   Table->ClearCursorLocked(n);
@@ -124,18 +125,21 @@ void TDataCursor::UnlockRecord(std::int32_t n, bool /*bookkeepingOnly*/) {
 
 void TDataCursor::LockTable() {
   if (!Active || Exclusive || ReadOnlyFiles) return;
+  if (IsRemote()) return LockTableRemote();
   RefreshAfterLock(Table->LockTable(), [this] { Table->UnlockTable(); });
 }
 
 void TDataCursor::UnlockTable() {
   if (!Active || Exclusive || ReadOnlyFiles) return;
+  if (IsRemote()) return UnlockTableRemote();
   Table->UnlockTable();
 }
 
 // --- Buffers ----------------------------------------------------------------------------
 
 void TDataCursor::FlushBuffers(bool force, bool trim, bool dataChanged, bool indexChanged, bool blobChanged) {
-  if (!Active || IsRemote()) return;
+  if (!Active) return;
+  if (IsRemote()) return FlushBuffersRemote(force, trim, dataChanged, indexChanged, blobChanged);
   if (!ReadOnlyFiles) {
     if (!Exclusive || force) {
       Table->FlushTable(trim, dataChanged, indexChanged, blobChanged, false);

@@ -46,7 +46,10 @@ class TCursorTextParamPages final : public TTextParamPages {
 void TDataCursor::LoadTextIndexParams() {
   // A closed cursor has no table to read them from.
   if (TextParamsLoaded || !Active) return;
-  if (IsRemote()) RaiseEngineError(MOLVEX_REMOTECONNECT, Directory->Session().ServerName());
+  if (IsRemote()) {
+    LoadTextIndexParamsRemote();
+    return;
+  }
   // A page read from the file may take the table's cursor read lock; the
   // lock goes again unless a section of the caller held it already.
   const bool held = Table->CursorReadLocked();

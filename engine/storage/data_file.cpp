@@ -189,6 +189,14 @@ void TDataFile::MarkHeaderChanged() {
   if (owner_ != nullptr) owner_->MarkWritten();
 }
 
+void TDataFile::ReceiveHeader(const TDataHeader& header, std::vector<TFieldDesc> descs) {
+  header_ = header;
+  header_.SetModified(false);
+  descs_ = std::move(descs);
+  descsModified_ = false;
+  NoteLayout();
+}
+
 void TDataFile::ReadFieldDescs() {
   std::size_t bytes = kFieldDescSize * descs_.size();
   if (bytes > 0) {

@@ -78,6 +78,9 @@ class TDataFile : public TFileHandler {
   bool WriteFieldDescs();
   void EmptyData();
   void CopyHeader(TDataHeader& target) const { target = header_; }
+  // Remote tables: the header image and descriptors the server sent take
+  // the place of the file's (the caller has checked them).
+  void ReceiveHeader(const TDataHeader& header, std::vector<TFieldDesc> descs);
 
   std::uint32_t GetChangeCount() const { return header_.ChangeCount(); }
   std::uint16_t GetRecordSize() const { return header_.RecordSize(); }

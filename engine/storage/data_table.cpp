@@ -4,6 +4,7 @@
 #include "engine/storage/data_table.h"
 
 #include <algorithm>
+#include <climits>
 #include <exception>
 #include <tuple>
 #include <utility>
@@ -12,7 +13,10 @@
 #include "engine/storage/data_cursor.h"
 #include "engine/storage/data_directory.h"
 #include "engine/storage/data_file.h"
+#include "engine/storage/data_header_check.h"
 #include "engine/storage/index_file.h"
+#include "engine/storage/remote_protocol.h"
+#include "engine/storage/remote_reply_values.h"
 #include "engine/support/engine_error.h"
 #include "engine/support/path_utils.h"
 #include "engine/support/utf8_text.h"
@@ -489,6 +493,51 @@ void TDataTable::EndCommit(bool end) {
     if (IsLocal()) EndWrite();
   }
   if (failure) std::rethrow_exception(failure);
+}
+
+// --- Remote tables -------------------------------------------------------------
+
+void TDataTable::LoadHeaderRemote(TReplyValues& reply, std::int64_t serverVersion) {
+  const bool readOnly = serverVersion >= kServerVersionReadOnlyFlag ? reply.Bool() : false;
+  const bool readOnlyFile = reply.Bool();
+  TDataHeader header;
+  reply.Read(header.Data(), kDataHeaderSize);
+  const std::uint16_t fieldCount = header.FieldCount();
+  if (fieldCount > kMaxFields) reply.RaiseDamaged();
+  std::vector<TFieldDesc> descs(fieldCount);
+  std::vector<std::uint8_t> image(kFieldDescSize);
+  for (TFieldDesc& desc : descs) {
+    reply.Read(image.data(), image.size());
+    desc.Load(image.data());
+  }
+  // Records and field values are read at the descriptors' offsets: they
+  // must lie inside the record the header declares.
+  if (!RecordLayoutSound(descs, header.RecordSize())) reply.RaiseDamaged();
+  // Everything is read before anything is taken, so that a damaged reply
+  // changes nothing.
+  std::vector<std::uint8_t> indexImage(kIndexHeaderSize, 0);
+  reply.Read(indexImage.data(), indexImage.size());
+  TBlobHeader blobHeader;
+  reply.Read(blobHeader.Data(), kBlobHeaderSize);
+
+  dataFile_->ReceiveHeader(header, std::move(descs));
+  indexFile_->ReceiveHeader(indexImage.data());
+  blobFile_->ReceiveHeader(blobHeader);
+  readOnly_ = readOnly || readOnlyFile;
+  readOnlyFile_ = readOnlyFile;
+}
+
+void TDataTable::LoadCountersRemote(TReplyValues& reply) {
+  const std::int32_t highest = reply.Int32();
+  const std::int32_t lastAutoInc = reply.Int32();
+  const double lastUpdate = reply.Double();
+  const std::int32_t active = reply.Int32();
+  if (highest < 0 || highest == INT32_MAX || active < 0) reply.RaiseDamaged();
+  TDataHeader& header = dataFile_->MutableHeader();
+  header.SetNextRecordNumber(highest + 1);
+  header.SetLastAutoIncValue(lastAutoInc);
+  header.SetLastUpdate(lastUpdate - kLastUpdateBias);
+  indexFile_->ReceiveRecordCount(active);
 }
 
 }  // namespace molvex

@@ -69,6 +69,7 @@ class TBlock;
 class TDataDirectory;
 class TDataFile;
 class TIndexFile;
+class TReplyValues;
 
 // What CreateTable writes: the data file's header and field descriptors,
 // and the index definitions.
@@ -244,6 +245,27 @@ class TDataTable final : public TTableOwner {
   void ReleaseBlock(TBlock* block);
   bool FreeRecordBlob(TDataCursor* cursor, std::uint32_t& firstBlock, bool fixIds, std::int32_t recordNumber,
                       std::int32_t blobId);
+
+  // --- Remote tables ------------------------------------------------------------
+  // After a cursor open or refresh, the table's state in the server's reply
+  // (servers from 30800 on send the ReadOnly flag first):
+  //
+  // | value            | size        | checked against                      |
+  // |------------------|-------------|--------------------------------------|
+  // | ReadOnly         | 1           | (30800 and later only)               |
+  // | ReadOnlyFile     | 1           | sets ReadOnly too                    |
+  // | data header      | 127         | field count at most 1,024            |
+  // | descriptors      | 768 each    | one per field; the record layout     |
+  // | index header     | 4,096       |                                      |
+  // | BLOB header      | 512         |                                      |
+  //
+  // A damaged state raises 15002 and leaves the table as it was.
+  void LoadHeaderRemote(TReplyValues& reply, std::int64_t serverVersion);
+  // A count refresh: the highest record number (4), the last
+  // auto-increment value (4), the last update (8, counted from the
+  // protocol's day 0, which lies 693,594 days before the header's) and the
+  // active-record count (4).
+  void LoadCountersRemote(TReplyValues& reply);
 
   // Where the files' verify and repair lines go (nowhere by default).
   void SetVerifyLog(TVerifyLogFunction log) { verifyLog_ = std::move(log); }

@@ -682,4 +682,11 @@ bool TIndexFile::VerifyHeader(TDataCursor* cursor, bool verifyOnly) {
   return CheckIndexHeader(c, header_);
 }
 
+// --- Remote tables -------------------------------------------------------------
+
+void TIndexFile::ReceiveHeader(const std::uint8_t* image) {
+  header_.Load(image);
+  header_.SetModified(false);
+}
+
 }  // namespace molvex

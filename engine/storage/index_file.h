@@ -125,6 +125,12 @@ class TIndexFile : public TFileHandler, public TPageStore {
   const TIndexHeader& Header() const { return header_; }
   bool HeaderModified() const { return header_.Modified(); }
 
+  // Remote tables: the server's 4,096-byte header image, and the
+  // active-record count of a count refresh (the table reads and checks
+  // both from the reply).
+  void ReceiveHeader(const std::uint8_t* image);
+  void ReceiveRecordCount(std::int32_t count) { header_.SetRecordCount(count); }
+
   // --- Counters --------------------------------------------------------------
   std::uint32_t GetChangeCount() const { return header_.ChangeCount(); }
   std::int32_t GetRecordCount() const { return header_.RecordCount(); }

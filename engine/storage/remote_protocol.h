@@ -203,6 +203,11 @@ inline constexpr std::uint32_t kDefaultMaxMessageSize = 256u << 20;
 inline constexpr std::int64_t kClientEngineVersion = 33000;
 inline constexpr std::int64_t kOldestServerVersion = 30300;  // a server that sends none
 inline constexpr std::int64_t kServerVersionLockProtocol = 30400;
+inline constexpr std::int64_t kServerVersionOpenCounts = 30500;  // the table state by open count
+inline constexpr std::int64_t kServerVersionCursorCounts = 30600;  // ... by cursor count
+inline constexpr std::int64_t kServerVersionReadOnlyFlag = 30800;  // ReadOnly in the open reply,
+                                                                  // field expressions
+inline constexpr std::int64_t kServerVersionBlobBuffers = 31100;
 
 // Reply statuses besides the engine error codes.
 inline constexpr std::uint16_t kReplyOk = 0;

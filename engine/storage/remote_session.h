@@ -69,6 +69,7 @@ class TRemoteSession final : public TRemoteSessionLink {
   void StartTransaction(std::int32_t handle) override;
   void Commit(std::int32_t handle, bool end, bool forceFlush) override;
   void Rollback(std::int32_t handle) override;
+  TRemoteConnection* CursorConnection() override { return &connection_; }
 
   // --- Connection -----------------------------------------------------------
   // Opens the connection and runs the handshake (11280 when the server

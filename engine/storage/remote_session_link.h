@@ -18,6 +18,8 @@
 
 namespace molvex {
 
+class TRemoteConnection;
+
 class TRemoteSessionLink {
  public:
   virtual ~TRemoteSessionLink() = default;
@@ -54,6 +56,10 @@ class TRemoteSessionLink {
   virtual void StartTransaction(std::int32_t handle) = 0;
   virtual void Commit(std::int32_t handle, bool end, bool forceFlush) = 0;
   virtual void Rollback(std::int32_t handle) = 0;
+
+  // The connection that the session's cursors send their requests over;
+  // nil for links without one (their cursors cannot reach a server).
+  virtual TRemoteConnection* CursorConnection() { return nullptr; }
 };
 
 }  // namespace molvex
