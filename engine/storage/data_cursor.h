@@ -1252,8 +1252,10 @@ class TDataCursor {
   // case as asked (any index with anyCase; non-string fields any).
   bool SelectIndexForField(std::uint16_t fieldNumber, bool caseInsensitive, bool anyCase);
   // Sets in bitmap (cleared first) the records of the current index's keys
-  // from lower to upper, both included. False: restart.
-  bool ScanKeyRange(const std::uint8_t* lower, const std::uint8_t* upper, TRecordsBitmap& bitmap);
+  // from lower to upper, both included, and with keep only those whose key
+  // it accepts. False: restart.
+  bool ScanKeyRange(const std::uint8_t* lower, const std::uint8_t* upper, TRecordsBitmap& bitmap,
+                    const std::function<bool(const std::uint8_t* key)>* keep = nullptr);
   // The same records from the keys outside the range: those below lower
   // and above upper are set, then the bitmap is inverted. Exact for every
   // record that has a key; the rest (deleted records) come out set.

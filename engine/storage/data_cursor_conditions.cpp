@@ -14,13 +14,20 @@
 //     finite non-zero number, since -0 and +0 are equal but key apart);
 //   - strings read NULL as the empty text in <, <=, > and >=, so the null
 //     keys belong to every < and <= range (and to the complements);
-//   - prefix ranges (partial comparisons, LIKE prefixes) and comparisons
-//     that ignore case are served only in byte order (language 0): a
-//     collation can sort a prefix's continuations outside the prefix's key
-//     range (contractions such as "ch"), and the case-insensitive
-//     collation does not agree with upper-cased keys for every character;
-//   - UPPER(column) is compared with constants that are upper case
-//     already; LOWER(column) is evaluated record by record.
+//   - in byte order (language 0) prefix ranges (partial comparisons, LIKE
+//     prefixes) and comparisons that ignore case are exact; UPPER(column)
+//     is compared with constants that are upper case already;
+//   - under a collation those ranges only hold every matching key: an
+//     expansion ("ä" = "ae") puts texts into a prefix's range that do not
+//     begin with it, and the case-insensitive order ranks texts the
+//     case-sensitive compare tells apart. There each key's text in the
+//     range is tested the way the evaluator compares it, and ignoring case
+//     is tested on the original texts of a case-sensitive index (an
+//     upper-cased key cannot tell "ı" from "i", nor a combining iota from
+//     none). A prefix whose end may sit inside a contraction ("c" of "ch"
+//     in Spanish (Castilian)) has continuations sorting outside its range;
+//     it is evaluated record by record;
+//   - LOWER(column) is evaluated record by record.
 //   - TEXTSEARCH is taken from the word index only where the comparison
 //     asks for the records holding the words (= True, <> False).
 // Everything else is evaluated record by record.
@@ -40,6 +47,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
@@ -86,6 +94,14 @@ enum class TRangeForm : std::uint8_t {
   Between,    // from the low to the high value, both included
 };
 
+// How each key of a range is tested when the range may hold keys that do
+// not match (collated text).
+enum class TKeyTest : std::uint8_t {
+  None,     // every key in the range matches
+  Partial,  // the key's text against the constant, as a partial comparison
+  Compare,  // the key's text (NULL as the empty text) against the constant
+};
+
 // What one servable node asks of an index.
 struct TRangePlan {
   TRangeForm Form = TRangeForm::Compare;
@@ -96,7 +112,12 @@ struct TRangePlan {
   bool Invert = false;           // <>, NOT IN, NOT BETWEEN, partial <>
   std::vector<const TExpToken*> Values;
   std::size_t PrefixBytes = 0;
+  TKeyTest Test = TKeyTest::None;
+  std::uint8_t TestOp = ocEqual;  // Compare: the operator (= for <>, inverted)
+  std::size_t TestChars = 0;      // Partial: characters compared, 0 whole texts
+  bool TestNoCase = false;        // Partial: ignoring case
 };
+
 
 std::string_view ConstantText(const TExpToken& node) {
   if (node.Value == nullptr || node.ValueCapacity <= 0) return {};
@@ -154,9 +175,93 @@ bool KeyableConstant(const TFieldDesc& field, const TExpToken* value) {
   }
 }
 
+// A key test's answer for one key of the current index, whose first key
+// part is the plan's text field.
+bool KeyPasses(const TDataCursor& cursor, const TRangePlan& plan, const std::uint8_t* key) {
+  const bool isNull = key[0] == 0;
+  const std::string_view text =
+      isNull ? std::string_view() : std::string_view(reinterpret_cast<const char*>(key + 1), FieldKeySize(plan.Field));
+  const std::string_view constant = ConstantText(*plan.Values[0]);
+  if (plan.Test == TKeyTest::Partial) {
+    return !isNull && LocaleCompareStrings(cursor.LanguageId, cursor.SortId, text, constant, plan.TestChars,
+                                           plan.TestNoCase) == 0;
+  }
+  // = with a NULL is false (<> is its inversion); the orderings read NULL
+  // as the empty text.
+  if (isNull && plan.TestOp == ocEqual) return false;
+  const int order = LocaleCompareStrings(cursor.LanguageId, cursor.SortId, text, constant, 0, false);
+  switch (plan.TestOp) {
+    case ocEqual: return order == 0;
+    case ocGreater: return order > 0;
+    case ocLess: return order < 0;
+    case ocGreaterOrEqual: return order >= 0;
+    case ocLessOrEqual: return order <= 0;
+    default: return false;
+  }
+}
+
 }  // namespace
 
 // --- Planning ---------------------------------------------------------------------------
+
+// A partial comparison (or one that ignores case) of a column on a collated
+// table: a range of the case-sensitive index that holds every match, each
+// key tested. Matches are the texts whose first PartialLength characters
+// (all of them for 0) compare equal to the constant's.
+//   - Case-sensitive, a prefix p: every text beginning with something
+//     equal to p sorts from p to p followed by the high fill, unless p's
+//     end may sit inside a contraction.
+//   - Ignoring case: texts equal to p but for case lie anywhere within the
+//     primary order of p, so the range is that of p without its last
+//     character (q): q's own weights are a proper beginning of theirs
+//     (checked: p and q differ ignoring case, and no contraction joins q's
+//     end to p's last character). For a single character, every text.
+template <typename TFieldOf>
+static bool PlanCollatedPartial(const TDataCursor& cursor, const TExpToken* node, TRangePlan& plan,
+                                TFieldOf&& fieldOf) {
+  if (!IsColumn(node->Left) || !fieldOf(node->Left, plan.Field) || plan.Field.DataType() != dtString) return false;
+  const TExpToken* value = node->Right;
+  if (!KeyableConstant(plan.Field, value)) return false;
+  const std::string_view text = ConstantText(*value);
+  const std::size_t chars = node->PartialLength > 0 ? static_cast<std::size_t>(node->PartialLength) : 0;
+  const std::size_t count = Utf8CodePointCount(text);
+  // Fewer characters than compared: the texts' ends take part unevenly.
+  if (chars > count) return false;
+  const bool prefix = chars > 0;
+  const std::string_view p = prefix ? text.substr(0, Utf8OffsetOfCodePoint(text, chars)) : text;
+  const auto lang = cursor.LanguageId;
+  const auto sort = cursor.SortId;
+  if (prefix && TextMayEndInsideContraction(lang, sort, p)) return false;
+  plan.Invert = node->Code == ocNotEqual;
+  plan.Values = {value};
+  plan.Test = TKeyTest::Partial;
+  plan.TestChars = chars;
+  plan.TestNoCase = node->NoCase;
+  plan.CaseInsensitive = false;
+  plan.AnyCase = false;
+  if (!node->NoCase) {
+    if (!prefix) {
+      plan.Form = TRangeForm::Compare;
+      plan.Op = ocEqual;
+      return true;
+    }
+    plan.Form = TRangeForm::Prefix;
+    plan.PrefixBytes = p.size();
+    return true;
+  }
+  const std::size_t pChars = Utf8CodePointCount(p);
+  if (pChars <= 1) {
+    plan.Form = TRangeForm::IsNotNull;
+    return true;
+  }
+  const std::string_view q = p.substr(0, Utf8OffsetOfCodePoint(p, pChars - 1));
+  if (TextMayEndInsideContraction(lang, sort, q) || LocaleCompareStrings(lang, sort, q, p, 0, true) == 0) {
+    return false;
+  }
+  plan.Form = TRangeForm::Prefix;
+  plan.PrefixBytes = q.size();
+  return true;
+}
 
 // The range that serves node exactly, or false.
 static bool PlanRange(const TDataCursor& cursor, const TExpToken* node, TRangePlan& plan) {
@@ -173,7 +278,7 @@ static bool PlanRange(const TDataCursor& cursor, const TExpToken* node, TRangePl
   auto comparedColumn = [&](const TExpToken* operand, bool noCase, bool& upper) -> const TExpToken* {
     upper = false;
     if (IsColumn(operand)) return operand;
-    if (noCase && binaryOrder && TExpressionParser::IsUpperFunction(operand) &&
+    if (noCase && TExpressionParser::IsUpperFunction(operand) &&
         TExpressionParser::IsCaseFunctionOfColumn(operand)) {
       upper = true;
       return operand->GetArgument(kOperandArgument);
@@ -211,17 +316,27 @@ static bool PlanRange(const TDataCursor& cursor, const TExpToken* node, TRangePl
           LocaleCompareStrings(cursor.LanguageId, cursor.SortId, ConstantText(*value), {}, 0, false) == 0) {
         return false;
       }
-      if (upper && (plan.Field.DataType() != dtString || !IsUpperCase(ConstantText(*value)))) return false;
+      if (upper && plan.Field.DataType() != dtString) return false;
       plan.CaseInsensitive = upper;
       plan.Form = TRangeForm::Compare;
       plan.Op = node->Code == ocNotEqual ? std::uint8_t(ocEqual) : node->Code;
       plan.Invert = node->Code == ocNotEqual;
       plan.Values = {value};
-      return true;
+      if (upper && !binaryOrder) {
+        // The keys are the upper-cased texts UPPER yields, in the order
+        // that ignores case, which the case-sensitive compare refines: the
+        // range of the operator without its strictness holds every match.
+        plan.Test = TKeyTest::Compare;
+        plan.TestOp = plan.Op;
+        if (plan.Op == ocGreater) plan.Op = ocGreaterOrEqual;
+        if (plan.Op == ocLess) plan.Op = ocLessOrEqual;
+        return true;
+      }
+      return !upper || IsUpperCase(ConstantText(*value));
     }
     case nkPartialCompare: {
       if (node->Code != ocEqual && node->Code != ocNotEqual) return false;
-      if (node->NoCase && !binaryOrder) return false;
+      if (!binaryOrder) return PlanCollatedPartial(cursor, node, plan, fieldOf);
       bool upper = false;
       const TExpToken* column = comparedColumn(node->Left, node->NoCase, upper);
       if (column == nullptr || !fieldOf(column, plan.Field) || plan.Field.DataType() != dtString) return false;
@@ -238,7 +353,6 @@ static bool PlanRange(const TDataCursor& cursor, const TExpToken* node, TRangePl
         plan.Op = ocEqual;
         return true;
       }
-      if (!binaryOrder) return false;
       plan.Form = TRangeForm::Prefix;
       plan.PrefixBytes = Utf8OffsetOfCodePoint(text, wanted);
       return plan.PrefixBytes > 0;
@@ -466,7 +580,8 @@ bool RangesFor(const TDataCursor& cursor, const TRangePlan& plan, std::vector<TK
 
 }  // namespace
 
-bool TDataCursor::ScanKeyRange(const std::uint8_t* lower, const std::uint8_t* upper, TRecordsBitmap& bitmap) {
+bool TDataCursor::ScanKeyRange(const std::uint8_t* lower, const std::uint8_t* upper, TRecordsBitmap& bitmap,
+                               const std::function<bool(const std::uint8_t* key)>* keep) {
   bitmap.Clear();
   if (CompareKeys(lower, upper, KeySize) > 0) return true;
   TIndexWalk walk(*this);
@@ -477,7 +592,7 @@ bool TDataCursor::ScanKeyRange(const std::uint8_t* lower, const std::uint8_t* up
     const std::uint32_t record = walk.Record();
     // A record number the bitmap cannot hold comes from a damaged index.
     if (record < 1 || record > static_cast<std::uint32_t>(size)) RaiseTableError(MOLVEX_INDEXCORRUPT, {}, IndexName);
-    bitmap.SetBit(static_cast<std::int32_t>(record));
+    if (keep == nullptr || (*keep)(walk.Key())) bitmap.SetBit(static_cast<std::int32_t>(record));
     if (!walk.Step(true, found)) return false;
   }
   return true;
@@ -577,11 +692,15 @@ bool TDataCursor::ServeCondition(TRecordsBitmap& bitmap, TExpToken* node, bool& 
   if (!SelectIndexForField(plan.Field.FieldNumber(), plan.CaseInsensitive, plan.AnyCase)) return false;
   std::vector<TKeyRange> ranges;
   if (!RangesFor(*this, plan, ranges)) return false;
+  const std::function<bool(const std::uint8_t*)> keep = [&](const std::uint8_t* key) {
+    return KeyPasses(*this, plan, key);
+  };
   auto collect = [&](const TKeyRange& range, TRecordsBitmap& into) {
     if (range.Empty) {
       into.Clear();
       return true;
     }
+    if (plan.Test != TKeyTest::None) return ScanKeyRange(range.Lower.data(), range.Upper.data(), into, &keep);
     return CollectComparisonRange(range.Lower.data(), range.Upper.data(), into);
   };
   TRecordsBitmapPtr work = ranges.size() > 1 ? NewRecordsBitmap() : nullptr;

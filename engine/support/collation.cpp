@@ -1,12 +1,18 @@
 #include "engine/support/collation.h"
 
 #include <unicode/ucol.h>
+#include <unicode/ucoleitr.h>
+#include <unicode/uset.h>
+#include <unicode/ustring.h>
 
 #include <algorithm>
 #include <atomic>
 #include <climits>
 #include <cstring>
+#include <map>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 #include "engine/support/engine_error.h"
 #include "engine/support/language_names.h"
@@ -197,6 +203,80 @@ std::size_t BoundedLength(const char* text, std::size_t size) {
   return nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - text) : size;
 }
 
+// The primary weights of a text in collation order, as the element
+// iterator gives them (16 bits at a time; ignorable elements left out).
+std::vector<std::uint32_t> PrimaryWeights(const UCollator* collator, const UChar* text, std::int32_t length) {
+  std::vector<std::uint32_t> weights;
+  UErrorCode status = U_ZERO_ERROR;
+  UCollationElements* elements = ucol_openElements(collator, text, length, &status);
+  if (U_FAILURE(status)) {
+    if (elements) ucol_closeElements(elements);
+    return weights;
+  }
+  for (std::int32_t ce = ucol_next(elements, &status); U_SUCCESS(status) && ce != UCOL_NULLORDER;
+       ce = ucol_next(elements, &status)) {
+    if (const std::int32_t primary = ucol_primaryOrder(ce); primary != 0) weights.push_back(std::uint32_t(primary));
+  }
+  ucol_closeElements(elements);
+  return weights;
+}
+
+// For one collator: the last primary weight of every proper beginning of a
+// contraction, and whether some beginning has no primary weight.
+struct TContractionEnds {
+  bool AnyIgnorable = false;
+  std::vector<std::uint32_t> LastWeights;  // sorted
+};
+
+TContractionEnds ComputeContractionEnds(const UCollator* collator) {
+  TContractionEnds ends;
+  UErrorCode status = U_ZERO_ERROR;
+  USet* contractions = uset_openEmpty();
+  ucol_getContractionsAndExpansions(collator, contractions, nullptr, false, &status);
+  if (U_FAILURE(status)) {
+    // Unknown: every text may end inside one.
+    ends.AnyIgnorable = true;
+    uset_close(contractions);
+    return ends;
+  }
+  std::vector<UChar> item(64);
+  for (std::int32_t i = uset_getRangeCount(contractions); i < uset_getItemCount(contractions); ++i) {
+    UChar32 start = 0;
+    UChar32 end = 0;
+    status = U_ZERO_ERROR;
+    std::int32_t length = uset_getItem(contractions, i, &start, &end, item.data(), std::int32_t(item.size()), &status);
+    if (status == U_BUFFER_OVERFLOW_ERROR) {
+      item.resize(std::size_t(length) + 1);
+      status = U_ZERO_ERROR;
+      length = uset_getItem(contractions, i, &start, &end, item.data(), std::int32_t(item.size()), &status);
+    }
+    if (U_FAILURE(status) || length <= 0) continue;
+    // Each proper beginning, cut at code point boundaries.
+    for (std::int32_t cut = 1; cut < length; ++cut) {
+      if (U16_IS_TRAIL(item[std::size_t(cut)]) && U16_IS_LEAD(item[std::size_t(cut) - 1])) continue;
+      const std::vector<std::uint32_t> weights = PrimaryWeights(collator, item.data(), cut);
+      if (weights.empty()) {
+        ends.AnyIgnorable = true;
+      } else {
+        ends.LastWeights.push_back(weights.back());
+      }
+    }
+  }
+  uset_close(contractions);
+  std::sort(ends.LastWeights.begin(), ends.LastWeights.end());
+  ends.LastWeights.erase(std::unique(ends.LastWeights.begin(), ends.LastWeights.end()), ends.LastWeights.end());
+  return ends;
+}
+
+const TContractionEnds& ContractionEnds(std::uint16_t languageId, std::uint16_t sortId, const UCollator* collator) {
+  static std::mutex lock;
+  static std::map<std::pair<std::uint16_t, std::uint16_t>, TContractionEnds> cache;
+  std::lock_guard<std::mutex> guard(lock);
+  auto [it, added] = cache.try_emplace({languageId, sortId});
+  if (added) it->second = ComputeContractionEnds(collator);
+  return it->second;
+}
+
 }  // namespace
 
 bool IsLocaleInstalled(std::uint32_t localeId) {
@@ -245,6 +325,22 @@ int LocaleCompareChars(std::uint16_t languageId, std::uint16_t sortId, char32_t 
 int CompareCollationChars(std::uint16_t languageId, std::uint16_t sortId, char32_t c1,
                           char32_t c2) {
   return LocaleCompareChars(languageId, sortId, c1, c2);
+}
+
+bool TextMayEndInsideContraction(std::uint16_t languageId, std::uint16_t sortId, std::string_view text) {
+  if (languageId == 0) return false;
+  const UCollator* collator = CollatorOrRaise(languageId, sortId, true);
+  const TContractionEnds& ends = ContractionEnds(languageId, sortId, collator);
+  text = IcuSized(UpToNul(text));
+  std::vector<UChar> wide(text.size() + 1);
+  std::int32_t length = 0;
+  UErrorCode status = U_ZERO_ERROR;
+  u_strFromUTF8WithSub(wide.data(), std::int32_t(wide.size()), &length, text.data(), std::int32_t(text.size()),
+                       0xFFFD, nullptr, &status);
+  if (U_FAILURE(status)) return true;
+  const std::vector<std::uint32_t> weights = PrimaryWeights(collator, wide.data(), length);
+  if (weights.empty() || ends.AnyIgnorable) return true;
+  return std::binary_search(ends.LastWeights.begin(), ends.LastWeights.end(), weights.back());
 }
 
 void LocaleUpperCase(std::uint16_t, std::uint16_t, char* text) {

@@ -52,6 +52,16 @@ int LocaleCompareStrings(std::uint16_t languageId, std::uint16_t sortId, std::st
 int LocaleCompareKeyText(std::uint16_t languageId, std::uint16_t sortId, std::string_view text1,
                          std::string_view text2, std::size_t maxBytes, bool caseInsensitive);
 
+// Whether a text may end inside a contraction of the language's order, so
+// that a continuation could collate together with its end (Spanish
+// (Castilian) "c" before "h", a Cyrillic letter before a combining breve):
+// its last primary weight is the last primary weight of a proper beginning
+// of some contraction, or it has no primary weight. When it may not, every
+// text that begins with it sorts between it and it followed by the high
+// fill. Conservative: it may answer yes where no contraction applies.
+// Language 0 has none.
+bool TextMayEndInsideContraction(std::uint16_t languageId, std::uint16_t sortId, std::string_view text);
+
 // Compares two characters (code points), case-sensitive: -1, 0 or 1.
 int LocaleCompareChars(std::uint16_t languageId, std::uint16_t sortId, char32_t c1, char32_t c2);
 // The same compare, for the LIKE matcher and the filters.
