@@ -203,8 +203,9 @@ std::size_t BoundedLength(const char* text, std::size_t size) {
   return nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - text) : size;
 }
 
-// The primary weights of a text in collation order, as the element
-// iterator gives them (16 bits at a time; ignorable elements left out).
+// The primary weights of a text in collation order (ignorable elements
+// left out). The element iterator hands a 32-bit weight out in two halves,
+// the second marked as a continuation; they are joined again.
 std::vector<std::uint32_t> PrimaryWeights(const UCollator* collator, const UChar* text, std::int32_t length) {
   std::vector<std::uint32_t> weights;
   UErrorCode status = U_ZERO_ERROR;
@@ -213,18 +214,28 @@ std::vector<std::uint32_t> PrimaryWeights(const UCollator* collator, const UChar
     if (elements) ucol_closeElements(elements);
     return weights;
   }
+  bool lastHasPrimary = false;
   for (std::int32_t ce = ucol_next(elements, &status); U_SUCCESS(status) && ce != UCOL_NULLORDER;
        ce = ucol_next(elements, &status)) {
-    if (const std::int32_t primary = ucol_primaryOrder(ce); primary != 0) weights.push_back(std::uint32_t(primary));
+    const auto half = static_cast<std::uint32_t>(ucol_primaryOrder(ce)) & 0xFFFF;
+    if ((ce & 0xC0) == 0xC0) {  // continuation
+      if (lastHasPrimary) weights.back() |= half;
+      continue;
+    }
+    lastHasPrimary = half != 0;
+    if (lastHasPrimary) weights.push_back(half << 16);
   }
   ucol_closeElements(elements);
   return weights;
 }
 
 // For one collator: the last primary weight of every proper beginning of a
-// contraction, and whether some beginning has no primary weight.
+// contraction whose own weights do not begin with the beginning's ("c" of
+// Spanish (Castilian) "ch"). Where they do, a text ending in the beginning
+// keeps its weights when the contraction completes, and sorts where it
+// would without it.
 struct TContractionEnds {
-  bool AnyIgnorable = false;
+  bool Unknown = false;
   std::vector<std::uint32_t> LastWeights;  // sorted
 };
 
@@ -235,7 +246,7 @@ TContractionEnds ComputeContractionEnds(const UCollator* collator) {
   ucol_getContractionsAndExpansions(collator, contractions, nullptr, false, &status);
   if (U_FAILURE(status)) {
     // Unknown: every text may end inside one.
-    ends.AnyIgnorable = true;
+    ends.Unknown = true;
     uset_close(contractions);
     return ends;
   }
@@ -251,15 +262,13 @@ TContractionEnds ComputeContractionEnds(const UCollator* collator) {
       length = uset_getItem(contractions, i, &start, &end, item.data(), std::int32_t(item.size()), &status);
     }
     if (U_FAILURE(status) || length <= 0) continue;
+    const std::vector<std::uint32_t> whole = PrimaryWeights(collator, item.data(), length);
     // Each proper beginning, cut at code point boundaries.
     for (std::int32_t cut = 1; cut < length; ++cut) {
       if (U16_IS_TRAIL(item[std::size_t(cut)]) && U16_IS_LEAD(item[std::size_t(cut) - 1])) continue;
       const std::vector<std::uint32_t> weights = PrimaryWeights(collator, item.data(), cut);
-      if (weights.empty()) {
-        ends.AnyIgnorable = true;
-      } else {
-        ends.LastWeights.push_back(weights.back());
-      }
+      const bool kept = weights.size() <= whole.size() && std::equal(weights.begin(), weights.end(), whole.begin());
+      if (!kept) ends.LastWeights.push_back(weights.back());
     }
   }
   uset_close(contractions);
@@ -339,7 +348,7 @@ bool TextMayEndInsideContraction(std::uint16_t languageId, std::uint16_t sortId,
                        0xFFFD, nullptr, &status);
   if (U_FAILURE(status)) return true;
   const std::vector<std::uint32_t> weights = PrimaryWeights(collator, wide.data(), length);
-  if (weights.empty() || ends.AnyIgnorable) return true;
+  if (weights.empty() || ends.Unknown) return true;
   return std::binary_search(ends.LastWeights.begin(), ends.LastWeights.end(), weights.back());
 }
 

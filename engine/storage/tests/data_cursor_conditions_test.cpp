@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <map>
 #include <optional>
 #include <random>
 #include <string>
@@ -18,12 +19,14 @@
 #include "engine/storage/record.h"
 #include "engine/storage/tests/data_file_helpers.h"
 #include "engine/storage/tests/index_file_helpers.h"
+#include "engine/support/collation.h"
 #include "engine/support/data_types.h"
 #include "engine/support/engine_error.h"
 #include "engine/support/expression_codes.h"
 #include "engine/support/expression_token.h"
 #include "engine/support/key_encoding.h"
 #include "engine/support/language_names.h"
+#include "engine/support/utf8_text.h"
 
 namespace lumora::testing {
 namespace {
@@ -32,6 +35,7 @@ using namespace molvex;
 
 constexpr std::uint16_t kGerman = 0x0407;
 constexpr std::uint16_t kSpanish = 0x040A;
+constexpr std::uint16_t kEnglish = 0x0409;
 
 // Name (string 20, field 1), Number (integer, field 2), Year (smallint,
 // field 3, never indexed).
@@ -403,6 +407,107 @@ TEST_F(ConditionsTest, TextSearchOnACollatedTableFindsEverySpelling) {
   EXPECT_EQ(VisibleSet(*indexed), (std::vector<std::int32_t>{4, 5}));
 }
 
+TEST(ContractionEnds, APrefixThatMayContinueIntoAContractionIsTold) {
+  struct TCase {
+    std::uint16_t Language;
+    std::uint16_t Sort;
+    std::string Text;
+    bool MayEndInside;
+  };
+  const TCase cases[] = {
+      {kSpanish, 0, "c", true},       // "ch"
+      {kSpanish, 0, "bal", true},     // "ll"
+      {kSpanish, 0, "ċ", true},       // equal to "c" but for its accent
+      {kSpanish, 0, "ch", false},
+      {kSpanish, 0, "ca", false},
+      {kEnglish, 0, "и", true},       // "й" written with a combining breve
+      {kEnglish, 0, "\xCC\x81", true},  // a combining acute: no primary weight at all
+      {kEnglish, 0, "ab", false},
+      {kGerman, kGermanPhoneBookSortId, "a", false},  // expansions are no contractions
+      {0, 0, "c", false},
+  };
+  for (const TCase& t : cases) {
+    EXPECT_EQ(TextMayEndInsideContraction(t.Language, t.Sort, t.Text), t.MayEndInside) << t.Language << " " << t.Text;
+  }
+}
+
+TEST_F(ConditionsTest, PrefixAndCaseFormsOnCollatedTablesSelectWhatTheEvaluatorSelects) {
+  // Each filter runs on a table with both Name indexes and on one without
+  // indexes; the sets must agree, and a served filter reads no record.
+  const std::vector<TRow> rows = {
+      {"chico", 1}, {"cz", 2},     {"cha", 3},     {"Ch", 4},      {"calle", 5},    {"llama", 6},
+      {"ärger", 7}, {"ae", 8},     {"ä", 9},       {"apfel", 10},  {"Äpfel", 11},   {"straße", 12},
+      {"Strasse", 13}, {"STRASSE", 14}, {"ı", 15}, {"i", 16},      {"I", 17},       {"α\xCD\x85", 18},
+      {"α", 19},    {"Α", 20},     {"и\xCC\x86x", 21}, {"иx", 22}, {std::nullopt, 23}, {"\xCC\x81" "a", 24},
+  };
+  struct TCase {
+    std::uint16_t Language;
+    std::uint16_t Sort;
+    std::string Text;
+    bool CaseInsensitive;
+    bool Served;
+  };
+  const TCase cases[] = {
+      {kSpanish, 0, "Name = 'ch*'", false, true},
+      {kSpanish, 0, "Name LIKE 'ch%'", false, true},
+      {kSpanish, 0, "Name <> 'ch*'", false, true},
+      {kSpanish, 0, "Name = 'c*'", false, false},  // "chico" sorts after "cz"
+      {kSpanish, 0, "Name LIKE 'l%'", false, false},
+      {kSpanish, 0, "Name = 'cHA'", true, true},
+      {kSpanish, 0, "Name = 'c'", true, true},  // one character: every key tested
+      {kGerman, kGermanPhoneBookSortId, "Name = 'a*'", false, true},  // "ä" = "ae" is in the range
+      {kGerman, kGermanPhoneBookSortId, "Name = 'ae*'", false, true},
+      {kGerman, kGermanPhoneBookSortId, "Name = 'STRASSE'", true, true},
+      {kGerman, kGermanPhoneBookSortId, "Name = 'Äp*'", true, true},
+      {kGerman, kGermanPhoneBookSortId, "UPPER(Name) = UPPER('strasse')", false, true},  // "STRAßE" is not
+      {kGerman, kGermanPhoneBookSortId, "UPPER(Name) = UPPER('straße')", false, true},
+      {kGerman, kGermanPhoneBookSortId, "UPPER(Name) > UPPER('cz')", false, true},
+      {kGerman, kGermanPhoneBookSortId, "UPPER(Name) <= UPPER('ä')", false, true},  // NULL as the empty text
+      {kGerman, kGermanPhoneBookSortId, "UPPER(Name) <> UPPER('i')", false, true},
+      // Upper-cased keys cannot tell "ı" from "i" nor a combining iota from
+      // none; ignoring case is tested on the original texts.
+      {kEnglish, 0, "Name = 'i'", true, true},
+      {kEnglish, 0, "Name = 'Α'", true, true},
+      {kEnglish, 0, "Name = 'и*'", false, false},
+      {kEnglish, 0, "Name = 'a*'", false, true},
+  };
+  struct TPair {
+    std::unique_ptr<TDataCursor> Served;
+    std::unique_ptr<TDataCursor> Scanned;
+  };
+  std::map<std::uint32_t, TPair> tables;
+  auto pairFor = [&](std::uint16_t language, std::uint16_t sort) -> TPair& {
+    auto [it, added] = tables.try_emplace(std::uint32_t(sort) << 16 | language);
+    if (added) {
+      it->second.Served = Open({{"ByName", 1}, {"ByNameNoCase", 1, true}}, rows, language, sort);
+      it->second.Scanned = Open({}, rows, language, sort);
+    }
+    return it->second;
+  };
+  for (const TCase& t : cases) {
+    TPair& pair = pairFor(t.Language, t.Sort);
+    const std::int64_t reads = pair.Served->FilterRecordReads;
+    TFilter* f = Add(*pair.Served, t.Text, t.CaseInsensitive);
+    TFilter* g = Add(*pair.Scanned, t.Text, t.CaseInsensitive);
+    EXPECT_EQ(VisibleSet(*pair.Served), VisibleSet(*pair.Scanned)) << t.Text;
+    EXPECT_EQ(f->OptimizeLevel, t.Served ? olFullIndex : olNoIndex) << t.Text;
+    if (t.Served) {
+      EXPECT_EQ(pair.Served->FilterRecordReads, reads) << t.Text;
+    }
+    pair.Served->DropFilter(f);
+    pair.Scanned->DropFilter(g);
+  }
+  // Two of the answers spelt out.
+  TPair& spanish = pairFor(kSpanish, 0);
+  TFilter* f = Add(*spanish.Served, "Name = 'c*'");
+  EXPECT_EQ(VisibleSet(*spanish.Served), (std::vector<std::int32_t>{1, 2, 3, 5}));  // not "Ch"
+  spanish.Served->DropFilter(f);
+  TPair& german = pairFor(kGerman, kGermanPhoneBookSortId);
+  f = Add(*german.Served, "UPPER(Name) = UPPER('strasse')");
+  EXPECT_EQ(VisibleSet(*german.Served), (std::vector<std::int32_t>{13, 14}));
+  german.Served->DropFilter(f);
+}
+
 // --- Equivalence -------------------------------------------------------------------------
 //
 // The same filters on two tables with the same records, one with indexes
@@ -415,6 +520,7 @@ const char* const kNames[] = {
     "straße", "strasse", "STRASSE", "é",     "e",      "E",      "z",     "Z",       "ñ",     "n",     "o",
     "ö",     "oe",    "ü",      "ue",      "x y",    "_",      "a_b",   "A_B",     "Ω",     "ω",     "日本",
     "中",    "ß",     "ss",     "cs",      "csz",    "Ch",     "CH",    "word one", "two words",
+    "ı",     "I",     "i",      "α\xCD\x85", "α",   "Α",      "и",     "и\xCC\x86x", "ċh",  "Ll",
 };
 
 class TFilterMaker {
@@ -450,6 +556,11 @@ class TFilterMaker {
     return ops[Pick(6)];
   }
   std::string Number() { return std::to_string(Pick(30) - 5); }
+  // The first one or two characters of a name (never half a character).
+  std::string Start() {
+    const std::string n = Name();
+    return n.substr(0, Utf8OffsetOfCodePoint(n, std::size_t(1 + Pick(2))));
+  }
   std::string Upper(std::string s) {
     for (char& ch : s) {
       if (ch >= 'a' && ch <= 'z') ch = char(ch - 'a' + 'A');
@@ -464,8 +575,8 @@ class TFilterMaker {
       case 2:
         return "UPPER(Name) " + Op() + " " + (Pick(2) ? "UPPER(" + Quote(Name()) + ")" : Quote(Upper(Name())));
       case 3: return "LOWER(Name) = " + Quote(Name());
-      case 4: return "Name " + std::string(Pick(2) ? "=" : "<>") + " " + Quote(Name().substr(0, 2) + "*");
-      case 5: return "Name " + std::string(Pick(2) ? "LIKE " : "NOT LIKE ") + Quote(Name().substr(0, 2) + "%");
+      case 4: return "Name " + std::string(Pick(2) ? "=" : "<>") + " " + Quote(Start() + "*");
+      case 5: return "Name " + std::string(Pick(2) ? "LIKE " : "NOT LIKE ") + Quote(Start() + "%");
       case 6: return std::string(Pick(2) ? "Name" : "Number") + (Pick(2) ? " IS NULL" : " IS NOT NULL");
       case 7:
         return "Name " + std::string(Pick(2) ? "IN" : "NOT IN") + " (" + NameConstant() + ", " + NameConstant() +
