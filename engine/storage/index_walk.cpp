@@ -51,7 +51,11 @@ void TIndexWalk::Release(TPage*& page) {
 }
 
 void TIndexWalk::SetLeaf(TPage* page) {
-  if (page != leaf_) Release(leaf_);
+  // Every page handed in carries a pin of its own and the walk keeps one
+  // pin on its leaf: the old leaf's pin goes also when a new search found
+  // the same page, or that page stays pinned for good and a flush, which
+  // passes over pinned pages, never writes its changes.
+  Release(leaf_);
   leaf_ = page;
 }
 

@@ -731,6 +731,73 @@ TEST(DataCursorWrites, WordKeysAndMemosFollowAppendModifyAndDelete) {
   ExpectSoundIndexes(*cursor);
 }
 
+// Deletes and memo changes made while walking the records with
+// GetNextRecord: each write moves the leaf under the walk, and the next
+// step finds its place again by a new search that may land on the page the
+// walk holds. Every page must be free of the walk afterwards, or its
+// changes are never written (at the close of an exclusive cursor, at the
+// end of a shared write) and the table no longer verifies or opens.
+TEST(DataCursorWrites, WritesDuringAWalkLeaveATableThatVerifiesAndOpens) {
+  struct TCase {
+    bool Exclusive;
+    int Records;
+    std::set<std::int32_t> Changed;
+    bool Modify;  // a new memo instead of a delete
+  };
+  const TCase cases[] = {
+      {true, 2, {1}, false}, {false, 2, {1}, false}, {true, 6, {2, 5}, false},
+      {false, 6, {2, 5}, false}, {true, 6, {2, 5}, true}, {false, 6, {2, 5}, true},
+  };
+  constexpr std::uint16_t kNotes = 4;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(::testing::Message() << (c.Exclusive ? "exclusive" : "shared") << ", " << c.Changed.size()
+                                      << " of " << c.Records << (c.Modify ? " modified" : " deleted"));
+    TCursorBench bench;
+    bench.CreateTable("refs", CursorTableParams(true));
+    auto cursor = bench.OpenCursor("refs", c.Exclusive);
+    auto putNotes = [&](std::vector<std::uint8_t>& r, const std::string& notes) {
+      std::int32_t size = 0;
+      ASSERT_EQ(cursor->OpenBlob(kNotes, r.data(), TDataCursor::bmReadWrite, false, false, size), 0);
+      ASSERT_EQ(cursor->TruncateBlob(kNotes, r.data(), 0, false), 0);
+      ASSERT_EQ(cursor->PutBlob(kNotes, r.data(), 0, notes.data(), std::int32_t(notes.size()), false), 0);
+    };
+    for (std::int32_t id = 1; id <= c.Records; ++id) {
+      auto r = NewRecord(*cursor, id, "title " + std::to_string(id), std::int16_t(1990 + id));
+      putNotes(r, "notes on " + std::to_string(id) + " " + std::string(std::size_t(id) * 3, 'x'));
+      cursor->AppendRecord(r.data(), false);
+      cursor->FreeAllBlobs(true);
+    }
+    std::vector<std::uint8_t> r(cursor->RecordSize, 0);
+    cursor->SetToBegin();
+    while (cursor->GetNextRecord(r.data()) == 0) {
+      if (c.Changed.count(IdOf(*cursor, r.data())) == 0) continue;
+      if (c.Modify) {
+        putNotes(r, "rewritten notes");
+        cursor->ModifyRecord(r.data(), true, false);
+        cursor->FreeAllBlobs(true);
+      } else {
+        cursor->DeleteRecord(r.data(), false);
+      }
+    }
+    cursor->Close(false);
+
+    auto verify = bench.NewCursor("refs");
+    verify->SetExclusive(true);
+    std::vector<std::string> log;
+    verify->SetRepairLogCallback([&log](TDataCursor*, std::string_view line) {
+      log.emplace_back(line);
+      return true;
+    });
+    EXPECT_TRUE(verify->RepairTable(true, false, false, true, false)) << ::testing::PrintToString(log);
+    const int left = c.Records - (c.Modify ? 0 : int(c.Changed.size()));
+    EXPECT_NO_THROW({
+      auto reopened = bench.OpenCursor("refs");
+      EXPECT_EQ(reopened->GetRecordCount(), left);
+      ExpectSoundIndexes(*reopened);
+    });
+  }
+}
+
 // An index build drops a record whose key it could not insert: its other
 // keys go, "Sys Deleted" marks it deleted, and its slot heads the free
 // chain.
