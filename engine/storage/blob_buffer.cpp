@@ -26,7 +26,11 @@ TBlobBuffer::TBlobBuffer(TDataCursor* cursor, TBlobFile* file) : cursor_(cursor)
 
 TBlobBuffer::~TBlobBuffer() = default;
 
-void TBlobBuffer::Raise(std::uint16_t code) const { file_->RaiseError(code); }
+void TBlobBuffer::Raise(std::uint16_t code) const {
+  // The buffers of a remote cursor have no file of their own.
+  if (file_ == nullptr) RaiseEngineError(code);
+  file_->RaiseError(code);
+}
 
 void TBlobBuffer::SetSize(std::int32_t n) {
   if (n < 0) Raise(MOLVEX_INVALIDBLOBLEN);

@@ -1347,6 +1347,61 @@ class TDataCursor {
   // The expression trees of computed fields read from a server.
   std::vector<TExpToken*> remoteExpressions_;
   void FreeRemoteExpressions() noexcept;
+  // The remote bodies of the record operations. The forward and backward
+  // reads take their records from the saved reply while it holds unread
+  // entries and the cursor's last request was the same read; otherwise
+  // they ask the server for BlockReadCount records at once.
+  std::uint16_t GetCurrentRecordRemote(std::uint8_t* record, bool lock);
+  std::uint16_t ReadAheadRemote(std::uint16_t code, std::uint8_t* record);
+  std::uint16_t ReadRecordBlockRemote(std::int32_t& count, std::uint8_t* records);
+  std::uint16_t CloneCurrentRecordRemote(std::uint8_t* record);
+  void AppendRecordRemote(std::uint8_t* record, bool reposition);
+  void ModifyRecordRemote(std::uint8_t* record, bool unlock, bool reposition);
+  void CancelRecordRemote();
+  void DeleteRecordRemote(const std::uint8_t* record, bool reposition);
+  // After a write: the client's BLOB buffers go (servers from 31100 keep
+  // theirs with the write; older ones are told to free theirs).
+  void FreeBlobsAfterWriteRemote(bool all);
+  // Servers from 31100: the changed BLOB buffers added to an append or
+  // modify request: their count (4), then per buffer the server's handle
+  // (4), the size (4) and, unless empty, the value.
+  void SendChangedBlobsRemote();
+  // Servers from 31100: after a cloned record, the value of each non-null
+  // BLOB field, opened on record without a request.
+  void ReceiveClonedBlobsRemote(std::uint8_t* record);
+  bool HasRemoteBlobFields() const;
+  // Servers from 31100: the client keeps the BLOB buffers itself.
+  bool KeepsBlobBuffers() const;
+  std::uint16_t OpenBlobRemote(std::uint16_t fieldNumber, std::uint8_t* record, std::uint8_t mode, bool physical,
+                               bool internal, std::int32_t& size, bool noRequest);
+  std::uint16_t FreeBlobRemote(std::uint16_t fieldNumber, std::uint8_t* record, bool physical, bool internal);
+  // Servers before 31100: each access is a request.
+  std::uint16_t GetBlobRemote(std::uint16_t fieldNumber, const std::uint8_t* record, std::int32_t offset,
+                              void* destination, std::int32_t count, std::int32_t& countRead, bool physical);
+  std::uint16_t PutBlobRemote(std::uint16_t fieldNumber, std::uint8_t* record, std::int32_t offset,
+                              const void* source, std::int32_t count, bool physical);
+  std::uint16_t TruncateBlobRemote(std::uint16_t fieldNumber, std::uint8_t* record, std::int32_t size,
+                                   bool physical);
+  std::uint16_t GetBlobSizeRemote(std::uint16_t fieldNumber, const std::uint8_t* record, std::int32_t& size,
+                                  bool physical);
+  // Sends REQUEST_FREEALLBLOBS as the server's version asks; whether the
+  // client's buffers are to be freed too.
+  bool FreeAllBlobsRemote(bool all, bool clientOnly);
+  // The record to send with a write: the client's handles replaced by the
+  // server's.
+  std::vector<std::uint8_t> RecordForServer(const std::uint8_t* record) const;
+  void AddRecordForServer(const std::uint8_t* record);
+  // After a write the server holds the changed values.
+  void MarkBlobsWrittenRemote();
+  // The remote bodies of the table operations.
+  void DeleteTableRemote();
+  void RenameTableRemote(std::string_view newName);
+  bool RepairTableRemote(bool verifyOnly, bool keepMismatchedBlobs, bool forceIndexRebuild, bool logCallbackSet,
+                         bool progressCallbackSet);
+  void OptimizeTableRemote(std::string_view indexName, bool withoutBackup, bool progressCallbackSet);
+  void CopyTableRemote(std::string_view destinationDatabase, std::string_view destinationTable,
+                       bool progressCallbackSet, bool copyIndexes);
+  void EmptyTableRemote();
 };
 
 // Leaves the cursor's navigation read section when the scope ends, also

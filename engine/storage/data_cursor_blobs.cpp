@@ -81,9 +81,12 @@ class TBlobNavigation {
 // --- Helpers ------------------------------------------------------------------------
 
 std::uint16_t TDataCursor::BlobFieldDesc(std::uint16_t fieldNumber, bool physical, TFieldDesc& out) const {
-  if (IsRemote()) RaiseEngineError(MOLVEX_REMOTECONNECT, Directory->Session().ServerName());
   if (!Active) RaiseTableError(MOLVEX_OUTOFRANGE, std::to_string(fieldNumber));
-  if (physical) {
+  if (IsRemote()) {
+    // A remote table's stored fields are the cursor's; the values live on
+    // the server.
+    out = FieldDesc(fieldNumber);
+  } else if (physical) {
     const TDataFile& data = Table->DataFile();
     // In restructure mode stored fields are named by their field numbers.
     const bool found =
@@ -97,7 +100,7 @@ std::uint16_t TDataCursor::BlobFieldDesc(std::uint16_t fieldNumber, bool physica
   if (out.FieldOffset() < kRecordHeaderSize || out.FieldOffset() + 9u > RecordSize) {
     RaiseTableError(MOLVEX_HEADERCORRUPT, out.FieldName());
   }
-  if (!Table->HasBlobFile()) RaiseTableError(MOLVEX_MEMOCORRUPT, out.FieldName());
+  if (!IsRemote() && !Table->HasBlobFile()) RaiseTableError(MOLVEX_MEMOCORRUPT, out.FieldName());
   return 0;
 }
 
@@ -146,8 +149,9 @@ std::vector<TFieldDesc> TDataCursor::BlobFields(bool physical) const {
 // --- Operations on one value --------------------------------------------------------
 
 std::uint16_t TDataCursor::OpenBlob(std::uint16_t fieldNumber, std::uint8_t* record, std::uint8_t mode,
-                                    bool physical, bool internal, std::int32_t& size, bool /*noRequest*/) {
+                                    bool physical, bool internal, std::int32_t& size, bool noRequest) {
   size = 0;
+  if (IsRemote()) return OpenBlobRemote(fieldNumber, record, mode, physical, internal, size, noRequest);
   TFieldDesc field;
   if (const std::uint16_t code = BlobFieldDesc(fieldNumber, physical, field)) return code;
   TBlobNavigation section(*this);
@@ -188,7 +192,8 @@ std::uint16_t TDataCursor::OpenBlob(std::uint16_t fieldNumber, std::uint8_t* rec
 }
 
 std::uint16_t TDataCursor::FreeBlob(std::uint16_t fieldNumber, std::uint8_t* record, bool physical,
-                                    bool /*internal*/) {
+                                    bool internal) {
+  if (IsRemote()) return FreeBlobRemote(fieldNumber, record, physical, internal);
   TFieldDesc field;
   if (const std::uint16_t code = BlobFieldDesc(fieldNumber, physical, field)) return code;
   TBlobBuffer* buffer = RecordBlob(field, record);
@@ -207,6 +212,9 @@ std::uint16_t TDataCursor::GetBlob(std::uint16_t fieldNumber, const std::uint8_t
                                    void* destination, std::int32_t count, std::int32_t& countRead,
                                    bool physical) {
   countRead = 0;
+  if (IsRemote() && !KeepsBlobBuffers()) {
+    return GetBlobRemote(fieldNumber, record, offset, destination, count, countRead, physical);
+  }
   TFieldDesc field;
   if (const std::uint16_t code = BlobFieldDesc(fieldNumber, physical, field)) return code;
   const TBlobBuffer* buffer = RecordBlob(field, record);
@@ -222,6 +230,7 @@ std::uint16_t TDataCursor::GetBlob(std::uint16_t fieldNumber, const std::uint8_t
 
 std::uint16_t TDataCursor::PutBlob(std::uint16_t fieldNumber, std::uint8_t* record, std::int32_t offset,
                                    const void* source, std::int32_t count, bool physical) {
+  if (IsRemote() && !KeepsBlobBuffers()) return PutBlobRemote(fieldNumber, record, offset, source, count, physical);
   TFieldDesc field;
   if (const std::uint16_t code = BlobFieldDesc(fieldNumber, physical, field)) return code;
   TBlobBuffer* buffer = RecordBlob(field, record);
@@ -237,6 +246,7 @@ std::uint16_t TDataCursor::PutBlob(std::uint16_t fieldNumber, std::uint8_t* reco
 
 std::uint16_t TDataCursor::TruncateBlob(std::uint16_t fieldNumber, std::uint8_t* record, std::int32_t size,
                                         bool physical) {
+  if (IsRemote() && !KeepsBlobBuffers()) return TruncateBlobRemote(fieldNumber, record, size, physical);
   TFieldDesc field;
   if (const std::uint16_t code = BlobFieldDesc(fieldNumber, physical, field)) return code;
   TBlobBuffer* buffer = RecordBlob(field, record);
@@ -250,6 +260,7 @@ std::uint16_t TDataCursor::TruncateBlob(std::uint16_t fieldNumber, std::uint8_t*
 std::uint16_t TDataCursor::GetBlobSize(std::uint16_t fieldNumber, const std::uint8_t* record, std::int32_t& size,
                                        bool physical) {
   size = 0;
+  if (IsRemote() && !KeepsBlobBuffers()) return GetBlobSizeRemote(fieldNumber, record, size, physical);
   TFieldDesc field;
   if (const std::uint16_t code = BlobFieldDesc(fieldNumber, physical, field)) return code;
   const TBlobBuffer* buffer = RecordBlob(field, record);
@@ -258,7 +269,8 @@ std::uint16_t TDataCursor::GetBlobSize(std::uint16_t fieldNumber, const std::uin
   return 0;
 }
 
-void TDataCursor::FreeAllBlobs(bool all, bool /*clientOnly*/) {
+void TDataCursor::FreeAllBlobs(bool all, bool clientOnly) {
+  if (IsRemote() && !FreeAllBlobsRemote(all, clientOnly)) return;
   for (std::size_t i = OpenBlobs.size(); i-- > 0;) {
     if (all || OpenBlobs[i].Buffer->Internal) OpenBlobs.erase(OpenBlobs.begin() + static_cast<std::ptrdiff_t>(i));
   }
@@ -376,6 +388,7 @@ namespace molvex {
 
 std::uint16_t TDataCursor::CloneCurrentRecord(std::uint8_t* record) {
   if (!Active) return MOLVEX_NOCURRREC;
+  if (IsRemote()) return CloneCurrentRecordRemote(record);
   SyncWithTable();
   TNavigationSection section(*this);
   if (Bof && Eof) return MOLVEX_NOCURRREC;

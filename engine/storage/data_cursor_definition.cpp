@@ -191,7 +191,7 @@ void TDataCursor::CheckClosedTable() {
 
 void TDataCursor::DeleteTable() {
   CheckInactive();
-  if (IsRemote()) RaiseEngineError(MOLVEX_REMOTECONNECT, Directory->Session().ServerName());
+  if (IsRemote()) return DeleteTableRemote();
   CheckClosedTable();
   std::int32_t result = 0;
   try {
@@ -204,7 +204,7 @@ void TDataCursor::DeleteTable() {
 
 void TDataCursor::RenameTable(std::string_view newName) {
   CheckInactive();
-  if (IsRemote()) RaiseEngineError(MOLVEX_REMOTECONNECT, Directory->Session().ServerName());
+  if (IsRemote()) return RenameTableRemote(newName);
   CheckClosedTable();
   // A rename that met a file of the new name part way would leave the
   // table split between two names.

@@ -643,7 +643,10 @@ bool TDataCursor::RepairTable(bool verifyOnly, bool keepMismatchedBlobs, bool fo
   CheckInactive();
   CheckExclusive();
   if (!verifyOnly) CheckWritable();
-  if (IsRemote()) RaiseEngineError(MOLVEX_REMOTECONNECT, Directory->Session().ServerName());
+  if (IsRemote()) {
+    return RepairTableRemote(verifyOnly, keepMismatchedBlobs, forceIndexRebuild, logCallbackSet,
+                             progressCallbackSet);
+  }
 
   // Close clears the callbacks; the run keeps its own copies.
   TVerifyLogCallback log = logCallbackSet ? RepairLogCallback : TVerifyLogCallback();

@@ -282,7 +282,7 @@ void TDataCursor::OptimizeTable(std::string_view indexName, bool withoutBackup, 
   CheckInactive();
   CheckExclusive();
   CheckWritable();
-  if (IsRemote()) RaiseEngineError(MOLVEX_REMOTECONNECT, Directory->Session().ServerName());
+  if (IsRemote()) return OptimizeTableRemote(indexName, withoutBackup, progressCallbackSet);
 
   // Close clears the callbacks; the run keeps its own copy.
   const TOptimizeProgressCallback callback = progressCallbackSet ? OptimizeProgressCallback : nullptr;
@@ -336,7 +336,7 @@ void TDataCursor::OptimizeTable(std::string_view indexName, bool withoutBackup, 
 void TDataCursor::CopyTable(std::string_view destinationDatabase, std::string_view destinationTable,
                             bool progressCallbackSet, bool copyIndexes) {
   RequireOpen();
-  if (IsRemote()) RaiseEngineError(MOLVEX_REMOTECONNECT, Directory->Session().ServerName());
+  if (IsRemote()) return CopyTableRemote(destinationDatabase, destinationTable, progressCallbackSet, copyIndexes);
   const TCopyProgressCallback callback = progressCallbackSet ? CopyProgressCallback : nullptr;
   TDataSession& session = Directory->Session();
 
@@ -410,7 +410,7 @@ void TDataCursor::EmptyTable() {
   RequireOpen();
   CheckExclusive();
   CheckWritable();
-  if (IsRemote()) RaiseEngineError(MOLVEX_REMOTECONNECT, Directory->Session().ServerName());
+  if (IsRemote()) return EmptyTableRemote();
   // The parameters live in the pages that go; Close writes them back.
   LoadTextIndexParams();
   // Values open on records name blocks that are about to go.

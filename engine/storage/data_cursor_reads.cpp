@@ -18,6 +18,7 @@
 #include <cstring>
 
 #include "engine/storage/data_cursor.h"
+#include "engine/storage/remote_protocol.h"
 #include "engine/storage/record.h"
 #include "engine/storage/session_settings.h"
 #include "engine/support/engine_error.h"
@@ -78,6 +79,7 @@ void UnlockQuietly(TDataCursor& cursor, std::int32_t n) {
 
 std::uint16_t TDataCursor::GetCurrentRecord(std::uint8_t* record, bool lock) {
   if (!Active) return MOLVEX_NOCURRREC;
+  if (IsRemote()) return GetCurrentRecordRemote(record, lock);
   SyncWithTable();
   TNavigationSection section(*this);
   // At an end there is no record to lock or prove: a status that left a
@@ -124,6 +126,7 @@ std::uint16_t TDataCursor::GetCurrentRecord(std::uint8_t* record, bool lock) {
 
 std::uint16_t TDataCursor::GetNextRecord(std::uint8_t* record) {
   if (!Active) return MOLVEX_NOCURRREC;
+  if (IsRemote()) return ReadAheadRemote(REQUEST_GETNEXTRECORD, record);
   SyncWithTable();
   TNavigationSection section(*this);
   return StepAndRead(*this, true, record);
@@ -131,6 +134,7 @@ std::uint16_t TDataCursor::GetNextRecord(std::uint8_t* record) {
 
 std::uint16_t TDataCursor::GetPriorRecord(std::uint8_t* record) {
   if (!Active) return MOLVEX_NOCURRREC;
+  if (IsRemote()) return ReadAheadRemote(REQUEST_GETPRIORRECORD, record);
   SyncWithTable();
   TNavigationSection section(*this);
   return StepAndRead(*this, false, record);
@@ -141,6 +145,7 @@ std::uint16_t TDataCursor::ReadRecordBlock(std::int32_t& count, std::uint8_t* re
     count = 0;
     return MOLVEX_NOCURRREC;
   }
+  if (IsRemote()) return ReadRecordBlockRemote(count, records);
   SyncWithTable();
   TNavigationSection section(*this);
   const std::int32_t wanted = count;

@@ -142,8 +142,8 @@ void FinishWrite(TDataCursor& cursor, bool locked, std::int32_t n, std::int32_t 
 
 void TDataCursor::AppendRecord(std::uint8_t* record, bool reposition) {
   CheckWritable();
-  if (IsRemote()) RaiseTableError(MOLVEX_OSEACCES);
   CheckFieldValues(record);
+  if (IsRemote()) return AppendRecordRemote(record, reposition);
   TDataFile& data = Table->DataFile();
   const std::size_t tableSize = data.GetRecordSize();
   BeginWrite();
@@ -301,8 +301,8 @@ void TDataCursor::AppendRecord(std::uint8_t* record, bool reposition) {
 
 void TDataCursor::ModifyRecord(std::uint8_t* record, bool unlock, bool reposition) {
   CheckWritable();
-  if (IsRemote()) RaiseTableError(MOLVEX_OSEACCES);
   CheckFieldValues(record);
+  if (IsRemote()) return ModifyRecordRemote(record, unlock, reposition);
   TDataFile& data = Table->DataFile();
   const std::size_t tableSize = data.GetRecordSize();
   const bool optimistic = Settings().LockProtocol == lpOptimistic;
@@ -438,6 +438,7 @@ void TDataCursor::ModifyRecord(std::uint8_t* record, bool unlock, bool repositio
 // --- Cancel -------------------------------------------------------------------------
 
 void TDataCursor::CancelRecord() {
+  if (IsRemote() && Active) return CancelRecordRemote();
   if (Settings().LockProtocol == lpOptimistic) {
     ChangeDetected = false;
     return;
@@ -450,7 +451,7 @@ void TDataCursor::CancelRecord() {
 
 void TDataCursor::DeleteRecord(const std::uint8_t* record, bool reposition) {
   CheckWritable();
-  if (IsRemote()) RaiseTableError(MOLVEX_OSEACCES);
+  if (IsRemote()) return DeleteRecordRemote(record, reposition);
   TDataFile& data = Table->DataFile();
   const std::size_t tableSize = data.GetRecordSize();
   BeginWrite();
