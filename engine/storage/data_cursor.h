@@ -1402,6 +1402,11 @@ class TDataCursor {
   void CopyTableRemote(std::string_view destinationDatabase, std::string_view destinationTable,
                        bool progressCallbackSet, bool copyIndexes);
   void EmptyTableRemote();
+  // Filters: the add request (the filter keeps the server's handle and
+  // optimisation level), and the drop, activate and deactivate requests
+  // with a handle (0 for all).
+  void AddFilterRemote(TFilter& filter);
+  void FilterRequestRemote(std::uint16_t code, std::int32_t handle);
 };
 
 // Leaves the cursor's navigation read section when the scope ends, also

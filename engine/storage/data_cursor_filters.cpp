@@ -24,6 +24,7 @@
 #include "engine/storage/filter.h"
 #include "engine/storage/key_maintenance.h"
 #include "engine/storage/record.h"
+#include "engine/storage/remote_protocol.h"
 #include "engine/support/engine_error.h"
 #include "engine/support/expression_checker.h"
 #include "engine/support/expression_clone.h"
@@ -140,6 +141,7 @@ TFilter* TDataCursor::AddFilter(TFilterCallback callback, std::optional<std::str
     filter->OptimizeLevel = OptimizeCondition(expression, estimateCounts, costBased && QuerySource && !QueryResult);
     OrderConjunctions(expression);
   }
+  if (IsRemote() && Active) AddFilterRemote(*filter);
   TFilter* result = filter.get();
   auto at = Filters.end();
   if (!afterOthers) {
@@ -160,17 +162,20 @@ void TDataCursor::UpdateFilterState() {
 
 void TDataCursor::DropFilter(TFilter* filter) {
   bool found = filter == nullptr;
+  std::int32_t remoteHandle = 0;
   if (filter == nullptr) {
     Filters.clear();
   } else {
     auto it = std::find_if(Filters.begin(), Filters.end(), [filter](const auto& f) { return f.get() == filter; });
     if (it != Filters.end()) {
       found = true;
+      remoteHandle = (*it)->RemoteHandle;
       Filters.erase(it);
     }
   }
   UpdateFilterState();
   if (!found) RaiseTableError(MOLVEX_NOSUCHFILTER);
+  if (Active && IsRemote()) return FilterRequestRemote(REQUEST_DROPFILTER, remoteHandle);
   if (Active && !IsRemote()) RecomputeFilters(nullptr);
 }
 
@@ -190,7 +195,8 @@ void TDataCursor::ActivateFilter(TFilter* filter) {
   }
   UpdateFilterState();
   if (!found) RaiseTableError(MOLVEX_NOSUCHFILTER);
-  if (!Active || IsRemote()) return;
+  if (Active && IsRemote()) return FilterRequestRemote(REQUEST_ACTIVATEFILTER, filter ? filter->RemoteHandle : 0);
+  if (!Active) return;
   SyncWithTable();
   TNavigationSection section(*this);
   if (filter == nullptr) {
@@ -212,6 +218,7 @@ void TDataCursor::DeactivateFilter(TFilter* filter) {
   }
   UpdateFilterState();
   if (!found) RaiseTableError(MOLVEX_NOSUCHFILTER);
+  if (Active && IsRemote()) return FilterRequestRemote(REQUEST_DEACTIVATEFILTER, filter ? filter->RemoteHandle : 0);
   if (Active && !IsRemote()) RecomputeFilters(nullptr);
 }
 

@@ -122,8 +122,14 @@ class TLoopbackCall {
   molvex::TRemoteMessage& Reply() { return reply_; }
   TLoopbackEngineServer& Server() { return server_; }
   TServerSession& Session() { return session_; }
+  // The request this thread serves now (the innermost one while a callback
+  // is served); nullptr outside a request. Callbacks that outlive a request
+  // (a callback filter's) reach the client through it.
+  static TLoopbackCall* Current() { return current_; }
 
  private:
+  static thread_local TLoopbackCall* current_;
+  TLoopbackCall* outer_;
   TLoopbackEngineServer& server_;
   TServerSession& session_;
   int connection_;
@@ -166,6 +172,8 @@ class TLoopbackEngineServer {
   // accepted.
   std::vector<std::uint16_t> Requests() const;
   int Connections() const { return connections_; }
+  // The whole messages (uncompressed) of every request of a code, in order.
+  std::vector<std::vector<std::uint8_t>> RequestMessages(std::uint16_t code) const;
 
   // Internals shared with TLoopbackCall.
   void Serve(TServerSession& session, int connection, const molvex::TRemoteMessage& request);
@@ -187,6 +195,7 @@ class TLoopbackEngineServer {
   std::map<std::int32_t, std::unique_ptr<TServerSession>> sessions_;
   std::int32_t nextSession_ = 1;
   std::vector<std::uint16_t> requests_;
+  std::vector<std::vector<std::uint8_t>> requestBytes_;
   std::vector<int> open_;
   std::vector<std::thread> threads_;
   std::thread acceptor_;

@@ -90,12 +90,16 @@ TLoopbackHandlers::TLoopbackHandlers(std::initializer_list<std::pair<std::uint16
 
 TLoopbackCall::TLoopbackCall(TLoopbackEngineServer& server, TServerSession& session, int connection,
                              const TRemoteMessage& request)
-    : server_(server), session_(session), connection_(connection), request_(request) {
+    : outer_(current_), server_(server), session_(session), connection_(connection), request_(request) {
   reply_.SetCode(kReplyOk);
   reply_.Init();
+  current_ = this;
 }
 
+thread_local TLoopbackCall* TLoopbackCall::current_ = nullptr;
+
 TLoopbackCall::~TLoopbackCall() {
+  current_ = outer_;
   for (std::int32_t id : installed_) {
     const auto found = session_.Cursors.find(id);
     if (found == session_.Cursors.end() || !found->second) continue;
@@ -336,6 +340,15 @@ std::vector<std::uint16_t> TLoopbackEngineServer::Requests() const {
   return requests_;
 }
 
+std::vector<std::vector<std::uint8_t>> TLoopbackEngineServer::RequestMessages(std::uint16_t code) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::vector<std::vector<std::uint8_t>> out;
+  for (std::size_t i = 0; i < requests_.size(); ++i) {
+    if (requests_[i] == code) out.push_back(requestBytes_[i]);
+  }
+  return out;
+}
+
 void TLoopbackEngineServer::AcceptLoop() {
   while (!stopping_) {
     const int fd = listener_.Accept(kPollMs);
@@ -368,6 +381,7 @@ bool TLoopbackEngineServer::ReadMessage(int connection, TRemoteMessage& message,
   message.Position = kMessageHeaderSize;
   std::lock_guard<std::mutex> lock(mutex_);
   requests_.push_back(code);
+  requestBytes_.emplace_back(message.Data(), message.Data() + message.Size());
   return true;
 }
 

@@ -26,8 +26,11 @@ void ServeRenameTable(TLoopbackCall& call) {
   cursor.RenameTable(call.Text());
 }
 
+// The client checked that its cursor is exclusive; the server's takes the
+// table the same way.
 void ServeRepairTable(TLoopbackCall& call) {
   TDataCursor& cursor = NamedCursor(call);
+  cursor.SetExclusive(true);
   const bool verifyOnly = call.Bool();
   const bool keep = call.Bool();
   const bool progress = call.Bool();
@@ -38,6 +41,7 @@ void ServeRepairTable(TLoopbackCall& call) {
 
 void ServeOptimizeTable(TLoopbackCall& call) {
   TDataCursor& cursor = NamedCursor(call);
+  cursor.SetExclusive(true);
   const std::string index = call.Text();
   const bool withoutBackup = call.Bool();
   cursor.OptimizeTable(index, withoutBackup, call.Bool());
