@@ -1100,6 +1100,9 @@ class TDataCursor {
   // installed with SetFieldDescriptors. The cursor owns the trees.
   void ReadFieldDescriptors();
   void ReadCursorState();
+  // The same from any reply values.
+  void ReadFieldDescriptors(TReplyValues& reply);
+  void ReadCursorState(TReplyValues& reply);
   void ReadSavedCursorState();
   // A private copy of the session's last reply, read from after its
   // header.

@@ -247,8 +247,9 @@ void TDataCursor::FreeRemoteExpressions() noexcept {
   remoteExpressions_.clear();
 }
 
-void TDataCursor::ReadFieldDescriptors() {
-  TReplyValues& reply = RemoteReply();
+void TDataCursor::ReadFieldDescriptors() { ReadFieldDescriptors(RemoteReply()); }
+
+void TDataCursor::ReadFieldDescriptors(TReplyValues& reply) {
   const std::uint16_t count = reply.Word();
   if (count > kMaxFields) reply.RaiseDamaged();
   const bool expressions = GetServerVersion() >= kServerVersionReadOnlyFlag;
@@ -297,6 +298,8 @@ void TDataCursor::ReadCursorStateFrom(TReplyValues& reply) {
 }
 
 void TDataCursor::ReadCursorState() { ReadCursorStateFrom(RemoteReply()); }
+
+void TDataCursor::ReadCursorState(TReplyValues& reply) { ReadCursorStateFrom(reply); }
 
 // --- The saved reply ---------------------------------------------------------------------
 
