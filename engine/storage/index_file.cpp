@@ -511,8 +511,8 @@ void TIndexFile::DeleteIndex(int slot, bool remove) {
     // the slot just past the new last one, the others one slot down.
     std::rotate(caches_.begin() + slot, caches_.begin() + slot + 1, caches_.begin() + count + 1);
     for (int s = slot; s <= count; ++s) {
-      for (auto& page : caches_[s].sorted)
-        page->Bind(page->Number(), static_cast<std::uint8_t>(s), FormatOfSlot(s));
+      caches_[s].pages.ForEach(
+          [&](TPage* page) { page->Bind(page->Number(), static_cast<std::uint8_t>(s), FormatOfSlot(s)); });
     }
   }
   MarkModified();

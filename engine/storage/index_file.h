@@ -17,10 +17,10 @@
 // that leaving them out lowers only the index count.
 //
 // Page cache, invariants:
-//  1. Each slot's cached pages are in its sorted list (by page number, each
-//     number once) and in its most-recently-used list (through the pages'
-//     RecentPrior/RecentNext links), and nowhere else.
-//  2. A slot's list holds at most its capacity; the capacity starts at the
+//  1. Each slot's cached pages are in its map (by page number, each number
+//     once; the map owns them) and in its most-recently-used list (through
+//     the pages' RecentPrior/RecentNext links), and nowhere else.
+//  2. A slot's map holds at most its capacity; the capacity starts at the
 //     budget IndexBufferMemory / 8192 and grows by 4 only when every cached
 //     page is modified or pinned and writing is not allowed (the table's
 //     header lock is held: a transaction or a write in progress).
@@ -45,6 +45,7 @@
 #include "engine/storage/page_store.h"
 #include "engine/storage/session_settings.h"
 #include "engine/support/file_handler.h"
+#include "engine/support/number_map.h"
 
 namespace molvex {
 
@@ -55,7 +56,7 @@ struct TIndexCheckContext;
 
 class TIndexFile : public TFileHandler, public TPageStore {
  public:
-  // The recently used pages a lookup tries before its binary search.
+  // The recently used pages a lookup tries before the map.
   static constexpr int kRecentProbes = 2;
   // Step by which a full cache of unwritable pages grows.
   static constexpr std::size_t kCacheGrowth = 4;
@@ -254,7 +255,9 @@ class TIndexFile : public TFileHandler, public TPageStore {
 
  private:
   struct TSlotCache {
-    std::vector<std::unique_ptr<TPage>> sorted;  // by page number
+    // The cached pages by number; each is owned here (raw pointers, given
+    // back as unique_ptr when it leaves the cache).
+    TNumberMap<TPage> pages;
     std::size_t capacity = 0;
     TPage* recentHead = nullptr;  // most recently used
     TPage* recentTail = nullptr;  // least recently used
@@ -291,8 +294,8 @@ class TIndexFile : public TFileHandler, public TPageStore {
 
   // Cache internals.
   TPageFormat FormatOfSlot(int slot) const;
-  // Position of n in the slot's sorted list, or where it would go.
-  std::size_t FindCached(const TSlotCache& cache, std::uint32_t n, bool& found) const;
+  // The cached page n of the slot, or null.
+  static TPage* FindCached(const TSlotCache& cache, std::uint32_t n) { return cache.pages.Find(n); }
   TPage* FindRecent(const TSlotCache& cache, std::uint32_t n) const;
   void LinkRecent(TSlotCache& cache, TPage* page);
   void UnlinkRecent(TSlotCache& cache, TPage* page);

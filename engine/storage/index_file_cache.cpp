@@ -31,7 +31,7 @@ TPageFormat TIndexFile::FormatOfSlot(int slot) const {
 
 std::size_t TIndexFile::CachedPageCount(int slot) const {
   CheckSlot(slot);
-  return caches_[slot].sorted.size();
+  return caches_[slot].pages.size();
 }
 
 std::size_t TIndexFile::CacheCapacity(int slot) const {
@@ -40,14 +40,6 @@ std::size_t TIndexFile::CacheCapacity(int slot) const {
 }
 
 // --- Lists ------------------------------------------------------------------------
-
-std::size_t TIndexFile::FindCached(const TSlotCache& cache, std::uint32_t n, bool& found) const {
-  auto it = std::lower_bound(
-      cache.sorted.begin(), cache.sorted.end(), n,
-      [](const std::unique_ptr<TPage>& p, std::uint32_t v) { return p->Number() < v; });
-  found = it != cache.sorted.end() && (*it)->Number() == n;
-  return static_cast<std::size_t>(it - cache.sorted.begin());
-}
 
 TPage* TIndexFile::FindRecent(const TSlotCache& cache, std::uint32_t n) const {
   TPage* page = cache.recentHead;
@@ -87,14 +79,11 @@ void TIndexFile::MoveToFront(TSlotCache& cache, TPage* page) {
 }
 
 std::unique_ptr<TPage> TIndexFile::TakeOut(TSlotCache& cache, TPage* page) {
-  bool found = false;
-  const std::size_t at = FindCached(cache, page->Number(), found);
-  // Every cached page is in the sorted list (invariant 1).
-  if (!found || cache.sorted[at].get() != page) Raise(MOLVEX_INDEXCORRUPT);
+  // Every cached page is in the map (invariant 1).
+  if (FindCached(cache, page->Number()) != page) Raise(MOLVEX_INDEXCORRUPT);
   UnlinkRecent(cache, page);
-  std::unique_ptr<TPage> out = std::move(cache.sorted[at]);
-  cache.sorted.erase(cache.sorted.begin() + static_cast<std::ptrdiff_t>(at));
-  return out;
+  cache.pages.Erase(page->Number());
+  return std::unique_ptr<TPage>(page);
 }
 
 void TIndexFile::ReturnToPool(std::unique_ptr<TPage> page) {
@@ -108,12 +97,12 @@ void TIndexFile::ReturnToPool(std::unique_ptr<TPage> page) {
 
 void TIndexFile::DropSlot(int slot) {
   TSlotCache& cache = caches_[slot];
-  for (auto& page : cache.sorted) {
+  cache.pages.ForEach([&](TPage* page) {
     page->RecentPrior = nullptr;
     page->RecentNext = nullptr;
-    ReturnToPool(std::move(page));
-  }
-  cache.sorted.clear();
+    ReturnToPool(std::unique_ptr<TPage>(page));
+  });
+  cache.pages.clear();
   cache.recentHead = nullptr;
   cache.recentTail = nullptr;
 }
@@ -143,7 +132,7 @@ std::unique_ptr<TPage> TIndexFile::EvictForReuse(int slot) {
 TPage* TIndexFile::GetPageObject(int slot, std::uint32_t n) {
   TSlotCache& cache = caches_[slot];
   std::unique_ptr<TPage> page;
-  if (cache.sorted.size() < cache.capacity) {
+  if (cache.pages.size() < cache.capacity) {
     page = pool_.Pop();
   } else {
     page = EvictForReuse(slot);
@@ -154,12 +143,9 @@ TPage* TIndexFile::GetPageObject(int slot, std::uint32_t n) {
   }
   page->Bind(n, static_cast<std::uint8_t>(slot), FormatOfSlot(slot));
   page->Clear();
-  bool found = false;
-  // Found the position after the eviction, which may have moved it.
-  const std::size_t at = FindCached(cache, n, found);
-  if (found) Raise(MOLVEX_INDEXCORRUPT);
-  TPage* raw = page.get();
-  cache.sorted.insert(cache.sorted.begin() + static_cast<std::ptrdiff_t>(at), std::move(page));
+  if (FindCached(cache, n) != nullptr) Raise(MOLVEX_INDEXCORRUPT);
+  TPage* raw = page.release();
+  cache.pages.Insert(n, raw);
   LinkRecent(cache, raw);
   return raw;
 }
@@ -205,12 +191,10 @@ bool TIndexFile::ReadPage(int slot, TDataCursor* cursor, std::uint32_t n, TPage*
   if (n == NextPageNumber(slot)) {
     // A new page at the end of the file: nothing to read.
     if (!PageFitsInIndexFile(n)) Raise(MOLVEX_TABLEFULL);
-    bool found = false;
-    const std::size_t at = FindCached(cache, n, found);
-    if (found) {
+    if (TPage* left = FindCached(cache, n); left != nullptr) {
       // Left from a header that was read again; it is no page of the file.
-      if (cache.sorted[at]->PinCount() > 0) Raise(MOLVEX_INDEXCORRUPT);
-      ReturnToPool(TakeOut(cache, cache.sorted[at].get()));
+      if (left->PinCount() > 0) Raise(MOLVEX_INDEXCORRUPT);
+      ReturnToPool(TakeOut(cache, left));
     }
     TPage* fresh = GetPageObject(slot, n);
     fresh->Pin();
@@ -222,11 +206,7 @@ bool TIndexFile::ReadPage(int slot, TDataCursor* cursor, std::uint32_t n, TPage*
   const bool valid = temporary ? n < temporaryNextPage_ : header_.IsValidPageNumber(n);
   if (!valid) Raise(MOLVEX_INDEXCORRUPT);
   TPage* found = FindRecent(cache, n);
-  if (found == nullptr) {
-    bool inList = false;
-    const std::size_t at = FindCached(cache, n, inList);
-    if (inList) found = cache.sorted[at].get();
-  }
+  if (found == nullptr) found = FindCached(cache, n);
   if (found != nullptr) {
     MoveToFront(cache, found);
   } else {
@@ -357,14 +337,14 @@ bool TIndexFile::FlushPages(bool temporary) {
   bool pinnedLeft = false;
   for (int slot = 0; slot < kIndexSlotCount; ++slot) {
     if (!InFlushGroup(slot, temporary)) continue;
-    for (const auto& page : caches_[slot].sorted) {
-      if (!page->Modified()) continue;
+    caches_[slot].pages.ForEach([&](TPage* page) {
+      if (!page->Modified()) return;
       if (page->PinCount() > 0) {
         pinnedLeft = true;
       } else {
-        flushList_.push_back(page.get());
+        flushList_.push_back(page);
       }
-    }
+    });
   }
   if (flushList_.empty()) return false;
   std::sort(flushList_.begin(), flushList_.end(),
@@ -410,10 +390,10 @@ void TIndexFile::TrimCache() {
   const std::size_t budget = Budget();
   for (int slot = 0; slot < kIndexSlotCount; ++slot) {
     TSlotCache& cache = caches_[slot];
-    while (cache.sorted.size() > budget) {
+    while (cache.pages.size() > budget) {
       if (!EvictOne(slot)) break;
     }
-    cache.capacity = std::max(cache.sorted.size(), budget);
+    cache.capacity = std::max(cache.pages.size(), budget);
   }
 }
 
