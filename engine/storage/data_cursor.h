@@ -989,6 +989,9 @@ class TDataCursor {
   std::unique_ptr<TPage> CurrentPage;
   std::int32_t CurrentEntry = 0;
   std::int32_t CurrentRecordNumber = 0;
+  // Set while a step to the next or prior record reads it: the record
+  // cache may then read the neighbouring records along.
+  bool Stepping = false;
   // The key maintenance of the current index with its descent path.
   std::unique_ptr<TKeyMaintenance> KeyMaintenance;
 

@@ -62,7 +62,14 @@ std::uint16_t StepAndRead(TDataCursor& cursor, bool forward, std::uint8_t* recor
     if (record != nullptr) cursor.ClearRecordBuffer(record);
     return forward ? MOLVEX_EOF : MOLVEX_BOF;
   }
-  cursor.ReadCurrentRecord(!forward);
+  {
+    struct TSteppingGuard {
+      TDataCursor& Cursor;
+      ~TSteppingGuard() { Cursor.Stepping = false; }
+    } stepping{cursor};
+    cursor.Stepping = true;
+    cursor.ReadCurrentRecord(!forward);
+  }
   CopyCurrentRecord(cursor, record);
   return 0;
 }

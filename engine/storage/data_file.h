@@ -188,9 +188,8 @@ class TDataFile : public TFileHandler {
   TRecord* FindVictim() const;
   TRecord* MakeRoom(std::int32_t number);
   // Reads count records from first with one read and distributes them into
-  // the cache, walking towards the requested record (first, or the last
-  // one when reading backward).
-  void LoadBlock(std::int32_t first, std::int32_t count, bool backward);
+  // the cache, the wanted one (inside the block) last.
+  void LoadBlock(std::int32_t first, std::int32_t count, std::int32_t wanted);
   TRecord* AppendRecord(std::int32_t number);
   void FreeDetachedRecords();
 

@@ -145,18 +145,34 @@ TRecord* TDataFile::GetRecord(TDataCursor* cursor, std::int32_t recordNumber, TR
   bool backward = direction == rdBackward;
   std::int32_t limit = static_cast<std::int32_t>(readAheadCount_);
   std::int32_t count = 1;
+  bool stepping = false;
   if (readAhead) {
     if (backward || askCursor) {
-      if (owner_ != nullptr) count = owner_->CursorReadAheadCount(cursor, recordNumber, limit, backward);
+      if (owner_ != nullptr) {
+        count = owner_->CursorReadAheadCount(cursor, recordNumber, limit, backward);
+        stepping = owner_->CursorStepping(cursor);
+      }
     } else {
       count = std::min(limit, header_.NextRecordNumber() - recordNumber);
     }
   }
   count = std::clamp(count, 1, limit);
   if (backward) count = std::min(count, recordNumber);
-  LoadBlock(backward ? recordNumber - count + 1 : recordNumber, count, backward);
+  std::int32_t first = backward ? recordNumber - count + 1 : recordNumber;
 
-  // Walked from the far end, the requested record was loaded last.
+  // A step through an order that visits no run of consecutive records (an
+  // index over a column unrelated to the record order) reads the aligned
+  // block of neighbours around the record instead: the order comes back
+  // to them soon, as a page cache would find them. A fraction of the cache
+  // at most, so that one read never pushes out most of what is cached.
+  const std::int32_t neighbours = std::min<std::int32_t>(limit, static_cast<std::int32_t>(CacheLimit() / 4));
+  if (stepping && count == 1 && neighbours > 1 && recordNumber < header_.NextRecordNumber()) {
+    first = (recordNumber - 1) / neighbours * neighbours + 1;
+    count = std::min(neighbours, header_.NextRecordNumber() - first);
+  }
+  LoadBlock(first, count, recordNumber);
+
+  // The requested record was loaded last.
   record = FindCached(recordNumber);
   if (record == nullptr || record->RecordNumber != recordNumber) Raise(MOLVEX_FILECORRUPT);
   record->PinRecord();
@@ -174,7 +190,7 @@ void TDataFile::ReleaseRecord(TRecord* record) {
   }
 }
 
-void TDataFile::LoadBlock(std::int32_t first, std::int32_t count, bool backward) {
+void TDataFile::LoadBlock(std::int32_t first, std::int32_t count, std::int32_t wanted) {
   std::uint32_t recordSize = header_.RecordSize();
   std::uint64_t bytes = static_cast<std::uint64_t>(count) * recordSize;
   SizeBuffer(static_cast<std::int64_t>(bytes), TRecord::kGranularity, readBuffer_);
@@ -207,10 +223,7 @@ void TDataFile::LoadBlock(std::int32_t first, std::int32_t count, bool backward)
   }
 
   std::int32_t whole = static_cast<std::int32_t>(static_cast<std::uint32_t>(got) / recordSize);
-  for (std::int32_t step = 0; step < whole; ++step) {
-    // Walk from the far end of the block towards the requested record, so
-    // that it ends at the head of the most-recently-used list.
-    std::int32_t i = backward ? step : whole - 1 - step;
+  auto take = [&](std::int32_t i) {
     std::int32_t number = first + i;
     std::uint8_t* source = readBuffer_.Data() + static_cast<std::size_t>(i) * recordSize;
     TRecord* record = FindCached(number);
@@ -221,7 +234,14 @@ void TDataFile::LoadBlock(std::int32_t first, std::int32_t count, bool backward)
     } else if (record->PinCount == 0 && !record->Modified) {
       record->LoadRecord(source);
     }
-  }
+  };
+  // The others first (the farthest from the requested record first), then
+  // the requested record, so that it ends at the head of the
+  // most-recently-used list.
+  const std::int32_t at = wanted - first;
+  for (std::int32_t i = whole - 1; i > at; --i) take(i);
+  for (std::int32_t i = 0; i < std::min(at, whole); ++i) take(i);
+  if (at >= 0 && at < whole) take(at);
 }
 
 bool TDataFile::FlushRecords() {

@@ -349,6 +349,10 @@ std::int32_t TDataTable::CursorReadAheadCount(TDataCursor* cursor, std::int32_t 
   return std::max(n, 1);
 }
 
+bool TDataTable::CursorStepping(TDataCursor* cursor) const {
+  return cursor != nullptr && cursor->Active && cursor->Stepping;
+}
+
 bool TDataTable::InternalPrimaryIndex() const { return indexFile_->IsOpen && indexFile_->InternalPrimary(); }
 
 bool TDataTable::TableFieldDesc(std::uint16_t number, TFieldDesc& out) const {

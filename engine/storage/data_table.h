@@ -286,6 +286,7 @@ class TDataTable final : public TTableOwner {
   // Without a cursor: limit, never before record 1.
   std::int32_t CursorReadAheadCount(TDataCursor* cursor, std::int32_t recordNumber, std::int32_t limit,
                                     bool backward) override;
+  bool CursorStepping(TDataCursor* cursor) const override;
   bool InternalPrimaryIndex() const override;
   bool TableFieldDesc(std::uint16_t number, TFieldDesc& out) const override;
   void VerifyLog(TDataCursor* cursor, std::string_view message) override;

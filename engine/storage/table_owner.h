@@ -56,6 +56,13 @@ class TTableOwner {
   virtual std::int32_t CursorReadAheadCount(TDataCursor* cursor, std::int32_t recordNumber,
                                             std::int32_t limit, bool backward) = 0;
 
+  // Whether the cursor is stepping through its order (next or prior
+  // record): a read that misses the cache may then fetch the records
+  // around the one asked for, which an order that comes back to the same
+  // part of the file (an index over a column not in record order) finds
+  // cached next time.
+  virtual bool CursorStepping(TDataCursor*) const { return false; }
+
   // The index file's internal-primary flag: the table has no primary index
   // of its own, so deleted records are never reused.
   virtual bool InternalPrimaryIndex() const = 0;

@@ -370,6 +370,54 @@ TEST_F(DataFileTest, ABlockReadFillsTheCacheWithOneRead) {
   file->ReleaseRecord(r);
 }
 
+TEST_F(DataFileTest, AStepWithoutARunReadsTheAlignedBlockOfNeighbours) {
+  owner.SessionSettings.RecordBufferMemory = 100000;  // 1,000 records
+  auto file = CreateDataFile(&owner, Path(), HundredByteFields());
+  AppendRecords(*file, 200);
+  file->DropRecordCache();
+  TRecord* modified = file->GetRecord(nullptr, 100, rdForward, false, false);
+  modified->GetBuffer()[kRecordHeaderSize + 1] = 'M';
+  modified->Modified = true;
+  file->ReleaseRecord(modified);
+  TRecord* pinned = file->GetRecord(nullptr, 101, rdForward, false, false);
+  PatchFile(Path(), RecordOffset(1, 100, 101) + 10, "X", 1);
+
+  // The cursor's order visits no run (an answer of 1): a plain read takes
+  // the one record, a step the block 82-162 (81 records) around it.
+  owner.ReadAheadAnswer = 1;
+  TFileIoCounter io;
+  file->ReleaseRecord(file->GetRecord(nullptr, 5, rdForward, true, true));
+  EXPECT_EQ(file->CachedRecordCount(), 3u);
+  owner.SteppingAnswer = true;
+  TRecord* r = file->GetRecord(nullptr, 90, rdBackward, true, true);
+  EXPECT_EQ(FirstFieldText(*r), "R90");
+  file->ReleaseRecord(r);
+  EXPECT_EQ(io.Reads(Path()), 2u);
+  EXPECT_EQ(file->CachedRecordCount(), 3u + 81u - 2u);
+  for (std::int32_t n : {82, 99, 162}) {
+    r = file->GetRecord(nullptr, n, rdForward, false, false);
+    EXPECT_EQ(FirstFieldText(*r), "R" + std::to_string(n));
+    file->ReleaseRecord(r);
+  }
+  EXPECT_EQ(io.Reads(Path()), 2u);
+  EXPECT_EQ(FirstFieldText(*modified), "M100");  // modified: kept
+  EXPECT_EQ(FirstFieldText(*pinned), "R101");    // pinned: not refreshed
+  file->ReleaseRecord(pinned);
+
+  // The last block ends with the file; a small cache gets smaller blocks.
+  file->ReleaseRecord(file->GetRecord(nullptr, 190, rdForward, true, true));
+  EXPECT_EQ(file->CachedRecordCount(), 3u + 81u - 2u + 38u);  // 163-200
+  owner.SessionSettings.RecordBufferMemory = 4000;  // 40 records: blocks of 10
+  file->TrimRecordCache();
+  file->DropRecordCache();
+  file->ReleaseRecord(file->GetRecord(nullptr, 15, rdForward, true, true));
+  EXPECT_EQ(file->CachedRecordCount(), 10u);
+  EXPECT_EQ(io.Reads(Path()), 4u);
+  r = file->GetRecord(nullptr, 11, rdForward, false, false);
+  EXPECT_EQ(io.Reads(Path()), 4u);
+  file->ReleaseRecord(r);
+}
+
 TEST_F(DataFileTest, ModifiedRecordsAreWrittenInRuns) {
   auto file = CreateDataFile(&owner, Path(), HundredByteFields());
   AppendRecords(*file, 20);

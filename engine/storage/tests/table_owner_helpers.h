@@ -34,6 +34,8 @@ class TFakeTableOwner : public molvex::TTableOwner {
   // The cursor's read-ahead count; 0 means "limit".
   std::int32_t ReadAheadAnswer = 0;
   int ReadAheadQueries = 0;
+  // Whether the cursor is stepping through its order.
+  bool SteppingAnswer = false;
 
   int WrittenMarks = 0;
   std::vector<std::string> LogLines;
@@ -51,6 +53,7 @@ class TFakeTableOwner : public molvex::TTableOwner {
   bool CursorChangedBeforeRead(molvex::TDataCursor* cursor) override;
   std::int32_t CursorReadAheadCount(molvex::TDataCursor* cursor, std::int32_t recordNumber,
                                     std::int32_t limit, bool backward) override;
+  bool CursorStepping(molvex::TDataCursor*) const override { return SteppingAnswer; }
   bool InternalPrimaryIndex() const override { return InternalPrimary; }
   bool TableFieldDesc(std::uint16_t number, molvex::TFieldDesc& out) const override;
   void VerifyLog(molvex::TDataCursor* cursor, std::string_view message) override;
