@@ -160,13 +160,14 @@ TRecord* TDataFile::GetRecord(TDataCursor* cursor, std::int32_t recordNumber, TR
   if (backward) count = std::min(count, recordNumber);
   std::int32_t first = backward ? recordNumber - count + 1 : recordNumber;
 
-  // A step through an order that visits no run of consecutive records (an
-  // index over a column unrelated to the record order) reads the aligned
+  // A step through an order that visits only short runs of consecutive
+  // records (an index over a column unrelated to the record order, or the
+  // physical order with deleted records in between) reads the aligned
   // block of neighbours around the record instead: the order comes back
   // to them soon, as a page cache would find them. A fraction of the cache
   // at most, so that one read never pushes out most of what is cached.
   const std::int32_t neighbours = std::min<std::int32_t>(limit, static_cast<std::int32_t>(CacheLimit() / 4));
-  if (stepping && count == 1 && neighbours > 1 && recordNumber < header_.NextRecordNumber()) {
+  if (stepping && count < neighbours && recordNumber < header_.NextRecordNumber()) {
     first = (recordNumber - 1) / neighbours * neighbours + 1;
     count = std::min(neighbours, header_.NextRecordNumber() - first);
   }
