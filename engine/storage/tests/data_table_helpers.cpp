@@ -1,8 +1,10 @@
 #include "engine/storage/tests/data_table_helpers.h"
 
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -91,7 +93,12 @@ std::vector<std::pair<std::uint64_t, std::uint64_t>> OfdLocksOn(const std::strin
   std::vector<std::pair<std::uint64_t, std::uint64_t>> ranges;
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) return ranges;
-  const std::string inodeSuffix = ":" + std::to_string(info.st_ino);
+  // /proc/locks names a file as "major:minor:inode", the device numbers in
+  // hex. The inode alone is not enough: another file system can hold a
+  // locked file with the same inode number.
+  char fileId[64];
+  std::snprintf(fileId, sizeof fileId, "%02x:%02x:%llu", major(info.st_dev), minor(info.st_dev),
+                static_cast<unsigned long long>(info.st_ino));
   std::ifstream locks("/proc/locks");
   std::string line;
   while (std::getline(locks, line)) {
@@ -102,10 +109,7 @@ std::vector<std::pair<std::uint64_t, std::uint64_t>> OfdLocksOn(const std::strin
     // A lock someone waits for is listed as "-> OFDLCK ...".
     if (kind == "->") fields >> kind;
     if (kind != "OFDLCK" || !(fields >> mode >> access >> pid >> device >> first >> last)) continue;
-    if (device.size() < inodeSuffix.size() ||
-        device.compare(device.size() - inodeSuffix.size(), inodeSuffix.size(), inodeSuffix) != 0) {
-      continue;
-    }
+    if (device != fileId) continue;
     if (last == "EOF") continue;
     const std::uint64_t start = std::stoull(first);
     if (start >= static_cast<std::uint64_t>(kShareLockOffset)) continue;
