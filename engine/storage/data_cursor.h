@@ -83,6 +83,7 @@ namespace molvex {
 class TBlobBuffer;
 class TBlock;
 class TDataDirectory;
+class TDataFile;
 class TDataTable;
 class TExpressionParser;
 class TExpToken;
@@ -198,6 +199,10 @@ class TDataCursor {
   // Copies of the table's field descriptors, with HasAutoInc, HasChecks,
   // HasDefaults and, unless a query result, the qualified names.
   void LoadFieldDescriptors();
+  // Language, sort, character map, field count, record size, counts and
+  // field descriptors taken from the table's data header; local and remote
+  // opens both end their header work here.
+  void TakeTableLayout(const TDataFile& data);
   // A field view for result tables: copies of descs, computed (not stored)
   // fields placed after the table's record, each with its expression in
   // expressions (same position; nil for stored fields). The trees stay the

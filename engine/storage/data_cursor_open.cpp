@@ -258,15 +258,7 @@ void TDataCursor::OpenLocal() {
 
   if (data.IsEncrypted()) RequirePassword(data.GetPassword());
 
-  LanguageId = data.GetLanguageId();
-  SortId = data.GetSortId();
-  GetLanguageCharMap(LanguageId, SortId, CharMap);
-  TextParams.StopWords.LanguageId = LanguageId;
-  TextParams.StopWords.SortId = SortId;
-  FieldCount = data.GetFieldCount();
-  RecordSize = data.GetRecordSize();
-  UpdateCounts();
-  LoadFieldDescriptors();
+  TakeTableLayout(data);
 
   CurrentRecord = TakeRecordObject();
   CurrentPage = TakePageObject();
@@ -519,6 +511,18 @@ void TDataCursor::Refresh() {
   }
   TNavigationSection section(*this);
   if (!BeginNavigationRead()) Resynchronize();
+}
+
+void TDataCursor::TakeTableLayout(const TDataFile& data) {
+  LanguageId = data.GetLanguageId();
+  SortId = data.GetSortId();
+  GetLanguageCharMap(LanguageId, SortId, CharMap);
+  TextParams.StopWords.LanguageId = LanguageId;
+  TextParams.StopWords.SortId = SortId;
+  FieldCount = data.GetFieldCount();
+  RecordSize = data.GetRecordSize();
+  UpdateCounts();
+  LoadFieldDescriptors();
 }
 
 }  // namespace molvex

@@ -276,6 +276,25 @@ void DropNewTable(TDataCursor& table) {
   }
 }
 
+// Creates the new table, appends the source's records to it and closes it;
+// a failure on the way deletes what was made.
+void FillNewTable(TDataCursor& source, TDataCursor& target, TTableDefinition& definition,
+                  const std::vector<TFieldCopy>& fields, TRestructureProgress& progress) {
+  bool created = false;
+  try {
+    target.CreateTable(definition);
+    created = true;
+    target.Open();
+    target.SuppressAutoInc = true;
+    AppendRecords(source, target, fields, progress);
+    CopyLastAutoIncValue(source, target);
+    target.Close(false);
+  } catch (...) {
+    if (created) DropNewTable(target);
+    throw;
+  }
+}
+
 }  // namespace
 
 void TDataCursor::OptimizeTable(std::string_view indexName, bool withoutBackup, bool progressCallbackSet) {
@@ -315,19 +334,12 @@ void TDataCursor::OptimizeTable(std::string_view indexName, bool withoutBackup, 
   CopyIndexDefinitions(*this, position, definition);
 
   TRestructureProgress progress(callback, this, std::max<int>(1, GetProgressInterval()));
-  bool created = false;
+  FillNewTable(*this, *target, definition, fields, progress);
   try {
-    target->CreateTable(definition);
-    created = true;
-    target->Open();
-    target->SuppressAutoInc = true;
-    AppendRecords(*this, *target, fields, progress);
-    CopyLastAutoIncValue(*this, *target);
-    target->Close(false);
     Close(false);
     SwapTableFiles(*target, withoutBackup);
   } catch (...) {
-    if (created) DropNewTable(*target);
+    DropNewTable(*target);
     throw;
   }
   progress.Finish();
@@ -390,19 +402,7 @@ void TDataCursor::CopyTable(std::string_view destinationDatabase, std::string_vi
   });
 
   TRestructureProgress progress(callback, this, std::max<int>(1, GetProgressInterval()));
-  bool created = false;
-  try {
-    target->CreateTable(definition);
-    created = true;
-    target->Open();
-    target->SuppressAutoInc = true;
-    AppendRecords(*this, *target, fields, progress);
-    CopyLastAutoIncValue(*this, *target);
-    target->Close(false);
-  } catch (...) {
-    if (created) DropNewTable(*target);
-    throw;
-  }
+  FillNewTable(*this, *target, definition, fields, progress);
   progress.Finish();
 }
 

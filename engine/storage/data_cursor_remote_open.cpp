@@ -160,15 +160,7 @@ void TDataCursor::OpenRemote(bool alreadyOpenOnServer) {
   const std::uint8_t index = reply.Byte();
 
   const TDataFile& data = Table->DataFile();
-  LanguageId = data.GetLanguageId();
-  SortId = data.GetSortId();
-  GetLanguageCharMap(LanguageId, SortId, CharMap);
-  TextParams.StopWords.LanguageId = LanguageId;
-  TextParams.StopWords.SortId = SortId;
-  FieldCount = data.GetFieldCount();
-  RecordSize = data.GetRecordSize();
-  UpdateCounts();
-  LoadFieldDescriptors();
+  TakeTableLayout(data);
   UseBitmap = false;
   RangeActive = false;
   IndexNumber = index;
