@@ -1418,6 +1418,13 @@ class TDataCursor {
   // with a handle (0 for all).
   void AddFilterRemote(TFilter& filter);
   void FilterRequestRemote(std::uint16_t code, std::int32_t handle);
+  // Table definitions: the values that creation and restructure share,
+  // from the language ids to the text-index parameters (the text index
+  // only for servers from 30400), then each request with its own values
+  // before and after them.
+  void AddTableDefinitionRemote(const TTableDefinition& definition);
+  void CreateTableRemote(const TTableDefinition& definition);
+  void RestructureTableRemote(const TRestructureDefinition& definition);
 };
 
 // Leaves the cursor's navigation read section when the scope ends, also

@@ -76,6 +76,38 @@ class TWriteSection {
   bool held_;
 };
 
+// Has the database write a new table's files. A creation that fails part
+// way leaves files that would make the table look present: the ones this
+// call made are deleted again.
+std::int32_t CreateTableFiles(TDataDirectory& directory, const std::string& tableName, bool temporary, bool inMemory,
+                              const TTableDefinition& definition, TDataTable*& table) {
+  const std::array<std::string, 3> files = TableFileNames(directory.DirectoryName() + tableName);
+  std::array<bool, 3> existed{};
+  for (std::size_t i = 0; i < files.size(); ++i) existed[i] = FileExistsInStore(files[i], inMemory);
+  std::int32_t result = 0;
+  try {
+    result = directory.CreateTable(tableName, temporary, inMemory, definition, table);
+  } catch (...) {
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      if (existed[i] || !FileExistsInStore(files[i], inMemory)) continue;
+      TFileHandler file;
+      file.FileName = files[i];
+      file.InMemory = inMemory;
+      try {
+        file.DeleteFile();
+      } catch (...) {
+        // The creation's own error is the one to report.
+      }
+    }
+    try {
+      throw;
+    } catch (const EMolvexEngineError& e) {
+      RaiseInTableContext(e, directory.GetDatabaseName(), tableName);
+    }
+  }
+  return result;
+}
+
 }  // namespace
 
 // --- Definition checks --------------------------------------------------------------
@@ -120,58 +152,44 @@ void TDataCursor::CreateTable(TTableDefinition& definition) {
       break;
     }
   }
-  if (IsRemote()) RaiseEngineError(MOLVEX_REMOTECONNECT, Directory->Session().ServerName());
   if (!definition.Overwrite && Directory->TableExists(TableName, InMemory)) RaiseTableError(MOLVEX_TABLEEXISTS);
 
-  // A creation that fails part way leaves files that would make the table
-  // look present: the ones this call made are deleted again.
-  const std::array<std::string, 3> files = TableFileNames(Directory->DirectoryName() + TableName);
-  std::array<bool, 3> existed{};
-  for (std::size_t i = 0; i < files.size(); ++i) existed[i] = FileExistsInStore(files[i], InMemory);
   TDataTable* table = nullptr;
   std::int32_t result = 0;
-  try {
+  if (IsRemote()) {
+    // The proxy table opens no files (the server makes them), so no
+    // client file is looked at or deleted.
     result = Directory->CreateTable(TableName, Temporary, InMemory, definition, table);
-  } catch (...) {
-    for (std::size_t i = 0; i < files.size(); ++i) {
-      if (existed[i] || !FileExistsInStore(files[i], InMemory)) continue;
-      TFileHandler file;
-      file.FileName = files[i];
-      file.InMemory = InMemory;
-      try {
-        file.DeleteFile();
-      } catch (...) {
-        // The creation's own error is the one to report.
-      }
-    }
-    try {
-      throw;
-    } catch (const EMolvexEngineError& e) {
-      RaiseInTableContext(e, GetDatabaseName(), TableName);
-    }
+  } else {
+    result = CreateTableFiles(*Directory, TableName, Temporary, InMemory, definition, table);
   }
   if (result < 0) RaiseTableError(static_cast<std::uint16_t>(-result));
 
   // The cursor holds the new table until the text-index parameters are
-  // stored; its close writes them with the headers.
+  // stored (a remote cursor: until the server made the table); its close
+  // writes them with the headers.
   Table = table;
   Active = true;
   ReadOnly = false;
   ReadOnlyFiles = false;
   try {
-    LanguageId = definition.LanguageId;
-    SortId = definition.SortId;
-    UpdateCounts();
-    TTextIndexParams defaults;
-    defaults.StopWords.LanguageId = LanguageId;
-    defaults.StopWords.SortId = SortId;
-    defaults.StopWords.SetSorted(true);
-    defaults.StopWords.SetDuplicates(TDuplicates::Ignore);
-    defaults.SetDefaults();
-    TTextIndexParams resolved;
-    ResolveTextIndexParams(defaults, definition.StopWords, definition.SpaceChars, definition.IncludeChars,
-                           LanguageId, SortId, resolved);
-    SetTextIndexParams(&resolved.StopWords, resolved.SpaceChars, resolved.IncludeChars);
+    if (IsRemote()) {
+      CreateTableRemote(definition);
+    } else {
+      LanguageId = definition.LanguageId;
+      SortId = definition.SortId;
+      UpdateCounts();
+      TTextIndexParams defaults;
+      defaults.StopWords.LanguageId = LanguageId;
+      defaults.StopWords.SortId = SortId;
+      defaults.StopWords.SetSorted(true);
+      defaults.StopWords.SetDuplicates(TDuplicates::Ignore);
+      defaults.SetDefaults();
+      TTextIndexParams resolved;
+      ResolveTextIndexParams(defaults, definition.StopWords, definition.SpaceChars, definition.IncludeChars,
+                             LanguageId, SortId, resolved);
+      SetTextIndexParams(&resolved.StopWords, resolved.SpaceChars, resolved.IncludeChars);
+    }
   } catch (...) {
     std::exception_ptr failure = std::current_exception();
     try {

@@ -117,7 +117,7 @@ void TDataCursor::RestructureTable(TRestructureDefinition& definition) {
   CheckWritable();
   // The definition is refused before anything changes.
   CheckTableDefinition(definition);
-  if (IsRemote()) RaiseEngineError(MOLVEX_REMOTECONNECT, Directory->Session().ServerName());
+  if (IsRemote()) return RestructureTableRemote(definition);
 
   TDataSession& session = Directory->Session();
   RestructureMode = true;

@@ -20,7 +20,9 @@ namespace lumora::testing {
 
 class TRemoteCursorBench {
  public:
-  explicit TRemoteCursorBench(std::int64_t version = 31100);
+  // serverSetup runs on the server session's engine (see
+  // TLoopbackEngineServer::SetSessionSetup).
+  explicit TRemoteCursorBench(std::int64_t version = 31100, void (*serverSetup)(molvex::TDataSession&) = nullptr);
   ~TRemoteCursorBench();
 
   // Closed and open cursors of the remote session on a table of Local.

@@ -6,8 +6,9 @@ namespace lumora::testing {
 
 using namespace molvex;
 
-TRemoteCursorBench::TRemoteCursorBench(std::int64_t version) : Server(version) {
+TRemoteCursorBench::TRemoteCursorBench(std::int64_t version, void (*serverSetup)(TDataSession&)) : Server(version) {
   Server.AddDatabase("Main", Local.Dir.path().string() + "/");
+  if (serverSetup != nullptr) Server.SetSessionSetup(serverSetup);
   Session.SetRemote(true);
   Session.SetRemotePort(Server.port());
   Session.SetRemoteTimeout(5);
