@@ -72,6 +72,22 @@ void LoadValue(TReplyValues& reply, TBlobBuffer& buffer) {
   buffer.SetModified(false);
 }
 
+// Every request on one value names it by the field and the record that
+// holds its reference.
+void AddBlobTarget(TRemoteConnection& connection, std::uint16_t fieldNumber, const std::uint8_t* record,
+                   std::uint32_t recordSize) {
+  connection.AddRequestWord(fieldNumber);
+  connection.AddRequestParam(record, recordSize);
+}
+
+// The reply of a request that may change the value's reference: the code,
+// then the record as the server left it, checked against the record size.
+std::uint16_t ReadCodeAndRecord(TReplyValues& reply, std::vector<std::uint8_t>& returned) {
+  const std::uint16_t code = reply.Word();
+  reply.Read(returned.data(), returned.size());
+  return code;
+}
+
 }  // namespace
 
 bool TDataCursor::HasRemoteBlobFields() const {
@@ -100,20 +116,22 @@ std::uint16_t TDataCursor::OpenBlobRemote(std::uint16_t fieldNumber, std::uint8_
                                           bool physical, bool internal, std::int32_t& size, bool noRequest) {
   TFieldDesc field;
   if (const std::uint16_t code = BlobFieldDesc(fieldNumber, physical, field)) return code;
-  if (!KeepsBlobBuffers()) {
+  // The open request of both forms; servers before 31100 also take and
+  // return the cursor's state.
+  std::vector<std::uint8_t> returned(RecordSize, 0);
+  const auto requestOpen = [&] {
     BeginRemoteRequest(REQUEST_OPENBLOB);
-    AddRemoteState();
+    if (!KeepsBlobBuffers()) AddRemoteState();
     TRemoteConnection& connection = RemoteConnection();
-    connection.AddRequestWord(fieldNumber);
-    connection.AddRequestParam(record, RecordSize);
+    AddBlobTarget(connection, fieldNumber, record, RecordSize);
     connection.AddRequestByte(mode);
     connection.AddRequestBool(physical);
     connection.AddRequestBool(internal);
     CompleteRemoteRequest();
-    TReplyValues& reply = RemoteReply();
-    const std::uint16_t code = reply.Word();
-    std::vector<std::uint8_t> returned(RecordSize, 0);
-    reply.Read(returned.data(), returned.size());
+    return ReadCodeAndRecord(RemoteReply(), returned);
+  };
+  if (!KeepsBlobBuffers()) {
+    const std::uint16_t code = requestOpen();
     ReadCursorState();
     if (code != 0) return code;
     std::memcpy(record, returned.data(), returned.size());
@@ -151,18 +169,8 @@ std::uint16_t TDataCursor::OpenBlobRemote(std::uint16_t fieldNumber, std::uint8_
     if (value >= 0) return MOLVEX_INVALIDBLOBHANDLE;
     buffer->RemoteHandle = static_cast<std::uint32_t>(-static_cast<std::int64_t>(value));
   } else {
-    BeginRemoteRequest(REQUEST_OPENBLOB);
-    TRemoteConnection& connection = RemoteConnection();
-    connection.AddRequestWord(fieldNumber);
-    connection.AddRequestParam(record, RecordSize);
-    connection.AddRequestByte(mode);
-    connection.AddRequestBool(physical);
-    connection.AddRequestBool(internal);
-    CompleteRemoteRequest();
+    const std::uint16_t code = requestOpen();
     TReplyValues& reply = RemoteReply();
-    const std::uint16_t code = reply.Word();
-    std::vector<std::uint8_t> returned(RecordSize, 0);
-    reply.Read(returned.data(), returned.size());
     if (code != 0) return code;
     const std::int32_t handle = BlobValue(field, returned.data());
     // The server's answer must name an open value of its own.
@@ -192,15 +200,12 @@ std::uint16_t TDataCursor::FreeBlobRemote(std::uint16_t fieldNumber, std::uint8_
   }
   BeginRemoteRequest(REQUEST_FREEBLOB);
   TRemoteConnection& connection = RemoteConnection();
-  connection.AddRequestWord(fieldNumber);
-  connection.AddRequestParam(record, RecordSize);
+  AddBlobTarget(connection, fieldNumber, record, RecordSize);
   connection.AddRequestBool(physical);
   connection.AddRequestBool(internal);
   CompleteRemoteRequest();
-  TReplyValues& reply = RemoteReply();
-  const std::uint16_t code = reply.Word();
   std::vector<std::uint8_t> returned(RecordSize, 0);
-  reply.Read(returned.data(), returned.size());
+  const std::uint16_t code = ReadCodeAndRecord(RemoteReply(), returned);
   // The record now holds what the server's free put back: the value's
   // reference as stored.
   std::memcpy(record + field.FieldOffset(), returned.data() + field.FieldOffset(), 9);
@@ -223,8 +228,7 @@ std::uint16_t TDataCursor::GetBlobRemote(std::uint16_t fieldNumber, const std::u
   if (offset < 0 || count < 0 || (destination == nullptr && count > 0)) return MOLVEX_INVALIDBLOBLEN;
   BeginRemoteRequest(REQUEST_GETBLOB);
   TRemoteConnection& connection = RemoteConnection();
-  connection.AddRequestWord(fieldNumber);
-  connection.AddRequestParam(record, RecordSize);
+  AddBlobTarget(connection, fieldNumber, record, RecordSize);
   connection.AddRequestInt32(offset);
   connection.AddRequestInt32(count);
   connection.AddRequestBool(physical);
@@ -245,17 +249,14 @@ std::uint16_t TDataCursor::PutBlobRemote(std::uint16_t fieldNumber, std::uint8_t
   if (offset < 0 || count < 0 || (source == nullptr && count > 0)) return MOLVEX_INVALIDBLOBLEN;
   BeginRemoteRequest(REQUEST_PUTBLOB);
   TRemoteConnection& connection = RemoteConnection();
-  connection.AddRequestWord(fieldNumber);
-  connection.AddRequestParam(record, RecordSize);
+  AddBlobTarget(connection, fieldNumber, record, RecordSize);
   connection.AddRequestInt32(offset);
   connection.AddRequestInt32(count);
   connection.AddRequestParam(source, static_cast<std::uint32_t>(count));
   connection.AddRequestBool(physical);
   CompleteRemoteRequest();
-  TReplyValues& reply = RemoteReply();
-  const std::uint16_t code = reply.Word();
   std::vector<std::uint8_t> returned(RecordSize, 0);
-  reply.Read(returned.data(), returned.size());
+  const std::uint16_t code = ReadCodeAndRecord(RemoteReply(), returned);
   std::memcpy(record, returned.data(), returned.size());
   return code;
 }
@@ -265,15 +266,12 @@ std::uint16_t TDataCursor::TruncateBlobRemote(std::uint16_t fieldNumber, std::ui
   if (size < 0) return MOLVEX_INVALIDBLOBLEN;
   BeginRemoteRequest(REQUEST_TRUNCATEBLOB);
   TRemoteConnection& connection = RemoteConnection();
-  connection.AddRequestWord(fieldNumber);
-  connection.AddRequestParam(record, RecordSize);
+  AddBlobTarget(connection, fieldNumber, record, RecordSize);
   connection.AddRequestInt32(size);
   connection.AddRequestBool(physical);
   CompleteRemoteRequest();
-  TReplyValues& reply = RemoteReply();
-  const std::uint16_t code = reply.Word();
   std::vector<std::uint8_t> returned(RecordSize, 0);
-  reply.Read(returned.data(), returned.size());
+  const std::uint16_t code = ReadCodeAndRecord(RemoteReply(), returned);
   std::memcpy(record, returned.data(), returned.size());
   return code;
 }
@@ -282,8 +280,7 @@ std::uint16_t TDataCursor::GetBlobSizeRemote(std::uint16_t fieldNumber, const st
                                              std::int32_t& size, bool physical) {
   BeginRemoteRequest(REQUEST_GETBLOBSIZE);
   TRemoteConnection& connection = RemoteConnection();
-  connection.AddRequestWord(fieldNumber);
-  connection.AddRequestParam(record, RecordSize);
+  AddBlobTarget(connection, fieldNumber, record, RecordSize);
   connection.AddRequestBool(physical);
   CompleteRemoteRequest();
   TReplyValues& reply = RemoteReply();
