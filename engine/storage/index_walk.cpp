@@ -173,23 +173,36 @@ bool TIndexWalk::Last(bool& found) {
   return true;
 }
 
-bool TIndexWalk::AtOrAbove(const std::uint8_t* key, bool& found) {
-  found = false;
-  TPage* leaf = nullptr;
-  std::int32_t base = 0;
+bool TIndexWalk::KeyLeaf(const std::uint8_t* key, TPage*& leaf, std::int32_t& base) {
+  leaf = nullptr;
+  base = 0;
   if (!Descend(TMode::Key, key, leaf, base)) return false;
   SetLeaf(leaf);
   if (leaf == nullptr) return true;
-  if (!Counted() && !LeafBase(leaf->Number(), base)) return false;
-  int lo = 1, hi = leaf->EntryCount();
+  return Counted() || LeafBase(leaf->Number(), base);
+}
+
+int TIndexWalk::FirstEntryAbove(TPage& leaf, const std::uint8_t* key, bool pastEqual) const {
+  int lo = 1, hi = leaf.EntryCount();
   while (lo <= hi) {
     const int mid = (lo + hi) / 2;
-    if (cursor_.CompareKeys(leaf->EntryKey(mid), key, cursor_.KeySize) < 0) {
+    const int order = cursor_.CompareKeys(leaf.EntryKey(mid), key, cursor_.KeySize);
+    if (order < 0 || (pastEqual && order == 0)) {
       lo = mid + 1;
     } else {
       hi = mid - 1;
     }
   }
+  return lo;
+}
+
+bool TIndexWalk::AtOrAbove(const std::uint8_t* key, bool& found) {
+  found = false;
+  TPage* leaf = nullptr;
+  std::int32_t base = 0;
+  if (!KeyLeaf(key, leaf, base)) return false;
+  if (leaf == nullptr) return true;
+  const int lo = FirstEntryAbove(*leaf, key, false);
   if (lo <= leaf->EntryCount()) {
     entry_ = lo;
     sequence_ = base + lo;
@@ -206,19 +219,10 @@ bool TIndexWalk::AtOrBelow(const std::uint8_t* key, bool& found) {
   found = false;
   TPage* leaf = nullptr;
   std::int32_t base = 0;
-  if (!Descend(TMode::Key, key, leaf, base)) return false;
-  SetLeaf(leaf);
+  if (!KeyLeaf(key, leaf, base)) return false;
   if (leaf == nullptr) return true;
-  if (!Counted() && !LeafBase(leaf->Number(), base)) return false;
-  int lo = 1, hi = leaf->EntryCount();
-  while (lo <= hi) {
-    const int mid = (lo + hi) / 2;
-    if (cursor_.CompareKeys(leaf->EntryKey(mid), key, cursor_.KeySize) <= 0) {
-      lo = mid + 1;
-    } else {
-      hi = mid - 1;
-    }
-  }
+  // The last entry at or below key is the one before the first above it.
+  const int hi = FirstEntryAbove(*leaf, key, true) - 1;
   if (hi >= 1) {
     entry_ = hi;
     sequence_ = base + hi;

@@ -59,6 +59,13 @@ class TIndexWalk {
   bool Descend(TMode mode, const std::uint8_t* key, TPage*& leaf, std::int32_t& base);
   // Keys in the leaves before leaf page n, walking the chain.
   bool LeafBase(std::uint32_t n, std::int32_t& base);
+  // Down to the leaf that holds key, made the walk's leaf; base as for
+  // Descend, also when the index does not count its keys. False on a read
+  // failure; leaf is null in an empty index.
+  bool KeyLeaf(const std::uint8_t* key, TPage*& leaf, std::int32_t& base);
+  // The number of the leaf's first entry whose key lies above key (or at
+  // it, unless pastEqual); EntryCount() + 1 when there is none.
+  int FirstEntryAbove(TPage& leaf, const std::uint8_t* key, bool pastEqual) const;
   [[noreturn]] void RaiseCorrupt() const;
 
   TDataCursor& cursor_;
