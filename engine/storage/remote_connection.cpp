@@ -262,18 +262,22 @@ void TRemoteConnection::OpenSocket(std::string_view traceWord) {
   }
 }
 
-void TRemoteConnection::Connect() {
-  if (Connected) return;
-  SessionId = 0;
-  OpenSocket("Connection");
+void TRemoteConnection::Handshake(std::string_view traceWord, void (TRemoteConnection::*send)()) {
+  OpenSocket(traceWord);
   Handshaking = true;
   try {
-    SendConnectParams();
+    (this->*send)();
   } catch (...) {
     Handshaking = false;
     throw;
   }
   Handshaking = false;
+}
+
+void TRemoteConnection::Connect() {
+  if (Connected) return;
+  SessionId = 0;
+  Handshake("Connection", &TRemoteConnection::SendConnectParams);
 }
 
 void TRemoteConnection::SendConnectParams() {
@@ -305,15 +309,7 @@ void TRemoteConnection::SendConnectParams() {
 void TRemoteConnection::Reconnect() {
   if (Connected) return;
   // Unlike Connect, SessionId stays: the server resumes the session by it.
-  OpenSocket("Re-connection");
-  Handshaking = true;
-  try {
-    SendReconnect();
-  } catch (...) {
-    Handshaking = false;
-    throw;
-  }
-  Handshaking = false;
+  Handshake("Re-connection", &TRemoteConnection::SendReconnect);
 }
 
 void TRemoteConnection::SendReconnect() {

@@ -200,6 +200,8 @@ class TRemoteConnection {
  private:
   // Steps of Connect and Reconnect up to the handshake.
   void OpenSocket(std::string_view traceWord);
+  // Opens the socket and runs one handshake request uncompressed.
+  void Handshake(std::string_view traceWord, void (TRemoteConnection::*send)());
   // Closes the connection and raises code with the server name, keeping
   // the socket layer's error number for the error record.
   [[noreturn]] void Fail(std::uint16_t code);
