@@ -166,15 +166,7 @@ std::int32_t TDataDirectory::OpenTable(std::string_view tableName, bool counted,
   }
 
   std::unique_ptr<TDataTable> created;
-  TDataTable* target = found;
-  if (target == nullptr) {
-    created = std::make_unique<TDataTable>(*this);
-    created->SetTableName(TableKey(tableName));
-    target = created.get();
-  }
-  target->SetExclusive(exclusive);
-  target->SetInMemory(inMemory);
-  target->SetDiscardOnClose(discardOnClose);
+  TDataTable* target = &PrepareTable(found, tableName, exclusive, inMemory, discardOnClose, created);
   target->Open();
   if (counted) target->IncCursorCount();
   if (inTransaction_) {
@@ -197,21 +189,27 @@ std::int32_t TDataDirectory::OpenTable(std::string_view tableName, bool counted,
   return 0;
 }
 
-std::int32_t TDataDirectory::CreateTable(std::string_view tableName, bool discardOnClose, bool inMemory,
-                                         const TTableCreateParams& params, TDataTable*& table) {
-  table = nullptr;
-  TDataTable* found = FindTable(tableName, inMemory);
-  if (found != nullptr && InUse(*found)) return -static_cast<std::int32_t>(MOLVEX_OSEACCES);
-  std::unique_ptr<TDataTable> created;
+TDataTable& TDataDirectory::PrepareTable(TDataTable* found, std::string_view tableName, bool exclusive,
+                                         bool inMemory, bool discardOnClose, std::unique_ptr<TDataTable>& created) {
   TDataTable* target = found;
   if (target == nullptr) {
     created = std::make_unique<TDataTable>(*this);
     created->SetTableName(TableKey(tableName));
     target = created.get();
   }
-  target->SetExclusive(true);
+  target->SetExclusive(exclusive);
   target->SetInMemory(inMemory);
   target->SetDiscardOnClose(discardOnClose);
+  return *target;
+}
+
+std::int32_t TDataDirectory::CreateTable(std::string_view tableName, bool discardOnClose, bool inMemory,
+                                         const TTableCreateParams& params, TDataTable*& table) {
+  table = nullptr;
+  TDataTable* found = FindTable(tableName, inMemory);
+  if (found != nullptr && InUse(*found)) return -static_cast<std::int32_t>(MOLVEX_OSEACCES);
+  std::unique_ptr<TDataTable> created;
+  TDataTable* target = &PrepareTable(found, tableName, true, inMemory, discardOnClose, created);
   target->CreateTable(params);
   if (created) tables_.push_back(std::move(created));
   table = target;

@@ -188,6 +188,11 @@ class TDataDirectory final {
   void SetTableStartHook(TTableStartHook hook) { tableStartHook_ = std::move(hook); }
 
  private:
+  // The table object an open or create works on: the one found, or a new
+  // one held in created until that work succeeds; set up with the open's
+  // options.
+  TDataTable& PrepareTable(TDataTable* found, std::string_view tableName, bool exclusive, bool inMemory,
+                           bool discardOnClose, std::unique_ptr<TDataTable>& created);
   // Remote and a request is to be sent.
   bool SendsRequests(bool localOnly) const { return IsRemote() && !localOnly; }
   std::vector<std::unique_ptr<TDataTable>>::iterator FindEntry(const TDataTable* table);
