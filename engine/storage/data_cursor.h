@@ -691,6 +691,9 @@ class TDataCursor {
   // Frees root and every page below it, depth first, to the current
   // index's free chain.
   void FreeIndexPages(std::uint32_t root);
+  // Frees every page of index n to its free chain and clears its root; the
+  // current index stays as it was.
+  void FreeIndexTree(std::uint8_t n);
 
   // Definition checks with this cursor's table and database names
   // (table_definition_check.h). CheckTableDefinition also wants an

@@ -328,19 +328,7 @@ void TDataCursor::DeleteIndexByNumber(std::uint8_t n, bool compact) {
     RaiseTableError(MOLVEX_INVALIDINDEXNAME, {}, std::to_string(n));
   {
     TWriteSection section(*Table);
-    const std::uint32_t root = index.RootPageNumber(n);
-    if (root != 0) {
-      const std::uint8_t saved = IndexNumber;
-      IndexNumber = n;
-      try {
-        FreeIndexPages(root);
-      } catch (...) {
-        IndexNumber = saved;
-        throw;
-      }
-      IndexNumber = saved;
-      index.SetRootPage(n, 0);
-    }
+    FreeIndexTree(n);
     index.DeleteIndex(n, compact);
     FinishIndexChange();
   }
@@ -376,6 +364,23 @@ void TDataCursor::SetIndexNameAndFields(std::uint8_t n, const TIndexDesc& descri
   }
   UpdateCounts();
   if (n == IndexNumber) LoadIndexInfo();
+}
+
+void TDataCursor::FreeIndexTree(std::uint8_t n) {
+  TIndexFile& index = Table->IndexFile();
+  const std::uint32_t root = index.RootPageNumber(n);
+  if (root == 0) return;
+  // The pages go to the free chain of the index they belong to.
+  const std::uint8_t saved = IndexNumber;
+  IndexNumber = n;
+  try {
+    FreeIndexPages(root);
+  } catch (...) {
+    IndexNumber = saved;
+    throw;
+  }
+  IndexNumber = saved;
+  index.SetRootPage(n, 0);
 }
 
 void TDataCursor::FreeIndexPages(std::uint32_t root) {

@@ -166,11 +166,7 @@ void TDataCursor::BuildIndex(std::uint8_t slot) {
     std::exception_ptr failure = std::current_exception();
     try {
       IndexNumber = slot;
-      const std::uint32_t root = index.RootPageNumber(slot);
-      if (root != 0) {
-        FreeIndexPages(root);
-        index.SetRootPage(slot, 0);
-      }
+      FreeIndexTree(slot);
       index.DeleteIndex(slot, true);
       if (!descriptor.Temporary()) FinishIndexChange();
     } catch (...) {

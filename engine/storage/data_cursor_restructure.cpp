@@ -259,19 +259,7 @@ bool TDataCursor::RebuildTableIndexes(const TRestructureDefinition& definition,
     if (TextIndexParamsDiffer(TextParams, textParams, definition.LanguageId, definition.SortId) ||
         TextIndexChanged(oldText, definition)) {
       marked[kSysTextSlot] = true;
-      const std::uint32_t root = index.RootPageNumber(kSysTextSlot);
-      if (root != 0) {
-        const std::uint8_t saved = IndexNumber;
-        IndexNumber = kSysTextSlot;
-        try {
-          FreeIndexPages(root);
-        } catch (...) {
-          IndexNumber = saved;
-          throw;
-        }
-        IndexNumber = saved;
-        index.SetRootPage(kSysTextSlot, 0);
-      }
+      FreeIndexTree(kSysTextSlot);
       TIndexDesc text = definition.TextIndex;
       if (HasKeyFields(text)) text.SetKeyLength(kSysTextKeyLength);
       SetIndexDescriptor(kSysTextSlot, text);
