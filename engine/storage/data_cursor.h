@@ -1339,7 +1339,8 @@ class TDataCursor {
   // Whether an open reply carries the table state, by the server's version
   // and the table's counts.
   bool OpenReplyHasTableState() const;
-  void ReadCursorStateFrom(TReplyValues& reply);
+  // kept: from the cursor's kept record-block reply.
+  void ReadCursorStateFrom(TReplyValues& reply, bool kept = false);
   void LoadTextIndexParamsRemote();
   void ReadClosedHeaderRemote(TDataHeader& header);
   // The remote bodies of navigation, bookmarks, locks and flushes.
@@ -1428,6 +1429,12 @@ class TDataCursor {
   void AddTableDefinitionRemote(const TTableDefinition& definition);
   void CreateTableRemote(const TTableDefinition& definition);
   void RestructureTableRemote(const TRestructureDefinition& definition);
+  // Index definition: the request with the caller's descriptor; after the
+  // server's answer the proxy's index header takes the same change (the
+  // add's definition with its key filled in, the delete's slot).
+  void AddIndexRemote(std::uint16_t code, const TIndexDesc& descriptor, const TIndexDesc& definition,
+                      bool wantProgress);
+  void DeleteIndexRemote(std::uint8_t slot, std::string_view name, bool compact);
 };
 
 // Leaves the cursor's navigation read section when the scope ends, also

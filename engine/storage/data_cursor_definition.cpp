@@ -303,7 +303,6 @@ void TDataCursor::DeleteIndex(std::string_view name, bool compact) {
   RequireOpen();
   CheckExclusive();
   CheckWritable();
-  if (IsRemote()) RaiseEngineError(MOLVEX_REMOTECONNECT, Directory->Session().ServerName());
   const TIndexHeader& header = Table->IndexFile().Header();
   const int count = std::min<int>(header.IndexCount(), kMaxSecondaryIndexes);
   int slot = -1;
@@ -311,8 +310,13 @@ void TDataCursor::DeleteIndex(std::string_view name, bool compact) {
     if (SameIndexName(header.Slot(s).Name(), name)) slot = s;
   }
   if (slot < 0) RaiseTableError(MOLVEX_INVALIDINDEXNAME, {}, TrimIndexName(name));
+  if (IsRemote()) return DeleteIndexRemote(static_cast<std::uint8_t>(slot), name, compact);
   DeleteIndexByNumber(static_cast<std::uint8_t>(slot), compact);
-  // Nothing changes when the primary was current and stayed so.
+  // Nothing changes when the primary was current and stayed so. A current
+  // primary that went turned slot 0 into physical order, whose visible
+  // records bitmap the switch builds: without it the cursor would show no
+  // records at all.
+  if (slot == kPrimarySlot && IndexNumber == kPrimarySlot) IndexNumber = kNoIndex;
   SetIndexName("");
   SetToBegin();
 }

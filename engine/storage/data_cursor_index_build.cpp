@@ -19,6 +19,7 @@
 #include "engine/storage/data_table.h"
 #include "engine/storage/index_file.h"
 #include "engine/storage/record.h"
+#include "engine/storage/remote_protocol.h"
 #include "engine/storage/table_definition_check.h"
 #include "engine/storage/table_restructure.h"
 #include "engine/support/engine_error.h"
@@ -84,12 +85,12 @@ TIndexDesc TDataCursor::IndexDefinitionWithKey(const TIndexDesc& descriptor, std
   return definition;
 }
 
-void TDataCursor::AddPrimaryIndex(const TIndexDesc& descriptor, bool /*wantProgress*/) {
+void TDataCursor::AddPrimaryIndex(const TIndexDesc& descriptor, bool wantProgress) {
   RequireOpen();
   CheckExclusive();
   CheckWritable();
-  if (IsRemote()) RaiseEngineError(MOLVEX_REMOTECONNECT, Directory->Session().ServerName());
   const TIndexDesc definition = IndexDefinitionWithKey(descriptor, kPrimaryIndexName, false);
+  if (IsRemote()) return AddIndexRemote(REQUEST_ADDPRIMARYINDEX, descriptor, definition, wantProgress);
   TIndexFile& index = Table->IndexFile();
   {
     TBuildSection section(*Table, false, ReadOnlyFiles);
@@ -101,16 +102,16 @@ void TDataCursor::AddPrimaryIndex(const TIndexDesc& descriptor, bool /*wantProgr
   SetToBegin();
 }
 
-void TDataCursor::AddSecondaryIndex(const TIndexDesc& descriptor, bool /*wantProgress*/) {
+void TDataCursor::AddSecondaryIndex(const TIndexDesc& descriptor, bool wantProgress) {
   RequireOpen();
   const bool temporary = descriptor.Temporary();
   if (!temporary) {
     CheckExclusive();
     CheckWritable();
   }
-  if (IsRemote()) RaiseEngineError(MOLVEX_REMOTECONNECT, Directory->Session().ServerName());
   const std::string name(TrimIndexName(descriptor.Name()));
   const TIndexDesc definition = IndexDefinitionWithKey(descriptor, name, true);
+  if (IsRemote()) return AddIndexRemote(REQUEST_ADDSECONDARYINDEX, descriptor, definition, wantProgress);
   TIndexFile& index = Table->IndexFile();
   {
     TBuildSection section(*Table, temporary, Exclusive || ReadOnlyFiles);

@@ -86,8 +86,17 @@ void TDataCursor::SetIndexName(std::string_view name) {
 void TDataCursor::SetIndexNumber(std::uint8_t n) {
   if (!Active || n == IndexNumber) return;
   // A server selects indexes by name; the index header is its image.
+  // Physical order is the primary slot of a table with only the internal
+  // primary index, whose name is empty. Over a table with a primary index
+  // of its own no name selects physical order, so 255 is refused there
+  // rather than answered with the primary's order.
   if (IsRemote()) {
-    if (n == kPrimarySlot || n <= GetIndexCount()) return SetIndexNameRemote(Table->IndexFile().Header().Slot(n).Name());
+    if (n == kNoIndex) {
+      if (IsPhysicalOrder()) return;
+      if (Table->IndexFile().InternalPrimary()) return SetIndexNameRemote({});
+    } else if (n == kPrimarySlot || n <= GetIndexCount()) {
+      return SetIndexNameRemote(Table->IndexFile().Header().Slot(n).Name());
+    }
     RaiseTableError(MOLVEX_INVALIDINDEXNAME, {}, std::to_string(n));
   }
   SyncWithTable();

@@ -272,11 +272,11 @@ void TDataCursor::ReadFieldDescriptors(TReplyValues& reply) {
   remoteExpressions_ = std::move(trees);
 }
 
-void TDataCursor::ReadCursorStateFrom(TReplyValues& reply) {
+void TDataCursor::ReadCursorStateFrom(TReplyValues& reply, bool kept) {
   const std::int32_t sequence = reply.Int32();
   const std::int32_t recordNumber = reply.Int32();
   const std::int32_t count = reply.Int32();
-  if (Table != nullptr) Table->LoadCountersRemote(reply);
+  if (Table != nullptr) Table->LoadCountersRemote(reply, kept);
   std::array<std::uint8_t, kKeyBufferSize> bookmark{};
   reply.Read(bookmark.data(), bookmark.size());
   const bool bof = reply.Bool();
@@ -338,7 +338,7 @@ std::size_t TDataCursor::SavedReplyRemaining() const {
 void TDataCursor::ReadSavedCursorState() {
   TBufferReplyValues values =
       SavedValues(SavedReply, SavedReplyLength, SavedReplyPosition, Directory->Session().ServerName());
-  ReadCursorStateFrom(values);
+  ReadCursorStateFrom(values, true);
 }
 
 // --- Header of a closed table ------------------------------------------------------------

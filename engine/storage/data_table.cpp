@@ -531,17 +531,22 @@ void TDataTable::LoadHeaderRemote(TReplyValues& reply, std::int64_t serverVersio
   readOnlyFile_ = readOnlyFile;
 }
 
-void TDataTable::LoadCountersRemote(TReplyValues& reply) {
+void TDataTable::LoadCountersRemote(TReplyValues& reply, bool kept) {
   const std::int32_t highest = reply.Int32();
   const std::int32_t lastAutoInc = reply.Int32();
   const double lastUpdate = reply.Double();
-  const std::int32_t active = reply.Int32();
-  if (highest < 0 || highest == INT32_MAX || active < 0) reply.RaiseDamaged();
+  if (highest < 0 || highest == INT32_MAX) reply.RaiseDamaged();
+  // The last value, checked by the index file before the header takes the
+  // others.
+  if (kept) {
+    indexFile_->ReceiveCursorRecordCount(reply);
+  } else {
+    indexFile_->ReceiveRecordCount(reply);
+  }
   TDataHeader& header = dataFile_->MutableHeader();
   header.SetNextRecordNumber(highest + 1);
   header.SetLastAutoIncValue(lastAutoInc);
   header.SetLastUpdate(lastUpdate - kLastUpdateBias);
-  indexFile_->ReceiveRecordCount(active);
 }
 
 }  // namespace molvex

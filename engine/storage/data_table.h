@@ -264,8 +264,9 @@ class TDataTable final : public TTableOwner {
   // A count refresh: the highest record number (4), the last
   // auto-increment value (4), the last update (8, counted from the
   // protocol's day 0, which lies 693,594 days before the header's) and the
-  // active-record count (4).
-  void LoadCountersRemote(TReplyValues& reply);
+  // active-record count (4). kept: the values come from the cursor's kept
+  // record-block reply.
+  void LoadCountersRemote(TReplyValues& reply, bool kept = false);
 
   // Where the files' verify and repair lines go (nowhere by default).
   void SetVerifyLog(TVerifyLogFunction log) { verifyLog_ = std::move(log); }

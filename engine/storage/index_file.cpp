@@ -9,6 +9,7 @@
 #include "engine/storage/index_header_check.h"
 #include "engine/storage/index_page.h"
 #include "engine/storage/lock_layout.h"
+#include "engine/storage/remote_reply_values.h"
 #include "engine/storage/table_owner.h"
 #include "engine/support/collation.h"
 #include "engine/support/data_types.h"
@@ -466,7 +467,9 @@ void TIndexFile::AddIndex(const TIndexDesc& definition) {
     }
   }
   CheckDefinition(definition, name, true);
-  if (temporary && temporaryFile_ == nullptr) OpenTemporaryIndexFile();
+  // A remote table's image only names the index: its pages are the server's.
+  const bool remote = owner_ != nullptr && owner_->IsRemote();
+  if (temporary && temporaryFile_ == nullptr && !remote) OpenTemporaryIndexFile();
 
   const int slot = count + 1;
   TIndexDesc& d = header_.Slot(slot);
@@ -688,5 +691,13 @@ void TIndexFile::ReceiveHeader(const std::uint8_t* image) {
   header_.Load(image);
   header_.SetModified(false);
 }
+
+void TIndexFile::ReceiveRecordCount(TReplyValues& reply) {
+  const std::int32_t count = reply.Int32();
+  if (count < 0) reply.RaiseDamaged();
+  header_.SetRecordCount(count);
+}
+
+void TIndexFile::ReceiveCursorRecordCount(TReplyValues& kept) { ReceiveRecordCount(kept); }
 
 }  // namespace molvex

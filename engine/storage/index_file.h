@@ -51,6 +51,7 @@ namespace molvex {
 
 class TDataCursor;
 class TPage;
+class TReplyValues;
 class TTableOwner;
 struct TIndexCheckContext;
 
@@ -126,11 +127,14 @@ class TIndexFile : public TFileHandler, public TPageStore {
   const TIndexHeader& Header() const { return header_; }
   bool HeaderModified() const { return header_.Modified(); }
 
-  // Remote tables: the server's 4,096-byte header image, and the
-  // active-record count of a count refresh (the table reads and checks
-  // both from the reply).
+  // Remote tables: the server's 4,096-byte header image (the table reads
+  // and checks it from the reply), and the active-record count of a count
+  // refresh, read as the next value of a reply (ReceiveRecordCount) or of
+  // the cursor's kept record-block reply (ReceiveCursorRecordCount). A
+  // negative count raises 15002 and changes nothing.
   void ReceiveHeader(const std::uint8_t* image);
-  void ReceiveRecordCount(std::int32_t count) { header_.SetRecordCount(count); }
+  void ReceiveRecordCount(TReplyValues& reply);
+  void ReceiveCursorRecordCount(TReplyValues& kept);
 
   // --- Counters --------------------------------------------------------------
   std::uint32_t GetChangeCount() const { return header_.ChangeCount(); }

@@ -343,6 +343,14 @@ std::int32_t TExpToken::WriteChunks(std::vector<std::uint8_t>& output, std::int3
 }
 
 std::int32_t TExpToken::ReadRecord(std::span<const std::uint8_t> input, std::int32_t position) {
+  return ReadChunks(input, position, false);
+}
+
+std::int32_t TExpToken::ReadLinkedRecord(std::span<const std::uint8_t> input, std::int32_t position) {
+  return ReadChunks(input, position, true);
+}
+
+std::int32_t TExpToken::ReadChunks(std::span<const std::uint8_t> input, std::int32_t position, bool linked) {
   ReadPosition = position;
   TChunkReader r(input, position, ReadPosition);
 
@@ -373,15 +381,17 @@ std::int32_t TExpToken::ReadRecord(std::span<const std::uint8_t> input, std::int
   Decimals = r.Byte("decimals");
   const std::int32_t leftOffset = r.Int32("left offset");
   const std::int32_t rightOffset = r.Int32("right offset");
-  const std::int32_t argumentCount = r.Int32("argument count");
-  const std::int32_t argumentsOffset = r.Int32("arguments offset");
+  const std::int32_t thirdOffset = linked ? r.Int32("third offset") : 0;
+  const std::int32_t argumentCount = linked ? 0 : r.Int32("argument count");
+  const std::int32_t argumentsOffset = linked ? 0 : r.Int32("arguments offset");
   const std::int32_t end = ReadPosition;
 
   // Parts of the tree lie behind the record that names them.
   const auto validOffset = [&](std::int32_t offset) {
     return offset == 0 || (offset >= end && static_cast<std::size_t>(offset) < input.size());
   };
-  if (!validOffset(leftOffset) || !validOffset(rightOffset) || !validOffset(argumentsOffset))
+  if (!validOffset(leftOffset) || !validOffset(rightOffset) || !validOffset(thirdOffset) ||
+      !validOffset(argumentsOffset))
     r.Fail("offset outside the buffer");
   // Every argument needs a record of its own in the bytes that are left.
   const std::size_t left = input.size() - static_cast<std::size_t>(end);
@@ -389,6 +399,7 @@ std::int32_t TExpToken::ReadRecord(std::span<const std::uint8_t> input, std::int
     r.Fail("argument count exceeds the data");
   LeftOffset = leftOffset;
   RightOffset = rightOffset;
+  ThirdOffset = thirdOffset;
   ArgumentsOffset = argumentsOffset;
   Arguments.assign(static_cast<std::size_t>(argumentCount), nullptr);
   return end;

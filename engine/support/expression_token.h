@@ -157,9 +157,13 @@ class TExpToken final {
   // checked against the input; a record that breaks any of them raises
   // 15002 (MOLVEX_UNCOMPRESS) and allocates nothing sized by the bad value.
   std::int32_t ReadRecord(std::span<const std::uint8_t> input, std::int32_t position);
+  // The same for a linked-form record: ThirdOffset in place of the argument
+  // count and offset; the argument list stays empty.
+  std::int32_t ReadLinkedRecord(std::span<const std::uint8_t> input, std::int32_t position);
 
  private:
   std::int32_t WriteChunks(std::vector<std::uint8_t>& output, std::int32_t position, bool linked);
+  std::int32_t ReadChunks(std::span<const std::uint8_t> input, std::int32_t position, bool linked);
 };
 
 }  // namespace molvex

@@ -453,23 +453,49 @@ namespace {
 
 class TTreeReader {
  public:
-  TTreeReader(std::span<const std::uint8_t> input, const TExpressionTreeLimits& limits)
-      : input_(input), limits_(limits) {}
+  TTreeReader(std::span<const std::uint8_t> input, const TExpressionTreeLimits& limits, bool linked = false)
+      : input_(input), limits_(limits), linked_(linked) {}
 
   // Reads the subtree whose record starts at position; position moves past
-  // the subtree.
+  // the subtree. In the linked form any node may carry links (the moved
+  // arguments): its shape is checked once the arguments are back in their
+  // lists (CheckTree).
   TExpToken* ReadSubtree(std::int32_t& position, int depth) {
     if (depth > limits_.MaxDepth) Fail(position, "tree nested too deeply");
     if (++nodes_ > limits_.MaxNodes) Fail(position, "tree has too many nodes");
     TExpTreeGuard node(NewExpressionNode());
     const std::int32_t start = position;
-    position = node->ReadRecord(input_, position);
-    CheckShape(*node.get(), start);
+    if (linked_) {
+      position = node->ReadLinkedRecord(input_, position);
+      if (!IsKnownNodeCode(node->Kind, node->Code)) Fail(start, "unknown node kind or code");
+    } else {
+      position = node->ReadRecord(input_, position);
+      CheckShape(*node.get(), start);
+    }
     if (node->LeftOffset != 0) node->Left = ReadSubtree(position, depth + 1);
     if (node->RightOffset != 0) node->Right = ReadSubtree(position, depth + 1);
+    if (node->ThirdOffset != 0) node->Third = ReadSubtree(position, depth + 1);
     if (node->ArgumentsOffset != 0)
       for (TExpToken*& argument : node->Arguments) argument = ReadSubtree(position, depth + 1);
     return node.Release();
+  }
+
+  // The argument-list shape of every node of a tree rebuilt from the linked
+  // form (offset 0: the positions are gone by then).
+  void CheckTree(const TExpToken* node) const {
+    if (node == nullptr) return;
+    if (node->Third != nullptr) Fail(0, "a third link outside IF");
+    if (std::find(node->Arguments.begin(), node->Arguments.end(), nullptr) != node->Arguments.end())
+      Fail(0, "an argument is missing");
+    CheckShape(*node, 0, node->Left != nullptr, node->Right != nullptr);
+    CheckTree(node->Left);
+    CheckTree(node->Right);
+    for (const TExpToken* argument : node->Arguments) CheckTree(argument);
+  }
+
+  [[noreturn]] void Fail(std::int32_t position, const char* what) const {
+    RaiseEngineError(MOLVEX_UNCOMPRESS, {}, {}, {}, {}, {}, {},
+                     "expression record at offset " + std::to_string(position) + ": " + what);
   }
 
  private:
@@ -477,10 +503,12 @@ class TTreeReader {
   // later walks into a missing operand.
   void CheckShape(const TExpToken& node, std::int32_t start) const {
     if (!IsKnownNodeCode(node.Kind, node.Code)) Fail(start, "unknown node kind or code");
-    const bool left = node.LeftOffset != 0;
-    const bool right = node.RightOffset != 0;
+    if ((node.ArgumentCount() > 0) != (node.ArgumentsOffset != 0)) Fail(start, "arguments without their offset");
+    CheckShape(node, start, node.LeftOffset != 0, node.RightOffset != 0);
+  }
+
+  void CheckShape(const TExpToken& node, std::int32_t start, bool left, bool right) const {
     const int count = node.ArgumentCount();
-    if ((count > 0) != (node.ArgumentsOffset != 0)) Fail(start, "arguments without their offset");
     bool valid = false;
     switch (node.Kind) {
       case nkUnary:
@@ -505,15 +533,93 @@ class TTreeReader {
     if (!valid) Fail(start, "operands do not fit the node's kind");
   }
 
-  [[noreturn]] void Fail(std::int32_t position, const char* what) const {
-    RaiseEngineError(MOLVEX_UNCOMPRESS, {}, {}, {}, {}, {}, {},
-                     "expression record at offset " + std::to_string(position) + ": " + what);
-  }
-
   std::span<const std::uint8_t> input_;
   const TExpressionTreeLimits& limits_;
+  bool linked_;
   int nodes_ = 0;
 };
+
+// Whether a node uses its Right link for an operand of its own (as opposed
+// to the next argument of the linked form hung there).
+bool OwnsRightLink(const TExpToken* node) {
+  return node->Kind == nkBinary || node->Kind == nkPartialCompare;
+}
+
+[[noreturn]] void RaiseNotUnlinkable(const char* what) {
+  RaiseEngineError(MOLVEX_UNCOMPRESS, {}, {}, {}, {}, {}, {}, std::string("linked expression: ") + what);
+}
+
+void UnlinkNode(TExpToken* node);
+
+// The inverse of LinkArguments: the links go back into the argument list,
+// then the arguments the link step recursed into are unlinked in turn.
+// Every node stays owned exactly once, also when this raises.
+void UnlinkArguments(TExpToken* node, const TLinkPlan& plan) {
+  std::vector<TExpToken*> arguments;
+  const auto put = [&](int index, TExpToken* argument) {
+    if (argument == nullptr) return;
+    if (arguments.size() <= static_cast<std::size_t>(index)) arguments.resize(static_cast<std::size_t>(index) + 1);
+    arguments[static_cast<std::size_t>(index)] = argument;
+  };
+  TExpToken* left = node->Left;
+  TExpToken* right = node->Right;
+  TExpToken* third = node->Third;
+  if (left != nullptr && plan.Left < 0) RaiseNotUnlinkable("a left link the function has no use for");
+  if (third != nullptr && plan.Third < 0) RaiseNotUnlinkable("a third link outside IF");
+  if (!plan.Chain && right != nullptr && plan.Right < 0)
+    RaiseNotUnlinkable("a right link the function has no use for");
+  if (plan.Chain) {
+    // Items hang on each other's Right links; an item with a Right operand
+    // of its own can only be the last.
+    int index = kInFirstItem;
+    std::vector<TExpToken*> items;
+    for (TExpToken* item = right; item != nullptr; item = OwnsRightLink(item) ? nullptr : item->Right) {
+      items.push_back(item);
+    }
+    for (TExpToken* item : items) {
+      if (!OwnsRightLink(item)) item->Right = nullptr;
+      put(index++, item);
+    }
+  } else {
+    if (plan.RightRight >= 0 && right != nullptr && !OwnsRightLink(right) && right->Right != nullptr) {
+      put(plan.RightRight, right->Right);
+      right->Right = nullptr;
+    }
+    if (right != nullptr) put(plan.Right, right);
+  }
+  put(plan.Left, left);
+  put(plan.Third, third);
+  node->Left = nullptr;
+  node->Right = nullptr;
+  node->Third = nullptr;
+  // An argument the writer left out (a hole before a later one) has no
+  // place in the list; the nodes kept are freed with the node.
+  node->Arguments = std::move(arguments);
+  for (int i : plan.Recurse) {
+    if (i >= 0 && static_cast<std::size_t>(i) < node->Arguments.size()) UnlinkNode(node->Arguments[static_cast<std::size_t>(i)]);
+  }
+}
+
+void UnlinkNode(TExpToken* node) {
+  if (node == nullptr) return;
+  switch (node->Kind) {
+    case nkUnary:
+      UnlinkNode(node->Left);
+      return;
+    case nkBinary:
+      UnlinkNode(node->Left);
+      UnlinkNode(node->Right);
+      return;
+    case nkFunction:
+    case nkPredicate: {
+      TLinkPlan plan;
+      if (LinkPlanOf(*node, plan)) UnlinkArguments(node, plan);
+      return;
+    }
+    default:
+      return;
+  }
+}
 
 }  // namespace
 
@@ -527,6 +633,18 @@ std::int32_t ReadExpressionTree(const std::uint8_t* data, std::size_t size, TExp
   TTreeReader reader(std::span<const std::uint8_t>(data, size), limits);
   std::int32_t position = 0;
   tree = reader.ReadSubtree(position, 1);
+  return position;
+}
+
+std::int32_t ReadLinkedExpressionTree(const std::uint8_t* data, std::size_t size, TExpToken*& tree) {
+  if (data == nullptr || size == 0) return 0;
+  const TExpressionTreeLimits limits{};
+  TTreeReader reader(std::span<const std::uint8_t>(data, size), limits, true);
+  std::int32_t position = 0;
+  TExpTreeGuard read(reader.ReadSubtree(position, 1));
+  UnlinkNode(read.get());
+  reader.CheckTree(read.get());
+  tree = read.Release();
   return position;
 }
 

@@ -134,4 +134,13 @@ std::int32_t ReadExpressionTree(const std::uint8_t* data, std::size_t size, TExp
 std::int32_t ReadExpressionTree(const std::uint8_t* data, std::size_t size, TExpToken*& tree,
                                 const TExpressionTreeLimits& limits);
 
+// The inverse of WriteLinkedExpressionTree after LinkFunctionArguments: a
+// linked-form tree is read with the same checks and its links put back
+// into argument lists, so that the result is an argument-list-form tree
+// (what an old server does with a filter). Links that no argument of the
+// node's function could have left, a missing argument, or arguments the
+// linked form did not carry (those of functions the linking step does not
+// enter) raise 15002 after giving back the nodes read.
+std::int32_t ReadLinkedExpressionTree(const std::uint8_t* data, std::size_t size, TExpToken*& tree);
+
 }  // namespace molvex

@@ -5,19 +5,23 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "engine/storage/data_cursor.h"
+#include "engine/storage/data_table.h"
 #include "engine/storage/filter.h"
 #include "engine/storage/remote_protocol.h"
 #include "engine/storage/tests/data_cursor_helpers.h"
 #include "engine/storage/tests/remote_cursor_bench.h"
 #include "engine/storage/tests/remote_server_helpers.h"
+#include "engine/support/char_set.h"
 #include "engine/support/engine_error.h"
 #include "engine/support/expression_tree.h"
+#include "engine/support/language_string_list.h"
 #include "engine/support/little_endian.h"
 
 namespace lumora::testing {
@@ -161,8 +165,10 @@ TFilterRun RunFilters(TDataCursor& c) {
   return run;
 }
 
-TEST(RemoteFilters, ExpressionAndCallbackFiltersAgreeWithTheLocalCursor) {
-  TRemoteCursorBench bench(30800);
+class RemoteFilters : public ::testing::TestWithParam<std::int64_t> {};
+
+TEST_P(RemoteFilters, ExpressionAndCallbackFiltersAgreeWithTheLocalCursor) {
+  TRemoteCursorBench bench(GetParam());
   bench.Local.CreateTable("bib", CursorTableParams(), 8, {2});
   TFilterRun local;
   {
@@ -182,6 +188,9 @@ TEST(RemoteFilters, ExpressionAndCallbackFiltersAgreeWithTheLocalCursor) {
   EXPECT_FALSE(through.asked.empty());
   for (std::uint32_t n : through.asked) EXPECT_NE(n, 2u);
 }
+
+// 30300 sends expression trees in the linked form.
+INSTANTIATE_TEST_SUITE_P(ServerVersions, RemoteFilters, ::testing::Values(30300, 31100));
 
 TEST(RemoteTables, RepairProgressAndLogArriveThroughServerCallbacks) {
   struct TLines {
@@ -245,6 +254,147 @@ TEST(RemoteTables, EmptyRenameAndDeleteGoThroughTheServer) {
   EXPECT_EQ(openCode("spare"), MOLVEX_OSENOENT);
 }
 
+TEST(RemoteTables, CopyThroughTheServerOpensLocallyLikeALocalCopy) {
+  for (bool copyIndexes : {false, true}) {
+    TRemoteCursorBench bench;
+    bench.Local.CreateTable("bib", CursorTableParams(true), 7, {3});
+    const auto copy = [copyIndexes](TDataCursor& c, std::string_view target) {
+      std::vector<int> progress;
+      c.Open();
+      c.CopyProgressCallback = [&progress](TDataCursor*, int percent) {
+        progress.push_back(percent);
+        return true;
+      };
+      c.CopyTable("", target, true, copyIndexes);
+      c.Close(false);
+      return progress;
+    };
+    std::vector<int> local;
+    {
+      auto cursor = bench.Local.NewCursor("bib");
+      local = copy(*cursor, "nearcopy");
+    }
+    auto remote = bench.NewCursor("bib");
+    EXPECT_EQ(copy(*remote, "farcopy"), local) << copyIndexes;
+    EXPECT_FALSE(local.empty());
+
+    auto original = bench.Local.OpenCursor("bib");
+    auto mine = bench.Local.OpenCursor("nearcopy");
+    auto theirs = bench.Local.OpenCursor("farcopy");
+    EXPECT_EQ(Ids(*theirs), Ids(*original)) << copyIndexes;
+    EXPECT_EQ(theirs->GetIndexCount(), mine->GetIndexCount()) << copyIndexes;
+    EXPECT_EQ(theirs->IsPhysicalOrder(), !copyIndexes);
+    if (copyIndexes) {
+      original->SetIndexName("ByTitle");
+      theirs->SetIndexName("ByTitle");
+      EXPECT_EQ(Ids(*theirs), Ids(*original));
+    }
+    // The BLOBs came along.
+    std::vector<std::uint8_t> record(theirs->RecordSize, 0);
+    theirs->SetToBegin();
+    ASSERT_EQ(theirs->GetNextRecord(record.data()), 0);
+    std::vector<std::uint8_t> first(original->RecordSize, 0);
+    original->SetToBegin();
+    ASSERT_EQ(original->GetNextRecord(first.data()), 0);
+    EXPECT_EQ(Memo(*theirs, record.data()), Memo(*original, first.data()));
+  }
+}
+
+TEST(RemoteTables, TextIndexParametersComeFromTheServerFrom30400) {
+  for (std::int64_t version : {30300, 30400}) {
+    TRemoteCursorBench bench(version);
+    bench.Local.CreateTable("bib", CursorTableParams(true), 2);
+    TLanguageStringList words;
+    words.SetSorted(true);
+    words.Add("und");
+    words.Add("der");
+    {
+      auto owner = bench.Local.NewCursor("bib");
+      owner->SetExclusive(true);
+      owner->Open();
+      owner->SetTextIndexParams(&words, StringToCharSet(" ;"), StringToCharSet("abc#"));
+      owner->Close(false);
+    }
+    auto local = bench.Local.OpenCursor("bib");
+    auto remote = bench.OpenCursor("bib");
+    remote->LoadTextIndexParams();
+    std::vector<std::string> expected, got;
+    for (std::size_t i = 0; i < local->GetStopWords().Count(); ++i) expected.push_back(local->GetStopWords().Strings(i));
+    for (std::size_t i = 0; i < remote->GetStopWords().Count(); ++i) got.push_back(remote->GetStopWords().Strings(i));
+    TCharSet space, include;
+    remote->GetSpaceChars(space);
+    remote->GetIncludeChars(include);
+    const std::vector<std::uint16_t> codes = bench.Server.Requests();
+    const auto asked = std::count(codes.begin(), codes.end(), REQUEST_TEXTINDEXPARAMS);
+    if (version >= kServerVersionLockProtocol) {
+      EXPECT_EQ(asked, 1);
+      EXPECT_EQ(got, (std::vector<std::string>{"der", "und"}));
+      EXPECT_EQ(got, expected);
+      EXPECT_EQ(CharSetToString(space), " ;");
+      EXPECT_EQ(CharSetToString(include), "#abc");
+    } else {
+      // Older servers keep no parameters: the defaults, without a request.
+      EXPECT_EQ(asked, 0);
+      EXPECT_EQ(got.size(), 22u);
+      EXPECT_EQ(CharSetToString(space), CharSetToString(DefaultSpaceChars));
+    }
+  }
+}
+
+TEST(RemoteTables, SetIndexNumber255GivesPhysicalOrderLikeALocalCursor) {
+  TRemoteCursorBench bench;
+  TTableCreateParams params = CursorTableParams();
+  params.PrimaryIndex = TIndexDesc{};
+  bench.Local.CreateTable("bib", params, 5, {2});
+  const auto run = [](TDataCursor& c) {
+    std::vector<std::string> trace;
+    c.SetIndexName("ByTitle");
+    c.SetIndexNumber(kNoIndex);
+    trace.push_back(std::to_string(c.IsPhysicalOrder()) + " " + std::to_string(c.GetRecordCount()) + " " +
+                    std::to_string(c.GetBookmarkSize()));
+    for (std::int32_t id : Ids(c)) trace.push_back(std::to_string(id));
+    c.SetIndexNumber(1);
+    trace.push_back(c.IndexName);
+    return trace;
+  };
+  auto local = bench.Local.OpenCursor("bib");
+  auto remote = bench.OpenCursor("bib");
+  EXPECT_EQ(run(*remote), run(*local));
+
+  // Over a primary index of its own no request selects physical order.
+  bench.Local.CreateTable("keyed", CursorTableParams(), 2);
+  auto keyed = bench.OpenCursor("keyed");
+  try {
+    keyed->SetIndexNumber(kNoIndex);
+    ADD_FAILURE() << "no error";
+  } catch (const EMolvexEngineError& e) {
+    EXPECT_EQ(e.ErrorCode(), MOLVEX_INVALIDINDEXNAME);
+  }
+  EXPECT_EQ(keyed->IndexNumber, kPrimarySlot);
+}
+
+TEST(RemoteRequestBytes, TextIndexParametersGoAsCountWordsAndBothSets) {
+  TRemoteCursorBench bench;
+  bench.Local.CreateTable("bib", CursorTableParams(true), 1);
+  auto c = bench.OpenCursor("bib");
+  TLanguageStringList words;
+  words.Add("the");
+  words.Add("a");
+  // Sent behind a request whose server reads only the id.
+  c->BeginRemoteRequest(REQUEST_TEXTINDEXPARAMS);
+  c->SendTextIndexParams(&words, StringToCharSet(";, "), StringToCharSet("x"));
+  c->CompleteRemoteRequest();
+  c->BeginRemoteRequest(REQUEST_TEXTINDEXPARAMS);
+  c->SendTextIndexParams(nullptr, TCharSet{}, TCharSet{});
+  c->CompleteRemoteRequest();
+  const auto sent = bench.Server.RequestMessages(REQUEST_TEXTINDEXPARAMS);
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[0], Message(REQUEST_TEXTINDEXPARAMS, {Int32Value(c->RemoteCursorId), Int32Value(2), TextValue("the"),
+                                                       TextValue("a"), TextValue(" ,;"), TextValue("x")}));
+  EXPECT_EQ(sent[1], Message(REQUEST_TEXTINDEXPARAMS,
+                             {Int32Value(c->RemoteCursorId), Int32Value(-1), TextValue(""), TextValue("")}));
+}
+
 // --- Request bytes, laid out from the request tables -------------------------------
 
 Bytes StateValues(TDataCursor& c, std::vector<Bytes>& values) {
@@ -279,13 +429,8 @@ TEST(RemoteRequestBytes, ExpressionFilterTreeFormFollowsTheServerVersion) {
     TRemoteCursorBench bench(version);
     bench.Local.CreateTable("bib", CursorTableParams(), 2);
     auto c = bench.OpenCursor("bib");
-    TFilter* filter = nullptr;
-    try {
-      filter = c->AddFilter({}, std::string_view("UPPER(Title) = 'TITLE 1'"), nullptr, true, true, false, true,
-                            false, false);
-    } catch (const EMolvexEngineError&) {
-      // This loopback server reads no linked trees; the bytes went out.
-    }
+    TFilter* filter =
+        c->AddFilter({}, std::string_view("UPPER(Title) = 'TITLE 1'"), nullptr, true, true, false, true, false, false);
     const auto sent = bench.Server.RequestMessages(REQUEST_ADDEXPRFILTER);
     ASSERT_EQ(sent.size(), 1u);
     // The same tree written by the client's own expression, in the form
@@ -306,10 +451,9 @@ TEST(RemoteRequestBytes, ExpressionFilterTreeFormFollowsTheServerVersion) {
                                    {Int32Value(c->RemoteCursorId), Int32Value(length), Value(tree.data(), tree.size()),
                                     ByteValue(1), ByteValue(1), ByteValue(1)});
     EXPECT_EQ(sent[0], expected) << version;
-    if (version >= 30400) {
-      ASSERT_NE(filter, nullptr);
-      EXPECT_GT(filter->RemoteHandle, 0);
-    }
+    // Both forms are read back by the server.
+    ASSERT_NE(filter, nullptr);
+    EXPECT_GT(filter->RemoteHandle, 0);
   }
 }
 

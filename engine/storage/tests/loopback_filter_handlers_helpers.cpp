@@ -1,5 +1,6 @@
 // The loopback server's filter handlers: expression filters (trees of the
-// argument-list form, bound to the server cursor's columns), callback
+// argument-list form, or the linked form for servers before 30400, bound
+// to the server cursor's columns), callback
 // filters that ask the client through callback kind 1 whenever the server
 // evaluates them, and drop, activate and deactivate by handle.
 
@@ -44,14 +45,16 @@ void ServeAddExpressionFilter(TLoopbackCall& call) {
   const bool afterOthers = call.Bool();
   const bool costBased = call.Bool();
   const bool estimates = call.ServerVersion() >= kServerVersionBlobBuffers ? call.Bool() : false;
-  // This server reads the argument-list form only.
-  if (call.ServerVersion() < kServerVersionLockProtocol || length < 0 ||
-      static_cast<std::size_t>(length) != tree.size()) {
+  if (length < 0 || static_cast<std::size_t>(length) != tree.size())
     RaiseEngineError(MOLVEX_INVALIDFILTER, {}, {}, {}, cursor.TableName);
-  }
+  // Servers before 30400 receive the linked form: its links go back into
+  // argument lists before the tree is bound.
   TExpToken* read = nullptr;
-  ReadExpressionTree(tree.data(), tree.size(), read);
+  const bool linked = call.ServerVersion() < kServerVersionLockProtocol;
+  const std::int32_t used = linked ? ReadLinkedExpressionTree(tree.data(), tree.size(), read)
+                                   : ReadExpressionTree(tree.data(), tree.size(), read);
   TExpTreeGuard guard(read);
+  if (read == nullptr || used != length) RaiseEngineError(MOLVEX_INVALIDFILTER, {}, {}, {}, cursor.TableName);
   TCloneOptions options;
   TExpToken* bound =
       CloneExpression(read, &cursor, &TDataCursor::FetchColumnValue, options, cursor.LanguageId, cursor.SortId);

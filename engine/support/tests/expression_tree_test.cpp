@@ -300,6 +300,87 @@ TEST(ExpressionTree, ArgumentsThatCannotBeLinkedAreRefused) {
   EXPECT_THROW(WriteExpressionTree(gap.get(), buffer), EMolvexEngineError);
 }
 
+// The linked form read back: the tree that was linked, or a refusal (15002)
+// for a tree the form cannot carry (arguments of functions the link step
+// does not enter are not written), never another tree.
+TEST(ExpressionTree, LinkedTreesReadBackAsTheTreeOrNotAtAll) {
+  std::mt19937_64 rng(20261213);
+  std::vector<std::uint8_t> buffer;
+  int roundTrips = 0;
+  for (int i = 0; i < 3000; ++i) {
+    TExpTreeGuard tree(RandomExpressionTree(rng, 1 + i % 5));
+    TExpTreeGuard copy(CopyExpressionTree(tree.get()));
+    try {
+      LinkFunctionArguments(copy.get());
+    } catch (const EMolvexEngineError&) {
+      continue;  // no linked form to read
+    }
+    const std::int32_t length = WriteLinkedExpressionTree(copy.get(), buffer);
+    TExpTreeGuard read;
+    try {
+      ASSERT_EQ(ReadLinkedExpressionTree(buffer.data(), buffer.size(), read.Ref()), length) << i;
+    } catch (const EMolvexEngineError& e) {
+      ASSERT_EQ(e.ErrorCode(), MOLVEX_UNCOMPRESS) << i;
+      ASSERT_EQ(read.get(), nullptr) << i;
+      continue;
+    }
+    ASSERT_TRUE(SameExpression(tree.get(), read.get())) << i;
+    ++roundTrips;
+  }
+  EXPECT_GT(roundTrips, 1000);
+
+  // Every link of the table above comes back to its argument.
+  const auto roundTrip = [&](TExpToken* built) {
+    TExpTreeGuard original(built);
+    TExpTreeGuard linked(CopyExpressionTree(built));
+    LinkFunctionArguments(linked.get());
+    WriteLinkedExpressionTree(linked.get(), buffer);
+    TExpTreeGuard read;
+    ReadLinkedExpressionTree(buffer.data(), buffer.size(), read.Ref());
+    return SameExpression(original.get(), read.get());
+  };
+  EXPECT_TRUE(roundTrip(CallNode(nkFunction, fcReplace, {StringConstant("a"), StringConstant("b"), ColumnNode("t")})));
+  EXPECT_TRUE(roundTrip(CallNode(nkFunction, fcIf, {ColumnNode("flag"), CallNode(nkFunction, fcUpper, {ColumnNode("n")}),
+                                                    IntegerConstant(2)})));
+  EXPECT_TRUE(roundTrip(CallNode(nkFunction, fcSubstring, {ColumnNode("t"), IntegerConstant(2)})));
+  EXPECT_TRUE(roundTrip(CallNode(nkFunction, fcSubstring,
+                                 {ColumnNode("t"), OperatorNode(nkBinary, ocAdd, IntegerConstant(1), IntegerConstant(1))})));
+  EXPECT_TRUE(roundTrip(CallNode(nkPredicate, pcIn, {ColumnNode("x"), IntegerConstant(1), IntegerConstant(2),
+                                                     OperatorNode(nkBinary, ocAdd, ColumnNode("y"), IntegerConstant(3))})));
+  EXPECT_TRUE(roundTrip(CallNode(nkPredicate, pcBetween, {ColumnNode("x"), IntegerConstant(1), IntegerConstant(9)})));
+}
+
+TEST(ExpressionTree, LinkedTreesWithStrayLinksOrCutShortAreRefused) {
+  const auto refused = [](const std::vector<std::uint8_t>& bytes) {
+    TExpTreeGuard read;
+    try {
+      ReadLinkedExpressionTree(bytes.data(), bytes.size(), read.Ref());
+    } catch (const EMolvexEngineError& e) {
+      return e.ErrorCode() == MOLVEX_UNCOMPRESS && read.get() == nullptr;
+    }
+    return false;
+  };
+  std::vector<std::uint8_t> buffer;
+  // A column with a third link, and an UPPER with a right link: neither can
+  // come from linking an argument-list tree.
+  TExpTreeGuard column(ColumnNode("c"));
+  column->Third = IntegerConstant(1);
+  WriteLinkedExpressionTree(column.get(), buffer);
+  EXPECT_TRUE(refused(buffer));
+  TExpTreeGuard upper(CallNode(nkFunction, fcUpper, {}));
+  upper->Left = ColumnNode("n");
+  upper->Right = ColumnNode("m");
+  WriteLinkedExpressionTree(upper.get(), buffer);
+  EXPECT_TRUE(refused(buffer));
+
+  TExpTreeGuard tree(CallNode(nkPredicate, pcIn, {ColumnNode("x"), IntegerConstant(1), StringConstant("two")}));
+  LinkFunctionArguments(tree.get());
+  WriteLinkedExpressionTree(tree.get(), buffer);
+  for (std::size_t cut = 1; cut < buffer.size(); ++cut)
+    EXPECT_TRUE(refused(std::vector<std::uint8_t>(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(cut))))
+        << cut;
+}
+
 // ---- hostile buffers ----
 
 using TChunks = std::vector<std::vector<std::uint8_t>>;
