@@ -158,6 +158,22 @@ TEST(RemoteIndexParity, ClientSideChecksSendNothing) {
     EXPECT_EQ(std::count(codes.begin(), codes.end(), code), 0) << code;
 }
 
+TEST(RemoteIndexParity, TemporaryIndexOnASharedCursorServesItsOrder) {
+  TRemoteCursorBench bench;
+  bench.Local.CreateTable("bib", CursorTableParams(), 4);
+  auto c = bench.OpenCursor("bib");
+  TIndexDesc descriptor = IndexOver("Newest", {3}, false, true);
+  descriptor.SetTemporary(true);
+  c->AddSecondaryIndex(descriptor, false);
+  c->SetIndexName("Newest");
+  EXPECT_TRUE(c->KeyTemporary);
+  EXPECT_EQ(Ids(*c), "4 3 2 1 ");
+  // The server's table keeps no trace of it.
+  c->Close(false);
+  auto local = bench.Local.OpenCursor("bib");
+  EXPECT_FALSE(local->IndexExists("Newest"));
+}
+
 // --- Request bytes, laid out from the request table ----------------------------------
 
 TEST(RemoteIndexRequestBytes, AddAndDeleteCarryStateDescriptorAndFlags) {

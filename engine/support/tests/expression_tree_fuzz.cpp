@@ -1,5 +1,6 @@
-// Mutated and truncated serialised trees through ReadExpressionTree: no
-// crash, leak or out-of-bounds read, and every refusal is 15002.
+// Mutated and truncated serialised trees through ReadExpressionTree and
+// ReadLinkedExpressionTree: no crash, leak or out-of-bounds read, and every
+// refusal is 15002.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -36,6 +37,26 @@ void ReadTree(const std::uint8_t* data, std::size_t size) {
   ASSERT_TRUE(SameExpression(tree, reread.get()));
 }
 
+// The linked form: what is accepted is a sound argument-list tree.
+void ReadLinkedTree(const std::uint8_t* data, std::size_t size) {
+  TExpToken* tree = nullptr;
+  try {
+    ReadLinkedExpressionTree(data, size, tree);
+  } catch (const EMolvexEngineError& e) {
+    ++refused;
+    ASSERT_EQ(e.ErrorCode(), MOLVEX_UNCOMPRESS);
+    ASSERT_EQ(tree, nullptr);
+    return;
+  }
+  ++accepted;
+  TExpTreeGuard guard(tree);
+  std::vector<std::uint8_t> again;
+  WriteExpressionTree(tree, again);
+  TExpTreeGuard reread;
+  ReadExpressionTree(again.data(), again.size(), reread.Ref());
+  ASSERT_TRUE(SameExpression(tree, reread.get()));
+}
+
 }  // namespace
 }  // namespace molvex
 
@@ -59,6 +80,34 @@ TEST(ExpressionTreeFuzz, ReadExpressionTreeSurvivesMutatedBuffers) {
   }
   accepted = refused = 0;
   const std::size_t fed = lumora::testing::RunCorpusFuzz("expression_tree", seeds, lumora::fuzz::ExpressionTree);
+  EXPECT_EQ(accepted + refused, fed);
+  EXPECT_GT(refused, 0u);
+}
+
+}  // namespace
+}  // namespace molvex
+
+namespace molvex {
+namespace {
+
+TEST(ExpressionTreeFuzz, ReadLinkedExpressionTreeSurvivesMutatedBuffers) {
+  std::vector<std::vector<std::uint8_t>> seeds;
+  std::mt19937_64 rng(31);
+  while (seeds.size() < 8) {
+    TExpTreeGuard tree(lumora::testing::RandomExpressionTree(rng, 4));
+    try {
+      LinkFunctionArguments(tree.get());
+    } catch (const EMolvexEngineError&) {
+      continue;
+    }
+    std::vector<std::uint8_t> bytes;
+    WriteLinkedExpressionTree(tree.get(), bytes);
+    if (bytes.size() < 4096) seeds.push_back(std::move(bytes));
+  }
+  accepted = refused = 0;
+  const std::size_t fed = lumora::testing::RunMutationFuzz(seeds, [](const std::uint8_t* data, std::size_t size) {
+    ReadLinkedTree(data, size);
+  });
   EXPECT_EQ(accepted + refused, fed);
   EXPECT_GT(refused, 0u);
 }
