@@ -10,6 +10,9 @@
 
 #include "engine/support/engine_error.h"
 #include "engine/support/table_cipher.h"
+#include "testing/raised_code.h"
+
+using lumora::testing::RaisedCode;
 
 namespace molvex {
 namespace {
@@ -28,15 +31,6 @@ class TTestBlockOwner : public TBlockOwner {
   std::uint32_t blockSize_;
   bool encrypted_;
 };
-
-std::uint16_t ErrorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const EMolvexEngineError& e) {
-    return e.ErrorCode();
-  }
-  return 0;
-}
 
 TEST(BlobHeaderTest, FieldsLieAtTheirOffsetsLittleEndian) {
   TBlobHeader h;
@@ -147,9 +141,9 @@ TEST(BlockTest, DataLengthsAreCheckedAgainstTheDataArea) {
   TTestBlockOwner owner(64);  // 46 data bytes
   TBlock block(&owner);
   std::vector<std::uint8_t> bytes(64, 0xAB);
-  EXPECT_EQ(ErrorOf([&] { block.WriteData(0, 47, bytes.data()); }), MOLVEX_INVALIDBLOBLEN);
-  EXPECT_EQ(ErrorOf([&] { block.WriteData(40, 7, bytes.data()); }), MOLVEX_INVALIDBLOBLEN);
-  EXPECT_EQ(ErrorOf([&] { block.ReadData(0, 47, bytes.data()); }), MOLVEX_INVALIDBLOBLEN);
+  EXPECT_EQ(RaisedCode([&] { block.WriteData(0, 47, bytes.data()); }), MOLVEX_INVALIDBLOBLEN);
+  EXPECT_EQ(RaisedCode([&] { block.WriteData(40, 7, bytes.data()); }), MOLVEX_INVALIDBLOBLEN);
+  EXPECT_EQ(RaisedCode([&] { block.ReadData(0, 47, bytes.data()); }), MOLVEX_INVALIDBLOBLEN);
   EXPECT_EQ(block.WriteData(0, 46, bytes.data()), 46u);
   EXPECT_EQ(block.UsedBytes(), 46);
 

@@ -15,6 +15,9 @@
 #include "engine/storage/tests/blob_file_helpers.h"
 #include "engine/support/engine_error.h"
 #include "testing/file_io_counter.h"
+#include "testing/raised_code.h"
+
+using lumora::testing::RaisedCode;
 
 namespace molvex {
 namespace {
@@ -22,15 +25,6 @@ namespace {
 using lumora::testing::PatternBytes;
 using lumora::testing::TBlobFileBench;
 using lumora::testing::TFileIoCounter;
-
-std::uint16_t ErrorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const EMolvexEngineError& e) {
-    return e.ErrorCode();
-  }
-  return 0;
-}
 
 class BlobFileTest : public ::testing::TestWithParam<bool> {
  protected:
@@ -160,13 +154,13 @@ TEST_P(BlobFileTest, FreeBlocksPutsTheWholeChainOnTheFreeChain) {
 
 TEST_P(BlobFileTest, LoadRefusesRewrittenShortAndOversizedValues) {
   const std::uint32_t first = bench_.Save(5, PatternBytes(1000));
-  EXPECT_EQ(ErrorOf([&] { bench_.Load(6, first); }), MOLVEX_KEYORRECDELETED);
+  EXPECT_EQ(RaisedCode([&] { bench_.Load(6, first); }), MOLVEX_KEYORRECDELETED);
 
   // A total size beyond what the chain holds: the chain ends early.
   TBlockHeader h = bench_.BlockHeaderAt(first);
   h.TotalSize = 1400;
   bench_.PatchBlockHeader(first, h);
-  EXPECT_EQ(ErrorOf([&] { bench_.Load(5, first); }), MOLVEX_ENDOFBLOB);
+  EXPECT_EQ(RaisedCode([&] { bench_.Load(5, first); }), MOLVEX_ENDOFBLOB);
 
   // A total size beyond what the whole file holds is refused before any
   // memory is taken for it; so is a negative one.
@@ -177,7 +171,7 @@ TEST_P(BlobFileTest, LoadRefusesRewrittenShortAndOversizedValues) {
     TBlobBuffer buffer(nullptr, &File());
     buffer.BlobId = 5;
     buffer.FirstBlock = first;
-    EXPECT_EQ(ErrorOf([&] { buffer.Load(); }), MOLVEX_MEMOCORRUPT);
+    EXPECT_EQ(RaisedCode([&] { buffer.Load(); }), MOLVEX_MEMOCORRUPT);
     EXPECT_EQ(buffer.Size(), 0);
   }
 
@@ -187,12 +181,12 @@ TEST_P(BlobFileTest, LoadRefusesRewrittenShortAndOversizedValues) {
   h.TotalSize = 1000;
   h.Used = 600;
   bench_.PatchBlockHeader(first, h);
-  EXPECT_EQ(ErrorOf([&] { bench_.Load(5, first); }), MOLVEX_MEMOCORRUPT);
+  EXPECT_EQ(RaisedCode([&] { bench_.Load(5, first); }), MOLVEX_MEMOCORRUPT);
   h.Used = 494;
   h.Next = 99;
   bench_.PatchBlockHeader(first, h);
-  EXPECT_EQ(ErrorOf([&] { bench_.Load(5, first); }), MOLVEX_MEMOCORRUPT);
-  EXPECT_EQ(ErrorOf([&] { bench_.Load(5, 4); }), MOLVEX_MEMOCORRUPT);
+  EXPECT_EQ(RaisedCode([&] { bench_.Load(5, first); }), MOLVEX_MEMOCORRUPT);
+  EXPECT_EQ(RaisedCode([&] { bench_.Load(5, 4); }), MOLVEX_MEMOCORRUPT);
 }
 
 TEST_P(BlobFileTest, SelfLinkIsReportedAndRefusedWithoutTouchingTheFreeChain) {
@@ -203,11 +197,11 @@ TEST_P(BlobFileTest, SelfLinkIsReportedAndRefusedWithoutTouchingTheFreeChain) {
 
   TBlock* block = nullptr;
   ASSERT_TRUE(File().ReadBlock(nullptr, first, block, 1, false));
-  EXPECT_EQ(ErrorOf([&] { File().FreeChain(nullptr, block, false, 7, 5, 1); }), MOLVEX_MEMOCORRUPT);
+  EXPECT_EQ(RaisedCode([&] { File().FreeChain(nullptr, block, false, 7, 5, 1); }), MOLVEX_MEMOCORRUPT);
   EXPECT_EQ(block->PinCount(), 0);
   std::uint32_t firstBlock = first;
-  EXPECT_EQ(ErrorOf([&] { File().FreeRecordBlob(nullptr, firstBlock, true, 7, 5); }), MOLVEX_MEMOCORRUPT);
-  EXPECT_EQ(ErrorOf([&] { bench_.Load(5, first); }), MOLVEX_MEMOCORRUPT);
+  EXPECT_EQ(RaisedCode([&] { File().FreeRecordBlob(nullptr, firstBlock, true, 7, 5); }), MOLVEX_MEMOCORRUPT);
+  EXPECT_EQ(RaisedCode([&] { bench_.Load(5, first); }), MOLVEX_MEMOCORRUPT);
   EXPECT_EQ(File().Header().FreeHead(), 0u);
 
   EXPECT_FALSE(File().VerifyRecordBlob(nullptr, true, false, 7, 5, firstBlock));
@@ -221,13 +215,13 @@ TEST_P(BlobFileTest, CycleOfTwoBlocksIsRefusedAndRepairCutsIt) {
   h.Next = 1;  // 1 -> 2 -> 1
   bench_.PatchBlockHeader(2, h);
 
-  EXPECT_EQ(ErrorOf([&] { bench_.Load(5, first); }), MOLVEX_MEMOCORRUPT);
+  EXPECT_EQ(RaisedCode([&] { bench_.Load(5, first); }), MOLVEX_MEMOCORRUPT);
   std::uint32_t firstBlock = first;
-  EXPECT_EQ(ErrorOf([&] { File().FreeRecordBlob(nullptr, firstBlock, true, 7, 5); }), MOLVEX_MEMOCORRUPT);
+  EXPECT_EQ(RaisedCode([&] { File().FreeRecordBlob(nullptr, firstBlock, true, 7, 5); }), MOLVEX_MEMOCORRUPT);
   EXPECT_EQ(File().Header().FreeHead(), 0u);
   EXPECT_EQ(firstBlock, first);
   // A rewrite of the same length meets block 1 again as well.
-  EXPECT_EQ(ErrorOf([&] { bench_.Save(5, PatternBytes(3 * 494), first); }), MOLVEX_MEMOCORRUPT);
+  EXPECT_EQ(RaisedCode([&] { bench_.Save(5, PatternBytes(3 * 494), first); }), MOLVEX_MEMOCORRUPT);
   File().DropBlocks();
   File().ReadHeader();
 
@@ -315,7 +309,7 @@ TEST_P(BlobFileTest, VerifyRecordBlobReportsEachFault) {
       bench.Owner.LogLines.clear();
       EXPECT_TRUE(bench.File->VerifyRecordBlob(nullptr, true, false, 3, 5, firstBlock));
       EXPECT_TRUE(bench.Owner.LogLines.empty()) << bench.Owner.LogLines[0];
-      EXPECT_EQ(ErrorOf([&] { bench.Load(5, firstBlock); }), 0);
+      EXPECT_EQ(RaisedCode([&] { bench.Load(5, firstBlock); }), 0);
     }
   }
 }
@@ -473,9 +467,9 @@ TEST_P(BlobFileTest, HeaderChecksAndChangeCounter) {
     h.SetVersion(c.version);
     h.SetNextBlock(c.next);
     h.SetFreeHead(c.freeHead);
-    EXPECT_EQ(ErrorOf([&] { bench_.PatchFileHeader(h); }), c.open);
+    EXPECT_EQ(RaisedCode([&] { bench_.PatchFileHeader(h); }), c.open);
     if (c.open == 0) {
-      EXPECT_EQ(ErrorOf([&] { File().CheckHeader(); }), c.check);
+      EXPECT_EQ(RaisedCode([&] { File().CheckHeader(); }), c.check);
     }
   }
 }
@@ -493,21 +487,21 @@ TEST_P(BlobFileTest, EmptyFileCutsBackToTheHeader) {
 
 TEST_P(BlobFileTest, BlockNumbersOutsideTheFileAndItsLimits) {
   TBlock* block = nullptr;
-  EXPECT_EQ(ErrorOf([&] { File().ReadBlock(nullptr, 0, block, 1, false); }), MOLVEX_MEMOCORRUPT);
-  EXPECT_EQ(ErrorOf([&] { File().ReadBlock(nullptr, 2, block, 1, false); }), MOLVEX_MEMOCORRUPT);
+  EXPECT_EQ(RaisedCode([&] { File().ReadBlock(nullptr, 0, block, 1, false); }), MOLVEX_MEMOCORRUPT);
+  EXPECT_EQ(RaisedCode([&] { File().ReadBlock(nullptr, 2, block, 1, false); }), MOLVEX_MEMOCORRUPT);
   EXPECT_EQ(block, nullptr);
 
   TBlobHeader h = bench_.FileHeader();
   h.SetNextBlock(kMaxBlobBlockNumber + 1);
   bench_.PatchFileHeader(h);
-  EXPECT_EQ(ErrorOf([&] { File().AllocateBlock(nullptr, block); }), MOLVEX_TABLEFULL);
+  EXPECT_EQ(RaisedCode([&] { File().AllocateBlock(nullptr, block); }), MOLVEX_TABLEFULL);
   h.SetNextBlock(kMaxBlobBlockNumber);
   bench_.PatchFileHeader(h);
   // Block 2,000,000,000 would end past byte 4,000,000,000 with 512 bytes.
-  EXPECT_EQ(ErrorOf([&] { File().AllocateBlock(nullptr, block); }), MOLVEX_TABLEFULL);
+  EXPECT_EQ(RaisedCode([&] { File().AllocateBlock(nullptr, block); }), MOLVEX_TABLEFULL);
   h.SetNextBlock(static_cast<std::uint32_t>((kMaxBlobFileEnd - 512) / 512));
   bench_.PatchFileHeader(h);
-  EXPECT_EQ(ErrorOf([&] {
+  EXPECT_EQ(RaisedCode([&] {
               ASSERT_TRUE(File().AllocateBlock(nullptr, block));
               File().ReleaseBlock(block);
             }),
@@ -522,16 +516,16 @@ TEST_P(BlobFileTest, ShortReadIsAcceptedOnlyAfterThisProcessWroteUnderItsLock) {
   bench_.PatchFileHeader(h);
   bench_.Owner.Written = false;
   TBlock* block = nullptr;
-  EXPECT_EQ(ErrorOf([&] { File().ReadBlock(nullptr, 1, block, 4, true); }), MOLVEX_READERR);
+  EXPECT_EQ(RaisedCode([&] { File().ReadBlock(nullptr, 1, block, 4, true); }), MOLVEX_READERR);
   bench_.Owner.HeaderIsLocked = true;
-  EXPECT_EQ(ErrorOf([&] { File().ReadBlock(nullptr, 1, block, 4, true); }), MOLVEX_READERR);
+  EXPECT_EQ(RaisedCode([&] { File().ReadBlock(nullptr, 1, block, 4, true); }), MOLVEX_READERR);
   bench_.Owner.Written = true;
   ASSERT_TRUE(File().ReadBlock(nullptr, 1, block, 4, true));
   EXPECT_EQ(block->BlobId(), 5);
   File().ReleaseBlock(block);
   EXPECT_EQ(File().CachedBlockCount(), 1u);
   // A block that did not arrive is not there to hand out.
-  EXPECT_EQ(ErrorOf([&] { File().ReadBlock(nullptr, 3, block, 1, false); }), MOLVEX_MEMOCORRUPT);
+  EXPECT_EQ(RaisedCode([&] { File().ReadBlock(nullptr, 3, block, 1, false); }), MOLVEX_MEMOCORRUPT);
 }
 
 TEST_P(BlobFileTest, DamagedFreeChainEndsInsteadOfHandingOutABlockTwice) {
@@ -606,7 +600,7 @@ TEST_P(BlobFileTest, ReadAskingForARetryGivesNoBlock) {
   EXPECT_FALSE(File().ReadBlock(nullptr, 1, block, 1, false));
   EXPECT_EQ(block, nullptr);
   // A load keeps starting over and finally reports the value as changed.
-  EXPECT_EQ(ErrorOf([&] { bench_.Load(5, 1); }), MOLVEX_KEYORRECDELETED);
+  EXPECT_EQ(RaisedCode([&] { bench_.Load(5, 1); }), MOLVEX_KEYORRECDELETED);
   bench_.Owner.SessionSettings.StrictChangeDetection = true;
   EXPECT_EQ(bench_.Load(5, 1), PatternBytes(1200));
 }
@@ -679,7 +673,7 @@ TEST(BlobFileFormatTest, BlockSizeComesFromTheDataHeader) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.stored);
     TBlobFileBench bench(true, c.stored);
-    EXPECT_EQ(ErrorOf([&] { bench.Create(); }), c.create);
+    EXPECT_EQ(RaisedCode([&] { bench.Create(); }), c.create);
     if (c.create != 0) continue;
     EXPECT_EQ(bench.File->DataPerBlock(), c.dataPerBlock);
     EXPECT_EQ(bench.File->CacheCapacity(), c.capacity);
@@ -694,7 +688,7 @@ TEST(BlobFileFormatTest, BlockSizeComesFromTheDataHeader) {
   bench.Create();
   bench.File->CloseFile();
   bench.File->SetBlockSize(20);
-  EXPECT_EQ(ErrorOf([&] { bench.File->OpenFile(); }), MOLVEX_HEADERCORRUPT);
+  EXPECT_EQ(RaisedCode([&] { bench.File->OpenFile(); }), MOLVEX_HEADERCORRUPT);
 }
 
 }  // namespace

@@ -7,13 +7,16 @@
 
 #include "engine/storage/blob_buffer.h"
 #include "engine/storage/blob_file.h"
-#include "engine/storage/data_file.h"
 #include "engine/storage/data_cursor.h"
+#include "engine/storage/data_file.h"
 #include "engine/storage/data_table.h"
 #include "engine/storage/record.h"
 #include "engine/storage/tests/data_cursor_helpers.h"
 #include "engine/support/engine_error.h"
 #include "engine/support/little_endian.h"
+#include "testing/raised_code.h"
+
+using lumora::testing::RaisedCode;
 
 namespace molvex {
 namespace {
@@ -25,15 +28,6 @@ using lumora::testing::TCursorBench;
 constexpr std::uint16_t kTitle = 2;
 constexpr std::uint16_t kNotes = 4;
 constexpr std::uint16_t kPhoto = 5;
-
-std::uint16_t ErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const EMolvexEngineError& e) {
-    return e.ErrorCode();
-  }
-  return 0;
-}
 
 class CursorBlobs : public ::testing::Test {
  protected:
@@ -140,7 +134,7 @@ TEST_F(CursorBlobs, HandlesCountOpenersAndTellStaleOnesFromLiveOnes) {
   // Not a BLOB field; a field number the view does not have.
   EXPECT_EQ(Cursor().OpenBlob(kTitle, record.data(), TDataCursor::bmRead, false, false, size), MOLVEX_NOTABLOB);
   EXPECT_EQ(Cursor().FreeBlob(kTitle, record.data(), false, false), MOLVEX_NOTABLOB);
-  EXPECT_EQ(ErrorOf([&] { Cursor().OpenBlob(9, record.data(), TDataCursor::bmRead, false, false, size); }),
+  EXPECT_EQ(RaisedCode([&] { Cursor().OpenBlob(9, record.data(), TDataCursor::bmRead, false, false, size); }),
             MOLVEX_OUTOFRANGE);
   // Physical numbers count the stored fields.
   EXPECT_EQ(Cursor().OpenBlob(kPhoto, record.data(), TDataCursor::bmRead, true, false, size), 0);
@@ -284,7 +278,7 @@ TEST_F(CursorBlobs, AWriteRefusesChangedValuesOfTwoRecords) {
   SetValue(one, kNotes, "one");
   SetValue(two, kNotes, "two");
   const std::uint32_t blocks = Cursor().GetBlobBlockCount();
-  EXPECT_EQ(ErrorOf([&] { Cursor().WriteBlobBuffers(); }), MOLVEX_MEMOCORRUPT);
+  EXPECT_EQ(RaisedCode([&] { Cursor().WriteBlobBuffers(); }), MOLVEX_MEMOCORRUPT);
   EXPECT_EQ(Cursor().GetBlobBlockCount(), blocks);
   // Closing drops the unwritten change.
   ASSERT_EQ(Cursor().FreeBlob(kNotes, two.data(), false, false), 0);

@@ -13,21 +13,15 @@
 #include "engine/storage/tests/data_cursor_helpers.h"
 #include "engine/storage/tests/data_table_helpers.h"
 #include "engine/support/engine_error.h"
+#include "testing/raised_code.h"
+
+using lumora::testing::RaisedCode;
 
 namespace molvex {
 namespace {
 
 using lumora::testing::CursorTableParams;
 using lumora::testing::TCursorBench;
-
-std::uint16_t ErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const EMolvexEngineError& e) {
-    return e.ErrorCode();
-  }
-  return 0;
-}
 
 // A second session on the bench's directory, its sleeps counted.
 struct TOtherSession {
@@ -70,7 +64,7 @@ TEST(DataCursorLocks, RecordHeldByAnotherCursorOfTheTableFailsAtOnce) {
   first->LockRecord(2);
   EXPECT_EQ(first->LockedRecord, 2);
   EXPECT_TRUE(first->Table->IsCursorLocked(2));
-  EXPECT_EQ(ErrorOf([&] { second->LockRecord(2); }), MOLVEX_RECLOCKFAILED);
+  EXPECT_EQ(RaisedCode([&] { second->LockRecord(2); }), MOLVEX_RECLOCKFAILED);
   EXPECT_EQ(sleeps, 0);  // no waiting for a lock that no retry could get
   EXPECT_EQ(second->LockedRecord, 0);
   second->LockRecord(3);  // other records stay free
@@ -90,8 +84,8 @@ TEST(DataCursorLocks, RecordHeldByAnotherCursorOfTheTableFailsAtOnce) {
   EXPECT_FALSE(first->Table->IsRecordLocked(1));
 
   // Unlocking what is not locked, and record numbers below 1.
-  EXPECT_EQ(ErrorOf([&] { first->UnlockRecord(1); }), MOLVEX_UNLOCKFAILED);
-  EXPECT_EQ(ErrorOf([&] { first->LockRecord(-4); }), MOLVEX_RECLOCKFAILED);
+  EXPECT_EQ(RaisedCode([&] { first->UnlockRecord(1); }), MOLVEX_UNLOCKFAILED);
+  EXPECT_EQ(RaisedCode([&] { first->LockRecord(-4); }), MOLVEX_RECLOCKFAILED);
   EXPECT_EQ(first->LockedRecord, 0);
 }
 
@@ -104,7 +98,7 @@ TEST(DataCursorLocks, OtherSessionsWaitForRecordsAndTables) {
   auto theirs = other.Open("refs");
 
   mine->LockRecord(1);
-  EXPECT_EQ(ErrorOf([&] { theirs->LockRecord(1); }), MOLVEX_RECLOCKFAILED);
+  EXPECT_EQ(RaisedCode([&] { theirs->LockRecord(1); }), MOLVEX_RECLOCKFAILED);
   EXPECT_EQ(other.Sleeps, 2);  // the retries ran out
   EXPECT_FALSE(theirs->Table->IsCursorLocked(1));
   mine->UnlockRecord(1);
@@ -113,8 +107,8 @@ TEST(DataCursorLocks, OtherSessionsWaitForRecordsAndTables) {
 
   mine->LockTable();
   EXPECT_TRUE(mine->Table->TableLocked());
-  EXPECT_EQ(ErrorOf([&] { theirs->LockTable(); }), MOLVEX_LOCKED);
-  EXPECT_EQ(ErrorOf([&] { theirs->LockRecord(2); }), MOLVEX_RECLOCKFAILED);
+  EXPECT_EQ(RaisedCode([&] { theirs->LockTable(); }), MOLVEX_LOCKED);
+  EXPECT_EQ(RaisedCode([&] { theirs->LockRecord(2); }), MOLVEX_RECLOCKFAILED);
   mine->UnlockTable();
   EXPECT_FALSE(mine->Table->TableLocked());
   theirs->LockTable();
@@ -159,7 +153,7 @@ TEST(DataCursorLocks, SectionsAndLocksCatchUpWithOtherSessions) {
   // The write section excludes other writers while it is held.
   reader->BeginWrite();
   EXPECT_TRUE(reader->Table->WriteLocked());
-  EXPECT_EQ(ErrorOf([&] { writer->BeginWrite(); }), MOLVEX_LOCKTIMEOUT);
+  EXPECT_EQ(RaisedCode([&] { writer->BeginWrite(); }), MOLVEX_LOCKTIMEOUT);
   reader->EndWrite();
   writer->BeginWrite();
   writer->EndWrite();

@@ -21,7 +21,10 @@
 #include "engine/support/collation.h"
 #include "engine/support/engine_error.h"
 #include "engine/support/little_endian.h"
+#include "testing/raised_code.h"
 #include "testing/temp_dir.h"
+
+using lumora::testing::RaisedCode;
 
 namespace molvex {
 namespace {
@@ -32,15 +35,6 @@ using lumora::testing::PutInteger;
 using lumora::testing::PutString;
 using lumora::testing::MakeIndexDesc;
 using lumora::testing::TCursorBench;
-
-std::uint16_t ErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const EMolvexEngineError& e) {
-    return e.ErrorCode();
-  }
-  return 0;
-}
 
 // What one verify or repair run reported.
 struct TRunReport {
@@ -155,14 +149,14 @@ TEST_F(MaintenanceTest, EmptyTableReportsEveryPhaseComplete) {
 
 TEST_F(MaintenanceTest, PreconditionsComeFirst) {
   auto shared = bench_.NewCursor(kTable);
-  EXPECT_EQ(ErrorOf([&] { shared->RepairTable(true, false, false, false, false); }), MOLVEX_NEEDEXCLACCESS);
+  EXPECT_EQ(RaisedCode([&] { shared->RepairTable(true, false, false, false, false); }), MOLVEX_NEEDEXCLACCESS);
   auto open = bench_.OpenCursor(kTable, true);
-  EXPECT_EQ(ErrorOf([&] { open->RepairTable(true, false, false, false, false); }), MOLVEX_TABLEOPEN);
+  EXPECT_EQ(RaisedCode([&] { open->RepairTable(true, false, false, false, false); }), MOLVEX_TABLEOPEN);
   open->Close(false);
   auto readOnly = bench_.NewCursor(kTable);
   readOnly->SetExclusive(true);
   readOnly->SetReadOnly(true);
-  EXPECT_EQ(ErrorOf([&] { readOnly->RepairTable(false, false, false, false, false); }), MOLVEX_OSEACCES);
+  EXPECT_EQ(RaisedCode([&] { readOnly->RepairTable(false, false, false, false, false); }), MOLVEX_OSEACCES);
   // Verifying needs no write access.
   EXPECT_TRUE(readOnly->RepairTable(true, false, false, false, false));
 }
@@ -259,7 +253,7 @@ TEST_F(MaintenanceTest, RecordWhoseUniqueKeyCollidesDuringRebuildIsDeleted) {
 
 TEST_F(MaintenanceTest, EmptyTableNeedsExclusiveAndStartsNumbersAgain) {
   auto shared = bench_.OpenCursor(kTable);
-  EXPECT_EQ(ErrorOf([&] { shared->EmptyTable(); }), MOLVEX_NEEDEXCLACCESS);
+  EXPECT_EQ(RaisedCode([&] { shared->EmptyTable(); }), MOLVEX_NEEDEXCLACCESS);
   EXPECT_EQ(shared->GetRecordCount(), 4);
   shared->Close(false);
 
@@ -288,7 +282,7 @@ TEST_F(MaintenanceTest, ForgedCollatorVersionRebuildsTheIndexesAtAnExclusiveOpen
   }
   // Another session may hold the table: the keys cannot be rebuilt.
   auto shared = bench_.NewCursor("german");
-  EXPECT_EQ(ErrorOf([&] { shared->Open(); }), MOLVEX_CANNOTLOADLDDRV);
+  EXPECT_EQ(RaisedCode([&] { shared->Open(); }), MOLVEX_CANNOTLOADLDDRV);
   EXPECT_FALSE(shared->Active);
 
   auto cursor = bench_.OpenCursor("german", true);
@@ -322,11 +316,11 @@ TEST_F(MaintenanceTest, ACollatorChangeThatMergesUniqueKeysRefusesTheOpenInstead
   const std::string before = FileBytes(bench_.FilePath("german.DAT"));
   auto cursor = bench_.NewCursor("german");
   cursor->SetExclusive(true);
-  EXPECT_EQ(ErrorOf([&] { cursor->Open(); }), MOLVEX_KEYVIOL);
+  EXPECT_EQ(RaisedCode([&] { cursor->Open(); }), MOLVEX_KEYVIOL);
   EXPECT_FALSE(cursor->Active);
   EXPECT_EQ(FileBytes(bench_.FilePath("german.DAT")), before);
   // Still refused: the stored version was kept for a repair to deal with.
-  EXPECT_EQ(ErrorOf([&] { cursor->Open(); }), MOLVEX_KEYVIOL);
+  EXPECT_EQ(RaisedCode([&] { cursor->Open(); }), MOLVEX_KEYVIOL);
 }
 
 // A process that died between its writes can leave the BLOB file's free

@@ -16,14 +16,17 @@
 #include "engine/storage/data_table.h"
 #include "engine/storage/record.h"
 #include "engine/storage/tests/data_cursor_helpers.h"
-#include "engine/storage/tests/data_table_helpers.h"
 #include "engine/storage/tests/data_file_helpers.h"
+#include "engine/storage/tests/data_table_helpers.h"
 #include "engine/support/engine_error.h"
 #include "engine/support/expression_codes.h"
 #include "engine/support/expression_pool.h"
 #include "engine/support/expression_tree.h"
 #include "engine/support/file_handler.h"
 #include "engine/support/path_utils.h"
+#include "testing/raised_code.h"
+
+using lumora::testing::RaisedCode;
 
 namespace molvex {
 namespace {
@@ -40,15 +43,6 @@ constexpr std::uint16_t kId = 1;
 constexpr std::uint16_t kTitle = 2;
 constexpr std::uint16_t kYear = 3;
 constexpr std::uint16_t kNotes = 4;
-
-std::uint16_t ErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const EMolvexEngineError& e) {
-    return e.ErrorCode();
-  }
-  return 0;
-}
 
 // What one record of a table holds.
 struct TBook {
@@ -311,15 +305,15 @@ TEST_F(OptimizeTest, AFailedOptimiseLeavesTheTableAndNoNewTable) {
 
   // Refused before anything happens.
   auto shared = bench.NewCursor(kTable);
-  EXPECT_EQ(ErrorOf([&] { shared->OptimizeTable("", true, false); }), MOLVEX_NEEDEXCLACCESS);
+  EXPECT_EQ(RaisedCode([&] { shared->OptimizeTable("", true, false); }), MOLVEX_NEEDEXCLACCESS);
   auto open = bench.OpenCursor(kTable, true);
-  EXPECT_EQ(ErrorOf([&] { open->OptimizeTable("", true, false); }), MOLVEX_TABLEOPEN);
+  EXPECT_EQ(RaisedCode([&] { open->OptimizeTable("", true, false); }), MOLVEX_TABLEOPEN);
   open->Close(false);
   auto readOnly = bench.NewCursor(kTable);
   readOnly->SetExclusive(true);
   readOnly->SetReadOnly(true);
-  EXPECT_EQ(ErrorOf([&] { readOnly->OptimizeTable("", true, false); }), MOLVEX_OSEACCES);
-  EXPECT_EQ(ErrorOf([&] { Optimize("NoSuchIndex", true); }), MOLVEX_INVALIDINDEXNAME);
+  EXPECT_EQ(RaisedCode([&] { readOnly->OptimizeTable("", true, false); }), MOLVEX_OSEACCES);
+  EXPECT_EQ(RaisedCode([&] { Optimize("NoSuchIndex", true); }), MOLVEX_INVALIDINDEXNAME);
 
   // A failure half way through the records.
   auto c = bench.NewCursor(kTable);
@@ -452,7 +446,7 @@ TEST_F(CopyTableTest, AnExistingDestinationIsKeptAndAHalfMadeOneDeleted) {
   bench.CreateTable("taken", CursorTableParams(), 2);
   const std::string taken = FileBytes(Path("taken.DAT"));
   auto c = bench.OpenCursor(kTable);
-  EXPECT_EQ(ErrorOf([&] { c->CopyTable("", "taken", false, true); }), MOLVEX_TABLEEXISTS);
+  EXPECT_EQ(RaisedCode([&] { c->CopyTable("", "taken", false, true); }), MOLVEX_TABLEEXISTS);
   EXPECT_EQ(FileBytes(Path("taken.DAT")), taken);
 
   c->SetCopyProgressCallback([](TDataCursor*, int percent) -> bool {

@@ -19,6 +19,7 @@
 #include "engine/storage/tests/data_cursor_helpers.h"
 #include "engine/support/engine_error.h"
 #include "engine/support/little_endian.h"
+#include "testing/raised_code.h"
 
 namespace lumora::testing {
 namespace {
@@ -26,15 +27,6 @@ namespace {
 using namespace molvex;
 
 constexpr std::uint8_t kByTitle = 1;
-
-std::uint16_t ErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const EMolvexEngineError& e) {
-    return e.ErrorCode();
-  }
-  return 0;
-}
 
 // The ID field (the record's number in bench tables) of a record buffer.
 std::int32_t IdOf(const TDataCursor& cursor, const std::vector<std::uint8_t>& record) {
@@ -237,7 +229,7 @@ TEST(DataCursorReads, PessimisticLockIsHeldByOneCursorAndProvesTheRecord) {
   EXPECT_EQ(first->GetCurrentRecord(a.data(), true), 0);
   EXPECT_EQ(first->LockedRecord, 2);
   EXPECT_EQ(IdOf(*first, a), 2);
-  EXPECT_EQ(ErrorOf([&] { second->GetCurrentRecord(b.data(), true); }), MOLVEX_RECLOCKFAILED);
+  EXPECT_EQ(RaisedCode([&] { second->GetCurrentRecord(b.data(), true); }), MOLVEX_RECLOCKFAILED);
   EXPECT_EQ(sleeps, 0);  // refused at once
   first->UnlockRecord(0);
   EXPECT_EQ(second->GetCurrentRecord(b.data(), true), 0);
@@ -246,7 +238,7 @@ TEST(DataCursorReads, PessimisticLockIsHeldByOneCursorAndProvesTheRecord) {
   // Another cursor changed the record since the buffer was read: nothing
   // stays locked, and a fresh read can lock it.
   ChangeYear(*second, 2, 1800);
-  EXPECT_EQ(ErrorOf([&] { first->GetCurrentRecord(a.data(), true); }), MOLVEX_KEYORRECDELETED);
+  EXPECT_EQ(RaisedCode([&] { first->GetCurrentRecord(a.data(), true); }), MOLVEX_KEYORRECDELETED);
   EXPECT_FALSE(first->Table->IsCursorLocked(2));
   EXPECT_FALSE(first->Table->IsRecordLocked(2));
   EXPECT_EQ(first->LockedRecord, 0);
@@ -261,7 +253,7 @@ TEST(DataCursorReads, PessimisticLockIsHeldByOneCursorAndProvesTheRecord) {
   EXPECT_FALSE(first->Table->IsCursorLocked(1));
   // A lock needs the caller's image of the record.
   ASSERT_EQ(first->GetNextRecord(nullptr), 0);
-  EXPECT_EQ(ErrorOf([&] { first->GetCurrentRecord(nullptr, true); }), MOLVEX_KEYORRECDELETED);
+  EXPECT_EQ(RaisedCode([&] { first->GetCurrentRecord(nullptr, true); }), MOLVEX_KEYORRECDELETED);
   EXPECT_FALSE(first->Table->IsCursorLocked(1));
 }
 
@@ -280,7 +272,7 @@ TEST(DataCursorReads, OptimisticLockOnlyProvesTheRecordAgainstOtherSessions) {
   TOtherSession other(bench);
   auto writer = other.Open("refs");
   ChangeYear(*writer, 1, 1700);
-  EXPECT_EQ(ErrorOf([&] { c->GetCurrentRecord(buffer.data(), true); }), MOLVEX_KEYORRECDELETED);
+  EXPECT_EQ(RaisedCode([&] { c->GetCurrentRecord(buffer.data(), true); }), MOLVEX_KEYORRECDELETED);
   EXPECT_FALSE(c->Table->CursorReadLocked());  // the section was left
   ASSERT_EQ(c->GetCurrentRecord(buffer.data(), false), 0);
   EXPECT_EQ(GetLEInt16(buffer.data() + c->FieldDesc(3).FieldOffset() + 1), 1700);
@@ -301,7 +293,7 @@ TEST(DataCursorReads, AnExclusiveCursorTakesNoLockAndProvesOnlyOptimistically) {
       EXPECT_EQ(c->GetCurrentRecord(buffer.data(), true), 0);
       EXPECT_EQ(IdOf(*c, buffer), 1);
     } else {
-      EXPECT_EQ(ErrorOf([&] { c->GetCurrentRecord(buffer.data(), true); }), MOLVEX_KEYORRECDELETED);
+      EXPECT_EQ(RaisedCode([&] { c->GetCurrentRecord(buffer.data(), true); }), MOLVEX_KEYORRECDELETED);
     }
     EXPECT_EQ(c->LockedRecord, 0);
   }

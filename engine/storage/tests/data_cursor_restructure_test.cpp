@@ -17,6 +17,9 @@
 #include "engine/support/engine_error.h"
 #include "engine/support/path_utils.h"
 #include "engine/support/value_conversion.h"
+#include "testing/raised_code.h"
+
+using lumora::testing::RaisedCode;
 
 namespace molvex {
 namespace {
@@ -27,15 +30,6 @@ using lumora::testing::PutInteger;
 using lumora::testing::PutSmallInt;
 using lumora::testing::PutString;
 using lumora::testing::TCursorBench;
-
-std::uint16_t ErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const EMolvexEngineError& e) {
-    return e.ErrorCode();
-  }
-  return 0;
-}
 
 struct TQuestion {
   int Cause;
@@ -388,14 +382,14 @@ TEST_F(RestructureTest, RefusedCallsChangeNothing) {
   d.SecondaryIndexes.push_back(IndexOn("ByYear", 3, false));
   auto cursor = bench.NewCursor("Books");
   cursor->SetExclusive(true);
-  EXPECT_EQ(ErrorOf([&] { cursor->RestructureTable(d); }), MOLVEX_INVALIDFIELDNAME);
+  EXPECT_EQ(RaisedCode([&] { cursor->RestructureTable(d); }), MOLVEX_INVALIDFIELDNAME);
 
   d = StoredDefinition();
   d.SecondaryIndexes.push_back(IndexOn("ByYear", 3, false));
   auto shared = bench.NewCursor("Books");
-  EXPECT_EQ(ErrorOf([&] { shared->RestructureTable(d); }), MOLVEX_NEEDEXCLACCESS);
+  EXPECT_EQ(RaisedCode([&] { shared->RestructureTable(d); }), MOLVEX_NEEDEXCLACCESS);
   auto open = bench.OpenCursor("Books", true);
-  EXPECT_EQ(ErrorOf([&] { open->RestructureTable(d); }), MOLVEX_TABLEOPEN);
+  EXPECT_EQ(RaisedCode([&] { open->RestructureTable(d); }), MOLVEX_TABLEOPEN);
   open.reset();
 
   EXPECT_EQ(bench.OpenCursor("Books")->GetIndexCount(), 1);

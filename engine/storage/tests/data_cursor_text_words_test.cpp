@@ -13,6 +13,9 @@
 #include "engine/storage/text_words.h"
 #include "engine/support/engine_error.h"
 #include "engine/support/little_endian.h"
+#include "testing/raised_code.h"
+
+using lumora::testing::RaisedCode;
 
 namespace molvex {
 namespace {
@@ -24,15 +27,6 @@ using lumora::testing::TCursorBench;
 constexpr std::uint16_t kTitle = 2;
 constexpr std::uint16_t kYear = 3;
 constexpr std::uint16_t kNotes = 4;
-
-std::uint16_t ErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const EMolvexEngineError& e) {
-    return e.ErrorCode();
-  }
-  return 0;
-}
 
 class CursorTextWords : public ::testing::Test {
  protected:
@@ -195,7 +189,7 @@ TEST_F(CursorTextWords, AStringChangeTouchesOnlyTheWordsThatDiffer) {
 
   // A key that should be there and is not.
   std::vector<std::uint8_t> record = Stored(1);
-  EXPECT_EQ(ErrorOf([&] { Cursor().DeleteWordKeys(kTitle, "omega", TDataCursor::GetRecordId(record.data())); }),
+  EXPECT_EQ(RaisedCode([&] { Cursor().DeleteWordKeys(kTitle, "omega", TDataCursor::GetRecordId(record.data())); }),
             MOLVEX_INDEXCORRUPT);
   Cursor().DeleteWordKeys(kTitle, "delta", TDataCursor::GetRecordId(record.data()));
   EXPECT_FALSE(Cursor().VerifyTextWords(record.data()));

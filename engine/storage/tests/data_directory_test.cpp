@@ -11,7 +11,10 @@
 #include "engine/storage/tests/data_table_helpers.h"
 #include "engine/support/engine_error.h"
 #include "engine/support/file_list.h"
+#include "testing/raised_code.h"
 #include "testing/temp_dir.h"
+
+using lumora::testing::RaisedCode;
 
 namespace molvex {
 namespace {
@@ -22,16 +25,6 @@ using lumora::testing::TempDir;
 
 constexpr std::int32_t kAccessDenied = -11013;
 constexpr std::int32_t kNotRegistered = -11010;
-
-template <typename F>
-std::uint16_t CodeOf(F&& f) {
-  try {
-    f();
-  } catch (const EMolvexEngineError& e) {
-    return e.ErrorCode();
-  }
-  return 0;
-}
 
 void Touch(const std::string& path) { std::ofstream(path) << "x"; }
 
@@ -188,7 +181,7 @@ TEST_F(DirectoryFixture, ExclusiveOpensConflictExceptForClones) {
 
 TEST_F(DirectoryFixture, AFailedOpenRegistersNothing) {
   TDataTable* table = nullptr;
-  EXPECT_EQ(CodeOf([&] { database->OpenTable("missing", true, false, false, false, false, table); }),
+  EXPECT_EQ(RaisedCode([&] { database->OpenTable("missing", true, false, false, false, false, table); }),
             MOLVEX_OSENOENT);
   EXPECT_EQ(table, nullptr);
   EXPECT_TRUE(database->Tables().empty());
@@ -211,7 +204,7 @@ TEST_F(DirectoryFixture, CreateTableRegistersOnlyWhatItCreated) {
   // A database whose directory is missing: the creation fails, nothing is
   // registered.
   TDataDirectory* nowhere = session.OpenDirectory("Nowhere", Dir() + "missing/dir", false);
-  EXPECT_NE(CodeOf([&] { nowhere->CreateTable("notes", false, false, SampleTableParams(false), again); }), 0);
+  EXPECT_NE(RaisedCode([&] { nowhere->CreateTable("notes", false, false, SampleTableParams(false), again); }), 0);
   EXPECT_TRUE(nowhere->Tables().empty());
 }
 

@@ -10,7 +10,10 @@
 #include "engine/storage/record.h"
 #include "engine/storage/tests/data_table_helpers.h"
 #include "engine/support/engine_error.h"
+#include "testing/raised_code.h"
 #include "testing/temp_dir.h"
+
+using lumora::testing::RaisedCode;
 
 namespace molvex {
 namespace {
@@ -18,16 +21,6 @@ namespace {
 using lumora::testing::CreateSampleTable;
 using lumora::testing::FileBytes;
 using lumora::testing::TempDir;
-
-template <typename F>
-std::uint16_t CodeOf(F&& f) {
-  try {
-    f();
-  } catch (const EMolvexEngineError& e) {
-    return e.ErrorCode();
-  }
-  return 0;
-}
 
 // A session whose lock loops give up at once and never sleep.
 void MakeImpatient(TDataSession& session) {
@@ -124,7 +117,7 @@ TEST_F(Transactions, AFailedStartRollsBackTheTablesStartedBeforeIt) {
 
   TDataTable* a = Open(*database, "A");
   Open(*database, "B");
-  EXPECT_EQ(CodeOf([&] { database->StartTransaction(false); }), MOLVEX_LOCKTIMEOUT);
+  EXPECT_EQ(RaisedCode([&] { database->StartTransaction(false); }), MOLVEX_LOCKTIMEOUT);
   EXPECT_FALSE(database->InTransaction());
   EXPECT_FALSE(a->InTransaction() || a->HeaderLocked());
   // A's header lock was given back: the other session's transaction can
@@ -145,7 +138,7 @@ TEST_F(Transactions, ACommitThatFailsStillEndsTheTransactionOnEveryTable) {
   const std::string before = Bytes("A");
   database->StartTransaction(false);
   ChangeFirstRecord(*a);
-  EXPECT_EQ(CodeOf([&] { database->Commit(true, false, false); }), MOLVEX_LOCKTIMEOUT);
+  EXPECT_EQ(RaisedCode([&] { database->Commit(true, false, false); }), MOLVEX_LOCKTIMEOUT);
   EXPECT_FALSE(database->InTransaction());
   EXPECT_FALSE(a->InTransaction() || a->HeaderLocked() || a->WriteLocked());
   EXPECT_FALSE(b->InTransaction() || b->HeaderLocked() || b->WriteLocked());

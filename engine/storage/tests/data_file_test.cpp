@@ -13,7 +13,10 @@
 #include "engine/support/little_endian.h"
 #include "engine/support/table_cipher.h"
 #include "testing/file_io_counter.h"
+#include "testing/raised_code.h"
 #include "testing/temp_dir.h"
+
+using lumora::testing::RaisedCode;
 
 namespace molvex {
 namespace {
@@ -26,16 +29,6 @@ using lumora::testing::LayOutFields;
 using lumora::testing::MakeField;
 using lumora::testing::TFakeTableOwner;
 using lumora::testing::TFileIoCounter;
-
-template <typename F>
-std::uint16_t CodeOf(F&& f) {
-  try {
-    f();
-  } catch (const EMolvexEngineError& e) {
-    return e.ErrorCode();
-  }
-  return 0;
-}
 
 std::vector<std::uint8_t> FileBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -111,7 +104,7 @@ TEST_F(DataFileTest, CreateOpenAndLookUpDescriptors) {
   EXPECT_EQ(d.FieldName(), "Key");
   EXPECT_EQ(d.MinValue(), "1");
   EXPECT_EQ(d.DataType(), dtInteger);
-  EXPECT_EQ(CodeOf([&] { file->AlterFieldDesc(9, changed); }), MOLVEX_OUTOFRANGE);
+  EXPECT_EQ(RaisedCode([&] { file->AlterFieldDesc(9, changed); }), MOLVEX_OUTOFRANGE);
 }
 
 TEST_F(DataFileTest, CreateHeaderRefusesWhatTheFormatCannotHold) {
@@ -120,16 +113,16 @@ TEST_F(DataFileTest, CreateHeaderRefusesWhatTheFormatCannotHold) {
   LayOutFields(blobs);
   TDataFile file(&owner);
   file.FileName = Path();
-  EXPECT_EQ(CodeOf([&] { file.CreateHeader(0, 0, blobs, 0, {}, {}, false, 0, 0); }), MOLVEX_BLOBLIMIT);
+  EXPECT_EQ(RaisedCode([&] { file.CreateHeader(0, 0, blobs, 0, {}, {}, false, 0, 0); }), MOLVEX_BLOBLIMIT);
   blobs.pop_back();
-  EXPECT_EQ(CodeOf([&] { file.CreateHeader(0, 0, blobs, 0, {}, {}, false, 0, 0); }), 0);
+  EXPECT_EQ(RaisedCode([&] { file.CreateHeader(0, 0, blobs, 0, {}, {}, false, 0, 0); }), 0);
   file.CloseFile();
 
   std::vector<TFieldDesc> wide;
   for (int i = 0; i < 261; ++i) wide.push_back(MakeField(0, "S" + std::to_string(i), dtString, 250));
   TDataFile other(&owner);
   other.FileName = dir.file("wide.DAT");
-  EXPECT_EQ(CodeOf([&] { other.CreateHeader(0, 0, wide, 0, {}, {}, false, 0, 0); }), MOLVEX_RECTOOBIG);
+  EXPECT_EQ(RaisedCode([&] { other.CreateHeader(0, 0, wide, 0, {}, {}, false, 0, 0); }), MOLVEX_RECTOOBIG);
   EXPECT_FALSE(other.IsOpen);
   EXPECT_FALSE(std::filesystem::exists(dir.file("wide.DAT")));
 }
@@ -157,13 +150,13 @@ TEST_F(DataFileTest, OpenRefusesDamagedHeadersAndClosesAgain) {
     PatchFile(Path(), c.offset, c.bytes.data(), c.bytes.size());
     TDataFile file(&owner);
     file.FileName = Path();
-    EXPECT_EQ(CodeOf([&] { file.OpenFile(); }), c.code) << c.name;
+    EXPECT_EQ(RaisedCode([&] { file.OpenFile(); }), c.code) << c.name;
     EXPECT_FALSE(file.IsOpen) << c.name;
   }
   std::filesystem::resize_file(Path(), 100);
   TDataFile file(&owner);
   file.FileName = Path();
-  EXPECT_EQ(CodeOf([&] { file.OpenFile(); }), MOLVEX_HEADERCORRUPT);
+  EXPECT_EQ(RaisedCode([&] { file.OpenFile(); }), MOLVEX_HEADERCORRUPT);
 }
 
 TEST_F(DataFileTest, HeaderWritesOnlyWhenAsked) {
@@ -256,7 +249,7 @@ TEST_F(DataFileTest, ADamagedFreeChainNeverOverwritesALiveRecord) {
     }
     file->MutableHeader().SetFreeHead(c.head);
     std::int32_t next = file->Header().NextRecordNumber();
-    EXPECT_EQ(CodeOf([&] { file->AllocateRecord(nullptr); }), MOLVEX_FILECORRUPT) << c.name;
+    EXPECT_EQ(RaisedCode([&] { file->AllocateRecord(nullptr); }), MOLVEX_FILECORRUPT) << c.name;
     EXPECT_EQ(file->Header().FreeHead(), c.head) << c.name;
     EXPECT_EQ(file->Header().NextRecordNumber(), next) << c.name;
   }
@@ -283,7 +276,7 @@ TEST_F(DataFileTest, CountersWrapAndLimitsRefuseWithoutChange) {
   for (std::int32_t next : {tooFar, kMaxRecords + 1}) {
     file->MutableHeader().SetNextRecordNumber(next);
     file->MutableHeader().SetModified(false);
-    EXPECT_EQ(CodeOf([&] { file->GetRecord(nullptr, next, rdForward, false, false); }), MOLVEX_TABLEFULL);
+    EXPECT_EQ(RaisedCode([&] { file->GetRecord(nullptr, next, rdForward, false, false); }), MOLVEX_TABLEFULL);
     EXPECT_EQ(file->Header().NextRecordNumber(), next);
     EXPECT_FALSE(file->HeaderModified());
     EXPECT_EQ(file->CachedRecordCount(), 0u);
@@ -292,7 +285,7 @@ TEST_F(DataFileTest, CountersWrapAndLimitsRefuseWithoutChange) {
   TRecord* last = file->GetRecord(nullptr, tooFar - 1, rdForward, false, false);
   ASSERT_NE(last, nullptr);
   file->ReleaseRecord(last);
-  EXPECT_EQ(CodeOf([&] { file->GetRecord(nullptr, 0, rdForward, false, false); }), MOLVEX_FILECORRUPT);
+  EXPECT_EQ(RaisedCode([&] { file->GetRecord(nullptr, 0, rdForward, false, false); }), MOLVEX_FILECORRUPT);
 }
 
 TEST_F(DataFileTest, EncryptedTablesEncipherDescriptorsRecordsAndTexts) {
@@ -554,11 +547,11 @@ TEST_F(DataFileTest, ShortReadsOnlyForOwnUnwrittenAppends) {
   file->DropRecordCache();
   file->MutableHeader().SetNextRecordNumber(9);  // records 6-8 are not on disk
   owner.Written = false;
-  EXPECT_EQ(CodeOf([&] { file->GetRecord(nullptr, 7, rdForward, false, false); }), MOLVEX_READERR);
+  EXPECT_EQ(RaisedCode([&] { file->GetRecord(nullptr, 7, rdForward, false, false); }), MOLVEX_READERR);
   owner.Written = true;
   owner.HeaderIsLocked = true;
   // Allowed, but the record is not there.
-  EXPECT_EQ(CodeOf([&] { file->GetRecord(nullptr, 7, rdForward, false, false); }), MOLVEX_FILECORRUPT);
+  EXPECT_EQ(RaisedCode([&] { file->GetRecord(nullptr, 7, rdForward, false, false); }), MOLVEX_FILECORRUPT);
   TRecord* r = file->GetRecord(nullptr, 4, rdForward, false, true);  // reads 4 and 5 of 4-8
   EXPECT_EQ(FirstFieldText(*r), "R4");
   file->ReleaseRecord(r);
@@ -570,10 +563,10 @@ TEST_F(DataFileTest, RecordsAreNotReadThroughADisagreeingLayout) {
   file->DropRecordCache();
   // Another process's header with another record size.
   file->MutableHeader().SetRecordSize(60000);
-  EXPECT_EQ(CodeOf([&] { file->GetRecord(nullptr, 1, rdForward, false, true); }), MOLVEX_HEADERCORRUPT);
+  EXPECT_EQ(RaisedCode([&] { file->GetRecord(nullptr, 1, rdForward, false, true); }), MOLVEX_HEADERCORRUPT);
   file->MutableHeader().SetRecordSize(100);
   file->MutableHeader().SetFieldCount(2);
-  EXPECT_EQ(CodeOf([&] { file->GetRecord(nullptr, 1, rdForward, false, true); }), MOLVEX_HEADERCORRUPT);
+  EXPECT_EQ(RaisedCode([&] { file->GetRecord(nullptr, 1, rdForward, false, true); }), MOLVEX_HEADERCORRUPT);
 }
 
 TEST_F(DataFileTest, StrayBytesFailTheCheckAndRepairCutsThem) {
@@ -584,7 +577,7 @@ TEST_F(DataFileTest, StrayBytesFailTheCheckAndRepairCutsThem) {
   PatchFile(Path(), size, "12345", 5);
 
   auto damaged = Reopen();
-  EXPECT_EQ(CodeOf([&] { damaged->CheckHeader(); }), MOLVEX_HEADERCORRUPT);
+  EXPECT_EQ(RaisedCode([&] { damaged->CheckHeader(); }), MOLVEX_HEADERCORRUPT);
   EXPECT_FALSE(damaged->VerifyHeader(nullptr, true));
   EXPECT_EQ(owner.LogLines,
             (std::vector<std::string>{"Physical records not aligned on even record size boundaries"}));
@@ -610,14 +603,14 @@ TEST_F(DataFileTest, CheckHeaderAsksForValueTextsAndTheLanguage) {
   descs[0].SetDefaultValue("abc");
   LayOutFields(descs);
   auto file = CreateDataFile(&owner, Path(), descs);
-  EXPECT_EQ(CodeOf([&] { file->CheckHeader(); }), MOLVEX_HEADERCORRUPT);
+  EXPECT_EQ(RaisedCode([&] { file->CheckHeader(); }), MOLVEX_HEADERCORRUPT);
   EXPECT_FALSE(file->VerifyHeader(nullptr, false));
   EXPECT_EQ(owner.LogLines,
             (std::vector<std::string>{"Invalid default value for field Count in table header, error fixed"}));
   EXPECT_NO_THROW(file->CheckHeader());
 
   file->MutableHeader().SetLanguageId(0x0499);  // no such language
-  EXPECT_EQ(CodeOf([&] { file->CheckHeader(); }), MOLVEX_CANNOTLOADLDDRV);
+  EXPECT_EQ(RaisedCode([&] { file->CheckHeader(); }), MOLVEX_CANNOTLOADLDDRV);
   file->MutableHeader().SetLanguageId(0x0407);
   EXPECT_NO_THROW(file->CheckHeader());
 }

@@ -9,22 +9,15 @@
 #include "engine/storage/tests/remote_link_helpers.h"
 #include "engine/support/engine_error.h"
 #include "engine/support/os_wrappers.h"
+#include "testing/raised_code.h"
 #include "testing/temp_dir.h"
+
+using lumora::testing::RaisedCode;
 
 namespace molvex {
 namespace {
 
 using lumora::testing::TempDir;
-
-template <typename F>
-std::uint16_t CodeOf(F&& f) {
-  try {
-    f();
-  } catch (const EMolvexEngineError& e) {
-    return e.ErrorCode();
-  }
-  return 0;
-}
 
 TEST(DataSession, NewSessionHasTheEngineDefaults) {
   TDataSession session;
@@ -281,8 +274,8 @@ TEST(DataSession, ARemoteSessionWithoutALinkCannotConnect) {
   TDataSession session;
   session.SetRemote(true);
   session.SetRemoteAddress("10.0.0.9");
-  EXPECT_EQ(CodeOf([&] { session.OpenDirectory("Library", "", false); }), MOLVEX_REMOTECONNECT);
-  EXPECT_EQ(CodeOf([&] { session.AddPassword("x"); }), MOLVEX_REMOTECONNECT);
+  EXPECT_EQ(RaisedCode([&] { session.OpenDirectory("Library", "", false); }), MOLVEX_REMOTECONNECT);
+  EXPECT_EQ(RaisedCode([&] { session.AddPassword("x"); }), MOLVEX_REMOTECONNECT);
   try {
     session.OpenDirectory("Library", "", false);
   } catch (const EMolvexEngineError& e) {

@@ -16,7 +16,10 @@
 #include "engine/storage/tests/index_file_helpers.h"
 #include "engine/support/engine_error.h"
 #include "testing/file_io_counter.h"
+#include "testing/raised_code.h"
 #include "testing/temp_dir.h"
+
+using lumora::testing::RaisedCode;
 
 namespace molvex {
 namespace {
@@ -30,16 +33,6 @@ using lumora::testing::SampleTableParams;
 using lumora::testing::TempDir;
 using lumora::testing::TFileIoCounter;
 using lumora::testing::TTableSession;
-
-template <class F>
-int CodeOf(F&& f) {
-  try {
-    f();
-  } catch (const EMolvexEngineError& e) {
-    return e.ErrorCode();
-  }
-  return 0;
-}
 
 class DataTableTest : public ::testing::Test {
  protected:
@@ -156,7 +149,7 @@ TEST_F(DataTableTest, FailedOpenLeavesTheTableClosed) {
     fs::remove(PathOf(c.removed));
     auto session = Session();
     TDataTable& table = session->Table;
-    EXPECT_EQ(CodeOf([&] { table.Open(); }), MOLVEX_OSENOENT);
+    EXPECT_EQ(RaisedCode([&] { table.Open(); }), MOLVEX_OSENOENT);
     EXPECT_FALSE(table.IsOpen());
     EXPECT_EQ(table.OpenCount(), 0);
     EXPECT_FALSE(table.DataFile().IsOpen || table.IndexFile().IsOpen || table.BlobFile().IsOpen);
@@ -192,7 +185,7 @@ TEST_F(DataTableTest, FailedCreateLeavesTheTableClosed) {
   // A BLOB field cannot be part of a key.
   params.SecondaryIndexes.push_back(MakeIndexDesc(params.Fields, "ByNotes", {4}, false));
   auto session = Session(true);
-  EXPECT_EQ(CodeOf([&] { session->Table.CreateTable(params); }), MOLVEX_SEARCHCOLREQD);
+  EXPECT_EQ(RaisedCode([&] { session->Table.CreateTable(params); }), MOLVEX_SEARCHCOLREQD);
   EXPECT_FALSE(session->Table.IsOpen());
   EXPECT_EQ(session->Table.OpenCount(), 0);
   session->Table.CreateTable(SampleTableParams(true));
@@ -375,7 +368,7 @@ TEST_F(DataTableTest, UnlocksInsideATransactionWaitForItsEnd) {
   auto other = OpenSession();
   other->Session.SetLockRetryCount(0);
   const auto otherCanLock = [&](std::int32_t n) {
-    const bool locked = CodeOf([&] { other->Table.LockRecord(n); }) == 0;
+    const bool locked = RaisedCode([&] { other->Table.LockRecord(n); }) == 0;
     other->Table.EndCursorRead();
     if (locked) other->Table.UnlockRecord(n);
     return locked;

@@ -12,20 +12,13 @@
 #include "engine/support/engine_error.h"
 #include "engine/support/engine_library.h"
 #include "engine/support/file_list.h"
+#include "testing/raised_code.h"
 #include "testing/temp_dir.h"
+
+using lumora::testing::RaisedCode;
 
 namespace molvex {
 namespace {
-
-template <typename F>
-std::uint16_t CodeOf(F&& f) {
-  try {
-    f();
-  } catch (const EMolvexEngineError& e) {
-    return e.ErrorCode();
-  }
-  return 0;
-}
 
 // Every test leaves the engine shut down.
 struct EngineStartup : ::testing::Test {
@@ -37,7 +30,7 @@ struct EngineStartup : ::testing::Test {
 
 TEST_F(EngineStartup, StartsOnceAndStopsOnce) {
   EXPECT_FALSE(EngineInitialized());
-  EXPECT_EQ(CodeOf([] { DefaultEngineSession(); }), MOLVEX_NOTINITIALIZED);
+  EXPECT_EQ(RaisedCode([] { DefaultEngineSession(); }), MOLVEX_NOTINITIALIZED);
   InitializeEngine();
   TDataSession* session = DefaultEngineSession();
   ASSERT_NE(session, nullptr);
@@ -46,7 +39,7 @@ TEST_F(EngineStartup, StartsOnceAndStopsOnce) {
   FinalizeEngine();
   FinalizeEngine();
   EXPECT_FALSE(EngineInitialized());
-  EXPECT_EQ(CodeOf([] { DefaultEngineSession(); }), MOLVEX_NOTINITIALIZED);
+  EXPECT_EQ(RaisedCode([] { DefaultEngineSession(); }), MOLVEX_NOTINITIALIZED);
   // Again from the start, with fresh objects.
   InitializeEngine();
   EXPECT_TRUE(EngineInitialized());
@@ -112,7 +105,7 @@ TEST_F(EngineStartup, AFailedLibraryStepLeavesTheEngineNotInitialised) {
     SetLibraryBuildHook(FailAtChosenObject);
     EXPECT_THROW(InitializeEngine(), std::bad_alloc);
     EXPECT_FALSE(EngineInitialized());
-    EXPECT_EQ(CodeOf([] { DefaultEngineSession(); }), MOLVEX_NOTINITIALIZED);
+    EXPECT_EQ(RaisedCode([] { DefaultEngineSession(); }), MOLVEX_NOTINITIALIZED);
   }
   SetLibraryBuildHook(nullptr);
   InitializeEngine();
@@ -146,7 +139,7 @@ TEST_F(EngineStartup, AnUnsafePrivateDirectoryStopsTheStartCleanly) {
   std::ofstream(runtime.file("lumora")) << "not a directory";
   {
     ScopedEnv env("XDG_RUNTIME_DIR", runtime.path().string());
-    EXPECT_EQ(CodeOf([] { InitializeEngine(); }), MOLVEX_OSEACCES);
+    EXPECT_EQ(RaisedCode([] { InitializeEngine(); }), MOLVEX_OSEACCES);
     EXPECT_FALSE(EngineInitialized());
   }
   InitializeEngine();

@@ -19,7 +19,10 @@
 #include "engine/support/engine_error.h"
 #include "engine/support/little_endian.h"
 #include "engine/support/table_cipher.h"
+#include "testing/raised_code.h"
 #include "testing/temp_dir.h"
+
+using lumora::testing::RaisedCode;
 
 namespace molvex {
 namespace {
@@ -27,16 +30,6 @@ namespace {
 using lumora::testing::IndexTestFields;
 using lumora::testing::MakeIndexDesc;
 using lumora::testing::TFakeTableOwner;
-
-template <typename F>
-std::uint16_t CodeOf(F&& f) {
-  try {
-    f();
-  } catch (const EMolvexEngineError& e) {
-    return e.ErrorCode();
-  }
-  return 0;
-}
 
 std::vector<std::uint8_t> FileBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -106,8 +99,8 @@ TEST_F(IndexFileTest, NewFileHeaderAndFirstPage) {
   EXPECT_EQ(GetLE32(&bytes[0]), 1u);  // counted before the write
 
   TPage* page = nullptr;
-  EXPECT_EQ(CodeOf([&] { file->ReadPage(0, nullptr, 0, page, false); }), MOLVEX_INDEXCORRUPT);
-  EXPECT_EQ(CodeOf([&] { file->ReadPage(0, nullptr, 2, page, false); }), MOLVEX_INDEXCORRUPT);
+  EXPECT_EQ(RaisedCode([&] { file->ReadPage(0, nullptr, 0, page, false); }), MOLVEX_INDEXCORRUPT);
+  EXPECT_EQ(RaisedCode([&] { file->ReadPage(0, nullptr, 2, page, false); }), MOLVEX_INDEXCORRUPT);
 
   // The next page number makes a page without reading anything.
   ASSERT_TRUE(file->ReadPage(0, nullptr, 1, page, false));
@@ -157,7 +150,7 @@ TEST_F(IndexFileTest, IndexDefinitions) {
       {"ByTitle", MakeIndexDesc(f, "ByTitle", {2}, false), 0},
       {"same name in other case and blanks", MakeIndexDesc(f, " BYTITLE ", {3}, false), MOLVEX_INDEXEXISTS},
   };
-  for (const Case& c : cases) EXPECT_EQ(CodeOf([&] { file->AddIndex(c.definition); }), c.code) << c.name;
+  for (const Case& c : cases) EXPECT_EQ(RaisedCode([&] { file->AddIndex(c.definition); }), c.code) << c.name;
   EXPECT_EQ(file->IndexCount(), 2);
   EXPECT_TRUE(file->IndexNameExists("bytitle"));
   EXPECT_FALSE(file->IndexNameExists(" bytitle"));  // as stored, untrimmed
@@ -168,13 +161,13 @@ TEST_F(IndexFileTest, IndexDefinitions) {
   file->AddIndex(odd);
   EXPECT_EQ(file->GetIndexDescriptor(3).KeyLength(), 3 + 22 + 4);
 
-  EXPECT_EQ(CodeOf([&] { file->DefinePrimaryIndex(MakeIndexDesc(f, "", {2}, true)); }),
+  EXPECT_EQ(RaisedCode([&] { file->DefinePrimaryIndex(MakeIndexDesc(f, "", {2}, true)); }),
             MOLVEX_PRIMARYKEYREDEFINE);
 
   // Thirty secondary indexes at most.
   for (int i = 4; i <= kMaxSecondaryIndexes; ++i)
     file->AddIndex(MakeIndexDesc(f, "I" + std::to_string(i), {2}, false));
-  EXPECT_EQ(CodeOf([&] { file->AddIndex(MakeIndexDesc(f, "One31", {2}, false)); }), MOLVEX_INDEXLIMIT);
+  EXPECT_EQ(RaisedCode([&] { file->AddIndex(MakeIndexDesc(f, "One31", {2}, false)); }), MOLVEX_INDEXLIMIT);
   EXPECT_EQ(file->IndexCount(), kMaxSecondaryIndexes);
   file->WriteHeader(false);
   file->CloseFile();
@@ -217,15 +210,15 @@ TEST_F(IndexFileTest, OpenRefusesIndexCountsThatReachTheSystemSlots) {
   Create()->CloseFile();
   for (std::uint8_t count : {31, 32, 33}) {
     PatchFile(Path(), TIndexHeader::kIndexCountAt, &count, 1);
-    EXPECT_EQ(CodeOf([&] { Open(); }), MOLVEX_HEADERCORRUPT) << int(count);
+    EXPECT_EQ(RaisedCode([&] { Open(); }), MOLVEX_HEADERCORRUPT) << int(count);
   }
   const std::uint8_t version = 4;
   const std::uint8_t count = 0;
   PatchFile(Path(), TIndexHeader::kIndexCountAt, &count, 1);
   PatchFile(Path(), TIndexHeader::kVersionAt, &version, 1);
-  EXPECT_EQ(CodeOf([&] { Open(); }), MOLVEX_OLDVERSION);
+  EXPECT_EQ(RaisedCode([&] { Open(); }), MOLVEX_OLDVERSION);
   std::filesystem::resize_file(Path(), 100);
-  EXPECT_EQ(CodeOf([&] { Open(); }), MOLVEX_READERR);
+  EXPECT_EQ(RaisedCode([&] { Open(); }), MOLVEX_READERR);
 }
 
 TEST_F(IndexFileTest, TemporaryIndexes) {
@@ -246,7 +239,7 @@ TEST_F(IndexFileTest, TemporaryIndexes) {
   EXPECT_TRUE(owner.LogLines.empty());
 
   // A permanent index would come to lie above the temporary one.
-  EXPECT_EQ(CodeOf([&] { file->AddIndex(MakeIndexDesc(owner.Fields, "ByYear", {3}, false)); }),
+  EXPECT_EQ(RaisedCode([&] { file->AddIndex(MakeIndexDesc(owner.Fields, "ByYear", {3}, false)); }),
             MOLVEX_TABLEOPEN);
   EXPECT_EQ(file->IndexCount(), 2);
 
@@ -341,7 +334,7 @@ TEST_F(IndexFileTest, RefreshRefusesADamagedHeaderAndKeepsItsImage) {
   PatchFile(Path(), 0, bytes, 4);
   const std::uint8_t digit = '1';
   PatchFile(Path(), TIndexHeader::kSlotsAt + kIndexDescSize + 1, &digit, 1);
-  EXPECT_EQ(CodeOf([&] { file->RefreshHeader(); }), MOLVEX_HEADERCORRUPT);
+  EXPECT_EQ(RaisedCode([&] { file->RefreshHeader(); }), MOLVEX_HEADERCORRUPT);
   EXPECT_TRUE(file->Header() == before);
 }
 
@@ -385,7 +378,7 @@ TEST_F(IndexFileTest, RepairLogsAndMendsTheHeader) {
   PatchFile(Path(), TIndexHeader::kSlotsAt + kIndexDescSize + 1, &digit, 1);  // "1bc"
 
   file = Open();
-  EXPECT_EQ(CodeOf([&] { file->CheckHeader(); }), MOLVEX_HEADERCORRUPT);
+  EXPECT_EQ(RaisedCode([&] { file->CheckHeader(); }), MOLVEX_HEADERCORRUPT);
   EXPECT_FALSE(file->VerifyHeader(nullptr, true));
   EXPECT_EQ(owner.LogLines, std::vector<std::string>{"Invalid index name for index 1bc"});
   EXPECT_FALSE(file->HeaderModified());
@@ -493,7 +486,7 @@ TEST_F(IndexFileTest, ChangeFoundBeforeAReadAsksForARestart) {
   // A table that never settles.
   file->DropPages(false);
   owner.OnChangeCheck = [] { return true; };
-  EXPECT_EQ(CodeOf([&] { keys.LocateKey(Key(1, 5).data()); }), MOLVEX_LOCKTIMEOUT);
+  EXPECT_EQ(RaisedCode([&] { keys.LocateKey(Key(1, 5).data()); }), MOLVEX_LOCKTIMEOUT);
 
   // The table drops its caches when it learns of a change; a page a caller
   // still holds stays alive until released.

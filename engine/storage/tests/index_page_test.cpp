@@ -16,6 +16,9 @@
 #include "engine/support/engine_error.h"
 #include "engine/support/records_bitmap.h"
 #include "engine/support/table_cipher.h"
+#include "testing/raised_code.h"
+
+using lumora::testing::RaisedCode;
 
 namespace molvex {
 namespace {
@@ -24,15 +27,6 @@ using lumora::testing::Key;
 using lumora::testing::MakePage;
 using lumora::testing::TBytewiseCursor;
 using lumora::testing::TMemoryPageStore;
-
-std::uint16_t RaisedCode(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const EMolvexEngineError& e) {
-    return e.ErrorCode();
-  }
-  return 0;
-}
 
 // A 4-byte key holding v big-endian, so that bytes sort like the numbers.
 Key NumberKey(std::uint32_t v) {

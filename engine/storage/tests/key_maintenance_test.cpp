@@ -17,7 +17,10 @@
 #include "engine/storage/tests/table_owner_helpers.h"
 #include "engine/support/data_types.h"
 #include "engine/support/engine_error.h"
+#include "testing/raised_code.h"
 #include "testing/temp_dir.h"
+
+using lumora::testing::RaisedCode;
 
 namespace molvex {
 namespace {
@@ -27,16 +30,6 @@ using lumora::testing::MakeField;
 using lumora::testing::MakeIndexDesc;
 using lumora::testing::TFakeTableOwner;
 using Key = std::vector<std::uint8_t>;
-
-template <typename F>
-std::uint16_t CodeOf(F&& f) {
-  try {
-    f();
-  } catch (const EMolvexEngineError& e) {
-    return e.ErrorCode();
-  }
-  return 0;
-}
 
 // Key bytes from a number, most significant first, padded with zeros.
 Key NumberKey(std::uint32_t value, std::uint16_t length) {
@@ -139,7 +132,7 @@ TEST_F(KeyMaintenanceTest, SingleKeysAndTheirErrors) {
   const Key a = NumberKey(10, 10);
   EXPECT_FALSE(primary.LocateKey(a.data()));
   EXPECT_FALSE(primary.KeyExists(a.data()));
-  EXPECT_EQ(CodeOf([&] { primary.DeleteKey(a.data()); }), MOLVEX_INDEXCORRUPT);
+  EXPECT_EQ(RaisedCode([&] { primary.DeleteKey(a.data()); }), MOLVEX_INDEXCORRUPT);
 
   primary.InsertKey(a.data(), 1);
   TPage* root = nullptr;
@@ -151,9 +144,9 @@ TEST_F(KeyMaintenanceTest, SingleKeysAndTheirErrors) {
 
   // Missing keys are never removed in place of their neighbours.
   const Key b = NumberKey(11, 10);
-  EXPECT_EQ(CodeOf([&] { primary.RemoveKey(b.data()); }), MOLVEX_INDEXCORRUPT);
-  EXPECT_EQ(CodeOf([&] { primary.DeleteKey(b.data()); }), MOLVEX_INDEXCORRUPT);
-  EXPECT_EQ(CodeOf([&] { primary.ReplaceKey(b.data(), a.data(), 1); }), MOLVEX_INDEXCORRUPT);
+  EXPECT_EQ(RaisedCode([&] { primary.RemoveKey(b.data()); }), MOLVEX_INDEXCORRUPT);
+  EXPECT_EQ(RaisedCode([&] { primary.DeleteKey(b.data()); }), MOLVEX_INDEXCORRUPT);
+  EXPECT_EQ(RaisedCode([&] { primary.ReplaceKey(b.data(), a.data(), 1); }), MOLVEX_INDEXCORRUPT);
   EXPECT_TRUE(primary.LocateKeyWithRecord(a.data(), 1));
 
   primary.ReplaceKey(a.data(), b.data(), 2);

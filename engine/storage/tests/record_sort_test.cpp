@@ -19,7 +19,10 @@
 #include "engine/support/engine_error.h"
 #include "engine/support/little_endian.h"
 #include "engine/support/path_utils.h"
+#include "testing/raised_code.h"
 #include "testing/temp_dir.h"
+
+using lumora::testing::RaisedCode;
 
 namespace molvex {
 namespace {
@@ -29,16 +32,6 @@ using lumora::testing::MakeField;
 using lumora::testing::TFakeTableOwner;
 
 constexpr std::uint16_t kEnglish = 0x0409;
-
-template <typename F>
-std::uint16_t CodeOf(F&& f) {
-  try {
-    f();
-  } catch (const EMolvexEngineError& e) {
-    return e.ErrorCode();
-  }
-  return 0;
-}
 
 // Name (string 20), Num (integer), Total (integer): a record of 41 bytes.
 std::vector<TFieldDesc> SortFields() {
@@ -246,12 +239,12 @@ TEST_F(RecordSortTest, KeyFieldsThatDoNotFitTheRecordAreRefused) {
   TFieldDesc calculated = fields[1];
   calculated.SetCalculated(true);
   for (const TFieldDesc& bad : {pastEnd, wrongSize, inHeader, calculated}) {
-    EXPECT_EQ(CodeOf([&] { TSortKeyLayout({bad}, 41, 0, 0, false, "", "t"); }), MOLVEX_INVALIDFLDTYPE);
+    EXPECT_EQ(RaisedCode([&] { TSortKeyLayout({bad}, 41, 0, 0, false, "", "t"); }), MOLVEX_INVALIDFLDTYPE);
   }
   // The auto-increment field is the record's id, inside every record.
   TFieldDesc id = MakeField(1, "ID", dtInteger, 0, stAutoInc);
   id.SetFieldOffset(kAutoIncFieldOffset);
-  EXPECT_EQ(CodeOf([&] { TSortKeyLayout({id}, 9, 0, 0, false, "", "t"); }), 0);
+  EXPECT_EQ(RaisedCode([&] { TSortKeyLayout({id}, 9, 0, 0, false, "", "t"); }), 0);
 }
 
 // --- Whole sorts ----------------------------------------------------------------
@@ -587,7 +580,7 @@ TEST_F(RecordSortTest, ARunFileThatCannotBeCreatedRaisesItsErrorAndLeavesNothing
   owner.SessionSettings.PrivateDirectory = dir.file("missing") + "/";
   TSortParams params;
   params.KeyFields = {KeyField(table.Fields, 1)};
-  EXPECT_NE(CodeOf([&] { table.File->SortRecords(params); }), 0);
+  EXPECT_NE(RaisedCode([&] { table.File->SortRecords(params); }), 0);
   // Nothing was written over the records.
   std::vector<TRow> rows = table.Rows();
   ASSERT_EQ(rows.size(), 55u);
@@ -611,7 +604,7 @@ TEST_F(RecordSortTest, OnlyAnExclusiveTableWithoutIndexesOfItsOwnIsSorted) {
   params.Distinct = true;
 
   owner.Exclusive = false;
-  EXPECT_EQ(CodeOf([&] { SortTableRecords(owner, *table.File, index, params); }), MOLVEX_NEEDEXCLACCESS);
+  EXPECT_EQ(RaisedCode([&] { SortTableRecords(owner, *table.File, index, params); }), MOLVEX_NEEDEXCLACCESS);
   owner.Exclusive = true;
 
   index.SetIndexCount(1);  // a secondary index

@@ -18,7 +18,10 @@
 #include "engine/support/engine_error.h"
 #include "engine/support/file_handler.h"
 #include "testing/child_process.h"
+#include "testing/raised_code.h"
 #include "testing/temp_dir.h"
+
+using lumora::testing::RaisedCode;
 
 namespace molvex {
 namespace {
@@ -31,16 +34,6 @@ using lumora::testing::TempDir;
 using lumora::testing::TTableSession;
 
 // The engine code f raised, 0 when it raised nothing.
-template <class F>
-int CodeOf(F&& f) {
-  try {
-    f();
-  } catch (const EMolvexEngineError& e) {
-    return e.ErrorCode();
-  }
-  return 0;
-}
-
 class TableLocksTest : public ::testing::Test {
  protected:
   void SetUp() override { CreateSampleTable(Dir(), "REFS", true, 5); }
@@ -111,7 +104,7 @@ TEST_F(TableLocksTest, RecordHeldElsewhereIsTriedRetryCountPlusOneTimes) {
     SCOPED_TRACE(c.name);
     auto other = OpenSession();
     other->Session.SetLockRetryCount(c.retries);
-    EXPECT_EQ(CodeOf([&] { other->Table.LockRecord(3); }), MOLVEX_RECLOCKFAILED);
+    EXPECT_EQ(RaisedCode([&] { other->Table.LockRecord(3); }), MOLVEX_RECLOCKFAILED);
     EXPECT_EQ(other->SleepsOf(100), c.retries);
     EXPECT_FALSE(other->Table.IsRecordLocked(3));
     EXPECT_FALSE(other->Table.CursorReadLocked());
@@ -120,7 +113,7 @@ TEST_F(TableLocksTest, RecordHeldElsewhereIsTriedRetryCountPlusOneTimes) {
       TTableSession child(Dir(), "REFS");
       child.Session.SetLockRetryCount(c.retries);
       child.Table.Open();
-      const int code = CodeOf([&] { child.Table.LockRecord(3); });
+      const int code = RaisedCode([&] { child.Table.LockRecord(3); });
       return code == MOLVEX_RECLOCKFAILED ? child.SleepsOf(100) : -code;
     });
     EXPECT_EQ(childSleeps, c.retries);
@@ -137,7 +130,7 @@ TEST_F(TableLocksTest, RecordHeldElsewhereIsTriedRetryCountPlusOneTimes) {
               TTableSession child(Dir(), "REFS");
               child.Session.SetLockRetryCount(0);
               child.Table.Open();
-              return CodeOf([&] { child.Table.LockRecord(3); });
+              return RaisedCode([&] { child.Table.LockRecord(3); });
             }),
             MOLVEX_RECLOCKFAILED);
 }
@@ -204,14 +197,14 @@ TEST_F(TableLocksTest, TableLockAndRecordLocksOfOtherSessionsExcludeEachOther) {
 
   ASSERT_FALSE(a->Table.LockRecord(5));
   a->Table.EndCursorRead();
-  EXPECT_EQ(CodeOf([&] { b->Table.LockTable(); }), MOLVEX_LOCKED);
+  EXPECT_EQ(RaisedCode([&] { b->Table.LockTable(); }), MOLVEX_LOCKED);
   EXPECT_EQ(b->SleepsOf(100), 2);
   EXPECT_FALSE(b->Table.TableLocked());
   EXPECT_EQ(RunInChildProcess([&] {
               TTableSession child(Dir(), "REFS");
               child.Session.SetLockRetryCount(0);
               child.Table.Open();
-              return CodeOf([&] { child.Table.LockTable(); });
+              return RaisedCode([&] { child.Table.LockTable(); });
             }),
             MOLVEX_LOCKED);
 
@@ -221,9 +214,9 @@ TEST_F(TableLocksTest, TableLockAndRecordLocksOfOtherSessionsExcludeEachOther) {
   // Under its own table lock a table takes no record bytes.
   EXPECT_FALSE(b->Table.LockRecord(1));
   EXPECT_FALSE(b->Table.IsRecordLocked(1));
-  EXPECT_EQ(CodeOf([&] { a->Table.LockRecord(1); }), MOLVEX_RECLOCKFAILED);
+  EXPECT_EQ(RaisedCode([&] { a->Table.LockRecord(1); }), MOLVEX_RECLOCKFAILED);
   a->Table.EndCursorRead();
-  EXPECT_EQ(CodeOf([&] { a->Table.LockTable(); }), MOLVEX_LOCKED);
+  EXPECT_EQ(RaisedCode([&] { a->Table.LockTable(); }), MOLVEX_LOCKED);
 
   b->Table.UnlockTable();
   EXPECT_FALSE(a->Table.LockRecord(1));
@@ -253,7 +246,7 @@ TEST_F(TableLocksTest, WriterWaitsForReadersOfOtherSessions) {
   writer->Session.SetShortLockTiming(4, 3);
 
   ASSERT_FALSE(reader->Table.BeginCursorRead());
-  EXPECT_EQ(CodeOf([&] { writer->Table.BeginWrite(); }), MOLVEX_LOCKTIMEOUT);
+  EXPECT_EQ(RaisedCode([&] { writer->Table.BeginWrite(); }), MOLVEX_LOCKTIMEOUT);
   EXPECT_EQ(writer->SleepsOf(3), 3);
   EXPECT_FALSE(writer->Table.WriteLocked());
   // The header lock it took first was given back.
@@ -269,9 +262,9 @@ TEST_F(TableLocksTest, WriterWaitsForReadersOfOtherSessions) {
 
   // Readers and other writers wait for it in turn.
   reader->Session.SetShortLockTiming(2, 3);
-  EXPECT_EQ(CodeOf([&] { reader->Table.BeginCursorRead(); }), MOLVEX_LOCKTIMEOUT);
+  EXPECT_EQ(RaisedCode([&] { reader->Table.BeginCursorRead(); }), MOLVEX_LOCKTIMEOUT);
   EXPECT_FALSE(reader->Table.CursorReadLocked());
-  EXPECT_EQ(CodeOf([&] { reader->Table.BeginWrite(); }), MOLVEX_LOCKTIMEOUT);
+  EXPECT_EQ(RaisedCode([&] { reader->Table.BeginWrite(); }), MOLVEX_LOCKTIMEOUT);
   writer->Table.EndWrite();
   EXPECT_FALSE(reader->Table.BeginCursorRead());
 }
@@ -279,7 +272,7 @@ TEST_F(TableLocksTest, WriterWaitsForReadersOfOtherSessions) {
 TEST_F(TableLocksTest, WriterThatHoldsItsOwnReadLockFailsAtOnce) {
   auto session = OpenSession();
   ASSERT_FALSE(session->Table.BeginCursorRead());
-  EXPECT_EQ(CodeOf([&] { session->Table.BeginWrite(); }), MOLVEX_LOCKTIMEOUT);
+  EXPECT_EQ(RaisedCode([&] { session->Table.BeginWrite(); }), MOLVEX_LOCKTIMEOUT);
   EXPECT_TRUE(session->Sleeps.empty());
   EXPECT_TRUE(session->Table.CursorReadLocked());
   EXPECT_EQ(OfdLocksOn(PathOf(".DAT")).size(), 0u);
@@ -294,7 +287,7 @@ TEST_F(TableLocksTest, FailedSecondLockOfAStepGivesBackTheFirst) {
   // index writer range can be had, the BLOB writer range cannot.
   auto blob = RawHandle(".BLB");
   ASSERT_TRUE(blob->LockRegion(true, static_cast<std::int64_t>(ReaderByteOffset(7)), 1));
-  EXPECT_EQ(CodeOf([&] { table.BeginWrite(); }), MOLVEX_LOCKTIMEOUT);
+  EXPECT_EQ(RaisedCode([&] { table.BeginWrite(); }), MOLVEX_LOCKTIMEOUT);
   EXPECT_FALSE(table.WriteLocked());
   auto data = RawHandle(".DAT");
   auto index = RawHandle(".IDX");
@@ -310,7 +303,7 @@ TEST_F(TableLocksTest, FailedSecondLockOfAStepGivesBackTheFirst) {
   // first is given back.
   ASSERT_TRUE(blob->LockRegion(true, static_cast<std::int64_t>(kBlobWriterLockOffset),
                                static_cast<std::int64_t>(kBlobWriterLockLength)));
-  EXPECT_EQ(CodeOf([&] { table.BeginCursorRead(); }), MOLVEX_LOCKTIMEOUT);
+  EXPECT_EQ(RaisedCode([&] { table.BeginCursorRead(); }), MOLVEX_LOCKTIMEOUT);
   EXPECT_FALSE(table.CursorReadLocked());
   EXPECT_TRUE(index->LockRegion(true, static_cast<std::int64_t>(kIndexWriterLockOffset),
                                 static_cast<std::int64_t>(kIndexWriterLockLength)));
@@ -351,11 +344,11 @@ TEST(InMemoryTableLocksTest, SessionsOfTheInMemoryStoreExcludeEachOtherAndSeeCha
     b.Session.SetShortLockTiming(2, 3);
 
     ASSERT_FALSE(a.Table.LockRecord(2));
-    EXPECT_EQ(CodeOf([&] { b.Table.LockRecord(2); }), MOLVEX_RECLOCKFAILED);
+    EXPECT_EQ(RaisedCode([&] { b.Table.LockRecord(2); }), MOLVEX_RECLOCKFAILED);
     b.Table.EndCursorRead();
-    EXPECT_EQ(CodeOf([&] { b.Table.LockTable(); }), MOLVEX_LOCKED);
+    EXPECT_EQ(RaisedCode([&] { b.Table.LockTable(); }), MOLVEX_LOCKED);
     // a still holds its cursor read lock from the record lock.
-    EXPECT_EQ(CodeOf([&] { b.Table.BeginWrite(); }), MOLVEX_LOCKTIMEOUT);
+    EXPECT_EQ(RaisedCode([&] { b.Table.BeginWrite(); }), MOLVEX_LOCKTIMEOUT);
     a.Table.EndCursorRead();
     a.Table.UnlockRecord(2);
 

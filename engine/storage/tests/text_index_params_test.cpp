@@ -11,6 +11,9 @@
 #include "engine/support/engine_error.h"
 #include "engine/support/little_endian.h"
 #include "engine/support/word_split.h"
+#include "testing/raised_code.h"
+
+using lumora::testing::RaisedCode;
 
 namespace molvex {
 namespace {
@@ -38,15 +41,6 @@ TTextIndexParams ReadBack(TMemoryTextParamPages& pages) {
   EXPECT_TRUE(ReadTextParamChain(pages, p));
   EXPECT_EQ(pages.TotalPins(), 0u);
   return p;
-}
-
-std::uint16_t ErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const EMolvexEngineError& e) {
-    return e.ErrorCode();
-  }
-  return 0;
 }
 
 TEST(TextIndexParams, NoChainGivesTheDefaults) {
@@ -158,7 +152,7 @@ TEST(TextIndexParams, WriterLeavesForeignPagesAlone) {
   leaf->SetKind(pkRootLeaf);
   pages.ReleasePage(leaf);
   pages.DataRoot = 1;
-  EXPECT_EQ(ErrorOf([&] { ReadBack(pages); }), MOLVEX_INDEXCORRUPT);
+  EXPECT_EQ(RaisedCode([&] { ReadBack(pages); }), MOLVEX_INDEXCORRUPT);
 
   ASSERT_TRUE(WriteTextParamChain(pages, Params({"x"})));
   EXPECT_EQ(pages.DataRoot, 2u);
@@ -223,7 +217,7 @@ TEST(TextIndexParams, DamagedChainsRaiseIndexCorrupt) {
     ASSERT_TRUE(WriteTextParamChain(pages, sound));
     c.damage(pages);
     TTextIndexParams p;
-    EXPECT_EQ(ErrorOf([&] { ReadTextParamChain(pages, p); }), MOLVEX_INDEXCORRUPT);
+    EXPECT_EQ(RaisedCode([&] { ReadTextParamChain(pages, p); }), MOLVEX_INDEXCORRUPT);
     EXPECT_EQ(pages.TotalPins(), 0u);
   }
 }
