@@ -31,21 +31,13 @@
 #include "engine/support/engine_error.h"
 #include "engine/support/language_string_list.h"
 #include "engine/support/value_conversion.h"
+#include "testing/raised_code.h"
 #include "testing/temp_dir.h"
 
 namespace lumora::testing {
 namespace {
 
 using namespace molvex;
-
-std::uint16_t CodeOf(const std::function<void()>& run) {
-  try {
-    run();
-  } catch (const EMolvexEngineError& e) {
-    return e.ErrorCode();
-  }
-  return 0;
-}
 
 // The server sessions build restructured tables in a work directory on the
 // same file system as the database, so that the new files can be moved into
@@ -156,7 +148,7 @@ TEST_P(RemoteCreateTable, ExistingTablesAndServerFailuresLeaveTheCursorClosed) {
   remote->SetExclusive(true);
   // The existence check runs before the request: no REQUEST_CREATETABLE.
   TBooksDefinition again;
-  EXPECT_EQ(CodeOf([&] { remote->CreateTable(again.Definition); }), MOLVEX_TABLEEXISTS);
+  EXPECT_EQ(RaisedCode([&] { remote->CreateTable(again.Definition); }), MOLVEX_TABLEEXISTS);
   EXPECT_TRUE(bench.Server.RequestMessages(REQUEST_CREATETABLE).empty());
   // Another session holds the table: the server refuses the overwrite and
   // the client's proxy is let go.
@@ -164,7 +156,7 @@ TEST_P(RemoteCreateTable, ExistingTablesAndServerFailuresLeaveTheCursorClosed) {
     auto holder = bench.Local.OpenCursor("far");
     TBooksDefinition over;
     over.Definition.Overwrite = true;
-    EXPECT_EQ(CodeOf([&] { remote->CreateTable(over.Definition); }), MOLVEX_OSEACCES);
+    EXPECT_EQ(RaisedCode([&] { remote->CreateTable(over.Definition); }), MOLVEX_OSEACCES);
     EXPECT_FALSE(remote->Active);
     EXPECT_EQ(holder->GetRecordCount(), 3);
   }
@@ -401,7 +393,7 @@ TEST(RemoteDefinitionValues, ADamagedCreateRequestIsRefusedWith15002) {
     for (const Bytes& v : values) connection.AddRequestParam(v.data() + 4, static_cast<std::uint32_t>(v.size() - 4));
     connection.FinishRequest();
     connection.Exchange();
-    EXPECT_EQ(CodeOf([&] { connection.CheckReplyStatus(); }), MOLVEX_UNCOMPRESS);
+    EXPECT_EQ(RaisedCode([&] { connection.CheckReplyStatus(); }), MOLVEX_UNCOMPRESS);
     EXPECT_FALSE(bench.Local.Database->TableExists("damaged", false));
   }
 }
@@ -437,7 +429,7 @@ TEST(RemoteDefinitionValues, AnOverlongDataLossFlagRaises15002) {
   cursor.SetDataLossCallback([&](TDataCursor*, int, bool&, bool&, std::string_view) { asked = true; });
   TRestructureDefinition d;
   static_cast<TTableCreateParams&>(d) = CursorTableParams();
-  EXPECT_EQ(CodeOf([&] { cursor.RestructureTable(d); }), MOLVEX_UNCOMPRESS);
+  EXPECT_EQ(RaisedCode([&] { cursor.RestructureTable(d); }), MOLVEX_UNCOMPRESS);
   EXPECT_FALSE(asked);
   EXPECT_TRUE(server.Finish().empty());
   const std::vector<Bytes> received = server.Received();

@@ -19,6 +19,7 @@
 #include "engine/storage/tests/remote_server_helpers.h"
 #include "engine/support/engine_error.h"
 #include "engine/support/little_endian.h"
+#include "testing/raised_code.h"
 
 namespace lumora::testing {
 namespace {
@@ -37,15 +38,6 @@ TIndexDesc IndexOver(std::string_view name, std::initializer_list<std::uint16_t>
 }
 
 // The engine code an operation raises, 0 when it succeeds.
-std::uint16_t CodeOf(const std::function<void()>& operation) {
-  try {
-    operation();
-  } catch (const EMolvexEngineError& e) {
-    return e.ErrorCode();
-  }
-  return 0;
-}
-
 std::string Ids(TDataCursor& c) {
   std::string ids;
   std::vector<std::uint8_t> record(c.RecordSize, 0);
@@ -87,12 +79,12 @@ std::vector<std::string> RunIndexes(TDataCursor& c, std::size_t& unwanted) {
   c.SetIndexName("ByYearDown");
   note("by year down");
   // Refused by the server: the client's view stays as it was.
-  note("duplicate name", CodeOf([&] { c.AddSecondaryIndex(IndexOver("ByYearDown", {2}, false), false); }));
+  note("duplicate name", RaisedCode([&] { c.AddSecondaryIndex(IndexOver("ByYearDown", {2}, false), false); }));
   // The current index moves down one slot when an earlier one goes.
   c.DeleteIndex("ByTitle", true);
   note("delete earlier");
-  note("deleted name", CodeOf([&] { c.SetIndexName("ByTitle"); }));
-  note("unknown name", CodeOf([&] { c.DeleteIndex("Nope", true); }));
+  note("deleted name", RaisedCode([&] { c.SetIndexName("ByTitle"); }));
+  note("unknown name", RaisedCode([&] { c.DeleteIndex("Nope", true); }));
   // Deleting the current index returns to the primary.
   c.DeleteIndex("Quiet", false);
   c.SetIndexName("ByYearDown");
@@ -102,7 +94,7 @@ std::vector<std::string> RunIndexes(TDataCursor& c, std::size_t& unwanted) {
   note("delete primary");
   c.AddPrimaryIndex(IndexOver("", {1}, true, true), true);
   note("add primary");
-  note("second primary", CodeOf([&] { c.AddPrimaryIndex(IndexOver("", {3}, true), false); }));
+  note("second primary", RaisedCode([&] { c.AddPrimaryIndex(IndexOver("", {3}, true), false); }));
   c.Close(false);
   return trace;
 }
@@ -146,13 +138,13 @@ TEST(RemoteIndexParity, ClientSideChecksSendNothing) {
   TRemoteCursorBench bench;
   bench.Local.CreateTable("bib", CursorTableParams(), 2);
   auto shared = bench.OpenCursor("bib");
-  EXPECT_EQ(CodeOf([&] { shared->AddSecondaryIndex(IndexOver("ByYear", {3}, false), false); }),
+  EXPECT_EQ(RaisedCode([&] { shared->AddSecondaryIndex(IndexOver("ByYear", {3}, false), false); }),
             MOLVEX_NEEDEXCLACCESS);
-  EXPECT_EQ(CodeOf([&] { shared->DeleteIndex("ByTitle", false); }), MOLVEX_NEEDEXCLACCESS);
+  EXPECT_EQ(RaisedCode([&] { shared->DeleteIndex("ByTitle", false); }), MOLVEX_NEEDEXCLACCESS);
   shared->Close(false);
   auto c = bench.OpenCursor("bib", true);
   // No key bytes at all in a secondary index.
-  EXPECT_EQ(CodeOf([&] { c->AddSecondaryIndex(IndexOver("Empty", {}, false), false); }), MOLVEX_INVALIDKEY);
+  EXPECT_EQ(RaisedCode([&] { c->AddSecondaryIndex(IndexOver("Empty", {}, false), false); }), MOLVEX_INVALIDKEY);
   const std::vector<std::uint16_t> codes = bench.Server.Requests();
   for (std::uint16_t code : {REQUEST_ADDSECONDARYINDEX, REQUEST_DELETEINDEX})
     EXPECT_EQ(std::count(codes.begin(), codes.end(), code), 0) << code;

@@ -16,20 +16,12 @@
 #include "engine/storage/tests/data_cursor_helpers.h"
 #include "engine/storage/tests/remote_cursor_bench.h"
 #include "engine/support/engine_error.h"
+#include "testing/raised_code.h"
 
 namespace lumora::testing {
 namespace {
 
 using namespace molvex;
-
-std::uint16_t CodeOf(const std::function<void()>& run) {
-  try {
-    run();
-  } catch (const EMolvexEngineError& e) {
-    return e.ErrorCode();
-  }
-  return 0;
-}
 
 std::string TitleOf(TDataCursor& c, const std::vector<std::uint8_t>& record) {
   const TFieldDesc title = c.FieldDesc(2);
@@ -76,7 +68,7 @@ std::vector<std::string> RunWrites(TDataCursor& c) {
   PutString(title, record.data(), "Added");
   c.AppendRecord(record.data(), true);
   note("append");
-  trace.push_back("duplicate " + std::to_string(CodeOf([&] { c.AppendRecord(record.data(), false); })));
+  trace.push_back("duplicate " + std::to_string(RaisedCode([&] { c.AppendRecord(record.data(), false); })));
 
   c.SetToRecordNumber(2);
   trace.push_back("current " + std::to_string(c.GetCurrentRecord(record.data(), false)) + " " + TitleOf(c, record));
@@ -96,7 +88,7 @@ std::vector<std::string> RunWrites(TDataCursor& c) {
   // A stale image refuses the lock.
   std::vector<std::uint8_t> stale = record;
   PutString(title, stale.data(), "Stale");
-  trace.push_back("stale lock " + std::to_string(CodeOf([&] { c.GetCurrentRecord(stale.data(), true); })));
+  trace.push_back("stale lock " + std::to_string(RaisedCode([&] { c.GetCurrentRecord(stale.data(), true); })));
 
   c.SetToRecordNumber(3);
   c.GetCurrentRecord(record.data(), false);
@@ -128,8 +120,8 @@ std::vector<std::string> RunWrites(TDataCursor& c) {
   c.Open();
   c.SetToBegin();
   c.GetNextRecord(record.data());
-  trace.push_back("read-only append " + std::to_string(CodeOf([&] { c.AppendRecord(record.data(), false); })));
-  trace.push_back("read-only delete " + std::to_string(CodeOf([&] { c.DeleteRecord(record.data(), false); })));
+  trace.push_back("read-only append " + std::to_string(RaisedCode([&] { c.AppendRecord(record.data(), false); })));
+  trace.push_back("read-only delete " + std::to_string(RaisedCode([&] { c.DeleteRecord(record.data(), false); })));
   c.Close(false);
   return trace;
 }

@@ -14,20 +14,12 @@
 #include "engine/storage/tests/data_cursor_helpers.h"
 #include "engine/storage/tests/remote_cursor_bench.h"
 #include "engine/support/engine_error.h"
+#include "testing/raised_code.h"
 
 namespace lumora::testing {
 namespace {
 
 using namespace molvex;
-
-std::uint16_t CodeOf(const std::function<void()>& run) {
-  try {
-    run();
-  } catch (const EMolvexEngineError& e) {
-    return e.ErrorCode();
-  }
-  return 0;
-}
 
 std::string Where(TDataCursor& c) {
   return "seq " + std::to_string(c.GetSequenceNumber()) + " rec " + std::to_string(c.GetCurrentRecordNumber()) +
@@ -95,7 +87,7 @@ std::vector<std::string> RunScript(TDataCursor& cursor) {
   cursor.FlushBuffers(false, false, false, false, false);
   cursor.Refresh();
   note("refresh");
-  trace.push_back("bad index " + std::to_string(CodeOf([&] { cursor.SetIndexName("NoSuchIndex"); })));
+  trace.push_back("bad index " + std::to_string(RaisedCode([&] { cursor.SetIndexName("NoSuchIndex"); })));
   cursor.Close(false);
 
   TDataHeader header;

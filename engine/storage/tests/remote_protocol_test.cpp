@@ -7,6 +7,9 @@
 
 #include "engine/storage/tests/remote_server_helpers.h"
 #include "engine/support/engine_error.h"
+#include "testing/raised_code.h"
+
+using lumora::testing::RaisedCode;
 
 namespace molvex {
 namespace {
@@ -26,15 +29,6 @@ TRemoteMessage Received(const Bytes& bytes, bool compressed = false, std::uint32
   m.LoadRaw(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
   m.Unpack(compressed, cap);
   return m;
-}
-
-std::uint16_t ErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const EMolvexEngineError& e) {
-    return e.ErrorCode();
-  }
-  return 0;
 }
 
 TEST(RemoteProtocol, RequestNames) {
@@ -109,14 +103,14 @@ TEST(RemoteProtocol, ReadingReplyValues) {
   EXPECT_TRUE(m.HasParam());
   EXPECT_EQ(m.ReadParam(nullptr, 0), 0u);
   EXPECT_FALSE(m.HasParam());
-  EXPECT_EQ(ErrorOf([&] { m.ReadParam(name, sizeof name); }), MOLVEX_UNCOMPRESS);
+  EXPECT_EQ(RaisedCode([&] { m.ReadParam(name, sizeof name); }), MOLVEX_UNCOMPRESS);
 }
 
 TEST(RemoteProtocol, ValuesThatDoNotFitAreRefusedUncopied) {
   // A value longer than its reader's room.
   TRemoteMessage m = Received(Message(0, {TextValue("longer than four")}));
   char small[4] = {'k', 'e', 'e', 'p'};
-  EXPECT_EQ(ErrorOf([&] { m.ReadParam(small, sizeof small); }), MOLVEX_UNCOMPRESS);
+  EXPECT_EQ(RaisedCode([&] { m.ReadParam(small, sizeof small); }), MOLVEX_UNCOMPRESS);
   EXPECT_EQ(std::string(small, 4), "keep");
   EXPECT_EQ(m.Position, 10u);
 
@@ -125,8 +119,8 @@ TEST(RemoteProtocol, ValuesThatDoNotFitAreRefusedUncopied) {
   lying[10] = 200;
   TRemoteMessage past = Received(lying);
   char room[256];
-  EXPECT_EQ(ErrorOf([&] { past.ReadParam(room, sizeof room); }), MOLVEX_UNCOMPRESS);
-  EXPECT_EQ(ErrorOf([&] { past.ReadParamBytes(); }), MOLVEX_UNCOMPRESS);
+  EXPECT_EQ(RaisedCode([&] { past.ReadParam(room, sizeof room); }), MOLVEX_UNCOMPRESS);
+  EXPECT_EQ(RaisedCode([&] { past.ReadParamBytes(); }), MOLVEX_UNCOMPRESS);
   std::span<const std::uint8_t> bytes;
   EXPECT_FALSE(past.TryReadParamBytes(bytes));
 
@@ -137,7 +131,7 @@ TEST(RemoteProtocol, ValuesThatDoNotFitAreRefusedUncopied) {
   stub[6] = 3;
   TRemoteMessage shortLength = Received(stub);
   EXPECT_FALSE(shortLength.HasParam());
-  EXPECT_EQ(ErrorOf([&] { shortLength.ReadParamBytes(); }), MOLVEX_UNCOMPRESS);
+  EXPECT_EQ(RaisedCode([&] { shortLength.ReadParamBytes(); }), MOLVEX_UNCOMPRESS);
 }
 
 TEST(RemoteProtocol, UnpackChecksTheHeaderAndTheCap) {
@@ -171,7 +165,7 @@ TEST(RemoteProtocol, UnpackChecksTheHeaderAndTheCap) {
   for (const Case& c : cases) {
     TRemoteMessage m;
     m.LoadRaw(c.bytes.data(), static_cast<std::uint32_t>(c.bytes.size()));
-    EXPECT_EQ(ErrorOf([&] { m.Unpack(c.compressed, c.cap); }), c.error) << c.name;
+    EXPECT_EQ(RaisedCode([&] { m.Unpack(c.compressed, c.cap); }), c.error) << c.name;
     if (c.error == 0 && m.HasParam()) {
       EXPECT_EQ(m.Header.TotalLength, 3014u) << c.name;
       EXPECT_EQ(m.Header.PayloadLength, 3004u) << c.name;
