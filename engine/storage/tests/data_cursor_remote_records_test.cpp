@@ -1,5 +1,6 @@
 // Remote record operations against the loopback server: reads, the reads
-// ahead, record blocks, copies, append, modify, cancel and delete give the
+// ahead, record blocks, copies, append, modify, cancel, delete and the
+// transactions around them give the
 // same results on a local cursor and through the server, for servers of
 // the versions whose forms differ.
 
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "engine/storage/data_cursor.h"
+#include "engine/storage/data_directory.h"
 #include "engine/storage/data_table.h"
 #include "engine/storage/remote_protocol.h"
 #include "engine/storage/tests/data_cursor_helpers.h"
@@ -139,6 +141,74 @@ TEST_P(RemoteRecordParity, WritesAndReadsAgreeWithTheLocalCursor) {
   }
   auto remote = bench.NewCursor("far");
   EXPECT_EQ(RunWrites(*remote), local);
+}
+
+// One script of transactions on a cursor's database: a rollback takes back
+// an append, a modify and a delete; a commit keeps its append after the
+// table is opened again.
+std::vector<std::string> RunTransactions(TDataDirectory& database, TDataCursor& c) {
+  std::vector<std::string> trace;
+  c.Open();
+  const TFieldDesc id = c.FieldDesc(1);
+  const TFieldDesc title = c.FieldDesc(2);
+  std::vector<std::uint8_t> record(c.RecordSize, 0);
+  const auto walk = [&](const std::string& step) {
+    trace.push_back(step + ": " + std::to_string(c.GetRecordCount()) + " records");
+    const std::vector<std::string> seen = Walk(c);
+    trace.insert(trace.end(), seen.begin(), seen.end());
+  };
+
+  database.StartTransaction(false);
+  trace.push_back("in transaction " + std::to_string(database.InTransaction()));
+  c.InitRecord(record.data());
+  PutInteger(id, record.data(), 70);
+  PutString(title, record.data(), "Pending");
+  c.AppendRecord(record.data(), false);
+  c.SetToRecordNumber(2);
+  c.GetCurrentRecord(record.data(), false);
+  PutString(title, record.data(), "Changed");
+  c.ModifyRecord(record.data(), false, false);
+  c.SetToRecordNumber(3);
+  c.GetCurrentRecord(record.data(), false);
+  c.DeleteRecord(record.data(), false);
+  walk("inside");
+  database.Rollback(false);
+  c.Refresh();
+  walk("rolled back");
+
+  database.StartTransaction(false);
+  c.InitRecord(record.data());
+  PutInteger(id, record.data(), 80);
+  PutString(title, record.data(), "Kept");
+  c.AppendRecord(record.data(), false);
+  database.Commit(true, false, false);
+  trace.push_back("after commit " + std::to_string(database.InTransaction()));
+  c.Close(false);
+  c.Open();
+  walk("reopened");
+  c.Close(false);
+  return trace;
+}
+
+TEST_P(RemoteRecordParity, TransactionsAgreeWithTheLocalCursor) {
+  TRemoteCursorBench bench(GetParam());
+  bench.Local.CreateTable("near", CursorTableParams(), 5);
+  bench.Local.CreateTable("far", CursorTableParams(), 5);
+  std::vector<std::string> local;
+  {
+    auto cursor = bench.Local.NewCursor("near");
+    local = RunTransactions(*bench.Local.Database, *cursor);
+  }
+  // The script's own outcome, so that both sides cannot agree on a wrong one.
+  const auto has = [&](const std::string& line) { return std::find(local.begin(), local.end(), line) != local.end(); };
+  EXPECT_TRUE(has("inside: 5 records"));
+  EXPECT_TRUE(has("rolled back: 5 records"));
+  EXPECT_TRUE(has("reopened: 6 records"));
+  EXPECT_EQ(std::count_if(local.begin(), local.end(),
+                          [](const std::string& l) { return l.find("Pending") != std::string::npos; }),
+            2);  // read once each way, inside the transaction only
+  auto remote = bench.NewCursor("far");
+  EXPECT_EQ(RunTransactions(*bench.Database, *remote), local);
 }
 
 INSTANTIATE_TEST_SUITE_P(ServerVersions, RemoteRecordParity, ::testing::Values(30300, 30800, 31100));
