@@ -13,8 +13,11 @@
 //   data_cursor_header.cpp       header accessors on open and closed tables
 //   data_cursor_table.cpp        forwarders to the shared table and its files
 //   data_cursor_text_params.cpp  the text-index parameters of "Sys Text"
+//   data_cursor_text_words.cpp   the word index "Sys Text" and the text
+//                                search functions
 //   data_cursor_definition.cpp   table and index definition ("Sys Deleted"
 //                                rebuild at open)
+//   data_cursor_index_build.cpp  adding an index and building it
 //   data_cursor_sections.cpp     the read and write sections, record and
 //                                table locks, buffer flushes
 //   data_cursor_fields.cpp       field values, new records, field checks
@@ -24,16 +27,28 @@
 //   data_cursor_navigation.cpp   index selection, positioning, moves,
 //                                sequence numbers and record counts
 //   data_cursor_range.cpp        ranges, range bounds and record bitmaps
+//   data_cursor_bookmarks.cpp    bookmarks, positioning on another cursor
+//   data_cursor_reads.cpp        record reads and the start of an edit
+//   data_cursor_writes.cpp       append, modify, cancel, delete
+//   data_cursor_blobs.cpp        BLOB access through record buffers
 //   data_cursor_filters.cpp      the filter list, filter bitmaps, records
 //                                evaluated one by one
 //   data_cursor_conditions.cpp   conditions served from index ranges, the
 //                                condition optimiser
+//   data_cursor_maintenance.cpp  verify and repair
+//   data_cursor_optimize.cpp     optimise, copy and empty
+//   data_cursor_restructure.cpp  restructure to a new definition
+//   data_cursor_sort.cpp         the record sort of a result table
 //   data_cursor_remote_open.cpp  remote forms: requests, open, close, clone,
 //                                refresh, result cursors, the saved reply
 //   data_cursor_remote_navigation.cpp  remote forms of navigation,
 //                                bookmarks, unlocks and flushes
-// and later files for record operations,
-// filters and BLOB access.
+//   data_cursor_remote_records.cpp     remote record reads and writes
+//   data_cursor_remote_blobs.cpp       remote BLOB access
+//   data_cursor_remote_filters.cpp     remote filters
+//   data_cursor_remote_definition.cpp  remote table creation, restructure
+//   data_cursor_remote_index.cpp       remote index adds and deletes
+//   data_cursor_remote_maintenance.cpp remote table operations
 //
 // States:
 //  1. closed: options may be set (SetTableName ... SetTemporary); no table,

@@ -1,8 +1,7 @@
 // Remote record operations against the loopback server: reads, the reads
 // ahead, record blocks, copies, append, modify, cancel, delete and the
-// transactions around them give the
-// same results on a local cursor and through the server, for servers of
-// the versions whose forms differ.
+// transactions around them give the same results on a local cursor and
+// through the server, for servers of the versions whose forms differ.
 
 #include <gtest/gtest.h>
 
