@@ -16,10 +16,15 @@ namespace {
 std::size_t accepted = 0;
 std::size_t refused = 0;
 
-void ReadTree(const std::uint8_t* data, std::size_t size) {
+using TTreeReader = std::int32_t (*)(const std::uint8_t* data, std::size_t size, TExpToken*& tree);
+
+// Reads data with reader; a refusal is 15002 and leaves no tree, and
+// whatever is accepted is a sound argument-list tree: it writes and reads
+// back as the same tree.
+void CheckRead(TTreeReader reader, const std::uint8_t* data, std::size_t size) {
   TExpToken* tree = nullptr;
   try {
-    ReadExpressionTree(data, size, tree);
+    reader(data, size, tree);
   } catch (const EMolvexEngineError& e) {
     ++refused;
     ASSERT_EQ(e.ErrorCode(), MOLVEX_UNCOMPRESS);
@@ -27,8 +32,6 @@ void ReadTree(const std::uint8_t* data, std::size_t size) {
     return;
   }
   ++accepted;
-  // Whatever was accepted is a sound tree: it writes and reads back as the
-  // same tree.
   TExpTreeGuard guard(tree);
   std::vector<std::uint8_t> again;
   WriteExpressionTree(tree, again);
@@ -37,24 +40,11 @@ void ReadTree(const std::uint8_t* data, std::size_t size) {
   ASSERT_TRUE(SameExpression(tree, reread.get()));
 }
 
-// The linked form: what is accepted is a sound argument-list tree.
+void ReadTree(const std::uint8_t* data, std::size_t size) { CheckRead(&ReadExpressionTree, data, size); }
+
+// The linked form of servers before 30400.
 void ReadLinkedTree(const std::uint8_t* data, std::size_t size) {
-  TExpToken* tree = nullptr;
-  try {
-    ReadLinkedExpressionTree(data, size, tree);
-  } catch (const EMolvexEngineError& e) {
-    ++refused;
-    ASSERT_EQ(e.ErrorCode(), MOLVEX_UNCOMPRESS);
-    ASSERT_EQ(tree, nullptr);
-    return;
-  }
-  ++accepted;
-  TExpTreeGuard guard(tree);
-  std::vector<std::uint8_t> again;
-  WriteExpressionTree(tree, again);
-  TExpTreeGuard reread;
-  ReadExpressionTree(again.data(), again.size(), reread.Ref());
-  ASSERT_TRUE(SameExpression(tree, reread.get()));
+  CheckRead(&ReadLinkedExpressionTree, data, size);
 }
 
 }  // namespace
