@@ -161,29 +161,44 @@ bool TDataCursor::FieldText(const TFieldDesc& field, const std::uint8_t* record,
 
 // --- Word keys --------------------------------------------------------------------------
 
+namespace {
+
+// Calls act with the word key of each word of words that is not a stop
+// word, in the list's order; stops early when act returns false. Returns
+// whether it went through the whole list.
+template <typename Act>
+bool ForEachWordKey(const TLanguageStringList& words, const TLanguageStringList& stopWords, std::uint16_t fieldNumber,
+                    std::int32_t id, Act act) {
+  std::uint8_t key[kWordKeyLength];
+  for (std::size_t i = 0; i < words.Count(); ++i) {
+    if (IsStopWord(stopWords, words.Strings(i))) continue;
+    BuildWordKey(fieldNumber, words.Strings(i), id, key);
+    if (!act(key)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 void TDataCursor::InsertWordKeys(std::uint16_t fieldNumber, std::string_view text, std::int32_t id,
                                  std::int32_t recordNumber) {
   TLanguageStringList words;
   SplitWords(text, words, false);
   TTextIndexSelection selection(*this);
-  std::uint8_t key[kWordKeyLength];
-  for (std::size_t i = 0; i < words.Count(); ++i) {
-    if (IsStopWord(TextParams.StopWords, words.Strings(i))) continue;
-    BuildWordKey(fieldNumber, words.Strings(i), id, key);
+  ForEachWordKey(words, TextParams.StopWords, fieldNumber, id, [&](const std::uint8_t* key) {
     InsertKey(key, static_cast<std::uint32_t>(recordNumber));
-  }
+    return true;
+  });
 }
 
 void TDataCursor::DeleteWordKeys(std::uint16_t fieldNumber, std::string_view text, std::int32_t id) {
   TLanguageStringList words;
   SplitWords(text, words, false);
   TTextIndexSelection selection(*this);
-  std::uint8_t key[kWordKeyLength];
-  for (std::size_t i = 0; i < words.Count(); ++i) {
-    if (IsStopWord(TextParams.StopWords, words.Strings(i))) continue;
-    BuildWordKey(fieldNumber, words.Strings(i), id, key);
+  ForEachWordKey(words, TextParams.StopWords, fieldNumber, id, [&](const std::uint8_t* key) {
     DeleteKey(key);
-  }
+    return true;
+  });
 }
 
 bool TDataCursor::ReplaceWordKeys(std::uint16_t fieldNumber, std::string_view newText, std::string_view oldText,
@@ -196,19 +211,16 @@ bool TDataCursor::ReplaceWordKeys(std::uint16_t fieldNumber, std::string_view ne
   if (newId == oldId) RemoveCommonWords(newWords, oldWords);
   TTextIndexSelection selection(*this);
   bool changed = false;
-  std::uint8_t key[kWordKeyLength];
-  for (std::size_t i = 0; i < oldWords.Count(); ++i) {
-    if (IsStopWord(TextParams.StopWords, oldWords.Strings(i))) continue;
-    BuildWordKey(fieldNumber, oldWords.Strings(i), oldId, key);
+  ForEachWordKey(oldWords, TextParams.StopWords, fieldNumber, oldId, [&](const std::uint8_t* key) {
     DeleteKey(key);
     changed = true;
-  }
-  for (std::size_t i = 0; i < newWords.Count(); ++i) {
-    if (IsStopWord(TextParams.StopWords, newWords.Strings(i))) continue;
-    BuildWordKey(fieldNumber, newWords.Strings(i), newId, key);
+    return true;
+  });
+  ForEachWordKey(newWords, TextParams.StopWords, fieldNumber, newId, [&](const std::uint8_t* key) {
     InsertKey(key, static_cast<std::uint32_t>(recordNumber));
     changed = true;
-  }
+    return true;
+  });
   return changed;
 }
 
@@ -217,13 +229,9 @@ bool TDataCursor::CheckWordKeys(std::uint16_t fieldNumber, std::string_view text
   TLanguageStringList words;
   SplitWords(text, words, false);
   TTextIndexSelection selection(*this);
-  std::uint8_t key[kWordKeyLength];
-  for (std::size_t i = 0; i < words.Count(); ++i) {
-    if (IsStopWord(TextParams.StopWords, words.Strings(i))) continue;
-    BuildWordKey(fieldNumber, words.Strings(i), id, key);
-    if (!LocateKeyWithRecord(key, static_cast<std::uint32_t>(recordNumber))) return false;
-  }
-  return true;
+  return ForEachWordKey(words, TextParams.StopWords, fieldNumber, id, [&](const std::uint8_t* key) {
+    return LocateKeyWithRecord(key, static_cast<std::uint32_t>(recordNumber));
+  });
 }
 
 // --- Records ----------------------------------------------------------------------------
