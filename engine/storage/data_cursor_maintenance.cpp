@@ -152,6 +152,8 @@ class TRepairRun {
   void RebuildIndexes();
   void RebuildRecord(std::int32_t n, std::int32_t& active);
   void DeleteCollidingRecord(std::int32_t n);
+  // Adds record n's "Sys Deleted" key, deleted or not.
+  void InsertDeletedKey(const std::uint8_t* record, std::int32_t n);
   void CheckAutoInc();
   void InvalidBlobOffset(std::int32_t n, const TFieldDesc& field, std::uint8_t* record, TRecord* cached);
 
@@ -447,21 +449,23 @@ void TRepairRun::RebuildRecord(std::int32_t n, std::int32_t& active) {
         cursor_.BuildKey(record, key_.data());
         cursor_.InsertKey(key_.data(), static_cast<std::uint32_t>(n));
       }
-      cursor_.SelectIndex(kSysDeletedSlot);
-      TDataCursor::BuildDeletedKey(record, key_.data());
-      cursor_.InsertKey(key_.data(), static_cast<std::uint32_t>(n));
+      InsertDeletedKey(record, n);
       cursor_.IndexRecordText(record);
       ++active;
     } else {
-      cursor_.SelectIndex(kSysDeletedSlot);
-      TDataCursor::BuildDeletedKey(record, key_.data());
-      cursor_.InsertKey(key_.data(), static_cast<std::uint32_t>(n));
+      InsertDeletedKey(record, n);
     }
   } catch (...) {
     Data().ReleaseRecord(cached);
     throw;
   }
   Data().ReleaseRecord(cached);
+}
+
+void TRepairRun::InsertDeletedKey(const std::uint8_t* record, std::int32_t n) {
+  cursor_.SelectIndex(kSysDeletedSlot);
+  TDataCursor::BuildDeletedKey(record, key_.data());
+  cursor_.InsertKey(key_.data(), static_cast<std::uint32_t>(n));
 }
 
 void TRepairRun::DeleteCollidingRecord(std::int32_t n) {
@@ -483,9 +487,7 @@ void TRepairRun::DeleteCollidingRecord(std::int32_t n) {
     }
     Data().FreeRecord(*cached);
     cached->Modified = true;
-    cursor_.SelectIndex(kSysDeletedSlot);
-    TDataCursor::BuildDeletedKey(record, key_.data());
-    cursor_.InsertKey(key_.data(), static_cast<std::uint32_t>(n));
+    InsertDeletedKey(record, n);
   } catch (...) {
     Data().ReleaseRecord(cached);
     throw;
