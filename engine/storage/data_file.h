@@ -192,6 +192,11 @@ class TDataFile : public TFileHandler {
   void LoadBlock(std::int32_t first, std::int32_t count, std::int32_t wanted);
   TRecord* AppendRecord(std::int32_t number);
   void FreeDetachedRecords();
+  // Notes that the buffer of number was modified when its last pin went.
+  void NoteModified(std::int32_t number);
+  // Sorts modifiedNumbers_ and keeps each number of a modified cached
+  // buffer once.
+  void CompactModified();
 
   TTableOwner* owner_;
   TDataHeader header_;
@@ -213,6 +218,12 @@ class TDataFile : public TFileHandler {
   TNumberMap<TRecord> cached_;
   std::size_t cacheCapacity_ = 0;
   std::vector<TRecord*> flushList_;
+  // The record numbers of the buffers that may be modified, so that a flush
+  // visits these instead of the whole cache. Every unpinned modified buffer
+  // of the cache is among them (a buffer is modified only while pinned and
+  // noted when its last pin goes); a number may be stale (its buffer since
+  // written, evicted or reloaded) or repeated: a flush looks each one up.
+  std::vector<std::int32_t> modifiedNumbers_;
   // Buffers dropped from the cache while pinned, owned here until their
   // last release.
   std::vector<TRecord*> detached_;

@@ -2,6 +2,7 @@
 // the runs of consecutive records that flushing writes.
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 
 #include "engine/storage/data_file.h"
@@ -16,6 +17,10 @@ namespace {
 // longer than this (a big transaction under the header lock) is written in
 // pieces of at most this many bytes.
 constexpr std::uint64_t kMaxWriteBytes = 16u << 20;
+
+// Repeated and stale numbers of modified buffers are weeded out once there
+// are more than twice as many as cached buffers and this many besides.
+constexpr std::size_t kModifiedSlack = 256;
 
 }  // namespace
 
@@ -183,12 +188,32 @@ TRecord* TDataFile::GetRecord(TDataCursor* cursor, std::int32_t recordNumber, TR
 void TDataFile::ReleaseRecord(TRecord* record) {
   if (record == nullptr) return;
   record->UnpinRecord();
-  if (record->PinCount != 0 || detached_.empty()) return;
-  auto it = std::find(detached_.begin(), detached_.end(), record);
-  if (it != detached_.end()) {
-    detached_.erase(it);
-    pool_.ReturnRecord(record);
+  if (record->PinCount != 0) return;
+  if (!detached_.empty()) {
+    auto it = std::find(detached_.begin(), detached_.end(), record);
+    if (it != detached_.end()) {
+      detached_.erase(it);
+      pool_.ReturnRecord(record);
+      return;
+    }
   }
+  if (record->Modified) NoteModified(record->RecordNumber);
+}
+
+void TDataFile::NoteModified(std::int32_t number) {
+  // A record changed in several steps is released as often.
+  if (!modifiedNumbers_.empty() && modifiedNumbers_.back() == number) return;
+  modifiedNumbers_.push_back(number);
+  if (modifiedNumbers_.size() > 2 * cached_.size() + kModifiedSlack) CompactModified();
+}
+
+void TDataFile::CompactModified() {
+  std::sort(modifiedNumbers_.begin(), modifiedNumbers_.end());
+  modifiedNumbers_.erase(std::unique(modifiedNumbers_.begin(), modifiedNumbers_.end()), modifiedNumbers_.end());
+  std::erase_if(modifiedNumbers_, [&](std::int32_t n) {
+    const TRecord* r = FindCached(n);
+    return r == nullptr || !r->Modified;
+  });
 }
 
 void TDataFile::LoadBlock(std::int32_t first, std::int32_t count, std::int32_t wanted) {
@@ -248,20 +273,35 @@ void TDataFile::LoadBlock(std::int32_t first, std::int32_t count, std::int32_t w
 bool TDataFile::FlushRecords() {
   std::uint32_t recordSize = header_.RecordSize();
   flushList_.clear();
-  cached_.ForEach([&](TRecord* r) {
-    if (!r->Modified || r->PinCount != 0) return;
+  // Record number order, so that neighbours go out in one write.
+  CompactModified();
+#ifndef NDEBUG
+  // Debug builds check what the list saves the walk for: every unpinned
+  // modified buffer is noted.
+  cached_.ForEach([&](const TRecord* r) {
+    assert(!r->Modified || r->PinCount != 0 ||
+           std::binary_search(modifiedNumbers_.begin(), modifiedNumbers_.end(), r->RecordNumber));
+  });
+#endif
+  // The buffers not written now stay noted.
+  std::size_t kept = 0;
+  for (std::int32_t n : modifiedNumbers_) {
+    TRecord* r = FindCached(n);
+    bool wait = r->PinCount != 0;
     // A block being read is being distributed into the cache: its records
     // are not overtaken by a write.
     if (readRegionLength_ != 0) {
       std::uint64_t at = RecordOffset(static_cast<std::uint32_t>(descs_.size()), recordSize, r->RecordNumber);
-      if (at + recordSize > readRegionStart_ && at < readRegionStart_ + readRegionLength_) return;
+      if (at + recordSize > readRegionStart_ && at < readRegionStart_ + readRegionLength_) wait = true;
     }
-    flushList_.push_back(r);
-  });
+    if (wait) {
+      modifiedNumbers_[kept++] = n;
+    } else {
+      flushList_.push_back(r);
+    }
+  }
+  modifiedNumbers_.resize(kept);
   if (flushList_.empty()) return false;
-  // Record number order, so that neighbours go out in one write.
-  std::sort(flushList_.begin(), flushList_.end(),
-            [](const TRecord* a, const TRecord* b) { return a->RecordNumber < b->RecordNumber; });
 
   std::size_t maxRun = std::max<std::uint64_t>(1, kMaxWriteBytes / recordSize);
   std::size_t i = 0;
@@ -281,7 +321,11 @@ bool TDataFile::FlushRecords() {
       WriteBuffer(writeBuffer_.Data(), static_cast<std::int32_t>(run * recordSize));
     } catch (...) {
       // Not written: the buffers still differ from the file.
-      for (std::size_t k = i; k < flushList_.size(); ++k) flushList_[k]->Modified = true;
+      // The list had room for them all before it was cut down.
+      for (std::size_t k = i; k < flushList_.size(); ++k) {
+        flushList_[k]->Modified = true;
+        modifiedNumbers_.push_back(flushList_[k]->RecordNumber);
+      }
       flushList_.clear();
       throw;
     }
@@ -325,6 +369,7 @@ void TDataFile::DropRecordCache() {
   });
   cached_.clear();
   flushList_.clear();
+  modifiedNumbers_.clear();
   mruHead_ = mruTail_ = nullptr;
 }
 
