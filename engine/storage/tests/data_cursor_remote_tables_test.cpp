@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -206,7 +207,10 @@ TEST(RemoteTables, RepairProgressAndLogArriveThroughServerCallbacks) {
       return true;
     });
     c.SetRepairLogCallback([&lines](TDataCursor*, std::string_view message) {
-      lines.log.push_back(std::string(message));
+      // The start and end lines carry the time of day, which may move on
+      // a second between the two runs.
+      static const std::regex kTime(R"(\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2})");
+      lines.log.push_back(std::regex_replace(std::string(message), kTime, "<time>"));
       return true;
     });
     lines.result = c.RepairTable(true, false, false, true, true);
@@ -223,6 +227,8 @@ TEST(RemoteTables, RepairProgressAndLogArriveThroughServerCallbacks) {
   const TLines through = repair(*remote);
   EXPECT_FALSE(through.progress.empty());
   EXPECT_EQ(through.progress, local.progress);
+  ASSERT_FALSE(local.log.empty());
+  EXPECT_NE(local.log.front().find("<time>"), std::string::npos);
   EXPECT_EQ(through.log, local.log);
   EXPECT_EQ(through.result, local.result);
 }
