@@ -216,7 +216,6 @@ bool TDataCursor::TextIndexChanged(const TIndexDesc& oldText, const TRestructure
 
 bool TDataCursor::RebuildTableIndexes(const TRestructureDefinition& definition,
                                       const TTextIndexParams& textParams) {
-  TIndexFile& index = Table->IndexFile();
   const std::uint8_t newCount = static_cast<std::uint8_t>(definition.SecondaryIndexes.size());
   std::array<bool, kIndexSlotCount> marked{};
   const bool keepBackup = !definition.NoBackup && !InMemory;
