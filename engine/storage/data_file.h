@@ -185,7 +185,9 @@ class TDataFile : public TFileHandler {
   void MoveToHead(TRecord* record);
   void Unlink(TRecord* record);
   void PushHead(TRecord* record);
-  TRecord* FindVictim() const;
+  // The least recently used buffer that is neither modified nor pinned, or
+  // null when every buffer is one or the other.
+  TRecord* FindVictim();
   TRecord* MakeRoom(std::int32_t number);
   // Reads count records from first with one read and distributes them into
   // the cache, the wanted one (inside the block) last.
@@ -214,6 +216,12 @@ class TDataFile : public TFileHandler {
 
   TRecord* mruHead_ = nullptr;    // most recently used
   TRecord* mruTail_ = nullptr;    // least recently used
+  // Where the last search for a victim ended: every buffer older than it
+  // was modified or pinned then. Inside a transaction that outgrows the
+  // cache most of the old end is modified, and starting here spares
+  // walking past it at every miss. Only a hint: the search checks each
+  // buffer it returns, and walks from the tail before it reports none.
+  TRecord* victimHint_ = nullptr;
   // The cached buffers by record number.
   TNumberMap<TRecord> cached_;
   std::size_t cacheCapacity_ = 0;

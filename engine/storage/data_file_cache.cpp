@@ -44,6 +44,9 @@ void TDataFile::PushHead(TRecord* record) {
 }
 
 void TDataFile::Unlink(TRecord* record) {
+  // The buffers older than the hint stay as they were; the next newer one
+  // takes its place.
+  if (record == victimHint_) victimHint_ = record->Newer;
   if (record->Newer != nullptr) {
     record->Newer->Older = record->Older;
   } else {
@@ -63,10 +66,23 @@ void TDataFile::MoveToHead(TRecord* record) {
   PushHead(record);
 }
 
-TRecord* TDataFile::FindVictim() const {
-  for (TRecord* r = mruTail_; r != nullptr; r = r->Newer) {
-    if (!r->Modified && r->PinCount == 0) return r;
+TRecord* TDataFile::FindVictim() {
+  TRecord* start = victimHint_ != nullptr ? victimHint_ : mruTail_;
+  for (TRecord* r = start; r != nullptr; r = r->Newer) {
+    if (!r->Modified && r->PinCount == 0) {
+      victimHint_ = r;
+      return r;
+    }
   }
+  // A buffer older than the hint may have become free since (a release or
+  // a write): none is reported before the whole list was seen.
+  for (TRecord* r = mruTail_; r != start; r = r->Newer) {
+    if (!r->Modified && r->PinCount == 0) {
+      victimHint_ = r;
+      return r;
+    }
+  }
+  victimHint_ = nullptr;
   return nullptr;
 }
 
@@ -272,6 +288,8 @@ void TDataFile::LoadBlock(std::int32_t first, std::int32_t count, std::int32_t w
 
 bool TDataFile::FlushRecords() {
   std::uint32_t recordSize = header_.RecordSize();
+  // Written buffers anywhere in the list become victims again.
+  victimHint_ = nullptr;
   flushList_.clear();
   // Record number order, so that neighbours go out in one write.
   CompactModified();
@@ -370,7 +388,7 @@ void TDataFile::DropRecordCache() {
   cached_.clear();
   flushList_.clear();
   modifiedNumbers_.clear();
-  mruHead_ = mruTail_ = nullptr;
+  mruHead_ = mruTail_ = victimHint_ = nullptr;
 }
 
 void TDataFile::FreeDetachedRecords() {
