@@ -403,13 +403,7 @@ TEST(RemoteDefinitionValues, ADamagedCreateRequestIsRefusedWith15002) {
 TEST(RemoteDefinitionValues, AnOverlongDataLossFlagRaises15002) {
   constexpr std::int32_t kSession = 4, kHandle = 9, kCursor = 7;
   TScriptedServer server;
-  server.Accept()
-      .Expect(ConnectParamsRequest())
-      .Send(ConnectReply(kSession, 31100))
-      .Expect(Message(REQUEST_OPENDATADIR, {TextValue("Main")}))
-      .Send(Message(0, {Int32Value(kHandle)}))
-      .Expect(Message(REQUEST_CREATECURSOR, {Int32Value(kHandle)}))
-      .Send(Message(0, {Int32Value(kCursor)}))
+  server.AcceptCursor(kSession, 31100, kHandle, kCursor)
       .ExpectAny()
       .Send(Message(MOLVEX_REMOTECALLBACK,
                     {Int32Value(8), Int32Value(4), TextValue("Title"), ByteValue(0), WordValue(1)}))

@@ -90,13 +90,7 @@ struct TWireTable {
 class RemoteWireTest : public ::testing::TestWithParam<std::int64_t> {
  protected:
   void Connect(std::int64_t version) {
-    server.Accept()
-        .Expect(ConnectParamsRequest())
-        .Send(ConnectReply(kSession, version == 30300 ? 0 : version))
-        .Expect(Message(REQUEST_OPENDATADIR, {TextValue("Main")}))
-        .Send(Message(0, {Int32Value(kHandle)}))
-        .Expect(Message(REQUEST_CREATECURSOR, {Int32Value(kHandle)}))
-        .Send(Message(0, {Int32Value(kCursor)}))
+    server.AcceptCursor(kSession, version == 30300 ? 0 : version, kHandle, kCursor)
         .Expect(Message(REQUEST_OPENCURSOR, {Int32Value(kCursor), TextValue("bib"), ByteValue(0), ByteValue(0),
                                              ByteValue(0)}));
   }
@@ -191,13 +185,7 @@ TEST(RemoteWire, ValuesLongerThanTheirDestinationRaise15002) {
     TWireTable table;
     std::vector<Bytes> reply = table.OpenReply(31100);
     c.Damage(reply, table);
-    server.Accept()
-        .Expect(ConnectParamsRequest())
-        .Send(ConnectReply(kSession, 31100))
-        .Expect(Message(REQUEST_OPENDATADIR, {TextValue("Main")}))
-        .Send(Message(0, {Int32Value(kHandle)}))
-        .Expect(Message(REQUEST_CREATECURSOR, {Int32Value(kHandle)}))
-        .Send(Message(0, {Int32Value(kCursor)}))
+    server.AcceptCursor(kSession, 31100, kHandle, kCursor)
         .ExpectAny()
         .Send(Message(0, reply));
     server.Start();

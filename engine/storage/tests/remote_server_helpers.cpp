@@ -177,6 +177,17 @@ TScriptedServer& TScriptedServer::Accept() {
   steps_.push_back({TStepKind::Accept, {}});
   return *this;
 }
+
+TScriptedServer& TScriptedServer::AcceptCursor(std::int32_t sessionId, std::int64_t version, std::int32_t handle,
+                                               std::int32_t cursor) {
+  return Accept()
+      .Expect(ConnectParamsRequest())
+      .Send(ConnectReply(sessionId, version))
+      .Expect(Message(molvex::REQUEST_OPENDATADIR, {TextValue("Main")}))
+      .Send(Message(0, {Int32Value(handle)}))
+      .Expect(Message(molvex::REQUEST_CREATECURSOR, {Int32Value(handle)}))
+      .Send(Message(0, {Int32Value(cursor)}));
+}
 TScriptedServer& TScriptedServer::Expect(Bytes request) {
   steps_.push_back({TStepKind::Expect, std::move(request)});
   return *this;

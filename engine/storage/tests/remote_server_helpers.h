@@ -77,6 +77,11 @@ class TScriptedServer {
   // --- Script steps, added before Start ------------------------------------
   // Waits for the next connection (closing the one before).
   TScriptedServer& Accept();
+  // Accepts a client and answers its handshake (session id, and the
+  // version unless 0), its open of database "Main" (handle) and its
+  // creation of one cursor there (cursor id).
+  TScriptedServer& AcceptCursor(std::int32_t sessionId, std::int64_t version, std::int32_t handle,
+                                std::int32_t cursor);
   // Reads one message and compares it with the expected bytes.
   TScriptedServer& Expect(Bytes request);
   // Reads one message of any content (kept in Received).
