@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -209,8 +208,10 @@ TEST(RemoteTables, RepairProgressAndLogArriveThroughServerCallbacks) {
     c.SetRepairLogCallback([&lines](TDataCursor*, std::string_view message) {
       // The start and end lines carry the time of day, which may move on
       // a second between the two runs.
-      static const std::regex kTime(R"(\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2})");
-      lines.log.push_back(std::regex_replace(std::string(message), kTime, "<time>"));
+      std::string line(message);
+      const std::size_t at = line.rfind(" at ");
+      if (at != std::string::npos && line.size() - at == 4 + 19) line.replace(at + 4, 19, "<time>");
+      lines.log.push_back(line);
       return true;
     });
     lines.result = c.RepairTable(true, false, false, true, true);
