@@ -27,6 +27,19 @@ if(LUMORA_SANITIZE)
   endif()
 endif()
 
+# ThreadSanitizer excludes the address sanitizer, so it is a build of its
+# own: cmake -B build/tsan -DLUMORA_TSAN=ON, then ctest -L web there.
+if(LUMORA_TSAN)
+  if(LUMORA_SANITIZE)
+    message(FATAL_ERROR "LUMORA_TSAN and LUMORA_SANITIZE (or LUMORA_LIBFUZZER) exclude each other")
+  endif()
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+  if(CMAKE_BUILD_TYPE STREQUAL "Debug" OR NOT CMAKE_BUILD_TYPE)
+    add_compile_options(-O1)
+  endif()
+endif()
+
 # lumora_library(NAME
 #     LABEL <ctest label>
 #     SOURCES <files>            library sources

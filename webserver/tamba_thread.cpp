@@ -60,7 +60,9 @@ void TTambaThread::Run() {
   Finish();
 }
 
-bool TTambaThread::Send(std::string_view bytes) { return socket_.SendAll(bytes.data(), bytes.size(), lifeDeadline_); }
+bool TTambaThread::Send(std::string_view bytes, bool more) {
+  return socket_.SendAll(bytes.data(), bytes.size(), lifeDeadline_, more);
+}
 
 bool TTambaThread::ReadRequest() {
   char buffer[8192];
@@ -208,7 +210,7 @@ void TTambaThread::ServeFile(bool withBody) {
   head += "Last-Modified: " + FormatHttpDate(info.st_mtime) + "\r\n\r\n";
   if (server_.OnResponse) server_.OnResponse(OpenCount(), head);
   std::uint64_t sent = 0;
-  if (Send(head)) {
+  if (Send(head, withBody && info.st_size > 0)) {
     sent = head.size();
     std::uint64_t fileSent = 0;
     if (withBody) {

@@ -69,7 +69,7 @@ class TTambaThread {
 
   // Sends bytes on the connection within the life deadline; false when not
   // every byte went out.
-  bool Send(std::string_view bytes);
+  bool Send(std::string_view bytes, bool more = false);
   // Ends the connection from another thread (server stop).
   void Abort() { socket_.ShutdownBoth(); }
 

@@ -171,10 +171,10 @@ TReadResult TConnectionSocket::Receive(void* data, std::size_t length, TDeadline
   }
 }
 
-bool TConnectionSocket::SendAll(const void* data, std::size_t length, TDeadline deadline) {
+bool TConnectionSocket::SendAll(const void* data, std::size_t length, TDeadline deadline, bool more) {
   const char* p = static_cast<const char*>(data);
   while (length > 0) {
-    const ssize_t n = ::send(fd_, p, length, MSG_NOSIGNAL | MSG_DONTWAIT);
+    const ssize_t n = ::send(fd_, p, length, MSG_NOSIGNAL | MSG_DONTWAIT | (more ? MSG_MORE : 0));
     if (n > 0) {
       p += n;
       length -= static_cast<std::size_t>(n);

@@ -69,8 +69,11 @@ class TConnectionSocket {
   // for the first byte. got holds the count for Data.
   TReadResult Receive(void* data, std::size_t length, TDeadline deadline, std::size_t& got);
   // Sends every byte or fails; false on an error, a peer that has gone
-  // (no SIGPIPE is raised) or the deadline.
-  bool SendAll(const void* data, std::size_t length, TDeadline deadline);
+  // (no SIGPIPE is raised) or the deadline. With more, the bytes may wait
+  // for the next send (MSG_MORE), so that a head and the file after it
+  // leave together instead of the file waiting for the head's
+  // acknowledgement.
+  bool SendAll(const void* data, std::size_t length, TDeadline deadline, bool more = false);
   // Sends count bytes of the open file file from offset (sendfile, falling
   // back to reads of 8,192 bytes). False as SendAll; sent counts the bytes
   // that went out.

@@ -185,18 +185,26 @@ TEST_F(Tamba, ProcessorSeamAndEventsInOrder) {
                                                 "request-done " + std::to_string(request.size()), "before",
                                                 "after", "response 40", "response-done 40"}));
   }
-  EXPECT_EQ(processor.headers,
-            (THeaderList{{"remote-address", "127.0.0.1"}, {"x-a", "b"}}));  // the forged one is dropped
+  {
+    std::lock_guard<std::mutex> guard(processor.lock);
+    EXPECT_EQ(processor.headers,
+              (THeaderList{{"remote-address", "127.0.0.1"}, {"x-a", "b"}}));  // the forged one is dropped
+  }
 
   // Not handled: the built-in answer; the translated path is the walk's.
   EXPECT_EQ(BodyOf(Get("/page.htm/extra")), "page");
-  EXPECT_EQ(processor.translated, "/extra");
+  {
+    std::lock_guard<std::mutex> guard(processor.lock);
+    EXPECT_EQ(processor.translated, "/extra");
+  }
 
   const std::string raised = Get("/raise");
   EXPECT_EQ(StatusOf(raised), 500);
   EXPECT_EQ(BodyOf(raised), "EXCEPTION: bad &lt;input&gt;");
   server_.UpdateSettings([](TTambaSettings& s) { s.legacyErrorStatus = true; });
   EXPECT_EQ(StatusOf(Get("/raise")), 200);
+  // The events refer to this test's locals: the workers end first.
+  server_.Stop(0ms);
 }
 
 TEST_F(Tamba, ExpectContinueGetsAnInterimAnswer) {
@@ -211,6 +219,7 @@ TEST_F(Tamba, ExpectContinueGetsAnInterimAnswer) {
   ASSERT_TRUE(testing::SendRaw(fd, "body"));
   EXPECT_EQ(BodyOf(testing::ReadToClose(fd)), "ok");
   ::close(fd);
+  server_.Stop(0ms);
   EXPECT_EQ(processor.body, "body");
 }
 
