@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <system_error>
 
 #include "platform/net/listen_socket.h"
 #include "webserver/builtin_answers.h"
@@ -175,11 +176,16 @@ void TTamba::Dispatch(int fd, std::string peer, Clock::time_point accepted) {
       return;
     }
     if (workers_ < settings->maxThread) {
-      ++workers_;
-      ++starting_;
       handoff_.push_back({fd, std::move(peer), accepted});
-      workerThreads_.emplace_back([this] { WorkerLoop(); });
-      return;
+      try {
+        workerThreads_.emplace_back([this] { WorkerLoop(); });
+        ++workers_;
+        ++starting_;
+        return;
+      } catch (const std::system_error&) {
+        // No thread to be had (a process limit): refused like a full pool.
+        handoff_.pop_back();
+      }
     }
   }
   Refuse(fd, *settings);
@@ -265,6 +271,9 @@ int TTamba::WorkerThreads() const {
 }
 
 void TTamba::Stop(std::chrono::milliseconds grace) {
+  // Requests already accepted are answered as usual during the grace, not
+  // with the page of an inactive server.
+  stopping_ = true;
   StopListening();
   {
     std::unique_lock<TWebLock> lock(connectionLock_);
@@ -284,6 +293,7 @@ void TTamba::Stop(std::chrono::milliseconds grace) {
   }
   poolWake_.notify_all();
   for (std::thread& t : threads) t.join();
+  stopping_ = false;
 }
 
 }  // namespace lumora::web

@@ -137,6 +137,9 @@ class TTamba {
 
   int OpenConnections() const;
   int WorkerThreads() const;  // workers made so far and still alive
+  // Whether accepted requests get their answers: while active, and during
+  // the grace of Stop.
+  bool Serving() const { return active_.load() || stopping_.load(); }
   // The local host name sent as "Server".
   const std::string& ServerName() const { return serverName_; }
 
@@ -169,6 +172,7 @@ class TTamba {
   std::thread acceptThread_;
   std::atomic<bool> active_{false};
   std::atomic<bool> acceptStop_{false};
+  std::atomic<bool> stopping_{false};  // within Stop: accepted requests are still served
   // Refused connections draining after the 503 page (accept thread only).
   struct TRefused {
     int fd;

@@ -139,7 +139,7 @@ void TTambaThread::SendAnswer(const std::string& bytes) {
 void TTambaThread::BuiltInAnswer() {
   const std::string method = AsciiUpper(parser_.Method());
   const bool hasBody = parser_.ContentLength() > 0;
-  if (!server_.Active()) {
+  if (!server_.Serving()) {
     SendErrorPage(503, method != "HEAD");
   } else if (!hasBody && (method == "GET" || method == "HEAD")) {
     const bool withBody = method == "GET";
@@ -192,7 +192,7 @@ void TTambaThread::ServeFile(bool withBody) {
     SendErrorPage(403, withBody);
     return;
   }
-  const int file = ::open(mapping_.target.c_str(), O_RDONLY | O_CLOEXEC);
+  const int file = ::open(mapping_.target.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   struct stat info{};
   if (file < 0 || ::fstat(file, &info) != 0 || !S_ISREG(info.st_mode)) {
     if (file >= 0) ::close(file);

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "testing/temp_dir.h"
@@ -311,6 +312,23 @@ TEST_F(Tamba, StopEndsHeldConnectionsAfterTheGrace) {
   EXPECT_EQ(testing::ReadToClose(fd, 2000), "");
   ::close(fd);
   EXPECT_EQ(testing::Connect(port_), -1);
+}
+
+TEST_F(Tamba, StopLetsAcceptedRequestsFinishWithinTheGrace) {
+  Start();
+  const int fd = testing::Connect(port_);
+  ASSERT_TRUE(testing::SendRaw(fd, "GET /index.htm HTTP/1.0\r\n"));
+  for (int i = 0; i < 200 && server_.OpenConnections() < 1; ++i) std::this_thread::sleep_for(5ms);
+  const auto started = std::chrono::steady_clock::now();
+  std::thread stopper([&] { server_.Stop(5000ms); });
+  std::this_thread::sleep_for(50ms);
+  ASSERT_TRUE(testing::SendRaw(fd, "\r\n"));
+  const std::string answer = testing::ReadToClose(fd);
+  ::close(fd);
+  stopper.join();
+  EXPECT_EQ(StatusOf(answer), 200);
+  EXPECT_EQ(BodyOf(answer), kIndex);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 4000ms);
 }
 
 TEST_F(Tamba, ActivationErrorsPortChangesAndTheFallback) {
