@@ -54,11 +54,6 @@ void SplitPath(const std::string& path, std::string& dir, std::string& leaf) {
   }
 }
 
-std::string JoinPath(const std::string& path, const std::string& leaf) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? leaf : path.substr(0, slash + 1) + leaf;
-}
-
 bool SetLock(int fd, short type, std::int64_t offset, std::int64_t length) {
   struct flock fl {};
   fl.l_type = type;
@@ -126,29 +121,6 @@ std::string SlashText() { return "\\"; }
 std::string DriveDelimiterText() { return ":"; }
 std::string ExtensionDelimiterText() { return "."; }
 
-std::string ResolveDiskFileName(std::string_view name) {
-  std::string path = NormalizePathDelimiters(name);
-  struct stat st {};
-  if (::lstat(path.c_str(), &st) == 0 || errno != ENOENT) return path;
-  std::string dir, leaf;
-  SplitPath(path, dir, leaf);
-  if (leaf.empty()) return path;
-  DIR* d = ::opendir(dir.c_str());
-  if (d == nullptr) {
-    errno = ENOENT;
-    return path;
-  }
-  std::string best;
-  while (const dirent* e = ::readdir(d)) {
-    const std::string_view entry = e->d_name;
-    if (entry == "." || entry == "..") continue;
-    if (SameNameText(entry, leaf) && (best.empty() || entry < best)) best = entry;
-  }
-  ::closedir(d);
-  errno = ENOENT;
-  return best.empty() ? path : JoinPath(path, best);
-}
-
 std::string CurrentDirectoryName() {
   char buffer[PATH_MAX + 1] = {};
   if (::getcwd(buffer, sizeof buffer) == nullptr) return {};
@@ -158,32 +130,11 @@ std::string CurrentDirectoryName() {
 
 std::string TempDirectoryName() {
   std::string dir;
-  if (const char* runtime = ::getenv("XDG_RUNTIME_DIR"); runtime != nullptr && runtime[0] == '/') {
-    struct stat st {};
-    if (::stat(runtime, &st) == 0 && S_ISDIR(st.st_mode)) {
-      dir = runtime;
-      while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
-      dir += "/lumora";
-    }
-  }
-  if (dir.empty()) dir = "/tmp/lumora-" + std::to_string(::getuid());
-  if (dir.size() + 1 > kShortStringMax) {
-    errno = ENAMETOOLONG;
+  if (const int error = lumora::sys::MakePrivateTempDirectory(dir); error != 0) {
+    errno = error;
     RaiseEngineError(MapOSError(), {}, {}, {}, dir);
   }
-  if (::mkdir(dir.c_str(), 0700) == 0) {
-    // The umask may have taken bits away; the directory must be 0700.
-    ::chmod(dir.c_str(), 0700);
-  } else if (errno != EEXIST) {
-    RaiseEngineError(MapOSError(), {}, {}, {}, dir);
-  }
-  struct stat st {};
-  if (::lstat(dir.c_str(), &st) != 0) RaiseEngineError(MapOSError(), {}, {}, {}, dir);
-  if (!S_ISDIR(st.st_mode) || st.st_uid != ::getuid() || (st.st_mode & 07777) != 0700) {
-    errno = EACCES;
-    RaiseEngineError(MOLVEX_OSEACCES, {}, {}, {}, dir);
-  }
-  return dir + "/";
+  return dir;
 }
 
 std::string ComputerNameText() {

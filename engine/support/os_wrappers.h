@@ -36,6 +36,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/sys/disk_names.h"
+
 namespace molvex {
 
 // Keeps errno across clean-up calls on a failure path, so that the engine
@@ -91,8 +93,9 @@ std::string ExtensionDelimiterText();  // "."
 // The name to hand to the system for name: its delimiters made "/", and when no
 // entry of that exact name exists, the entry of its directory whose name
 // equals the last component without regard to case (the smallest in byte
-// order when several do). When nothing matches, the native name.
-std::string ResolveDiskFileName(std::string_view name);
+// order when several do). When nothing matches, the native name. One
+// implementation with the system store's (platform/sys/disk_names.h).
+using lumora::sys::ResolveDiskFileName;
 
 // The current directory; empty when it cannot be read or is longer than
 // 255 bytes.
@@ -102,7 +105,8 @@ std::string CurrentDirectoryName();
 // $XDG_RUNTIME_DIR/lumora/ when that variable names an absolute directory,
 // else /tmp/lumora-<uid>/. Created with mode 0700 when missing. An existing
 // one that is not a directory owned by this user with mode 0700 (a symbolic
-// link included) is not used: raises 11013 with its name.
+// link included) is not used: raises 11013 with its name. The rule is the
+// system store's MakePrivateTempDirectory (platform/sys/disk_names.h).
 std::string TempDirectoryName();
 
 // The host name, at most 15 bytes (cut at a character boundary).

@@ -32,13 +32,6 @@ std::size_t ExtensionStart(std::string_view name) {
 
 }  // namespace
 
-std::string NormalizePathDelimiters(std::string_view path) {
-  std::string result(path);
-  for (char& c : result)
-    if (c == '\\') c = '/';
-  return result;
-}
-
 std::string RemoveFileExt(std::string_view name, std::string_view ext) {
   std::size_t dot = ExtensionStart(name);
   if (dot != std::string_view::npos && (ext.empty() || SameNameText(name.substr(dot), ext)))

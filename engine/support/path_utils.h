@@ -12,12 +12,14 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/sys/disk_names.h"
+
 namespace molvex {
 
 constexpr bool IsPathDelimiter(char c) { return c == '/' || c == '\\'; }
 
-// Every "\" replaced by "/".
-std::string NormalizePathDelimiters(std::string_view path);
+// Every "\" replaced by "/" (the system store's, platform/sys/disk_names.h).
+using lumora::sys::NormalizePathDelimiters;
 
 // name without its extension when its last "." comes after its last
 // delimiter and the extension (from the "." on) equals ext without regard
