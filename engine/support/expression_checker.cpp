@@ -646,7 +646,7 @@ void TTypeChecker::CheckAutoIncFunction(TExpToken* node, bool expand) {
   if (table->Kind != nkConstant) FailIn({name, " table name function argument must be a string constant"});
   if (query_ != nullptr) {
     if (std::unique_ptr<TSourceTable> created = query_->NewSourceTable()) {
-      TSourceTable* source = query_->AddSourceTable(std::move(created));
+      TSourceTable* source = query_->AddFunctionTable(std::move(created));
       node->Cursor = source;
       source->SetTableName(ShortString(table->Text));
     }

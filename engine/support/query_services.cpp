@@ -12,9 +12,13 @@ void TQueryStatement::AddQuery(std::unique_ptr<TDataQuery> query) {
 TDataQuery::TDataQuery(TQueryStatement* statement) : statement_(statement) {}
 TDataQuery::~TDataQuery() = default;
 
-TSourceTable* TDataQuery::AddSourceTable(std::unique_ptr<TSourceTable> table) {
-  sources_.push_back(std::move(table));
-  return sources_.back().get();
+TSourceTable* TDataQuery::AddFunctionTable(std::unique_ptr<TSourceTable> table) {
+  functionTables_.push_back(std::move(table));
+  return functionTables_.back().get();
+}
+
+void TDataQuery::FreeFunctionTables() {
+  while (!functionTables_.empty()) functionTables_.pop_back();
 }
 
 TSourceTable::TSourceTable(TDataQuery* query) : query_(query) {}

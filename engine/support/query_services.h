@@ -30,6 +30,8 @@ class TQueryStatement {
   // expression trees that hold them; the list only refers to them.
   const std::vector<TExpToken*>& Parameters() const { return parameters_; }
   void AddParameter(TExpToken* node) { parameters_.push_back(node); }
+  // Forgets the markers (before the next statement of a script is parsed).
+  void ClearParameters() { parameters_.clear(); }
 
   // Appends a query (a SELECT or a sub-select); the statement owns it.
   void AddQuery(std::unique_ptr<TDataQuery> query);
@@ -81,13 +83,21 @@ class TDataQuery {
   // A new source table of this query, not yet added.
   virtual std::unique_ptr<TSourceTable> NewSourceTable() = 0;
 
-  // Appends a source table; the query owns it.
-  TSourceTable* AddSourceTable(std::unique_ptr<TSourceTable> table);
-  const std::vector<std::unique_ptr<TSourceTable>>& SourceTables() const { return sources_; }
+  // The tables named by a string constant inside LASTAUTOINC() or
+  // IDENT_CURRENT(): the type check adds one per such call. They are read
+  // for their last auto-increment value only and take no part in the FROM
+  // list; the query owns them.
+  TSourceTable* AddFunctionTable(std::unique_ptr<TSourceTable> table);
+  const std::vector<std::unique_ptr<TSourceTable>>& FunctionTables() const { return functionTables_; }
+
+ protected:
+  // Frees the function tables, last first (a query's destructor decides
+  // when, between its other lists).
+  void FreeFunctionTables();
 
  private:
   TQueryStatement* statement_;
-  std::vector<std::unique_ptr<TSourceTable>> sources_;
+  std::vector<std::unique_ptr<TSourceTable>> functionTables_;
 };
 
 // One table of a query's FROM list. Expressions reach the cursor it reads

@@ -719,8 +719,8 @@ TEST_F(ExpressionCheckerTest, LastAutoIncOpensItsTableAsASourceOfTheQuery) {
   FakeDataQuery query(&statement);
   TExpTreeGuard tree(Fn(fcLastAutoInc, "LASTAUTOINC", {Str("orders")}));
   Check(tree.get(), &query);
-  ASSERT_EQ(query.SourceTables().size(), 1u);
-  auto* source = static_cast<FakeSourceTable*>(query.SourceTables()[0].get());
+  ASSERT_EQ(query.FunctionTables().size(), 1u);
+  auto* source = static_cast<FakeSourceTable*>(query.FunctionTables()[0].get());
   EXPECT_EQ(tree->Cursor, source);
   EXPECT_EQ(source->tableNames, (std::vector<std::string>{"orders"}));
   EXPECT_EQ(tree->DataType, dtInteger);
@@ -953,9 +953,9 @@ TEST_F(CheckedTextTest, SubSelectsAndSourceTables) {
   FakeDataQuery query(&statement);
   TExpTreeGuard last(Parse("LASTAUTOINC('data/orders.dat') + 1"));
   Check(last.get(), &query);
-  ASSERT_EQ(query.SourceTables().size(), 1u);
-  EXPECT_EQ(last->Left->Cursor, query.SourceTables()[0].get());
-  EXPECT_EQ(static_cast<FakeSourceTable*>(query.SourceTables()[0].get())->tableNames,
+  ASSERT_EQ(query.FunctionTables().size(), 1u);
+  EXPECT_EQ(last->Left->Cursor, query.FunctionTables()[0].get());
+  EXPECT_EQ(static_cast<FakeSourceTable*>(query.FunctionTables()[0].get())->tableNames,
             (std::vector<std::string>{"data/orders.dat"}));
   EXPECT_EQ(last->DataType, dtInteger);
 }

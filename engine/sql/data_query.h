@@ -1,0 +1,221 @@
+#pragma once
+// TDataQuery: one query of a statement — the master query, a UNION member,
+// the source query of INSERT ... SELECT, or a sub-select inside IN (...).
+//
+// Every query is registered with its statement when it is created and is
+// freed by the statement, never by its creator. The links to the next and
+// previous UNION member and to an INSERT's source query are references.
+// A query owns its clause lists and everything in them, and its expression
+// trees, which go back to the engine's node pool.
+//
+// Fields marked "parser" are set by ParseStatement (this library); those
+// marked "execution" are only reserved here and belong to execution.
+//
+// Destruction order (the lists refer to each other, so it is fixed):
+//   1. the stop word list;
+//   2. the source tables: first every table's join list, then the tables;
+//   3. the function tables;
+//   4. the join expressions;
+//   5. the result cursor (unless it is a source table's own cursor, a live
+//      result) and the result database;
+//   6. the result fields, update fields, update values, column definitions,
+//      index definitions and the text index definition, the ORDER BY and
+//      GROUP BY lists;
+//   7. the WHERE, HAVING and the two residual trees go back to the pool.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/sql/sql_clauses.h"
+#include "engine/support/char_set.h"
+#include "engine/support/query_services.h"
+
+namespace molvex {
+
+class TDataCursor;
+class TDataDirectory;
+class TExpToken;
+
+namespace sql {
+
+class TQueryStatement;
+class TSourceTable;
+
+// Statement kinds.
+enum : std::uint8_t {
+  skSelect = 1,
+  skInsert = 2,
+  skUpdate = 3,
+  skDelete = 4,
+  skCreateTable = 5,
+  skAlterTable = 6,
+  skDropTable = 7,
+  skCreateIndex = 8,
+  skDropIndex = 9,
+  skStartTransaction = 10,
+  skRollback = 11,
+  skCommit = 12,
+};
+
+// The flags argument of ParseStatement: the query follows a UNION keyword.
+// Its reserved argument is then the query before the UNION.
+inline constexpr int kParseUnionMember = 1;
+
+// Which of the eight table options were written.
+enum TOptionGiven : int {
+  ogEncrypted = 0,
+  ogLanguage = 1,
+  ogSort = 2,
+  ogBlobBlockSize = 3,
+  ogDescription = 4,
+  ogUserMajorVersion = 5,
+  ogUserMinorVersion = 6,
+  ogCommitInterval = 7,
+};
+
+// The name of a kind in messages: "SELECT" ... "COMMIT", "UNKNOWN" for any
+// other number.
+std::string_view StatementName(std::uint8_t kind);
+
+// The code handed to the session's host notification hook for a kind:
+// SELECT 0, INSERT 1, UPDATE 2, DELETE 3, CREATE TABLE and CREATE INDEX 4,
+// ALTER TABLE 5, DROP TABLE and DROP INDEX 6; -1 for the transaction kinds
+// (which report nothing) and unknown kinds.
+int HostNotificationCode(std::uint8_t kind);
+
+class TDataQuery final : public molvex::TDataQuery {
+ public:
+  explicit TDataQuery(TQueryStatement* statement);
+  ~TDataQuery() override;
+
+  TQueryStatement* OwnerStatement() const;
+  // Whether this is its statement's master query.
+  bool IsMaster() const;
+
+  // Every flag, option, counter and link the parser sets back to its
+  // initial value, and the elapsed time and affected rows; the stop word
+  // list cleared. Open for update, maximum rows and the executed flag keep
+  // their values, and the clause lists keep their contents.
+  void Reset();
+
+  // molvex::TDataQuery.
+  // Resets the query and reads one statement from the parser's current
+  // token, leaving it on the first token after the statement. flags holds
+  // kParseUnionMember for a UNION member, and reserved is then the query
+  // before it (a molvex::sql::TDataQuery*). Nothing happens once the query
+  // has been executed. Syntax errors raise 11949.
+  void ParseStatement(bool subSelect, int flags, void* reserved) override;
+  // The select columns as written (execution expands "*").
+  int ResultColumnCount() override;
+  // Bound by execution; false until then.
+  bool BindColumn(TExpToken* node) override;
+  // Installed by execution; nothing until then.
+  void SetCursorFilter(TExpToken* comparison) override;
+  TExpressionCursor* ResultCursor() override;
+  std::unique_ptr<molvex::TSourceTable> NewSourceTable() override;
+
+  // Creates a source table, numbers it (1, 2 ... in order of appearance)
+  // and appends it; the query owns it.
+  TSourceTable* AddSource();
+  const std::vector<std::unique_ptr<TSourceTable>>& SourceTables() const { return sources_; }
+  // The first source table, or nil.
+  TSourceTable* FirstSourceTable() const;
+  // Raises "Duplicate table correlation name '<name>' found in source
+  // tables" when another source table than table has that correlation name
+  // (case ignored).
+  void CheckCorrelationName(std::string_view name, const TSourceTable* table) const;
+
+  // The statement of kinds 5 to 12, from the token after the words that
+  // told its kind (after CREATE TABLE, ALTER TABLE, DROP TABLE, DROP INDEX,
+  // START TRANSACTION, ROLLBACK and COMMIT; for CREATE INDEX the token after
+  // CREATE, which is INDEX or one of its options).
+  void ParseDefinitionStatement();
+
+  // ---- fields, in declaration order ----
+  TDataDirectory* ResultDatabase = nullptr;  // execution
+  bool Executed = false;                     // execution
+  bool SubSelect = false;
+  std::uint8_t Kind = 0;
+  bool Parenthesised = false;
+  double Elapsed = 0;  // execution
+  bool OpenForUpdate = false;
+  std::int32_t AffectedRows = 0;  // execution
+  std::int32_t MaximumRows = -1;
+  bool Distinct = false;
+  bool HasAvg = false;
+  bool ExpressionColumns = false;
+  bool JoinConditionsInWhere = false;  // execution
+  bool SeveralTables = false;
+  bool NoJoinOptimize = false;
+  bool HasWhere = false;
+  bool HasHaving = false;
+  bool HasHavingForGroupBy = false;
+  bool HasOrderBy = false;
+  std::uint8_t OrderByIndex = 255;  // execution; 255 = none
+  std::vector<std::unique_ptr<TOrderByField>> OrderByList;
+  bool OrderByNoCase = false;
+  bool HasGroupBy = false;
+  std::vector<std::unique_ptr<TGroupByField>> GroupByList;
+  bool LiveResultA = false;  // execution
+  bool LiveResultB = false;  // execution
+  bool MemoryTarget = false;
+  bool InsertFromSelect = false;
+  TDataQuery* SourceQuery = nullptr;  // not owned
+  bool UnionMember = false;
+  bool HasUnion = false;
+  bool UnionAll = true;
+  TDataQuery* NextUnionMember = nullptr;      // not owned
+  TDataQuery* PreviousUnionMember = nullptr;  // not owned
+  std::string TargetName;
+  std::string IndexName;
+  TDataCursor* ResultDataCursor = nullptr;  // execution; owned unless a live result
+  bool WithLocks = false;
+  std::vector<std::unique_ptr<TJoinExpression>> JoinExpressions;
+  std::vector<std::unique_ptr<TResultField>> ResultFields;
+  std::vector<std::unique_ptr<TUpdateField>> UpdateFields;
+  std::vector<std::unique_ptr<TUpdateValue>> UpdateValues;
+  std::vector<std::unique_ptr<TCreateField>> ColumnDefinitions;
+  std::vector<std::unique_ptr<TCreateIndex>> IndexDefinitions;
+  std::unique_ptr<TCreateIndex> TextIndexDefinition;
+  TExpToken* WhereTree = nullptr;   // owned
+  TExpToken* HavingTree = nullptr;  // owned
+  // Execution: conditions over several tables that no join carries, and
+  // single-table conditions checked after the joins; owned.
+  TExpToken* ResidualJoinTree = nullptr;
+  TExpToken* ResidualTableTree = nullptr;
+  bool Encrypted = false;
+  std::string Password;
+  std::uint16_t LanguageId = 0;
+  std::uint16_t SortId = 0;
+  std::uint16_t BlobBlockSize = 512;
+  std::string Description;
+  std::uint16_t UserMajorVersion = 1;
+  std::uint16_t UserMinorVersion = 0;
+  std::int32_t LastAutoInc = -1;
+  bool NoAutoInc = false;
+  bool NoBackup = false;
+  std::int32_t CommitInterval = 0;
+  bool CommitFlush = false;
+  std::array<bool, 8> OptionGiven{};
+  std::int32_t Top = -1;
+  std::int32_t ExecutionCounterA = -1;  // execution
+  std::int32_t ExecutionCounterB = -1;  // execution
+  bool IfExists = false;
+  bool IfNotExists = false;
+  bool FirstRowOfGroup = false;  // execution
+  std::vector<std::string> StopWords;
+  bool StopWordsGiven = false;
+  TCharSet SpaceChars;
+  TCharSet IncludeChars;
+  bool SelectStar = false;
+
+ private:
+  std::vector<std::unique_ptr<TSourceTable>> sources_;
+};
+
+}  // namespace sql
+}  // namespace molvex

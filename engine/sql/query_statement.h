@@ -1,0 +1,81 @@
+#pragma once
+// TQueryStatement: one prepared SQL text on a local database. It owns the
+// expression parser that scans the whole text, every query of the current
+// statement (the master first, then the others in the order the parser
+// creates them) and the list of "?" parameter markers in the order written
+// (the markers are nodes of the queries' trees; the list does not own
+// them).
+//
+// Parse builds the master query of the text's first statement:
+//   1. the parser raises 11949 under the context name "SQL statement",
+//      takes a copy of the text and reads the first token;
+//   2. the markers are cleared and a new master query, registered first,
+//      parses one statement (TDataQuery::ParseStatement);
+//   3. the statement takes the master's kind; a SELECT master takes the
+//      request-live setting as its open-for-update flag and the statement's
+//      row limit, every other kind true and -1.
+// The scanner is left on the first token of the next statement of a
+// script (end of text when there is none). A parse error propagates; the
+// queries made so far stay with the statement until it is freed.
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "engine/support/engine_callbacks.h"
+#include "engine/support/query_services.h"
+
+namespace molvex {
+
+class TDataDirectory;
+class TExpressionParser;
+
+namespace sql {
+
+class TDataQuery;
+
+inline constexpr std::string_view kStatementContextName = "SQL statement";
+
+// Queries one statement may nest inside each other (sub-selects inside
+// sub-selects, the source query of INSERT ... SELECT) before the text is
+// refused instead of overflowing the stack. UNION members do not nest.
+inline constexpr int kMaxQueryNesting = 200;
+
+class TQueryStatement final : public molvex::TQueryStatement {
+ public:
+  // A statement on database (may be nil for a parse without a database:
+  // plain table names then lie in no directory).
+  explicit TQueryStatement(TDataDirectory* database = nullptr);
+  ~TQueryStatement() override;
+
+  // molvex::TQueryStatement: a new query of this statement, open for
+  // update (every query but the master keeps that), not yet registered.
+  std::unique_ptr<molvex::TDataQuery> NewQuery() override;
+
+  // Creates a query and registers it; the statement owns it.
+  TDataQuery* CreateQuery();
+
+  // Parses the first statement of text into a new master query.
+  void Parse(std::string_view text);
+
+  TDataDirectory* Database() const { return database_; }
+  TExpressionParser& Parser() { return *parser_; }
+  TDataQuery* MasterQuery() const { return master_; }
+
+  std::uint8_t Kind = 0;
+  bool RequestLive = false;
+  std::int32_t MaximumRows = -1;
+  bool SelectStar = false;
+  // Asks the session for a table password while a source table opens.
+  TPasswordCallback PasswordHook;
+  // Queries being parsed inside each other right now (the parser's count).
+  int ParseDepth = 0;
+
+ private:
+  TDataDirectory* database_;
+  std::unique_ptr<TExpressionParser> parser_;
+  TDataQuery* master_ = nullptr;
+};
+
+}  // namespace sql
+}  // namespace molvex
