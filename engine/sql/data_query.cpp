@@ -196,6 +196,11 @@ TSourceTable* TDataQuery::FirstSourceTable() const {
   return sources_.empty() ? nullptr : sources_.front().get();
 }
 
+std::uint16_t TDataQuery::ProgressStep() const {
+  const TDataDirectory* database = OwnerStatement()->Database();
+  return database != nullptr ? database->Session().GetProgressInterval() : 100;
+}
+
 void TDataQuery::CheckCorrelationName(std::string_view name, const TSourceTable* table) const {
   for (const auto& source : sources_) {
     if (source.get() != table && SameNameText(source->CorrelationName, name)) {

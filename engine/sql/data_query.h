@@ -124,6 +124,9 @@ class TDataQuery final : public molvex::TDataQuery {
   const std::vector<std::unique_ptr<TSourceTable>>& SourceTables() const { return sources_; }
   // The first source table, or nil.
   TSourceTable* FirstSourceTable() const;
+  // The session's percentage step between two progress callbacks (100
+  // without a database).
+  std::uint16_t ProgressStep() const;
   // Raises "Duplicate table correlation name '<name>' found in source
   // tables" when another source table than table has that correlation name
   // (case ignored).

@@ -191,6 +191,7 @@ TEST(SqlModel, SourceTableOpensThroughTheSession) {
   statement.Parse("SELECT Title FROM refs r WHERE Year > 1990");
   TSourceTable& table = *statement.MasterQuery()->FirstSourceTable();
   EXPECT_EQ(table.DatabaseName, "");
+  EXPECT_EQ(statement.MasterQuery()->ProgressStep(), 5);
   EXPECT_EQ(table.FieldNumber("title"), 0);
   table.Open(false);
   ASSERT_TRUE(table.IsOpen());

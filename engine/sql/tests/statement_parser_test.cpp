@@ -415,6 +415,19 @@ TEST(StatementParser, ErrorsReachCallersAsSqlErrors) {
   }
 }
 
+// A message naming a long token keeps 255 bytes and never ends in half a
+// character.
+TEST(StatementParser, LongMessagesAreCutAtACharacter) {
+  std::string greek;
+  for (int i = 0; i < 200; ++i) greek += "β";
+  lumora::testing::SqlParse parsed = ParseSql("SELECT a FROM t LANGUAGE '" + greek + "'");
+  ASSERT_EQ(parsed.code, MOLVEX_SQLPARSE);
+  EXPECT_LE(parsed.message.size(), 255u);
+  EXPECT_EQ(parsed.message.rfind("Invalid language constant 'ββ", 0), 0u);
+  EXPECT_EQ(parsed.message.size() % 2, std::string("Invalid language constant '").size() % 2);
+  EXPECT_NE(static_cast<unsigned char>(parsed.message.back()), 0xCE);
+}
+
 // A script's first statement ends at ";" and leaves the scanner on the
 // next statement's first token; the statement takes the master's kind.
 TEST(StatementParser, ScriptLeavesTheNextStatement) {
