@@ -195,6 +195,12 @@ TEST_F(ShippedVocab, QuotedNamesResolve) {
     EXPECT_TRUE(SameText(scheme[at], field)) << label;
   }
 
+  // Labels the citation templates format in their own way.
+  for (const char* label : {"Secondary Authors", "Tertiary Authors", "Quaternary Authors", "Short Title",
+                            "Custom Date", "Attachment", "Date Created", "Date Modified"}) {
+    EXPECT_TRUE(HasLine(generic, label)) << label;
+  }
+
   // Names the options dialog leaves out of its lists.
   for (const char* name : {"Ref_doc", "Ref_ID", "Priority", "Ref_Type", "Ref_Mark", "Date_Created", "Ref_Read",
                            "Categories", "Abstract", "Ref_Doc", "Keywords", "Notes", "Ref_Misc"}) {
