@@ -120,7 +120,7 @@ void LoadFields(Vocab& vocab) {
       const auto pos = ParseCount(row.cells[2]);
       if (!pos || *pos == 0) RaiseAt(path, row.line, "scheme position must be a number from 1: \"" + row.cells[2] + "\"");
       f.scheme = *pos;
-      scheme.Add(path, row.line, row.cells[2]);
+      scheme.Add(path, row.line, std::to_string(*pos));
     }
     f.generic_label = row.cells[3];
     if ((f.scheme != 0) != !f.generic_label.empty()) {

@@ -154,6 +154,29 @@ TEST_P(SpoiledSource, IsRefusedWithItsFileAndLine) {
 INSTANTIATE_TEST_SUITE_P(Cases, SpoiledSource, ::testing::ValuesIn(kSpoiled),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// 69 scheme fields and 58 types besides Generic are the most the options
+// dialog's grid holds; one more of either is refused above.
+TEST(SourceLimits, AreAcceptedAtTheLimit) {
+  lumora::testing::TempDir tmp;
+  const std::string dir = CopyShippedSource(tmp.path());
+  AppendLine(dir + "/bib_fields.tsv", "Extra_1\tCHAR(10)\t68\tExtra 1\t\t\t");
+  AppendLine(dir + "/bib_fields.tsv", "Extra_2\tCHAR(10)\t69\tExtra 2\t\t\t");
+  const Vocab shipped = LoadVocab(LUMORA_VOCAB_DIR);
+  for (const RefType& t : shipped.types) {
+    if (t.name == kGenericType) continue;
+    AppendLine(dir + "/labels/" + t.name + ".tsv", "Extra_1\t");
+    AppendLine(dir + "/labels/" + t.name + ".tsv", "Extra_2\tSecond extra");
+  }
+  for (size_t n = shipped.types.size() - 1; n < kMaxTypesBesidesGeneric; ++n) {
+    const std::string name = "Extra type " + std::to_string(n);
+    AppendLine(dir + "/reftypes.tsv", name + "\t" + std::to_string(100 + n));
+    std::filesystem::copy_file(dir + "/labels/Book.tsv", dir + "/labels/" + name + ".tsv");
+  }
+  const Vocab vocab = LoadVocab(dir);
+  EXPECT_EQ(vocab.scheme.size(), kMaxSchemeFields);
+  EXPECT_EQ(vocab.types.size(), kMaxTypesBesidesGeneric + 1);
+}
+
 TEST(SpoiledSource, MissingLabelFileAndStrayLabelFileAreNamed) {
   lumora::testing::TempDir tmp;
   const std::string dir = CopyShippedSource(tmp.path());
