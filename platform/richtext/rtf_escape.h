@@ -1,0 +1,21 @@
+#pragma once
+// escapeRtf: a value of the application (a title, an author, a citation)
+// made safe to put into RTF text. Braces and backslashes are escaped, a
+// tab becomes \tab, characters past ASCII become \uN? (N as a signed 16-bit
+// number, a pair of them past U+FFFF), other control characters are left
+// out, and each line break (CR LF, CR or LF) becomes \line or \par. Bytes
+// that are not UTF-8 become U+FFFD. The result holds no byte above 0x7F.
+
+#include <string>
+#include <string_view>
+
+namespace lumora::rtf {
+
+enum class LineBreakAs { Line, Par };
+
+std::string escapeRtf(std::string_view text, LineBreakAs breaks = LineBreakAs::Line);
+
+// Appends text escaped as above, to out; line breaks are left out.
+void AppendEscaped(std::string& out, std::string_view text);
+
+}  // namespace lumora::rtf
