@@ -141,6 +141,27 @@ TEST(RtfReader, FontCharsetDecodesItsText) {
   EXPECT_EQ(text, "\xC3\xA9|\xD0\xB9|\xE3\x81\x82|\xC3\xA9|");
 }
 
+// Inputs the fuzz test found, where a destination word stood where it may
+// not: each part must read once, so that writing and reading again gives
+// the same document.
+TEST(RtfReader, DestinationsCountOnlyWhereTheyMayStand) {
+  const std::vector<ReadCase> cases = {
+      {"a picture word inside a field result",
+       "{\\rtf1 {\\field{\\*\\fldinst X}{\\fldrslt \\pict\\pngblip 00}}}",
+       "paragraph\n  field \"X\"\n    text \"00\"\n"},
+      {"an object word after the group's text", "{\\rtf1 {ab\\object{\\result r}}}",
+       "paragraph\n  text \"abr\"\n"},
+      {"a tab symbol inside picture data", "{\\rtf1 {\\pict\\wmetafile8\\\t01}x}",
+       "paragraph\n  opaque, 22 bytes\n  text \"x\"\n"},
+      {"a level text whose length is not one byte",
+       "{\\rtf1{\\*\\listtable{\\list{\\listlevel\\levelnfc23{\\leveltext\\'e9\\u8226?;}}\\listid1}}}",
+       "list 0: bullet/1/\"\xE2\x80\xA2\"\n"},
+  };
+  for (const ReadCase& c : cases) {
+    EXPECT_EQ(Model(c.rtf), c.model) << c.name;
+  }
+}
+
 struct MalformedCase {
   const char* name;
   std::string rtf;
