@@ -2,7 +2,8 @@
 // and the visible-text spans: each input is read or refused with an
 // RtfError inside the input; the tokens are the same fed whole and in
 // pieces; a document that reads is written in a canonical form that reads
-// back without warnings and writes again byte for byte; nothing else
+// back without warnings and writes again byte for byte (a document with
+// opaque groups from the second writing on); nothing else
 // escapes, and ASan sees no bad access or leak.
 #include <gtest/gtest.h>
 
@@ -48,6 +49,31 @@ TokenRun Tokenize(std::string_view input, std::size_t piece) {
   return run;
 }
 
+bool HasOpaque(const std::vector<rtf::Inline>& items) {
+  for (const rtf::Inline& item : items) {
+    if (item.kind == rtf::InlineKind::Opaque) return true;
+    if (item.kind == rtf::InlineKind::Field && HasOpaque(item.field->result)) return true;
+  }
+  return false;
+}
+
+bool HasOpaque(const rtf::Document& doc) {
+  for (const rtf::Block& block : doc.blocks) {
+    if (const auto* p = std::get_if<rtf::Paragraph>(&block)) {
+      if (HasOpaque(p->items)) return true;
+      continue;
+    }
+    for (const rtf::Row& row : std::get<rtf::Table>(block).rows) {
+      for (const rtf::Cell& cell : row.cells) {
+        for (const rtf::Paragraph& p : cell.paragraphs) {
+          if (HasOpaque(p.items)) return true;
+        }
+      }
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 int ReadRtf(const std::uint8_t* data, std::size_t size) {
@@ -68,10 +94,18 @@ int ReadRtf(const std::uint8_t* data, std::size_t size) {
     rtf::PlainTextOptions all;
     all.includeHidden = all.includeFieldInstructions = all.lineBreaksAsLines = true;
     rtf::PlainTextLines(doc, all);
-    const std::string first = rtf::RtfWriter().Write(doc);
-    const rtf::Document again = rtf::RtfReader().Read(first);
+    std::string first = rtf::RtfWriter().Write(doc);
+    rtf::Document again = rtf::RtfReader().Read(first);
     EXPECT_TRUE(again.warnings.empty());
-    const std::string second = rtf::RtfWriter().Write(again);
+    std::string second = rtf::RtfWriter().Write(again);
+    if (first != second && HasOpaque(doc)) {
+      // An opaque group is copied as it was, and its bytes may mean other
+      // things under the source's \uc or code page than under the
+      // canonical header; once written, its context is the canonical one.
+      first = second;
+      again = rtf::RtfReader().Read(first);
+      second = rtf::RtfWriter().Write(again);
+    }
     EXPECT_EQ(first, second);
     EXPECT_TRUE(rtf::RtfReader().Read(second) == again);
     EXPECT_EQ(rtf::PlainTextLines(again), rtf::PlainTextLines(rtf::RtfReader().Read(second)));
