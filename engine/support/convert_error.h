@@ -1,21 +1,13 @@
 #pragma once
-// The conversion error raised by the text readers of value conversion
-// ("'%s' is not a valid date" ...). It is not an engine error:
-// ExceptionErrorCode maps it to 11047 like any other foreign exception.
-// Callers that need a yes/no answer use the Is...Text checks instead.
+// The conversion error of the engine's text readers is the dataset
+// framework's (platform/data/convert_error.h), taken into the engine's
+// namespace.
 
-#include <stdexcept>
-#include <string>
+#include "platform/data/convert_error.h"
 
 namespace molvex {
 
-class EConvertError : public std::runtime_error {
- public:
-  explicit EConvertError(const std::string& message);
-  ~EConvertError() override;
-};
-
-// Throws EConvertError with the message.
-[[noreturn]] void RaiseConvertError(const std::string& message);
+using lumora::EConvertError;
+using lumora::RaiseConvertError;
 
 }  // namespace molvex

@@ -1,11 +1,11 @@
-#include "engine/support/utf8_text.h"
+#include "platform/data/utf8_text.h"
 
 #include <unicode/uchar.h>
 
 #include <algorithm>
 #include <cstring>
 
-namespace molvex {
+namespace lumora {
 
 namespace {
 
@@ -195,4 +195,4 @@ bool SameNameText(std::string_view a, std::string_view b) {
   return a.size() == b.size() && CompareNameText(a, b) == 0;
 }
 
-}  // namespace molvex
+}  // namespace lumora

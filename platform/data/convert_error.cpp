@@ -1,10 +1,10 @@
-#include "engine/support/convert_error.h"
+#include "platform/data/convert_error.h"
 
-namespace molvex {
+namespace lumora {
 
 EConvertError::EConvertError(const std::string& message) : std::runtime_error(message) {}
 EConvertError::~EConvertError() = default;
 
 void RaiseConvertError(const std::string& message) { throw EConvertError(message); }
 
-}  // namespace molvex
+}  // namespace lumora

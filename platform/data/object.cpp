@@ -1,0 +1,7 @@
+#include "platform/data/object.h"
+
+namespace lumora {
+
+TObject::~TObject() = default;
+
+}  // namespace lumora
