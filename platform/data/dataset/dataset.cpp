@@ -6,6 +6,7 @@
 #include "platform/data/abort.h"
 #include "platform/data/app_exception.h"
 #include "platform/data/database_error.h"
+#include "platform/data/dataset/data_link.h"
 #include "platform/data/db_consts.h"
 #include "platform/data/fields/field.h"
 #include "platform/data/stream.h"
@@ -260,7 +261,10 @@ int TDataSet::GetPriorRecords() {
 }
 
 void TDataSet::UpdateBufferCount() {
-  if (bufferCount_ < 1) bufferCount_ = 1;
+  if (IsCursorOpen() && !buffers_.empty())
+    SetBufferCount(LinksBufferCount());
+  else
+    bufferCount_ = LinksBufferCount();
 }
 
 void TDataSet::SetBufferCount(int value) {
@@ -285,7 +289,7 @@ void TDataSet::SetBufferCount(int value) {
       buffers_.pop_back();
     }
     bufferCount_ = value;
-    if (drop > 0) NotifyDataSources(TDataEvent::deDataSetScroll, -drop);
+    if (drop > 0) AdjustLinkWindows(-drop);
     return;
   }
   while (static_cast<int>(buffers_.size()) < value + 1) buffers_.push_back(AllocRecordBuffer());
@@ -296,7 +300,7 @@ void TDataSet::SetBufferCount(int value) {
   int prior = GetPriorRecords();
   eof_ = wasEof;
   bof_ = wasBof;
-  if (prior > 0) NotifyDataSources(TDataEvent::deDataSetScroll, prior);
+  if (prior > 0) AdjustLinkWindows(prior);
 }
 
 void TDataSet::Resync(TResyncMode mode) {
@@ -880,32 +884,66 @@ void TDataSet::DataEvent(TDataEvent event, std::intptr_t info) {
 }
 
 void TDataSet::NotifyDataSources(TDataEvent event, std::intptr_t info) {
-  if (disableCount_ != 0 || state_ == TDataSetState::dsBlockRead) {
-    // Held back: EnableControls sends one change for all of them, a layout
-    // change when the layout or the open state changed meanwhile.
-    if (event == TDataEvent::deLayoutChange ||
+  if (disableCount_ != 0 || (state_ == TDataSetState::dsBlockRead && event != TDataEvent::deUpdateState)) {
+    if (event == TDataEvent::deLayoutChange || event == TDataEvent::deFieldListChange ||
         (event == TDataEvent::deUpdateState && state_ == TDataSetState::dsInactive))
       enableEvent_ = TDataEvent::deLayoutChange;
-    enableEventPending_ = true;
     return;
   }
+  // A source may leave the list while an earlier one is told.
+  std::vector<TDataSource*> sources = dataSources_;
+  for (TDataSource* source : sources)
+    if (std::find(dataSources_.begin(), dataSources_.end(), source) != dataSources_.end())
+      source->DataEvent(event, info);
 }
 
 void TDataSet::DisableControls() {
   if (disableCount_ == 0) {
+    disableState_ = state_;
     enableEvent_ = TDataEvent::deDataSetChange;
-    enableEventPending_ = false;
   }
   ++disableCount_;
 }
 
 void TDataSet::EnableControls() {
   if (disableCount_ == 0) return;
-  --disableCount_;
-  if (disableCount_ == 0) {
-    enableEventPending_ = false;
+  if (--disableCount_ != 0) return;
+  if (state_ != disableState_) NotifyDataSources(TDataEvent::deUpdateState, 0);
+  if (state_ != TDataSetState::dsInactive && disableState_ != TDataSetState::dsInactive)
     NotifyDataSources(enableEvent_, 0);
+}
+
+int TDataSet::LinksBufferCount() const {
+  int n = 1;
+  for (TDataSource* source : dataSources_)
+    for (TDataLink* link : source->links_) n = std::max(n, link->BufferCount());
+  return n;
+}
+
+void TDataSet::AdjustLinkWindows(int delta) {
+  for (TDataSource* source : dataSources_)
+    for (TDataLink* link : source->links_)
+      if (link->Active()) link->firstRecord_ = std::max(0, link->firstRecord_ + delta);
+}
+
+void TDataSet::GetDetailLinkFields(std::vector<TField*>& masterFields, std::vector<TField*>& detailFields) {
+  masterFields.clear();
+  detailFields.clear();
+}
+
+bool TDataSet::IsLinkedTo(TDataSource* source) const {
+  int guard = 0;
+  while (source != nullptr && guard++ < 1000) {
+    TDataSet* dataSet = source->DataSet();
+    if (dataSet == nullptr) return false;
+    if (dataSet == this) return true;
+    source = dataSet->GetDataSource();
   }
+  return false;
+}
+
+void TDataSet::SetActiveRecordIndex(int index) {
+  if (index >= 0 && index < std::max(recordCount_, 1)) activeRecord_ = index;
 }
 
 void TDataSet::InternalHandleException() { HandleApplicationException(std::current_exception()); }

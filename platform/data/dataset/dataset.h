@@ -35,6 +35,13 @@
 // unmodified one; a key edit it posts. An exception from a Before... event
 // stops the operation there, leaving the state as it was.
 //
+// Data sources: every event goes to the dataset's data sources and through
+// them to their links (dataset/data_link.h), except while controls are
+// disabled: then nothing is sent, and the EnableControls that ends the
+// last DisableControls sends a state update when the state changed
+// meanwhile and one dataset change (a layout change when the layout
+// changed or the dataset closed meanwhile).
+//
 // Destruction: a descendant calls BeginDestroy and Close in its own
 // destructor, so that its Internal... operations still run.
 
@@ -168,6 +175,10 @@ class TDataSet : public TComponent {
   TRecordBuffer Buffer(int index) const { return buffers_.at(index); }
   void UpdateCursorPos();
   void CursorPosChanged() { currentRecord_ = -1; }
+  // Makes another filled buffer the active one without any event, so that
+  // a view can read the fields of each record it shows; it must put the
+  // old one back.
+  void SetActiveRecordIndex(int index);
 
   // --- Field data (the fields call these)
   virtual bool GetFieldData(TField* field, void* buffer);
@@ -194,8 +205,16 @@ class TDataSet : public TComponent {
   TDataSetNotifyEvent BeforeRefresh, AfterRefresh, OnCalcFields, OnNewRecord;
   TDataSetErrorEvent OnDeleteError, OnEditError, OnPostError;
 
-  // Data sources (the data source registers itself).
+  // The master's data source of a detail dataset (none for others).
   virtual TDataSource* GetDataSource() { return nullptr; }
+  // The master fields and this dataset's fields that select its records
+  // from the master's current one; the base gives none.
+  virtual void GetDetailLinkFields(std::vector<TField*>& masterFields, std::vector<TField*>& detailFields);
+  // Whether source reaches this dataset, directly or through the masters
+  // of the datasets it shows: such a source cannot be this dataset's
+  // master ("Circular data links are not allowed.").
+  bool IsLinkedTo(TDataSource* source) const;
+  int DataSourceCount() const { return static_cast<int>(dataSources_.size()); }
 
  protected:
   friend class TField;
@@ -312,8 +331,10 @@ class TDataSet : public TComponent {
 
   // --- Buffer ring
   void SetBufferCount(int value);
-  // The buffer count the links ask for (at least 1).
+  // Keeps as many buffers as the largest link asks for (at least 1).
   virtual void UpdateBufferCount();
+  // The largest buffer count of the links of the data sources (at least 1).
+  int LinksBufferCount() const;
   int GetNextRecords();
   int GetPriorRecords();
   bool GetNextRecord();
@@ -343,6 +364,7 @@ class TDataSet : public TComponent {
   void FreeBuffers();
   void UpdateCalcFields();
   void NotifyDataSources(TDataEvent event, std::intptr_t info);
+  void AdjustLinkWindows(int delta);
 
   TDataSetState state_ = TDataSetState::dsInactive;
   TFields fields_;
@@ -368,7 +390,7 @@ class TDataSet : public TComponent {
   TFilterRecordEvent onFilterRecord_;
   int blockReadSize_ = 0;
   int disableCount_ = 0;
-  bool enableEventPending_ = false;
+  TDataSetState disableState_ = TDataSetState::dsInactive;
   TDataEvent enableEvent_ = TDataEvent::deDataSetChange;
 };
 

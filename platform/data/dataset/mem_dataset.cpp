@@ -59,7 +59,41 @@ class TMemDataSet::TMemBlobStream : public TMemoryStream {
   bool modified_ = false;
 };
 
-TMemDataSet::TMemDataSet(TComponent* AOwner) : TDataSet(AOwner) {}
+namespace {
+
+bool ValuesMatch(const TField* field, const Variant& have, const Variant& want, TLocateOptions options) {
+  if (want.IsNull() || have.IsNull()) return want.IsNull() && have.IsNull();
+  if (have.Type() == TVarType::varString || want.Type() == TVarType::varString) {
+    std::string a = have.AsString(), b = want.AsString();
+    if (options & loCaseInsensitive) {
+      a = Utf8UpperCase(a);
+      b = Utf8UpperCase(b);
+    }
+    if (options & loPartialKey) return a.compare(0, b.size(), b) == 0;
+    return a == b;
+  }
+  try {
+    switch (have.Type()) {
+      case TVarType::varBoolean: return have.AsBoolean() == want.AsBoolean();
+      case TVarType::varBytes: return have.AsBytes() == want.AsBytes();
+      case TVarType::varCurrency: return have.AsCurrency() == want.AsCurrency();
+      case TVarType::varInteger:
+      case TVarType::varInt64:
+        if (want.Type() == TVarType::varDouble) return have.AsDouble() == want.AsDouble();
+        return have.AsInt64() == want.AsInt64();
+      default: return have.AsDouble() == want.AsDouble();
+    }
+  } catch (const std::exception&) {
+    return false;  // a value of another kind matches nothing
+  }
+}
+
+}  // namespace
+
+TMemDataSet::TMemDataSet(TComponent* AOwner) : TDataSet(AOwner) {
+  masterLink_.OnMasterChange = [this](TMasterDataLink*, TField*) { MasterChanged(); };
+  masterLink_.OnMasterDisable = [this](TMasterDataLink*) { MasterDisabled(); };
+}
 
 TMemDataSet::~TMemDataSet() {
   BeginDestroy();
@@ -114,9 +148,12 @@ void TMemDataSet::InternalOpen() {
   scratch_.assign(static_cast<std::size_t>(BufferSize()), 0);
   cursor_ = -1;
   open_ = true;
+  masterRange_ = ReadMasterValues();
 }
 
 void TMemDataSet::InternalClose() {
+  masterRange_ = false;
+  detailFields_.clear();
   BindFields(false);
   if (DefaultFields()) DestroyFields();
   open_ = false;
@@ -180,7 +217,8 @@ void TMemDataSet::FillBuffer(TRecordBuffer buffer, int index) {
 }
 
 bool TMemDataSet::Accepts(int index) {
-  if (!FilterActive()) return true;
+  bool byMaster = masterRange_ && !detailFields_.empty();
+  if (!FilterActive() && !byMaster) return true;
   FillBuffer(scratch_.data(), index);
   ClearCalcFields(scratch_.data());
   TRecordBuffer savedFilter = filterBuffer_;
@@ -188,13 +226,67 @@ bool TMemDataSet::Accepts(int index) {
   TDataSetState saved = SetTempState(TDataSetState::dsFilter);
   bool accept = true;
   try {
-    OnFilterRecord()(this, accept);
+    for (std::size_t k = 0; k < detailFields_.size() && k < masterValues_.size() && byMaster && accept; ++k)
+      accept = ValuesMatch(detailFields_[k], detailFields_[k]->Value(), masterValues_[k], 0);
   } catch (...) {
-    InternalHandleException();
+    RestoreState(saved);
+    filterBuffer_ = savedFilter;
+    throw;
+  }
+  if (accept && FilterActive()) {
+    try {
+      OnFilterRecord()(this, accept);
+    } catch (...) {
+      InternalHandleException();
+    }
   }
   RestoreState(saved);
   filterBuffer_ = savedFilter;
   return accept;
+}
+
+// --- Master-detail -------------------------------------------------------------
+
+void TMemDataSet::SetMasterSource(TDataSource* source) {
+  if (source != nullptr && IsLinkedTo(source)) DatabaseError(SCircularDataLink);
+  masterLink_.SetDataSource(source);
+}
+
+bool TMemDataSet::ReadMasterValues() {
+  masterValues_.clear();
+  detailFields_.clear();
+  if (!masterLink_.Active() || masterLink_.Fields().empty() || DetailFields.empty()) return false;
+  detailFields_ = GetFieldList(DetailFields);
+  for (TField* f : masterLink_.Fields()) masterValues_.push_back(f->Value());
+  return true;
+}
+
+void TMemDataSet::MasterChanged() {
+  if (!Active()) return;
+  CheckBrowseMode();
+  masterRange_ = ReadMasterValues();
+  First();
+}
+
+void TMemDataSet::MasterDisabled() {
+  masterRange_ = false;
+  if (Active()) First();
+}
+
+void TMemDataSet::GetDetailLinkFields(std::vector<TField*>& masterFields, std::vector<TField*>& detailFields) {
+  masterFields.clear();
+  detailFields.clear();
+  if (masterLink_.DataSet() == nullptr || MasterFields().empty()) return;
+  masterFields = masterLink_.DataSet()->GetFieldList(MasterFields());
+  if (!DetailFields.empty()) detailFields = GetFieldList(DetailFields);
+}
+
+void TMemDataSet::DoOnNewRecord() {
+  // A new detail row belongs to the master's current record.
+  if (masterRange_)
+    for (std::size_t k = 0; k < detailFields_.size() && k < masterValues_.size(); ++k)
+      detailFields_[k]->SetValue(masterValues_[k]);
+  TDataSet::DoOnNewRecord();
 }
 
 TGetResult TMemDataSet::GetRecord(TRecordBuffer buffer, TGetMode mode, bool doCheck) {
@@ -283,7 +375,7 @@ int TMemDataSet::GetRecNo() {
   if (index < 0) return -1;
   int recNo = 0;
   for (int i = 0; i <= index; ++i)
-    if (!FilterActive() || i == index || Accepts(i)) ++recNo;
+    if ((!FilterActive() && !masterRange_) || i == index || Accepts(i)) ++recNo;
   return recNo;
 }
 
@@ -306,7 +398,7 @@ void TMemDataSet::SetRecNoValue(int value) {
 int TMemDataSet::GetRecordCount() {
   CheckActive();
   if (UnknownRecordCount) return -1;
-  if (!FilterActive()) return static_cast<int>(rows_.size());
+  if (!FilterActive() && !masterRange_) return static_cast<int>(rows_.size());
   int count = 0;
   for (int i = 0; i < static_cast<int>(rows_.size()); ++i)
     if (Accepts(i)) ++count;
@@ -533,36 +625,6 @@ bool TMemDataSet::FindRecord(bool restart, bool goForward) {
   return found;
 }
 
-namespace {
-
-bool ValuesMatch(const TField* field, const Variant& have, const Variant& want, TLocateOptions options) {
-  if (want.IsNull() || have.IsNull()) return want.IsNull() && have.IsNull();
-  if (have.Type() == TVarType::varString || want.Type() == TVarType::varString) {
-    std::string a = have.AsString(), b = want.AsString();
-    if (options & loCaseInsensitive) {
-      a = Utf8UpperCase(a);
-      b = Utf8UpperCase(b);
-    }
-    if (options & loPartialKey) return a.compare(0, b.size(), b) == 0;
-    return a == b;
-  }
-  try {
-    switch (have.Type()) {
-      case TVarType::varBoolean: return have.AsBoolean() == want.AsBoolean();
-      case TVarType::varBytes: return have.AsBytes() == want.AsBytes();
-      case TVarType::varCurrency: return have.AsCurrency() == want.AsCurrency();
-      case TVarType::varInteger:
-      case TVarType::varInt64:
-        if (want.Type() == TVarType::varDouble) return have.AsDouble() == want.AsDouble();
-        return have.AsInt64() == want.AsInt64();
-      default: return have.AsDouble() == want.AsDouble();
-    }
-  } catch (const std::exception&) {
-    return false;  // a value of another kind matches nothing
-  }
-}
-
-}  // namespace
 
 int TMemDataSet::FindKeyRow(const std::vector<TField*>& fields, const Variant& values,
                             TLocateOptions options) {

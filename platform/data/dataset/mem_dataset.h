@@ -22,6 +22,9 @@
 // valid, and comparable in the current order, while other rows come and go.
 // Filtered with an OnFilterRecord shows only the rows it accepts; the Filter
 // text is kept but not evaluated (expressions are the engine's).
+// Master-detail: with a MasterSource and MasterFields, only the rows whose
+// DetailFields hold the master's current MasterFields values show, and a
+// new row takes those values; a master that closes shows every row again.
 // Locate and Lookup compare field values: strings with loCaseInsensitive
 // through the simple case mapping, with loPartialKey as prefixes.
 
@@ -31,6 +34,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/data/dataset/data_link.h"
 #include "platform/data/dataset/dataset.h"
 
 namespace lumora {
@@ -48,6 +52,17 @@ class TMemDataSet : public TDataSet {
   // its size does, so that views walk the records instead.
   bool UnknownRecordCount = false;
   bool ReadOnly = false;
+
+  TDataSource* MasterSource() const { return masterLink_.DataSource(); }
+  // "Circular data links are not allowed." for a source that shows this
+  // dataset or one of its details.
+  void SetMasterSource(TDataSource* source);
+  const std::string& MasterFields() const { return masterLink_.FieldNames(); }
+  void SetMasterFields(const std::string& names) { masterLink_.SetFieldNames(names); }
+  // This dataset's fields that match MasterFields, in the same order.
+  std::string DetailFields;
+  TDataSource* GetDataSource() override { return masterLink_.DataSource(); }
+  void GetDetailLinkFields(std::vector<TField*>& masterFields, std::vector<TField*>& detailFields) override;
 
   bool Locate(const std::string& keyFields, const Variant& keyValues, TLocateOptions options) override;
   Variant Lookup(const std::string& keyFields, const Variant& keyValues,
@@ -94,6 +109,7 @@ class TMemDataSet : public TDataSet {
   void ClearCalcFields(TRecordBuffer buffer) override;
   bool FindRecord(bool restart, bool goForward) override;
   void DoBeforeClose() override;
+  void DoOnNewRecord() override;
   void SetFiltered(bool value) override;
   void SetOnFilterRecord(TFilterRecordEvent handler) override;
   TRecordBuffer GetActiveRecBuf() override;
@@ -118,7 +134,17 @@ class TMemDataSet : public TDataSet {
   int FindKeyRow(const std::vector<TField*>& fields, const Variant& values, TLocateOptions options);
   std::uint8_t* FieldSlot(TRecordBuffer buffer, int fieldNo) const;
 
+  void MasterChanged();
+  void MasterDisabled();
+  // Takes the master's current values as the rows to show.
+  bool ReadMasterValues();
+
   static constexpr int kInfoSize = 16;
+
+  TMasterDataLink masterLink_{this};
+  bool masterRange_ = false;
+  std::vector<Variant> masterValues_;
+  std::vector<TField*> detailFields_;
 
   std::vector<TRow> rows_;
   std::map<std::int64_t, std::string> blobs_;
