@@ -219,6 +219,30 @@ TEST(DataSet, PersistentFieldOfAnotherTypeIsRefusedAtOpen) {
   EXPECT_EQ(ErrorOf([&] { ds.Open(); }), "Field 'Missing' not found");
 }
 
+TEST(DataSet, OpenedWhileLoadingOpensWhenLoadingEnds) {
+  TComponent form;
+  auto* ds = new TLoggedDataSet(&form);
+  ds->FieldDefs().Add("ID", TFieldType::ftInteger);
+  form.BeginLoading();
+  ds->SetActive(true);
+  EXPECT_FALSE(ds->Active());
+  form.EndLoading();
+  EXPECT_TRUE(ds->Active());
+}
+
+TEST(DataSet, BlockReadHoldsTheControlsBackUntilItEnds) {
+  TLoggedDataSet ds;
+  FillIdName(ds, 5);
+  ds.SetBlockReadSizeValue(10);
+  EXPECT_EQ(ds.State(), TDataSetState::dsBlockRead);
+  std::vector<int> ids;
+  for (; !ds.Eof(); ds.Next()) ids.push_back(ds.FieldByName("ID")->AsInteger());
+  EXPECT_EQ(ids, (std::vector<int>{1, 2, 3, 4, 5}));
+  EXPECT_THROW(ds.FieldByName("ID")->SetAsInteger(1), EDatabaseError);
+  ds.SetBlockReadSizeValue(0);
+  EXPECT_EQ(ds.State(), TDataSetState::dsBrowse);
+}
+
 TEST(DataSet, FilterHandlerErrorsGoToTheApplicationHandler) {
   TLoggedDataSet ds;
   FillIdName(ds, 4);
