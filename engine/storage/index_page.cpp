@@ -282,6 +282,33 @@ std::uint32_t TPage::PackedEntrySize(int i) const {
   }
 }
 
+std::uint8_t TPage::TrailingZerosAfter(const std::uint8_t* e, std::uint16_t s) const {
+  const std::uint16_t L = keyLength_;
+  if (compression_ == kcTrailingZeros) {
+    std::uint16_t body = unique_ ? L : std::uint16_t(L - 4);
+    return std::uint8_t(TrailingZeroCount(e + body - 1, body));
+  }
+  if (compression_ == kcBoth) {
+    if (unique_) {
+      if (L > s) return std::uint8_t(TrailingZeroCount(e + L - 1, std::uint16_t(L - s)));
+    } else if (L - s >= 5) {
+      return std::uint8_t(TrailingZeroCount(e + L - 5, std::uint16_t(L - s - 4)));
+    }
+  }
+  return 0;
+}
+
+std::uint32_t TPage::HeadEntrySize(int i) const {
+  std::uint32_t L = keyLength_;
+  std::uint32_t t = TrailingZerosAfter(Entry(i), 0);
+  switch (compression_) {
+    case kcLeadingBytes: return L + 5;
+    case kcTrailingZeros: return L - t + 5;
+    case kcBoth: return L - t + 6;
+    default: return L + 4;
+  }
+}
+
 void TPage::ComputePackedSize() {
   if (!IsCompressedLeaf() || count_ == 0) {
     packedSize_ = 0;
@@ -291,21 +318,11 @@ void TPage::ComputePackedSize() {
   std::uint32_t total = 0;
   for (int i = 1; i <= count_; ++i) {
     std::uint8_t* e = Entry(i);
-    std::uint16_t s = 0, t = 0;
+    std::uint16_t s = 0;
     if ((compression_ == kcLeadingBytes || compression_ == kcBoth) && i > 1)
       s = CommonPrefixLength(Entry(i - 1), e, L);
-    if (compression_ == kcTrailingZeros) {
-      std::uint16_t body = unique_ ? L : std::uint16_t(L - 4);
-      t = TrailingZeroCount(e + body - 1, body);
-    } else if (compression_ == kcBoth) {
-      if (unique_) {
-        if (L > s) t = TrailingZeroCount(e + L - 1, std::uint16_t(L - s));
-      } else if (L - s >= 5) {
-        t = TrailingZeroCount(e + L - 5, std::uint16_t(L - s - 4));
-      }
-    }
     e[L + 8] = std::uint8_t(s);
-    e[L + 9] = std::uint8_t(t);
+    e[L + 9] = TrailingZerosAfter(e, s);
     total += PackedEntrySize(i);
   }
   packedSize_ = std::uint16_t(std::min<std::uint32_t>(total, UINT16_MAX));

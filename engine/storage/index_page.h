@@ -248,6 +248,16 @@ class TPage {
   }
   void ReserveEntries(std::size_t n);
   std::uint32_t PackedEntrySize(int i) const;
+  // T of a key stored after s shared bytes.
+  std::uint8_t TrailingZerosAfter(const std::uint8_t* e, std::uint16_t s) const;
+  // Bytes entry i takes as the first entry of a page (no shared prefix).
+  std::uint32_t HeadEntrySize(int i) const;
+  // Entries a split keeps on this page: half of them (the larger half), or
+  // for a compressed leaf the cut nearest that where both pages fit.
+  int SplitPoint();
+  // Splits an overfull page into a new one and hands the new page's first
+  // key to the parent, or grows a new root.
+  void SplitOverfull(TPageCursor& cursor, int level);
   int MinPackedEntrySize() const;
   void CheckSearchable() const;
   void CheckPosition(int i, int low, int high) const;

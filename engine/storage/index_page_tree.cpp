@@ -24,6 +24,7 @@
 // leaves the tree as it was wherever that is possible.
 
 #include <cstring>
+#include <vector>
 
 #include "engine/storage/index_page.h"
 #include "engine/storage/page_store.h"
@@ -120,7 +121,11 @@ void TPage::InsertKey(TPageCursor& cursor, const std::uint8_t* key, std::uint32_
   ComputePackedSize();
   UpdateParentKey(cursor, Entry(p));
   if (!IsOverfull()) return;
+  SplitOverfull(cursor, level);
+}
 
+void TPage::SplitOverfull(TPageCursor& cursor, int level) {
+  TDescentPath& path = cursor.Path;
   TPageStore& store = StoreOf(*this);
   const std::uint8_t oldKind = kind_;
   if (oldKind == pkBranch || oldKind == pkLeaf) {
@@ -187,7 +192,7 @@ void TPage::Split(TPageCursor& cursor, TPage& newPage) {
   if (nextPage_ != 0) ReadTreePage(*this, cursor, nextPage_, right);
 
   const int n = count_;
-  const int moved = n / 2;
+  const int moved = n - SplitPoint();
   const int kept = n - moved;
   const std::uint8_t kind = IsBranch() ? pkBranch : pkLeaf;
   newPage.TakeEntries(*this, kept + 1, moved, 1);
@@ -206,26 +211,39 @@ void TPage::Split(TPageCursor& cursor, TPage& newPage) {
   newPage.modified_ = true;
   ComputePackedSize();
   newPage.ComputePackedSize();
-  if (!IsCompressedLeaf()) return;
-
-  // Halves by count may differ much in bytes; move entries across the split
-  // until both fit.
-  if (packedSize_ <= kPageDataSize && newPage.packedSize_ > kPageDataSize) {
-    while (newPage.packedSize_ > kPageDataSize && newPage.count_ > 1) {
-      TakeEntries(newPage, 1, 1, count_ + 1);
-      newPage.DropEntries(1, 1);
-      ComputePackedSize();
-      newPage.ComputePackedSize();
-    }
-  } else if (packedSize_ > kPageDataSize) {
-    while (packedSize_ > kPageDataSize && count_ > 1) {
-      newPage.TakeEntries(*this, count_, 1, 1);
-      DropEntries(count_, 1);
-      ComputePackedSize();
-      newPage.ComputePackedSize();
-    }
-  }
   if (packedSize_ > kPageDataSize || newPage.packedSize_ > kPageDataSize) RaiseCorrupt();
+}
+
+int TPage::SplitPoint() {
+  const int n = count_;
+  const int half = n - n / 2;
+  if (!IsCompressedLeaf()) return half;
+  // Halves by count may differ much in bytes, and the cut itself changes
+  // sizes: the new page's first entry loses its shared prefix and is stored
+  // whole. That growth depends on where the cut falls and is not monotone
+  // (an entry with many trailing zeros may be followed by one that shares a
+  // long prefix with it), so stepping entries across one at a time until a
+  // side fits can overshoot the other side. Instead the sizes of both halves
+  // are known for every cut from the packed sizes of the whole page, and the
+  // cut nearest the middle where both fit is taken.
+  //
+  // One always exists for a page that a single insertion or deletion made
+  // overfull: with k the last cut whose left half fits, the right half
+  // takes at most (packed size - 4083 + one whole entry) bytes, and a page
+  // overfull by one change packs to less than 4083 + 2 × 528.
+  ComputePackedSize();
+  std::vector<std::uint32_t> before(std::size_t(n) + 1, 0);  // bytes of entries 1..i
+  for (int i = 1; i <= n; ++i) before[i] = before[i - 1] + PackedEntrySize(i);
+  auto fits = [&](int k) {
+    const std::uint32_t left = before[k];
+    const std::uint32_t rest = HeadEntrySize(k + 1) + (before[n] - before[k + 1]);
+    return left <= kPageDataSize && rest <= kPageDataSize;
+  };
+  for (int d = 0; d < n; ++d) {
+    if (half - d >= 1 && half - d <= n - 1 && fits(half - d)) return half - d;
+    if (d > 0 && half + d <= n - 1 && fits(half + d)) return half + d;
+  }
+  RaiseCorrupt();
 }
 
 void TPage::DeleteKey(TPageCursor& cursor) {
@@ -243,8 +261,14 @@ void TPage::DeleteKey(TPageCursor& cursor) {
 
   if (IsCompressedLeaf()) {
     // Compressed leaves are never merged or balanced; only an empty one
-    // leaves the tree.
-    if (count_ > 0) return;
+    // leaves the tree. Removing an entry can make the leaf bigger, though:
+    // the next entry may share a shorter prefix with its new neighbour and
+    // so take up to 254 bytes more. A leaf past its size is split as an
+    // insertion splits it, so that every page can be written.
+    if (count_ > 0) {
+      if (IsOverfull()) SplitOverfull(cursor, level);
+      return;
+    }
     if (parentNumber == 0) {
       SetPriorPage(0);
       SetNextPage(0);

@@ -293,6 +293,113 @@ INSTANTIATE_TEST_SUITE_P(
         RandomConfig{"LongKeysDeepTree", Format(300, false, kcNone), 4}),
     [](const ::testing::TestParamInfo<RandomConfig>& info) { return std::string(info.param.name); });
 
+// Compressed keys at their worst: two fields, the first a long text from a
+// few stems that share long prefixes (ascending, or descending with its
+// bytes inverted), the second null, short or long, then in a non-unique
+// index the record number. A deletion then takes an entry's shared prefix
+// away from its neighbour, and a cut of a leaf makes the new first entry
+// whole, each up to 254 bytes more. Every page must still fit after each
+// step, and every key stay where the index order puts it.
+Key WorstCaseKey(std::mt19937& rng, const TPageFormat& format, bool descending,
+                 std::uint32_t record) {
+  const std::uint16_t L = format.KeyLength;
+  const std::uint16_t body = format.Unique ? L : std::uint16_t(L - 4);
+  const std::uint16_t first = std::uint16_t(body * 2 / 3);
+  Key k(L, 0);
+  k[0] = 1;
+  // A stem of 0 to first - 8 bytes of 'k', then a few varying bytes, then
+  // zeros to the field's end.
+  std::uint16_t stem = std::uint16_t(rng() % 4 == 0 ? rng() % 8 : (first - 8) - rng() % 24);
+  for (std::uint16_t i = 1; i <= stem; ++i) k[i] = 'k';
+  std::uint16_t tail = std::uint16_t(rng() % 5);
+  for (std::uint16_t i = 0; i < tail && stem + 1 + i < first; ++i)
+    k[stem + 1 + i] = std::uint8_t('0' + rng() % 10);
+  if (descending)
+    for (std::uint16_t i = 1; i < first; ++i) k[i] = std::uint8_t(0xFF - k[i]);
+  switch (rng() % 3) {
+    case 0: break;  // null: the indicator and the value are zeros
+    case 1:
+      k[first] = 1;
+      k[first + 1] = std::uint8_t('a' + rng() % 3);
+      break;
+    default:
+      k[first] = 1;
+      for (std::uint16_t i = first + 1; i < body - rng() % 4; ++i) k[i] = 'z';
+  }
+  if (format.Unique) {
+    // Unique keys: distinct in the last byte of the body more often than not.
+    k[body - 1] = std::uint8_t(rng() % 3 == 0 ? 0 : rng());
+  } else {
+    for (int i = 0; i < 4; ++i) k[body + i] = std::uint8_t(record >> (24 - 8 * i));
+  }
+  return k;
+}
+
+struct WorstCaseConfig {
+  const char* name;
+  TPageFormat format;
+  bool descending;
+};
+
+class IndexPageWorstCase : public ::testing::TestWithParam<WorstCaseConfig> {};
+
+TEST_P(IndexPageWorstCase, EveryPageFitsAfterEachInsertionAndDeletion) {
+  const WorstCaseConfig& config = GetParam();
+  for (std::uint32_t seed : {1u, 2u, 3u}) {
+    TMemoryPageStore store(config.format);
+    TBytewiseCursor cursor;
+    std::mt19937 rng(seed);
+    std::set<Key> oracle;
+    std::vector<Key> live;
+    std::uint32_t record = 0;
+    auto check = [&](const char* step) {
+      TTreeShape shape;
+      std::string problem = CheckTree(store, &shape);
+      if (problem.empty() && shape.Keys != std::vector<Key>(oracle.begin(), oracle.end()))
+        problem = "keys differ from the oracle";
+      return problem.empty() ? problem : std::string(step) + ": " + problem;
+    };
+    // Grow to a few hundred keys with some deletions among the insertions,
+    // then delete in a random order until the index is empty.
+    for (int op = 0; op < 500; ++op) {
+      if (!live.empty() && rng() % 4 == 0) {
+        std::size_t at = rng() % live.size();
+        ASSERT_TRUE(TreeDelete(store, cursor, live[at]));
+        oracle.erase(live[at]);
+        live[at] = live.back();
+        live.pop_back();
+      } else {
+        Key k = WorstCaseKey(rng, config.format, config.descending, ++record);
+        if (!oracle.insert(k).second) continue;
+        TreeInsert(store, cursor, k, record);
+        live.push_back(k);
+      }
+      ASSERT_EQ(check("growing"), "") << "seed " << seed << ", operation " << op;
+    }
+    std::shuffle(live.begin(), live.end(), rng);
+    while (!live.empty()) {
+      ASSERT_TRUE(TreeDelete(store, cursor, live.back()));
+      oracle.erase(live.back());
+      live.pop_back();
+      ASSERT_EQ(check("emptying"), "") << "seed " << seed << ", " << live.size() << " left";
+    }
+    EXPECT_EQ(store.Root, 0u);
+    EXPECT_EQ(store.TotalPins(), 0u);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CompressedLeaves, IndexPageWorstCase,
+    ::testing::Values(
+        WorstCaseConfig{"BothUnique", Format(300, true, kcBoth), false},
+        WorstCaseConfig{"BothNonUniqueDescending", Format(404, false, kcBoth), true},
+        WorstCaseConfig{"BothNonUniqueLongest", Format(522, false, kcBoth), false},
+        WorstCaseConfig{"LeadingBytesUnique", Format(260, true, kcLeadingBytes), false},
+        WorstCaseConfig{"TrailingZerosNonUnique", Format(206, false, kcTrailingZeros), true}),
+    [](const ::testing::TestParamInfo<WorstCaseConfig>& info) {
+      return std::string(info.param.name);
+    });
+
 // Page images of a store without free pages, and a store made from them
 // again, as an index file reads its pages back.
 struct TStoreImage {
