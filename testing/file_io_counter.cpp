@@ -34,4 +34,16 @@ void TFileIoCounter::FileWritten(const std::string& fileName, std::int32_t) {
   ++writes_[fileName];
 }
 
+void TFileIoCounter::FailWrite(const std::string& fileName, std::size_t nth) {
+  std::lock_guard guard(mutex_);
+  failFile_ = fileName;
+  failIn_ = nth;
+}
+
+bool TFileIoCounter::WriteAllowed(const std::string& fileName, std::int32_t) {
+  std::lock_guard guard(mutex_);
+  if (failIn_ == 0 || fileName != failFile_) return true;
+  return --failIn_ != 0;
+}
+
 }  // namespace lumora::testing

@@ -425,12 +425,19 @@ bool TBlobFile::FlushBlocks() {
       ++j;
     }
     const std::size_t bytes = (j - i) * blockSize_;
-    if (writeBuffer_.size() < bytes) writeBuffer_.resize(bytes);
-    for (std::size_t r = i; r < j; ++r) flushList_[r]->SaveToBuffer(writeBuffer_.data() + (r - i) * blockSize_);
-    {
+    // Saving a block clears its modified flag: the blocks count as written
+    // only once the whole run reached the file, else they keep their
+    // changes for a later flush.
+    try {
+      if (writeBuffer_.size() < bytes) writeBuffer_.resize(bytes);
+      for (std::size_t r = i; r < j; ++r) flushList_[r]->SaveToBuffer(writeBuffer_.data() + (r - i) * blockSize_);
       TFileAccessGuard access(*this);
       Seek(0, static_cast<std::int64_t>(BlockOffset(flushList_[i]->Number())));
       WriteBuffer(writeBuffer_.data(), static_cast<std::int32_t>(bytes));
+    } catch (...) {
+      for (std::size_t r = i; r < j; ++r) flushList_[r]->MarkModified();
+      flushList_.clear();
+      throw;
     }
     table_->MarkWritten();
     i = j;

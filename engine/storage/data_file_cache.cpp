@@ -330,9 +330,11 @@ bool TDataFile::FlushRecords() {
       ++j;
     }
     std::size_t run = j - i;
-    SizeBuffer(static_cast<std::int64_t>(run * recordSize), TRecord::kGranularity, writeBuffer_);
-    for (std::size_t k = 0; k < run; ++k) flushList_[i + k]->SaveRecord(writeBuffer_.Data() + k * recordSize);
+    // Saving a buffer clears its modified flag: the records count as
+    // written only once the whole run reached the file.
     try {
+      SizeBuffer(static_cast<std::int64_t>(run * recordSize), TRecord::kGranularity, writeBuffer_);
+      for (std::size_t k = 0; k < run; ++k) flushList_[i + k]->SaveRecord(writeBuffer_.Data() + k * recordSize);
       TFileAccessGuard access(*this);
       Seek(0, static_cast<std::int64_t>(RecordOffset(static_cast<std::uint32_t>(descs_.size()), recordSize,
                                                      flushList_[i]->RecordNumber)));

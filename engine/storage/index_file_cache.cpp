@@ -312,10 +312,13 @@ bool TIndexFile::InFlushGroup(int slot, bool temporary) const {
 void TIndexFile::WriteRun(bool temporary, std::vector<TPage*>& pages, std::size_t first, std::size_t count) {
   const std::size_t bytes = count * kIndexFilePageSize;
   if (writeBuffer_.size() < bytes) writeBuffer_.resize(bytes);
-  for (std::size_t i = 0; i < count; ++i)
-    pages[first + i]->SaveToBuffer(writeBuffer_.data() + i * kIndexFilePageSize);
   TFileHandler& file = temporary ? *temporaryFile_ : static_cast<TFileHandler&>(*this);
+  // Encoding clears a page's modified flag; the pages count as written only
+  // once the whole run reached the file. A page that fails to encode (or a
+  // failed write) leaves every page of the run modified.
   try {
+    for (std::size_t i = 0; i < count; ++i)
+      pages[first + i]->SaveToBuffer(writeBuffer_.data() + i * kIndexFilePageSize);
     TFileAccessGuard access(file);
     const std::int64_t offset = static_cast<std::int64_t>(pages[first]->Number()) * kIndexFilePageSize;
     if (file.Seek(0, offset) != offset) Raise(MOLVEX_WRITEERR);

@@ -157,6 +157,7 @@ std::int32_t TPhysicalFile::Write(std::int32_t id, const void* buffer, std::int3
     errno = EBADF;
     return -1;
   }
+  if (!WriteAllowed(count)) return -1;
   std::int32_t n;
   if (count == 0) {
     n = OSPosition >= 0 && TruncateDiskFile(OSHandle, OSPosition) ? 0 : -1;

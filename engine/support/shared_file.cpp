@@ -145,6 +145,13 @@ void TAbstractFile::NotifyWritten(std::int32_t count) {
   if (TFileIoObserver* observer = gIoObserver.load()) observer->FileWritten(FileName, count);
 }
 
+bool TAbstractFile::WriteAllowed(std::int32_t count) {
+  TFileIoObserver* observer = gIoObserver.load();
+  if (observer == nullptr || observer->WriteAllowed(FileName, count)) return true;
+  errno = EIO;
+  return false;
+}
+
 // ---------------------------------------------------------------------------
 // TMemoryFile
 
@@ -212,6 +219,7 @@ std::int32_t TMemoryFile::Write(std::int32_t id, const void* buffer, std::int32_
   if (index < 0) return 0;
   std::int64_t& position = Handles[index].Position;
   if (position < 0 || count < 0) return -1;
+  if (!WriteAllowed(count)) return -1;
   if (count == 0) {
     // A cut (or extension) at the position; a cut to 0 releases the block.
     if (!Reserve(position)) return -1;

@@ -62,6 +62,13 @@ class TFileIoObserver {
   virtual ~TFileIoObserver() = default;
   virtual void FileRead(const std::string& fileName, std::int32_t count) = 0;
   virtual void FileWritten(const std::string& fileName, std::int32_t count) = 0;
+  // Asked before a write reaches the file; false makes the write fail
+  // (EIO) with nothing written, as a full or broken disk would.
+  virtual bool WriteAllowed(const std::string& fileName, std::int32_t count) {
+    (void)fileName;
+    (void)count;
+    return true;
+  }
 };
 
 // Installs observer (nullptr removes it). The observer must outlive its
@@ -148,6 +155,8 @@ class TAbstractFile {
   bool RemoveLock(std::int64_t offset, std::int64_t length) LUMORA_REQUIRES(AccessLock);
   void NotifyRead(std::int32_t count) LUMORA_REQUIRES(AccessLock);
   void NotifyWritten(std::int32_t count) LUMORA_REQUIRES(AccessLock);
+  // False (errno EIO) when the observer fails this write.
+  bool WriteAllowed(std::int32_t count) LUMORA_REQUIRES(AccessLock);
 };
 
 // A file of the in-memory store: its contents in one block of memory at

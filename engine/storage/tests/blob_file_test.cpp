@@ -592,6 +592,29 @@ TEST_P(BlobFileTest, FullCacheFlushesOutsideATransaction) {
   EXPECT_EQ(bench_.Load(5, buffer.FirstBlock), std::vector<std::uint8_t>(100 * 494, 0));
 }
 
+// A run of blocks whose write fails stays modified; the next flush writes
+// it and the value reads back whole.
+TEST_P(BlobFileTest, AFailedRunWriteKeepsItsBlocksForTheNextFlush) {
+  bench_.Owner.HeaderIsLocked = true;  // everything stays in the cache
+  TBlobBuffer buffer(nullptr, &File());
+  buffer.BlobId = 5;
+  const auto value = PatternBytes(30 * 494, 7);
+  buffer.SetSize(static_cast<std::int32_t>(value.size()));
+  std::copy(value.begin(), value.end(), buffer.GetBuffer());
+  buffer.Save();
+  bench_.Owner.HeaderIsLocked = false;
+  {
+    TFileIoCounter io;
+    io.FailWrite(bench_.FileName(), 1);
+    EXPECT_EQ(RaisedCode([&] { File().FlushBlocks(); }), MOLVEX_WRITEERR);
+  }
+  EXPECT_EQ(File().CachedBlockCount(), 30u);
+  EXPECT_TRUE(File().FlushBlocks()) << "the blocks are still modified";
+  EXPECT_FALSE(File().FlushBlocks());
+  bench_.Reopen();
+  EXPECT_EQ(bench_.Load(5, buffer.FirstBlock), value);
+}
+
 TEST_P(BlobFileTest, ReadAskingForARetryGivesNoBlock) {
   bench_.Save(5, PatternBytes(1200));
   bench_.Reopen();

@@ -435,6 +435,33 @@ TEST_F(DataFileTest, ModifiedRecordsAreWrittenInRuns) {
   for (std::int32_t n : {5, 6, 7, 9}) EXPECT_EQ(bytes[RecordOffset(1, 100, n) + 10], 'W') << n;
 }
 
+// A run whose write fails leaves its records modified, and the runs after
+// it as well; the next flush writes them all.
+TEST_F(DataFileTest, AFailedRunWriteKeepsItsRecordsForTheNextFlush) {
+  auto file = CreateDataFile(&owner, Path(), HundredByteFields());
+  AppendRecords(*file, 20);
+  file->FlushRecords();
+  TFileIoCounter io;
+  for (std::int32_t n : {3, 4, 5, 11, 12}) {
+    TRecord* r = file->GetRecord(nullptr, n, rdForward, false, false);
+    r->GetBuffer()[kRecordHeaderSize + 1] = 'F';
+    r->Modified = true;
+    file->ReleaseRecord(r);
+  }
+  io.FailWrite(Path(), 1);
+  EXPECT_EQ(RaisedCode([&] { file->FlushRecords(); }), MOLVEX_WRITEERR);
+  for (std::int32_t n : {3, 4, 5, 11, 12}) {
+    TRecord* r = file->GetRecord(nullptr, n, rdForward, false, false);
+    EXPECT_TRUE(r->Modified) << n;
+    file->ReleaseRecord(r);
+  }
+  EXPECT_NE(FileBytes(Path())[RecordOffset(1, 100, 3) + 10], 'F');
+  EXPECT_TRUE(file->FlushRecords());
+  EXPECT_FALSE(file->FlushRecords());
+  std::vector<std::uint8_t> bytes = FileBytes(Path());
+  for (std::int32_t n : {3, 4, 5, 11, 12}) EXPECT_EQ(bytes[RecordOffset(1, 100, n) + 10], 'F') << n;
+}
+
 TEST_F(DataFileTest, AFullCacheOfModifiedRecordsFlushesOrGrows) {
   owner.SessionSettings.RecordBufferMemory = 400;  // 4 records of 100 bytes
   auto file = CreateDataFile(&owner, Path(), HundredByteFields());

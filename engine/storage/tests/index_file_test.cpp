@@ -19,6 +19,7 @@
 #include "engine/support/engine_error.h"
 #include "engine/support/little_endian.h"
 #include "engine/support/table_cipher.h"
+#include "testing/file_io_counter.h"
 #include "testing/raised_code.h"
 #include "testing/temp_dir.h"
 
@@ -367,6 +368,55 @@ TEST_F(IndexFileTest, FullCacheGrowsUnderTheHeaderLockAndWritesRunsAfterwards) {
   TKeyMaintenance again(*file);
   again.SelectIndex(0);
   for (std::uint32_t r = 1; r <= 3000; r += 7) ASSERT_TRUE(again.LocateKeyWithRecord(Key(r, 5).data(), r));
+}
+
+// Pages 1 to 3 go out as one run. When page 2 cannot be encoded (more
+// entries than a page holds) or the run's write fails, every page of the
+// run stays modified in the cache, and the flush after the fault writes
+// them all.
+TEST_F(IndexFileTest, AFailedRunLeavesEveryUnwrittenPageModified) {
+  for (bool failWrite : {false, true}) {
+    SCOPED_TRACE(failWrite ? "write fails" : "page 2 cannot be encoded");
+    auto file = Create();
+    TPage* pages[3] = {};
+    for (std::uint32_t n = 1; n <= 3; ++n) {
+      ASSERT_TRUE(file->ReadPage(0, nullptr, n, pages[n - 1], false));
+      TPage* page = pages[n - 1];
+      page->SetKind(pkLeaf);
+      const int entries = n == 2 && !failWrite ? page->Capacity() + 1 : 1;
+      int p = 0;
+      for (int i = 1; i <= entries; ++i) {
+        page->InsertEntry(Key(n * 1000 + std::uint32_t(i), 5).data(), p);
+        page->SetReference(p, std::uint32_t(i));
+      }
+    }
+    for (TPage* page : pages) file->ReleasePage(page);
+    lumora::testing::TFileIoCounter io;
+    if (failWrite) io.FailWrite(Path(), 1);
+    EXPECT_EQ(RaisedCode([&] { file->FlushPages(false); }),
+              failWrite ? MOLVEX_WRITEERR : MOLVEX_INDEXCORRUPT);
+    for (std::uint32_t n = 1; n <= 3; ++n) {
+      TPage* page = nullptr;
+      ASSERT_TRUE(file->ReadPage(0, nullptr, n, page, false));
+      EXPECT_TRUE(page->Modified()) << "page " << n;
+      if (n == 2 && page->EntryCount() > 1) {
+        int p = page->EntryCount();
+        page->RemoveEntry(p);  // it fits again
+      }
+      file->ReleasePage(page);
+    }
+    EXPECT_EQ(std::filesystem::file_size(Path()), kIndexHeaderSize) << "nothing written yet";
+    EXPECT_TRUE(file->FlushPages(false));
+    EXPECT_FALSE(file->FlushPages(false));
+    const auto bytes = FileBytes(Path());
+    ASSERT_EQ(bytes.size(), 4 * kIndexFilePageSize);
+    for (std::uint32_t n = 1; n <= 3; ++n) {
+      EXPECT_EQ(bytes[n * kIndexFilePageSize], pkLeaf) << n;
+      EXPECT_EQ(GetLE32(&bytes[n * kIndexFilePageSize + kPageHeaderSize + 5]), 1u) << n;
+    }
+    file->CloseFile();
+    std::filesystem::remove(Path());
+  }
 }
 
 TEST_F(IndexFileTest, RepairLogsAndMendsTheHeader) {
