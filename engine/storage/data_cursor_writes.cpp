@@ -311,6 +311,7 @@ void TDataCursor::ModifyRecord(std::uint8_t* record, bool unlock, bool repositio
   if (optimistic) image.assign(CurrentRecord->GetBuffer(), CurrentRecord->GetBuffer() + tableSize);
   BeginWrite();
 
+  const std::int32_t heldBefore = LockedRecord;
   std::int32_t n = 0;
   bool locked = false;
   try {
@@ -325,6 +326,13 @@ void TDataCursor::ModifyRecord(std::uint8_t* record, bool unlock, bool repositio
     if (optimistic) {
       LockRecord(n);
       locked = !Exclusive && !ReadOnlyFiles;
+    } else if (LockedRecord != n && !Exclusive && !ReadOnlyFiles) {
+      // A pessimistic caller edits a record after its locking read. One
+      // that did not lock it must not write over a session that did: the
+      // record lock is taken for the write (10258 when another holds it)
+      // and given back at its end.
+      LockRecord(n);
+      locked = true;
     }
   } catch (...) {
     Quietly([&] { EndWrite(); });
@@ -412,14 +420,16 @@ void TDataCursor::ModifyRecord(std::uint8_t* record, bool unlock, bool repositio
       keys.Undo();
       std::memcpy(CurrentRecord->GetBuffer(), before.data(), tableSize);
     }
-    if (locked) Quietly([&] { UnlockRecord(n); });
+    if (locked && LockedRecord == n) Quietly([&] { UnlockRecord(n); });
+    if (heldBefore != 0 && heldBefore != n) LockedRecord = heldBefore;
     Quietly([&] { selection.Restore(*this); });
     if (reposition) Quietly([&] { Reposition(); });
     Quietly([&] { EndWrite(); });
     throw;
   }
   try {
-    if (locked) UnlockRecord(n);
+    if (locked && LockedRecord == n) UnlockRecord(n);
+    if (heldBefore != 0 && heldBefore != n) LockedRecord = heldBefore;
     selection.Restore(*this);
     RecomputeBoundsAfterWrite(n, CurrentRecord->GetBuffer());
     if (reposition) {

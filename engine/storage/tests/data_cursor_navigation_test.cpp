@@ -430,7 +430,7 @@ TEST_F(NavigationTest, CloneTakesIndexRangeAndRecord) {
 
 // --- Other sessions ---------------------------------------------------------------
 
-TEST_F(NavigationTest, AppendsOfAnotherSessionShowAtTheNextPositioning) {
+TEST_F(NavigationTest, AppendsOfAnotherSessionShowAtTheNextPositioningUnderStrictChangeDetection) {
   TNameTable t = NameTable(0, {{"ByName", {1}, false}});
   Bench.CreateTable("o", t.Params, 3, Rows(t, {{"B", 1}, {"D", 2}, {"F", 3}}));
   // Every positioning looks at the files' change counters (otherwise only a

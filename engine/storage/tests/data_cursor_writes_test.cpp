@@ -177,7 +177,7 @@ void FillAutoInc(const TTableCreateParams& params, std::uint8_t* r, int n) {
 // A second session on the bench's directory.
 struct TOtherSession {
   explicit TOtherSession(TCursorBench& bench) {
-    Session.SetSleepFunction([](std::uint32_t) {});
+    Session.SetSleepFunction([this](std::uint32_t) { ++Sleeps; });
     Database = Session.OpenDirectory("", bench.Dir.path().string() + "/", false);
   }
   std::unique_ptr<TDataCursor> Open(const char* table) {
@@ -186,6 +186,7 @@ struct TOtherSession {
     cursor->Open();
     return cursor;
   }
+  int Sleeps = 0;
   TDataSession Session;
   TDataDirectory* Database = nullptr;
 };
@@ -532,6 +533,55 @@ TEST(DataCursorWrites, PessimisticEditHoldsTheRecordFromTheLockingReadToItsEnd) 
   cursor->CancelRecord();  // nothing held: nothing to give back
 }
 
+// A pessimistic modify of a record the cursor has not locked takes the
+// record lock for its write and gives it back: while another session holds
+// the record (A's locking read), B's modify raises 10258 and changes
+// nothing, instead of being written over by A's edit later.
+TEST(DataCursorWrites, PessimisticModifyWaitsForARecordAnotherSessionHolds) {
+  TCursorBench bench;
+  bench.CreateTable("refs", CursorTableParams(), 8);
+  TOtherSession other(bench);
+  other.Session.SetLockRetryCount(2);
+  auto a = bench.OpenCursor("refs");
+  auto b = other.Open("refs");
+  GoTo(*a, 6);
+  GoTo(*b, 6);
+
+  std::vector<std::uint8_t> aEdit = CurrentBytes(*a);
+  ASSERT_EQ(a->GetCurrentRecord(aEdit.data(), true), 0);
+  std::vector<std::uint8_t> bEdit = CurrentBytes(*b);
+  PutString(b->FieldDesc(2), bEdit.data(), "By B");
+  EXPECT_EQ(ErrorOf([&] { b->ModifyRecord(bEdit.data(), false, true); }), MOLVEX_RECLOCKFAILED);
+  EXPECT_EQ(other.Sleeps, 2);  // the usual retries ran out
+  EXPECT_EQ(b->LockedRecord, 0);
+  EXPECT_FALSE(b->Table->IsCursorLocked(6));
+  EXPECT_EQ(TitleOf(*b, b->CurrentRecord->GetBuffer()), "Title 6");
+
+  a->CancelRecord();
+  b->ModifyRecord(bEdit.data(), false, true);
+  EXPECT_EQ(b->LockedRecord, 0);
+  EXPECT_FALSE(b->Table->IsRecordLocked(6));
+  ASSERT_EQ(a->GetCurrentRecord(aEdit.data(), true), 0);
+  EXPECT_EQ(TitleOf(*a, aEdit.data()), "By B");
+
+  // Another cursor of A's table object: 10258 at once. A cursor that holds
+  // another record keeps holding it after modifying this one.
+  auto sibling = bench.OpenCursor("refs");
+  GoTo(*sibling, 6);
+  std::vector<std::uint8_t> siblingEdit = CurrentBytes(*sibling);
+  PutString(sibling->FieldDesc(2), siblingEdit.data(), "By sibling");
+  EXPECT_EQ(ErrorOf([&] { sibling->ModifyRecord(siblingEdit.data(), false, true); }), MOLVEX_RECLOCKFAILED);
+  a->CancelRecord();
+  sibling->LockRecord(3);
+  sibling->ModifyRecord(siblingEdit.data(), true, true);
+  EXPECT_EQ(sibling->LockedRecord, 3);
+  EXPECT_TRUE(sibling->Table->IsCursorLocked(3));
+  EXPECT_FALSE(sibling->Table->IsCursorLocked(6));
+  sibling->UnlockRecord(3);
+  ASSERT_EQ(a->GetCurrentRecord(aEdit.data(), false), 0);
+  EXPECT_EQ(TitleOf(*a, aEdit.data()), "By sibling");
+}
+
 // --- Delete -------------------------------------------------------------------------
 
 TEST(DataCursorWrites, DeleteOfAChangedRecordFailsUnlessTheCursorHoldsItsLock) {
@@ -796,6 +846,56 @@ TEST(DataCursorWrites, WritesDuringAWalkLeaveATableThatVerifiesAndOpens) {
       ExpectSoundIndexes(*reopened);
     });
   }
+}
+
+// Under key compression 3 an entry's packed size depends on the entry
+// before it: deleting (k0002, null) leaves (k0002, "a") after (k0001, "a"),
+// with a shared prefix of 5 bytes instead of 101, so the leaf grows on a
+// delete. The leaf is split then, and every delete of the pairs goes
+// through: the table verifies, and each index holds the active records.
+TEST(DataCursorWrites, DeletesThatGrowACompressedLeafSplitIt) {
+  TTableCreateParams params;
+  params.Fields = {MakeField(0, "ID", dtInteger), MakeField(0, "A", dtString, 100),
+                   MakeField(0, "B", dtString, 100)};
+  LayOutFields(params.Fields);
+  params.PrimaryIndex = MakeIndexDesc(params.Fields, "", {1}, true);
+  params.SecondaryIndexes.push_back(MakeIndexDesc(params.Fields, "ByAB", {2, 3}, false, kcBoth));
+  auto name = [](int n) {
+    std::string digits = std::to_string((n + 1) / 2);
+    return "k" + std::string(4 - digits.size(), '0') + digits;
+  };
+  TCursorBench bench;
+  bench.CreateTable("pairs", params, 600, [&](std::uint8_t* r, int n) {
+    PutInteger(params.Fields[0], r, n);
+    PutString(params.Fields[1], r, name(n));
+    if (n % 2 == 0) PutString(params.Fields[2], r, "a");  // odd records: B is null
+  });
+  {
+    auto cursor = bench.OpenCursor("pairs");
+    for (std::int32_t id = 599; id >= 1; id -= 2) {
+      GoTo(*cursor, id);
+      ASSERT_EQ(IdOf(*cursor, cursor->CurrentRecord->GetBuffer()), id);
+      const auto seen = CurrentBytes(*cursor);
+      ASSERT_EQ(ErrorOf([&] { cursor->DeleteRecord(seen.data(), false); }), 0) << "deleting " << id;
+    }
+    cursor->Close(false);
+  }
+
+  auto verify = bench.NewCursor("pairs");
+  verify->SetExclusive(true);
+  std::vector<std::string> log;
+  verify->SetRepairLogCallback([&log](TDataCursor*, std::string_view line) {
+    log.emplace_back(line);
+    return true;
+  });
+  EXPECT_TRUE(verify->RepairTable(true, false, false, true, false)) << ::testing::PrintToString(log);
+  auto reopened = bench.OpenCursor("pairs");
+  EXPECT_EQ(reopened->GetRecordCount(), 300);
+  ExpectSoundIndexes(*reopened);
+  reopened->SetIndexName("ByAB");
+  const TEntries entries = IndexEntries(*reopened, reopened->IndexNumber);
+  ASSERT_EQ(entries.size(), 300u);
+  for (std::size_t i = 0; i < entries.size(); ++i) EXPECT_EQ(entries[i].second, 2 * (i + 1)) << i;
 }
 
 // An index build drops a record whose key it could not insert: its other
