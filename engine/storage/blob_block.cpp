@@ -58,6 +58,7 @@ void TBlock::LoadFromBuffer(const std::uint8_t* buffer) {
   prior_ = h.Prior;
   next_ = h.Next;
   modified_ = false;
+  givenUp_ = false;
 }
 
 void TBlock::SaveToBuffer(std::uint8_t* buffer) {
@@ -86,6 +87,7 @@ void TBlock::Clear() {
   prior_ = 0;
   next_ = 0;
   modified_ = false;
+  givenUp_ = false;
 }
 
 void TBlock::SetTotalSize(std::int32_t n) {

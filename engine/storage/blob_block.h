@@ -160,6 +160,10 @@ class TBlock {
   const TBlockOwner* File() const { return file_; }
   std::uint32_t Number() const { return number_; }
   bool Modified() const { return modified_; }
+  // The block was put on the free chain since it was read or allocated:
+  // its changes go out after the records (a record on disk may still name
+  // it until then).
+  bool GivenUp() const { return givenUp_; }
   std::uint16_t PinCount() const { return pins_; }
   std::uint16_t UsedBytes() const { return used_; }
   std::int32_t BlobId() const { return blobId_; }
@@ -212,6 +216,7 @@ class TBlock {
 
   const TBlockOwner* file_;
   bool modified_ = false;
+  bool givenUp_ = false;
   std::uint16_t pins_ = 0;
   std::uint32_t number_ = 0;
   std::array<std::uint8_t, kBlockHeaderSize> header_{};

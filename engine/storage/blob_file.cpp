@@ -397,18 +397,21 @@ TBlock* TBlobFile::EvictForReuse() {
         return b;
       }
     }
+    // Making room mid-write: the blocks a record gave up wait for the
+    // record (the table's flush writes them after it).
     if (pass == 0) {
-      if (table_->HeaderLocked() || !FlushBlocks()) break;
+      if (table_->HeaderLocked() || !FlushBlocks(bfValues)) break;
     }
   }
   return nullptr;
 }
 
-bool TBlobFile::FlushBlocks() {
+bool TBlobFile::FlushBlocks(TBlockGroup group) {
   flushList_.clear();
   const std::uint64_t readEnd = readOffset_ + readLength_;
   for (TBlock* b : blocks_) {
     if (!b->Modified() || b->PinCount() > 0) continue;
+    if ((group == bfValues && b->GivenUp()) || (group == bfGivenUp && !b->GivenUp())) continue;
     if (readLength_ != 0) {
       const std::uint64_t at = BlockOffset(b->Number());
       if (at + blockSize_ > readOffset_ && at < readEnd) continue;
@@ -464,7 +467,7 @@ bool TBlobFile::EvictOne() {
       }
     }
     // Nothing is written during a transaction.
-    if (pass == 0 && (table_->HeaderLocked() || !FlushBlocks())) break;
+    if (pass == 0 && (table_->HeaderLocked() || !FlushBlocks(bfValues))) break;
   }
   return false;
 }
@@ -514,6 +517,7 @@ bool TBlobFile::AllocateBlock(TDataCursor* cursor, TBlock*& block) {
 
 void TBlobFile::FreeBlock(TBlock* block) {
   if (block->Number() == header_.FreeHead()) RaiseError(MOLVEX_MEMOCORRUPT);
+  block->givenUp_ = true;
   block->SetNextBlock(header_.FreeHead());
   SetFreeHead(block->Number());
 }

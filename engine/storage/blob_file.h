@@ -212,9 +212,14 @@ class TBlobFile : public TFileHandler, public TBlockOwner {
   // out of the cache (flushing first outside a transaction): nullptr when
   // there is none.
   TBlock* EvictForReuse();
-  // Writes the modified, unpinned blocks outside the read in progress, each
-  // run of consecutive blocks with one call. False when there were none.
-  bool FlushBlocks();
+  // Which modified blocks a flush writes: all, those of values, or those
+  // put on the free chain (given up by records, which must reach the file
+  // first).
+  enum TBlockGroup : std::uint8_t { bfAll, bfValues, bfGivenUp };
+  // Writes the modified, unpinned blocks of the group outside the read in
+  // progress, each run of consecutive blocks with one call. False when
+  // there were none.
+  bool FlushBlocks(TBlockGroup group = bfAll);
   // Gives every cached block back to the pool without writing.
   void DropBlocks();
   // Drops unmodified, unpinned blocks until the cache is within its budget;

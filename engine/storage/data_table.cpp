@@ -373,23 +373,38 @@ void TDataTable::FlushTable(bool trim, bool dataHeader, bool indexHeader, bool b
     return;
   }
   const bool flushToDevice = forceFlush || Settings().ForceBufferFlush;
+  // The order in which the buffers go out leaves a table that a kill at any
+  // point of it makes verify find: nothing on disk names what is not there
+  // yet, and nothing that a record on disk still names is given up first.
+  //   1. BLOB blocks of values, before the records that name them;
+  //   2. records (and deleted marks), before the index keys that point at
+  //      them;
+  //   3. the blocks of values the records gave up (their free-chain links),
+  //      once no record on disk names them;
+  //   4. index pages;
+  //   5. the headers (counts, free chains, roots), last.
+  // A kill in between leaves keys without records or records without keys,
+  // a header behind its file: faults that verify reports and repair mends,
+  // never a committed value overwritten.
+  const bool blob = HasBlobFile();
+  bool blobWrote = blob && blobFile_->FlushBlocks(TBlobFile::bfValues);
+  bool dataWrote = dataFile_->IsOpen && dataFile_->FlushRecords();
+  if (blob) blobWrote = blobFile_->FlushBlocks(TBlobFile::bfGivenUp) || blobWrote;
+  bool indexWrote = indexFile_->IsOpen && indexFile_->FlushPages(false);
   if (dataFile_->IsOpen) {
-    bool wrote = dataFile_->FlushRecords();
-    wrote = dataFile_->WriteHeader(dataHeader) || wrote;
-    wrote = dataFile_->WriteFieldDescs() || wrote;
-    if (wrote && flushToDevice) dataFile_->FlushBuffers();
+    dataWrote = dataFile_->WriteHeader(dataHeader) || dataWrote;
+    dataWrote = dataFile_->WriteFieldDescs() || dataWrote;
+    if (dataWrote && flushToDevice) dataFile_->FlushBuffers();
     if (trim) dataFile_->TrimRecordCache();
   }
   if (indexFile_->IsOpen) {
-    bool wrote = indexFile_->FlushPages(false);
-    wrote = indexFile_->WriteHeader(indexHeader) || wrote;
-    if (wrote && flushToDevice) indexFile_->FlushBuffers();
+    indexWrote = indexFile_->WriteHeader(indexHeader) || indexWrote;
+    if (indexWrote && flushToDevice) indexFile_->FlushBuffers();
     if (trim) indexFile_->TrimCache();
   }
-  if (HasBlobFile()) {
-    bool wrote = blobFile_->FlushBlocks();
-    wrote = blobFile_->WriteHeader(blobHeader) || wrote;
-    if (wrote && flushToDevice) blobFile_->FlushBuffers();
+  if (blob) {
+    blobWrote = blobFile_->WriteHeader(blobHeader) || blobWrote;
+    if (blobWrote && flushToDevice) blobFile_->FlushBuffers();
     if (trim) blobFile_->TrimCache();
   }
 }

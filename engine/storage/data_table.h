@@ -185,9 +185,11 @@ class TDataTable final : public TTableOwner {
   bool IsCursorLocked(std::int32_t n);
 
   // --- Buffers and transactions -------------------------------------------
-  // Writes what the caches hold (records, pages, blocks), the headers that
-  // are marked or flagged and changed descriptors; during a transaction it
-  // only marks the flagged headers (MarkChanged).
+  // Writes what the caches hold, the headers that are marked or flagged and
+  // changed descriptors, in the order that leaves a kill detectable: BLOB
+  // blocks of values, records, blocks the records gave up, index pages,
+  // headers. During a transaction it only marks the flagged headers
+  // (MarkChanged).
   void FlushTable(bool trim, bool dataHeader, bool indexHeader, bool blobHeader, bool forceFlush);
   void MarkChanged(bool data, bool index, bool blob);
   void DiscardBuffers(bool trim, bool reload);
@@ -279,6 +281,15 @@ class TDataTable final : public TTableOwner {
   bool HasWritten() const override { return hasWritten_; }
   void MarkWritten() override { hasWritten_ = true; }
   bool HeaderLocked() const override { return headerLocked_; }
+  // Only a shared table writes at the end of each record write; an
+  // exclusive one keeps its changes until it flushes or closes, and holding
+  // its pages would grow the cache without end.
+  bool RecordWriteUnderWay() const override { return recordWrites_ > 0 && !exclusive_; }
+  // Around a cursor's append, modify or delete (see RecordWriteUnderWay).
+  void BeginRecordWrite() { ++recordWrites_; }
+  void EndRecordWrite() {
+    if (recordWrites_ > 0) --recordWrites_;
+  }
   bool IsExclusive() const override { return exclusive_; }
   // The table's half of a cursor's change check: the cursor read lock, and
   // whether another session changed the table. Without a cursor nothing is
@@ -341,6 +352,7 @@ class TDataTable final : public TTableOwner {
   std::uint16_t readByteBlob_ = 0;
   bool headerLocked_ = false;
   bool inTransaction_ = false;
+  int recordWrites_ = 0;
   bool hasWritten_ = false;
   TVerifyLogFunction verifyLog_;
 };

@@ -55,6 +55,9 @@ const TSessionSettings& TIndexFile::Settings() const {
 }
 
 bool TIndexFile::HeaderLocked() const { return owner_ != nullptr && owner_->HeaderLocked(); }
+bool TIndexFile::PageWritesHeld() const {
+  return owner_ != nullptr && (owner_->HeaderLocked() || owner_->RecordWriteUnderWay());
+}
 bool TIndexFile::HasWritten() const { return owner_ != nullptr && owner_->HasWritten(); }
 void TIndexFile::MarkWritten() {
   if (owner_ != nullptr) owner_->MarkWritten();

@@ -276,6 +276,9 @@ class TIndexFile : public TFileHandler, public TPageStore {
                           std::string_view field = {}) const;
   const TSessionSettings& Settings() const;
   bool HeaderLocked() const;
+  // Pages may not be written to make room: under the header lock, or while
+  // a record write is under way.
+  bool PageWritesHeld() const;
   bool HasWritten() const;
   void MarkWritten();
   void CheckSlot(int slot) const;

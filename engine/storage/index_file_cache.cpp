@@ -119,9 +119,10 @@ TPage* TIndexFile::FindVictim(const TSlotCache& cache) const {
 std::unique_ptr<TPage> TIndexFile::EvictForReuse(int slot) {
   TSlotCache& cache = caches_[slot];
   TPage* victim = FindVictim(cache);
-  // Under the header lock (a write or a transaction) nothing may reach the
-  // file: the cache grows instead.
-  if (victim == nullptr && !HeaderLocked()) {
+  // Under the header lock (a transaction) nothing may reach the file, and
+  // during a record write the record must reach it first: the cache grows
+  // instead.
+  if (victim == nullptr && !PageWritesHeld()) {
     FlushPages(IsTemporarySlot(slot));
     victim = FindVictim(cache);
   }
@@ -379,7 +380,7 @@ bool TIndexFile::EvictOne(int slot) {
   CheckSlot(slot);
   TSlotCache& cache = caches_[slot];
   TPage* victim = FindVictim(cache);
-  if (victim == nullptr && !HeaderLocked()) {
+  if (victim == nullptr && !PageWritesHeld()) {
     FlushPages(IsTemporarySlot(slot));
     victim = FindVictim(cache);
   }

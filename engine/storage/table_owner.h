@@ -41,6 +41,12 @@ class TTableOwner {
   // grow instead of writing.
   virtual bool HeaderLocked() const = 0;
 
+  // A record write is under way outside a transaction: its index keys
+  // change before the record reaches the cache, so index pages that point
+  // at it must not reach the file before it does. A full page cache grows
+  // until the write's flush, which writes the record first.
+  virtual bool RecordWriteUnderWay() const { return false; }
+
   // The table is open for this session alone.
   virtual bool IsExclusive() const = 0;
 
