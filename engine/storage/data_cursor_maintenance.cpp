@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <ctime>
 #include <exception>
 #include <string>
@@ -26,6 +27,7 @@
 #include "engine/storage/data_table.h"
 #include "engine/storage/index_file.h"
 #include "engine/storage/index_page.h"
+#include "engine/storage/index_walk.h"
 #include "engine/storage/record.h"
 #include "engine/storage/table_restructure.h"
 #include "engine/support/buffer_utils.h"
@@ -149,6 +151,7 @@ class TRepairRun {
   void CheckRecords();
   void CheckFreeBlocks();
   void CheckTrees();
+  void CheckIndexKeys();
   void RebuildIndexes();
   void RebuildRecord(std::int32_t n, std::int32_t& active);
   void DeleteCollidingRecord(std::int32_t n);
@@ -430,6 +433,73 @@ void TRepairRun::CheckTrees() {
   progress.Finish();
 }
 
+// The keys against the records, the other way round from CheckRecords:
+// every key of an index names a record of the file that is active ("Sys
+// Deleted": any record) and whose key built afresh is this key, and the
+// index holds one key per such record. A process killed between the
+// writes of a change can leave keys that no record backs, such as an
+// append's keys pointing at the deleted record whose slot it was to reuse;
+// the record-side checks alone do not see them.
+void TRepairRun::CheckIndexKeys() {
+  std::vector<std::uint8_t> slots = KeyedIndexes();
+  slots.push_back(kSysDeletedSlot);
+  const std::int32_t records = RecordCount();
+  std::vector<std::uint8_t> fresh(kKeyBufferSize, 0);
+  for (std::uint8_t slot : slots) {
+    if (!indexesValid_) break;
+    try {
+      cursor_.SelectIndex(slot);
+      const std::string name = slot == kPrimarySlot ? std::string("Primary") : cursor_.IndexName;
+      const std::size_t size = cursor_.KeySize;
+      const std::int64_t wanted = slot == kSysDeletedSlot ? records : activeCount_;
+      std::int64_t keys = 0;
+      std::string fault;
+      {
+        TIndexWalk walk(cursor_);
+        bool at = false;
+        if (!walk.First(at)) cursor_.CheckResult(MOLVEX_LOCKTIMEOUT, {});
+        // A leaf chain that runs on past the records (a loop) ends at one
+        // key too many.
+        while (at && fault.empty() && keys <= wanted) {
+          ++keys;
+          const std::int64_t n = walk.Record();
+          bool matches = n >= 1 && n <= records;
+          if (matches) {
+            TRecord* cached = ReadRecord(static_cast<std::int32_t>(n));
+            const std::uint8_t* record = cached->GetBuffer();
+            const std::uint8_t* key = walk.Key();
+            if (slot == kSysDeletedSlot) {
+              TDataCursor::BuildDeletedKey(record, fresh.data());
+              matches = (fresh[0] != 0) == (key[0] != 0) && std::memcmp(fresh.data() + 1, key + 1, 4) == 0;
+            } else {
+              matches = record[0] == 0;
+              if (matches) {
+                cursor_.BuildKey(record, fresh.data());
+                matches = std::memcmp(fresh.data(), key, size) == 0;
+              }
+            }
+            Data().ReleaseRecord(cached);
+          }
+          if (!matches) {
+            fault = "Invalid key for physical record # " + std::to_string(n) + " in index " + name;
+          } else if (!walk.Step(true, at)) {
+            cursor_.CheckResult(MOLVEX_LOCKTIMEOUT, {});
+          }
+        }
+      }
+      if (fault.empty() && keys != wanted) {
+        fault = "Invalid key count of " + std::to_string(keys) + " for index " + name;
+      }
+      if (!fault.empty()) {
+        Log(fault);
+        indexesValid_ = false;
+      }
+    } catch (const std::exception&) {
+      indexesValid_ = false;
+    }
+  }
+}
+
 void TRepairRun::RebuildRecord(std::int32_t n, std::int32_t& active) {
   TRecord* cached = ReadRecord(n);
   try {
@@ -597,6 +667,7 @@ bool TRepairRun::Run() {
   CheckRecords();
   CheckFreeBlocks();
   CheckTrees();
+  CheckIndexKeys();
   if (force_ || !indexesValid_) RebuildIndexes();
   if (!indexesValid_) result_ = false;
   CheckAutoInc();

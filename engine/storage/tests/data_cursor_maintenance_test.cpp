@@ -219,6 +219,96 @@ TEST_F(MaintenanceTest, InjectedFaultsAreFoundByVerifyAndMendedByRepair) {
   }
 }
 
+// Index keys that no record backs, made by writing keys into the index
+// file directly. Some of them the record-side checks never meet: a key of
+// an append that was to reuse deleted record 4's slot, and a second key of
+// record 3 under a title it does not have. Verify walks every index
+// against the records as well (each key names an active record whose key
+// it is, one key per record), names the fault and changes nothing; repair
+// rebuilds the indexes, and a second verify is clean.
+TEST_F(MaintenanceTest, KeysThatNoRecordBacksAreFoundByVerifyAndMendedByRepair) {
+  // A key built from record n of the table, with the title and id changed
+  // where asked, written into index slot.
+  auto addKey = [](TDataCursor& c, std::uint8_t slot, std::int32_t n, const char* title, std::int32_t id) {
+    TDataFile& data = c.Table->DataFile();
+    TRecord* stored = data.GetRecord(&c, n, rdForward, false, false);
+    std::vector<std::uint8_t> r(stored->GetBuffer(), stored->GetBuffer() + c.RecordSize);
+    data.ReleaseRecord(stored);
+    r[0] = 0;
+    if (title != nullptr) PutString(c.FieldDesc(2), r.data(), title);
+    if (id != 0) {
+      PutInteger(c.FieldDesc(1), r.data(), id);
+      TDataCursor::SetRecordId(r.data(), id);
+    }
+    std::vector<std::uint8_t> key(kKeyBufferSize, 0);
+    c.SelectIndex(slot);
+    c.BuildKey(r.data(), key.data());
+    c.InsertKey(key.data(), static_cast<std::uint32_t>(n));
+  };
+  struct TKeyFault {
+    const char* Name;
+    std::function<void(TDataCursor&)> Inject;
+    std::string VerifyLine;
+  };
+  const std::vector<TKeyFault> faults = {
+      {"a key pointing at a deleted record",
+       [&](TDataCursor& c) {
+         addKey(c, 0, 4, "Appended", 99);
+         addKey(c, 1, 4, "Appended", 99);
+       },
+       "Invalid key for physical record # 4 in index Primary"},
+      {"a key whose record's key differs",
+       [&](TDataCursor& c) { addKey(c, 1, 3, "Other title", 0); },
+       "Invalid key for physical record # 3 in index ByTitle"},
+      {"a second deleted-record key",
+       [&](TDataCursor& c) { addKey(c, kSysDeletedSlot, 5, nullptr, 77); },
+       "Invalid key for physical record # 5 in index Sys Deleted"},
+      {"a missing key",
+       [&](TDataCursor& c) {
+         std::vector<std::uint8_t> key(kKeyBufferSize, 0);
+         TRecord* stored = c.Table->DataFile().GetRecord(&c, 2, rdForward, false, false);
+         c.SelectIndex(1);
+         c.BuildKey(stored->GetBuffer(), key.data());
+         c.Table->DataFile().ReleaseRecord(stored);
+         c.RemoveKey(key.data());
+       },
+       "Indexes do not match record data and are invalid"},
+      {"an active-record count that differs from the records",
+       [](TDataCursor& c) { c.Table->IndexFile().SetRecordCount(7); },
+       "Indexes do not match record data and are invalid"},
+  };
+  for (const TKeyFault& fault : faults) {
+    SCOPED_TRACE(fault.Name);
+    bench_.CreateTable(kTable, CursorTableParams(), 5, {4});
+    {
+      auto cursor = bench_.OpenCursor(kTable, true);
+      fault.Inject(*cursor);
+      cursor->Table->FlushTable(false, true, true, true, false);
+      cursor->Close(false);
+    }
+    const std::string before = Files();
+    const TRunReport verify = Run(true);
+    EXPECT_FALSE(verify.Result);
+    EXPECT_TRUE(verify.Logged(fault.VerifyLine)) << ::testing::PrintToString(verify.Log);
+    EXPECT_TRUE(verify.Logged("Indexes do not match record data and are invalid"));
+    EXPECT_EQ(Files(), before) << "a verify wrote to the files";
+
+    const TRunReport repair = Run(false);
+    EXPECT_FALSE(repair.Result);
+    EXPECT_TRUE(repair.Logged("Invalid indexes fixed"));
+    const TRunReport again = Run(true);
+    EXPECT_TRUE(again.Result) << ::testing::PrintToString(again.Log);
+    auto cursor = bench_.OpenCursor(kTable);
+    EXPECT_EQ(cursor->GetRecordCount(), 4);
+    cursor->SetIndexName("ByTitle");
+    std::vector<std::uint8_t> r(cursor->RecordSize, 0);
+    std::vector<std::int32_t> ids;
+    cursor->SetToBegin();
+    while (cursor->GetNextRecord(r.data()) == 0) ids.push_back(TDataCursor::GetRecordId(r.data()));
+    EXPECT_EQ(ids, (std::vector<std::int32_t>{1, 2, 3, 5}));
+  }
+}
+
 TEST_F(MaintenanceTest, VerifyOnlyNamesAMismatchOfIndexesWithoutFixing) {
   Damage(2, [](TDataCursor& c, TRecord& r) { c.Table->DataFile().FreeRecord(r); });
   const TRunReport verify = Run(true);
