@@ -342,11 +342,23 @@ bool TDataCursor::WriteBlobBuffers() {
     }
   }
   if (first == nullptr) return false;
+  // A value the file holds is never written over: the record on disk names
+  // its blocks until the record itself is written. The new value goes to
+  // blocks of its own, and the old chains are given up after every new
+  // value is saved (the table's flush writes them after the record), so
+  // that a process killed at any write leaves the record with its old
+  // values or its new ones, each whole.
+  struct TGivenUp {
+    TBlobBuffer* Buffer;
+    std::uint32_t FirstBlock;
+  };
+  std::vector<TGivenUp> givenUp;
   for (const TOpenBlob& open : OpenBlobs) {
     TBlobBuffer& buffer = *open.Buffer;
     if (!buffer.Modified()) continue;
+    if (buffer.FirstBlock != 0) givenUp.push_back({&buffer, buffer.FirstBlock});
+    buffer.FirstBlock = 0;
     if (buffer.Size() == 0) {
-      buffer.FreeBlocks();
       buffer.SetModified(false);
     } else {
       buffer.Save();
@@ -354,6 +366,11 @@ bool TDataCursor::WriteBlobBuffers() {
     // The stored text is now this value: a further write of the same open
     // buffer replaces its words, not those it was opened with.
     if (IsTextIndexedField(buffer.FieldNumber)) buffer.KeepOriginal();
+  }
+  for (TGivenUp& old : givenUp) {
+    if (!Table->FreeRecordBlob(this, old.FirstBlock, true, old.Buffer->RecordNumber, old.Buffer->BlobId)) {
+      RaiseTableError(MOLVEX_KEYORRECDELETED);
+    }
   }
   return true;
 }

@@ -121,6 +121,19 @@ struct TIndexSelection {
   bool UseBitmap;
 };
 
+// Marks the table's record write under way for the life of the scope, so
+// that index pages wait for the record (TTableOwner::RecordWriteUnderWay).
+class TRecordWriteScope {
+ public:
+  explicit TRecordWriteScope(TDataTable& table) : table_(table) { table_.BeginRecordWrite(); }
+  ~TRecordWriteScope() { table_.EndRecordWrite(); }
+  TRecordWriteScope(const TRecordWriteScope&) = delete;
+  TRecordWriteScope& operator=(const TRecordWriteScope&) = delete;
+
+ private:
+  TDataTable& table_;
+};
+
 // The end of a write that succeeded: the record lock (when one was taken)
 // and the write section go; the record lock the cursor held before the
 // write is its record lock again.
@@ -146,6 +159,7 @@ void TDataCursor::AppendRecord(std::uint8_t* record, bool reposition) {
   if (IsRemote()) return AppendRecordRemote(record, reposition);
   TDataFile& data = Table->DataFile();
   const std::size_t tableSize = data.GetRecordSize();
+  const TRecordWriteScope recordWrite(*Table);
   BeginWrite();
 
   const std::int32_t heldBefore = LockedRecord;
@@ -309,6 +323,7 @@ void TDataCursor::ModifyRecord(std::uint8_t* record, bool unlock, bool repositio
   // The image the caller's edit started from.
   std::vector<std::uint8_t> image;
   if (optimistic) image.assign(CurrentRecord->GetBuffer(), CurrentRecord->GetBuffer() + tableSize);
+  const TRecordWriteScope recordWrite(*Table);
   BeginWrite();
 
   const std::int32_t heldBefore = LockedRecord;
@@ -464,6 +479,7 @@ void TDataCursor::DeleteRecord(const std::uint8_t* record, bool reposition) {
   if (IsRemote()) return DeleteRecordRemote(record, reposition);
   TDataFile& data = Table->DataFile();
   const std::size_t tableSize = data.GetRecordSize();
+  const TRecordWriteScope recordWrite(*Table);
   BeginWrite();
 
   std::int32_t n = 0;
