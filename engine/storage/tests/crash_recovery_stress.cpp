@@ -1,15 +1,19 @@
-// Processes killed (SIGKILL) in the middle of their writes, and the repair
-// that follows.
+// Processes killed (SIGKILL) in the middle of their writes, and the verify
+// and repair that follow.
 //
-// The engine keeps no journal: a write outside a transaction, and a commit,
-// write the data file, then the index file, then the BLOB file, each page
-// and header in place. A process that dies between two of those writes
-// leaves indexes that do not match the records, or records whose BLOB
-// chains were not written yet; a verify then fails, and a repair is the
-// way back. What the repair must give: a table that verifies, that holds
-// every record as the process last committed it (its log says which), and
-// that takes new writes. Only the records of the change that was under way
-// may be either way, or lose the BLOB values that change was writing.
+// The engine keeps no journal. A write outside a transaction, and a commit,
+// put their buffers out in an order that leaves every kill detectable: BLOB
+// blocks of new values, records, the blocks the records gave up, index
+// pages, and the headers last. A process that dies between two of those
+// writes leaves keys without records, records without keys or headers
+// behind their files; verify finds that and repair mends it.
+//
+// What a kill may lose: the unit under way, that is the one change outside
+// a transaction, or the whole commit, whose records may land in part and
+// whose records may lose the BLOB values it was writing. What it may not
+// lose: anything committed before that unit (each test's log says what
+// was), nor a value that the unit only replaced (its blocks are given up
+// after the record that stops naming them is written).
 
 #include <gtest/gtest.h>
 
@@ -17,6 +21,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <memory>
@@ -299,6 +306,310 @@ TEST(CrashRecovery, AProcessKilledAtAnyWriteOfItsCommitLeavesATableThatRepairGiv
     ASSERT_EQ(stoppedAt, -stopAt);
     child.Kill();
     ASSERT_FALSE(child.Wait().Exited);
+    ExpectRepairedTable(folder, ReplayCommitLogs({logPath}), change);
+  }
+}
+
+// --- Killed after each write of one change ---------------------------------------------
+
+// Copies the table's files of one folder into another.
+void CopyTable(const std::string& from, const std::string& to) {
+  for (const char* ext : {".DAT", ".IDX", ".BLB"}) {
+    std::filesystem::copy_file(from + kStressTable + ext, to + kStressTable + ext);
+  }
+}
+
+// What the table holds after a kill: verify either finds it sound, or
+// repair mends it and verify then does. Either way the rows equal the
+// committed ones (the change under way at most may be either way), the
+// record count equals the rows, and every index walks to exactly them.
+void ExpectVerifiedOrRepaired(const std::string& folder, const TRows& committed, const TChangeUnderWay& change) {
+  std::vector<std::string> log;
+  if (!RunTableRepair(folder, true, log)) {
+    std::vector<std::string> repairLog;
+    RunTableRepair(folder, false, repairLog);
+    std::vector<std::string> again;
+    ASSERT_TRUE(RunTableRepair(folder, true, again)) << "repair:\n" << Lines(repairLog) << "verify:\n" << Lines(again);
+  }
+  TStressClient client(folder);
+  TRows stored = client.ReadAll();
+  EXPECT_EQ(client.Cursor->GetRecordCount(), static_cast<std::int32_t>(stored.size()));
+  std::vector<std::uint8_t> record(client.Cursor->RecordSize, 0);
+  for (const char* index : {"", "ByTitle", "ByYear"}) {
+    client.Cursor->SetIndexName(index);
+    client.Cursor->SetToBegin();
+    std::set<std::int32_t> ids;
+    while (client.Cursor->GetNextRecord(record.data()) == 0) ids.insert(TDataCursor::GetRecordId(record.data()));
+    std::set<std::int32_t> want;
+    for (const auto& [id, row] : stored) want.insert(id);
+    EXPECT_EQ(ids, want) << "index '" << index << "'";
+  }
+  for (std::int32_t id : change.Appended) stored.erase(id);
+  TRows expected = committed;
+  for (const auto& [id, row] : change.Modified) {
+    const auto it = stored.find(id);
+    ASSERT_NE(it, stored.end()) << "modified record " << id << " is gone";
+    EXPECT_TRUE(it->second == committed.at(id) || (row && it->second == *row))
+        << "record " << id << " is neither as committed nor as changed";
+    stored.erase(it);
+    expected.erase(id);
+  }
+  for (std::int32_t id : change.Deleted) {
+    stored.erase(id);
+    expected.erase(id);
+  }
+  EXPECT_EQ(DescribeDifferences(expected, stored), "");
+}
+
+// The kills of one change: after each of its first writes, then a spread
+// over the rest. runOnce(stopAt) runs the child on a fresh copy of the
+// table and checks it; stopAt 0 runs the change through and gives the
+// number of writes it made.
+void KillAfterEachWrite(std::int32_t firstEach, std::int32_t spread,
+                        const std::function<std::int32_t(std::int32_t)>& runOnce) {
+  const std::int32_t writes = runOnce(0);
+  ASSERT_GT(writes, 0);
+  const std::int32_t step = std::max<std::int32_t>(1, (writes - firstEach) / std::max(spread, 1));
+  for (std::int32_t stopAt = 1; stopAt <= writes;) {
+    SCOPED_TRACE("killed after write " + std::to_string(stopAt) + " of " + std::to_string(writes));
+    runOnce(stopAt);
+    if (::testing::Test::HasFatalFailure()) return;
+    stopAt += stopAt < firstEach ? 1 : step;
+  }
+}
+
+// A forked child that makes one change on a copy of the table, stopped at
+// write stopAt (0: never); the parent kills it there and checks the table.
+// Returns the number of writes the change made when it ran through.
+std::int32_t RunChange(const std::string& source, std::int32_t stopAt,
+                       const std::function<void(TStressClient&, TCommitLog&)>& change, const TRows& committed,
+                       const TChangeUnderWay& underWay) {
+  TempDir dir;
+  const std::string folder = dir.path().string() + "/";
+  CopyTable(source, folder);
+  const std::string logPath = folder + "change.log";
+  TForkedChild child(
+      [&](const TForkedChild::TReport& report) {
+        TStressClient client(folder);
+        TCommitLog log(logPath);
+        TWriteStop stop(stopAt, report);
+        stop.Arm();
+        change(client, log);
+        return stop.Disarm();
+      },
+      120);
+  if (stopAt == 0) {
+    const TForkedChild::TEnd end = child.Wait();
+    EXPECT_TRUE(end.Exited && end.HasResult) << end.Describe();
+    return end.HasResult ? end.Result : 0;
+  }
+  std::int32_t value = 0;
+  if (!child.Next(value)) {
+    // The change made fewer writes than that.
+    const TForkedChild::TEnd end = child.Wait();
+    EXPECT_TRUE(end.Exited) << end.Describe();
+    return 0;
+  }
+  EXPECT_EQ(value, -stopAt);
+  child.Kill();
+  EXPECT_FALSE(child.Wait().Exited);
+  TRows now = committed;
+  for (const auto& [id, row] : ReplayCommitLogs({logPath})) now[id] = row;
+  ExpectVerifiedOrRepaired(folder, now, underWay);
+  return 0;
+}
+
+// 200 records, 10 of them deleted, then 20 appends: the first ten reuse the
+// deleted slots, the others go to the file's end, and the index cache (two
+// pages per index) is full all the time. An append killed after its first
+// index write once left keys pointing at the deleted record in the reused
+// slot, which verify called sound. Whatever write the kill follows, the
+// deleted records stay deleted, the count equals the rows, every index
+// holds exactly the active records, and every committed append is there.
+TEST(CrashRecovery, AppendsKilledAfterEachWriteLeaveDeletedRecordsDeleted) {
+  TempDir base;
+  const std::string source = base.path().string() + "/";
+  CreateStressTable(source);
+  TRows committed;
+  {
+    TStressClient client(source);
+    TStressRandom random(77);
+    for (std::int32_t id = 1; id <= 200; ++id) {
+      TStressRow row = RandomRow(random, id);
+      row.Notes = row.Notes.substr(0, 300);
+      client.Append(row);
+      committed[id] = row;
+    }
+    for (std::int32_t id = 15; id <= 195; id += 20) {
+      client.Remove(id);
+      committed.erase(id);
+    }
+  }
+  std::vector<TStressRow> appends;
+  TStressRandom random(78);
+  for (std::int32_t id = 201; id <= 220; ++id) appends.push_back(RandomRow(random, id));
+
+  // Each append in turn is the change under way; those before it are done.
+  for (std::size_t k : {std::size_t{0}, std::size_t{1}, std::size_t{9}, std::size_t{10}, std::size_t{19}}) {
+    SCOPED_TRACE("append " + std::to_string(k + 1) + " of 20");
+    TRows before = committed;
+    for (std::size_t i = 0; i < k; ++i) before[appends[i].Id] = appends[i];
+    TChangeUnderWay underWay;
+    underWay.Appended.insert(appends[k].Id);
+    // The earlier appends run before the stop is armed: they are
+    // committed, and the kill falls into append k.
+    KillAfterEachWrite(12, 6, [&](std::int32_t stopAt) {
+      TempDir dir;
+      const std::string folder = dir.path().string() + "/";
+      CopyTable(source, folder);
+      {
+        TStressClient client(folder);
+        for (std::size_t i = 0; i < k; ++i) client.Append(appends[i]);
+      }
+      return RunChange(folder, stopAt, [&](TStressClient& client, TCommitLog&) { client.Append(appends[k]); },
+                       before, underWay);
+    });
+    if (HasFatalFailure()) return;
+  }
+}
+
+// A record with a memo of 100 KB, modified to a longer, a shorter and an
+// equally long memo, killed after each write of the modify: the record has
+// its committed values with the committed memo whole, or its new values
+// with the new memo whole. The modify puts the new value into blocks of its
+// own and gives the old ones up only after the record is written.
+TEST(CrashRecovery, AMemoModifyKilledAfterEachWriteLeavesOneWholeMemo) {
+  TempDir base;
+  const std::string source = base.path().string() + "/";
+  CreateStressTable(source);
+  TStressRandom random(91);
+  TRows committed;
+  {
+    TStressClient client(source);
+    for (std::int32_t id = 1; id <= 3; ++id) {
+      TStressRow row = RandomRow(random, id);
+      if (id == 2) row.Notes = random.Words(30000, 100000);
+      client.Append(row);
+      committed[id] = row;
+    }
+  }
+  struct TMemoChange {
+    const char* Name;
+    std::size_t Bytes;
+  };
+  for (const TMemoChange& c : {TMemoChange{"grow", 150000}, TMemoChange{"shrink", 30000}, TMemoChange{"replace", 100000}}) {
+    SCOPED_TRACE(c.Name);
+    TStressRow changed = committed.at(2);
+    changed.Title = std::string(c.Name) + " memo";
+    changed.Year = 2001;
+    changed.Notes = random.Words(static_cast<std::uint32_t>(c.Bytes / 3), c.Bytes);
+    TChangeUnderWay underWay;
+    underWay.Modified[2] = changed;
+    KillAfterEachWrite(1000, 1, [&](std::int32_t stopAt) {
+      return RunChange(source, stopAt, [&](TStressClient& client, TCommitLog&) { client.Modify(changed); },
+                       committed, underWay);
+    });
+    if (HasFatalFailure()) return;
+  }
+}
+
+// --- Killed at random ---------------------------------------------------------------------
+
+// A child doing random appends, modifies and deletes, now and then several
+// in one transaction, killed at a random write. It reports 1 when a unit
+// (one change, or one transaction) starts and id * 4 + kind for each
+// change of the unit; its log holds every unit it committed. After the
+// kill the table verifies or is repaired, and holds every committed change;
+// only the unit under way may be either way, and lose the BLOB values it
+// was writing.
+constexpr std::int32_t kUnitStarts = 1;
+
+std::int32_t WriteUnitsUntilKilled(const std::string& folder, const std::string& logPath, std::uint64_t seed,
+                                   std::int32_t stopAt, const TForkedChild::TReport& report) {
+  TStressRandom random(seed);
+  TStressClient client(folder);
+  TCommitLog log(logPath);
+  TWriteStop stop(stopAt, report);
+  stop.Arm();
+  std::vector<std::int32_t> live;
+  for (std::int32_t next = 1;;) {
+    const bool transaction = random.Chance(30);
+    const std::uint32_t changes = transaction ? 1 + random.Below(4) : 1;
+    report(kUnitStarts);
+    if (transaction) client.Database->StartTransaction(false);
+    std::vector<std::string> lines;
+    // A unit changes each record once, so that its records are either as
+    // before it or as after it.
+    std::set<std::int32_t> touched;
+    for (std::uint32_t i = 0; i < changes; ++i) {
+      const std::uint32_t kind = random.Below(100);
+      const std::size_t at = live.empty() ? 0 : random.Below(static_cast<std::uint32_t>(live.size()));
+      if (kind < 60 || live.size() < 3 || touched.count(live[at]) != 0) {
+        const TStressRow row = RandomRow(random, next++);
+        report(row.Id * 4 + ckAppend);
+        client.Append(row);
+        lines.push_back(WrittenLine(row));
+        live.push_back(row.Id);
+        touched.insert(row.Id);
+      } else if (kind < 85) {
+        const TStressRow row = RandomRow(random, live[at]);
+        touched.insert(row.Id);
+        report(row.Id * 4 + ckModify);
+        client.Modify(row);
+        lines.push_back(WrittenLine(row));
+      } else {
+        const std::int32_t id = live[at];
+        touched.insert(id);
+        report(id * 4 + ckDelete);
+        client.Remove(id);
+        lines.push_back(DeletedLine(id));
+        live.erase(live.begin() + static_cast<std::ptrdiff_t>(at));
+      }
+    }
+    if (transaction) client.Database->Commit(true, false, false);
+    log.Write(lines);
+  }
+}
+
+// Rounds: LUMORA_CRASH_ROUNDS (default 6), each on a table of its own with
+// a seed and kill point of its own.
+TEST(CrashRecovery, RandomKillsWithTransactionsNeverLoseACommittedChange) {
+  int rounds = 6;
+  if (const char* text = std::getenv("LUMORA_CRASH_ROUNDS")) rounds = std::max(1, std::atoi(text));
+  for (int round = 0; round < rounds; ++round) {
+    const std::uint64_t seed = 5000u + static_cast<std::uint64_t>(round);
+    TStressRandom pick(seed);
+    const std::int32_t killAt = 20 + static_cast<std::int32_t>(pick.Below(600));
+    SCOPED_TRACE("round " + std::to_string(round) + ", killed at write " + std::to_string(killAt));
+    TempDir dir;
+    const std::string folder = dir.path().string() + "/";
+    const std::string logPath = folder + "writer.log";
+    CreateStressTable(folder);
+    TForkedChild child(
+        [&](const TForkedChild::TReport& report) { return WriteUnitsUntilKilled(folder, logPath, seed, killAt, report); },
+        120);
+    std::vector<std::int32_t> unit;
+    std::int32_t value = 0;
+    while (child.Next(value) && value >= 0) {
+      if (value == kUnitStarts) {
+        unit.clear();
+      } else {
+        unit.push_back(value);
+      }
+    }
+    ASSERT_EQ(value, -killAt) << child.Wait().Describe();
+    child.Kill();
+    ASSERT_FALSE(child.Wait().Exited);
+
+    TChangeUnderWay change;
+    for (std::int32_t v : unit) {
+      const std::int32_t id = v / 4;
+      switch (v % 4) {
+        case ckAppend: change.Appended.insert(id); break;
+        case ckModify: change.Modified[id] = std::nullopt; break;
+        default: change.Deleted.insert(id); break;
+      }
+    }
     ExpectRepairedTable(folder, ReplayCommitLogs({logPath}), change);
   }
 }
