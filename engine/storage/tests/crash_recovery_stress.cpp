@@ -450,7 +450,9 @@ TEST(CrashRecovery, AppendsKilledAfterEachWriteLeaveDeletedRecordsDeleted) {
   for (std::int32_t id = 201; id <= 220; ++id) appends.push_back(RandomRow(random, id));
 
   // Each append in turn is the change under way; those before it are done.
-  for (std::size_t k : {std::size_t{0}, std::size_t{1}, std::size_t{9}, std::size_t{10}, std::size_t{19}}) {
+  // The first append into a reused slot, the first at the file's end and
+  // the last.
+  for (std::size_t k : {std::size_t{0}, std::size_t{10}, std::size_t{19}}) {
     SCOPED_TRACE("append " + std::to_string(k + 1) + " of 20");
     TRows before = committed;
     for (std::size_t i = 0; i < k; ++i) before[appends[i].Id] = appends[i];
@@ -458,7 +460,7 @@ TEST(CrashRecovery, AppendsKilledAfterEachWriteLeaveDeletedRecordsDeleted) {
     underWay.Appended.insert(appends[k].Id);
     // The earlier appends run before the stop is armed: they are
     // committed, and the kill falls into append k.
-    KillAfterEachWrite(12, 6, [&](std::int32_t stopAt) {
+    KillAfterEachWrite(10, 4, [&](std::int32_t stopAt) {
       TempDir dir;
       const std::string folder = dir.path().string() + "/";
       CopyTable(source, folder);

@@ -213,7 +213,7 @@ TEST_F(CursorBlobs, AtMostAHundredAndTwentyEightValuesAreOpen) {
   EXPECT_TRUE(Cursor().OpenBlobs.empty());
 }
 
-TEST_F(CursorBlobs, WritesReuseBlocksAndAnEmptyValueBecomesNull) {
+TEST_F(CursorBlobs, WritesReuseFreedBlocksAndAnEmptyValueBecomesNull) {
   // A 1 MB memo stored with record 1.
   std::string big(1 << 20, '\0');
   for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>('a' + i % 23);
@@ -231,18 +231,21 @@ TEST_F(CursorBlobs, WritesReuseBlocksAndAnEmptyValueBecomesNull) {
   EXPECT_EQ(FieldWord(edit, kPhoto), FieldWord(stored, kPhoto));
   EXPECT_EQ(StoredValue(1, kPhoto), big);
 
-  // Modified to a shorter value: same first block, new id, surplus blocks
-  // freed and taken again by the next value instead of growing the file.
+  // Modified to a shorter value: a new id in a block of its own (the stored
+  // value is never written over before the record stops naming it), the
+  // old chain freed after the record and taken again by the next value
+  // instead of growing the file.
   std::vector<std::uint8_t> shorter = Edit(1);
   SetValue(shorter, kPhoto, "short");
   stored = Write(1, shorter);
   EXPECT_NE(TDataCursor::GetBlobId(Cursor().FieldDesc(kPhoto), stored.data()), firstId);
+  EXPECT_EQ(static_cast<std::uint32_t>(FieldWord(stored, kPhoto)), blocks + 1);
   EXPECT_EQ(StoredValue(1, kPhoto), "short");
   const std::string nearlyBig = big.substr(0, big.size() - Cursor().GetBlobDataSize());
   std::vector<std::uint8_t> second = Edit(2);
   SetValue(second, kPhoto, nearlyBig);
   Write(2, second);
-  EXPECT_EQ(Cursor().GetBlobBlockCount(), blocks);
+  EXPECT_EQ(Cursor().GetBlobBlockCount(), blocks + 1);
   EXPECT_EQ(StoredValue(2, kPhoto), nearlyBig);
 
   // Bytes overwritten in place, size unchanged, are written too.
