@@ -368,7 +368,19 @@ bool TDataCursor::WriteBlobBuffers() {
     if (IsTextIndexedField(buffer.FieldNumber)) buffer.KeepOriginal();
   }
   for (TGivenUp& old : givenUp) {
-    if (!Table->FreeRecordBlob(this, old.FirstBlock, true, old.Buffer->RecordNumber, old.Buffer->BlobId)) {
+    // The old chain is freed under its own id: fixing its blocks to the new
+    // value's id would change them before the record is written, and a
+    // full cache may write such a change at once.
+    std::int32_t oldId = 0;
+    {
+      TBlobFile& file = Table->BlobFile();
+      THeldBlock first(file);
+      if (old.FirstBlock > file.LastBlockNumber() || !file.ReadBlock(this, old.FirstBlock, first.Ref(), 1, false)) {
+        RaiseTableError(MOLVEX_KEYORRECDELETED);
+      }
+      oldId = first->BlobId();
+    }
+    if (!Table->FreeRecordBlob(this, old.FirstBlock, true, old.Buffer->RecordNumber, oldId)) {
       RaiseTableError(MOLVEX_KEYORRECDELETED);
     }
   }

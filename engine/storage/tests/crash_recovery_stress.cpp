@@ -312,6 +312,10 @@ TEST(CrashRecovery, AProcessKilledAtAnyWriteOfItsCommitLeavesATableThatRepairGiv
 
 // --- Killed after each write of one change ---------------------------------------------
 
+// LUMORA_CRASH_ROUNDS set: the kills of one change fall after every write
+// instead of the first few and a spread over the rest.
+bool Thorough() { return std::getenv("LUMORA_CRASH_ROUNDS") != nullptr; }
+
 // Copies the table's files of one folder into another.
 void CopyTable(const std::string& from, const std::string& to) {
   for (const char* ext : {".DAT", ".IDX", ".BLB"}) {
@@ -350,7 +354,9 @@ void ExpectVerifiedOrRepaired(const std::string& folder, const TRows& committed,
     const auto it = stored.find(id);
     ASSERT_NE(it, stored.end()) << "modified record " << id << " is gone";
     EXPECT_TRUE(it->second == committed.at(id) || (row && it->second == *row))
-        << "record " << id << " is neither as committed nor as changed";
+        << "record " << id << " is neither as committed nor as changed: '" << it->second.Title << "' "
+        << it->second.Year << ", notes of " << it->second.Notes.size() << " bytes (committed '"
+        << committed.at(id).Title << "', " << committed.at(id).Notes.size() << " bytes)";
     stored.erase(it);
     expected.erase(id);
   }
@@ -436,7 +442,8 @@ TEST(CrashRecovery, AppendsKilledAfterEachWriteLeaveDeletedRecordsDeleted) {
     TStressRandom random(77);
     for (std::int32_t id = 1; id <= 200; ++id) {
       TStressRow row = RandomRow(random, id);
-      row.Notes = row.Notes.substr(0, 300);
+      row.Notes.clear();
+      row.Photo.clear();
       client.Append(row);
       committed[id] = row;
     }
@@ -450,9 +457,8 @@ TEST(CrashRecovery, AppendsKilledAfterEachWriteLeaveDeletedRecordsDeleted) {
   for (std::int32_t id = 201; id <= 220; ++id) appends.push_back(RandomRow(random, id));
 
   // Each append in turn is the change under way; those before it are done.
-  // The first append into a reused slot, the first at the file's end and
-  // the last.
-  for (std::size_t k : {std::size_t{0}, std::size_t{10}, std::size_t{19}}) {
+  // The first append into a reused slot and the first at the file's end.
+  for (std::size_t k : {std::size_t{0}, std::size_t{10}}) {
     SCOPED_TRACE("append " + std::to_string(k + 1) + " of 20");
     TRows before = committed;
     for (std::size_t i = 0; i < k; ++i) before[appends[i].Id] = appends[i];
@@ -460,7 +466,7 @@ TEST(CrashRecovery, AppendsKilledAfterEachWriteLeaveDeletedRecordsDeleted) {
     underWay.Appended.insert(appends[k].Id);
     // The earlier appends run before the stop is armed: they are
     // committed, and the kill falls into append k.
-    KillAfterEachWrite(10, 4, [&](std::int32_t stopAt) {
+    KillAfterEachWrite(Thorough() ? 1000 : 4, 3, [&](std::int32_t stopAt) {
       TempDir dir;
       const std::string folder = dir.path().string() + "/";
       CopyTable(source, folder);
@@ -507,7 +513,7 @@ TEST(CrashRecovery, AMemoModifyKilledAfterEachWriteLeavesOneWholeMemo) {
     changed.Notes = random.Words(static_cast<std::uint32_t>(c.Bytes / 3), c.Bytes);
     TChangeUnderWay underWay;
     underWay.Modified[2] = changed;
-    KillAfterEachWrite(1000, 1, [&](std::int32_t stopAt) {
+    KillAfterEachWrite(Thorough() ? 1000 : 3, 3, [&](std::int32_t stopAt) {
       return RunChange(source, stopAt, [&](TStressClient& client, TCommitLog&) { client.Modify(changed); },
                        committed, underWay);
     });

@@ -561,6 +561,10 @@ TEST(DataCursorWrites, PessimisticModifyWaitsForARecordAnotherSessionHolds) {
   b->ModifyRecord(bEdit.data(), false, true);
   EXPECT_EQ(b->LockedRecord, 0);
   EXPECT_FALSE(b->Table->IsRecordLocked(6));
+  // A's image is older than the record now: its locking read says so, and
+  // the next one, from a fresh read, holds B's value.
+  EXPECT_EQ(ErrorOf([&] { a->GetCurrentRecord(aEdit.data(), true); }), MOLVEX_KEYORRECDELETED);
+  ASSERT_EQ(a->GetCurrentRecord(aEdit.data(), false), 0);
   ASSERT_EQ(a->GetCurrentRecord(aEdit.data(), true), 0);
   EXPECT_EQ(TitleOf(*a, aEdit.data()), "By B");
 

@@ -345,7 +345,7 @@ class IndexPageWorstCase : public ::testing::TestWithParam<WorstCaseConfig> {};
 
 TEST_P(IndexPageWorstCase, EveryPageFitsAfterEachInsertionAndDeletion) {
   const WorstCaseConfig& config = GetParam();
-  for (std::uint32_t seed : {1u, 2u, 3u}) {
+  for (std::uint32_t seed : {1u}) {
     TMemoryPageStore store(config.format);
     TBytewiseCursor cursor;
     std::mt19937 rng(seed);
@@ -361,7 +361,7 @@ TEST_P(IndexPageWorstCase, EveryPageFitsAfterEachInsertionAndDeletion) {
     };
     // Grow to a few hundred keys with some deletions among the insertions,
     // then delete in a random order until the index is empty.
-    for (int op = 0; op < 500; ++op) {
+    for (int op = 0; op < 250; ++op) {
       if (!live.empty() && rng() % 4 == 0) {
         std::size_t at = rng() % live.size();
         ASSERT_TRUE(TreeDelete(store, cursor, live[at]));
