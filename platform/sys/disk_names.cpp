@@ -7,7 +7,7 @@
 
 #include <cerrno>
 
-#include "platform/sys/name_text.h"
+#include "platform/data/utf8_text.h"
 
 namespace lumora::sys {
 

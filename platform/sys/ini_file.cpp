@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <climits>
 
-#include "platform/sys/name_text.h"
+#include "platform/data/utf8_text.h"
 #include "platform/sys/sys_error.h"
 #include "platform/sys/text_file.h"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/sys/disk_names.h"
-#include "platform/sys/name_text.h"
+#include "platform/data/utf8_text.h"
 #include "platform/sys/sys_error.h"
 #include "platform/sys/text_file.h"
 
@@ -188,7 +188,11 @@ std::string InstallPaths::resolve(std::string_view name, Access access) const {
     if (programFolder_ != instanceRoot_ && Walk(programFolder_, parts, path) == parts.size()) return path;
   }
   // In the instance root: what exists is taken in its own case, the rest as
-  // given; for a write the missing folders are made.
+  // given; for a write the missing folders are made, the root among them.
+  if (access == Write) {
+    std::error_code ec;
+    fs::create_directories(instanceRoot_, ec);
+  }
   std::size_t found = Walk(instanceRoot_, parts, path);
   for (; found < parts.size(); ++found) {
     path = Join(path, parts[found]);

@@ -14,7 +14,7 @@
 #include <filesystem>
 
 #include "platform/sys/disk_names.h"
-#include "platform/sys/name_text.h"
+#include "platform/data/utf8_text.h"
 #include "platform/sys/sys_error.h"
 
 namespace lumora::sys {
@@ -305,14 +305,23 @@ FileRegistryBackend::Cached& FileRegistryBackend::Current(const std::string& fil
   return cached;
 }
 
+std::string FileRegistryBackend::LockPathOf(const std::string& file) const {
+  // One lock per file whatever the case its name was asked in.
+  const std::string base = file.size() > 4 ? file.substr(0, file.size() - 4) : file;
+  return PathOf(Utf8UpperCase(base) + ".lock");
+}
+
 bool FileRegistryBackend::Modify(const std::string& file, const std::function<bool(IniFile&)>& change) {
   std::error_code ec;
   std::filesystem::create_directories(folder_, ec);
-  const std::string base = file.size() > 4 ? file.substr(0, file.size() - 4) : file;
-  FileLock lock(PathOf(base + ".lock"));
+  FileLock lock(LockPathOf(file));
   if (!lock.Held()) return false;
-  // Read anew under the lock: another process may have written a moment ago.
-  IniFile fresh(PathOf(file));
+  // Read anew under the lock: another process may have written a moment
+  // ago, or made the file in another case.
+  const std::string existing = FindEntryIgnoringCase(folder_, file);
+  const std::string actual = existing.empty() ? file : existing;
+  if (actual != file) files_[actual].present = false;
+  IniFile fresh(PathOf(actual));
   if (!change(fresh)) return true;
   try {
     fresh.UpdateFile();
@@ -391,8 +400,7 @@ bool FileRegistryBackend::DeleteKey(RegistryRoot root, const std::string& key) {
     // The product key itself: its whole file goes.
     std::error_code ec;
     std::filesystem::create_directories(folder_, ec);
-    const std::string base = loc.file.substr(0, loc.file.size() - 4);
-    FileLock lock(PathOf(base + ".lock"));
+    FileLock lock(LockPathOf(loc.file));
     if (!lock.Held()) return false;
     files_[loc.file].present = false;
     return ::unlink(PathOf(loc.file).c_str()) == 0 || errno == ENOENT;

@@ -26,7 +26,8 @@
 // end and a leading ";", "[" or "@" are escaped as %HH.
 //
 // Writes are atomic and lose nothing between processes: every write reads
-// the file anew under an exclusive flock on "<file>.lock" beside it, changes
+// the file anew under an exclusive flock on "<FILE>.lock" beside it (the
+// name upper-cased, so every spelling of a key takes one lock), changes
 // it and replaces it (temporary file, fsync, rename). Readers keep a parsed
 // copy and read the file again when its inode, size or modification time
 // changed, so a value written by another program is seen at the next read.
@@ -91,6 +92,7 @@ class FileRegistryBackend : public RegistryBackend {
   bool ExistsIn(Cached& cached, const std::string& section, bool isFileKey);
   void NoteDamage(Cached& cached, const std::string& file, const std::string& what);
   std::string PathOf(const std::string& file) const;
+  std::string LockPathOf(const std::string& file) const;
   // The product keys that have a file, in name order.
   std::vector<std::string> ProductNames() const;
 

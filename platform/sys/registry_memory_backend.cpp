@@ -1,6 +1,6 @@
 #include "platform/sys/registry_memory_backend.h"
 
-#include "platform/sys/name_text.h"
+#include "platform/data/utf8_text.h"
 
 namespace lumora::sys {
 

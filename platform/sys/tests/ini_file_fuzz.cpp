@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/sys/clock.h"
+#include "platform/sys/format_settings.h"
 #include "platform/sys/ini_file.h"
 #include "platform/sys/registry_file_backend.h"
 #include "platform/sys/registry_store.h"
@@ -57,6 +59,26 @@ int RegistryFile(const std::uint8_t* data, std::size_t size) {
   return 0;
 }
 
+int DateText(const std::uint8_t* data, std::size_t size) {
+  static const lumora::sys::FormatSettings us;
+  static const lumora::sys::FormatSettings de = lumora::sys::FormatSettings::fromLocale("de_DE");
+  static lumora::sys::SteppingClock clock(40000.0);
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  for (const auto* fs : {&us, &de}) {
+    lumora::TDateTime value = 0;
+    if (fs->TryStrToDate(text, value, clock)) {
+      // What was read is written and read back the same.
+      lumora::TDateTime again = 0;
+      EXPECT_TRUE(fs->TryStrToDate(fs->DateToStr(value), again, clock)) << text;
+      EXPECT_EQ(again, value) << text;
+    }
+    fs->TryStrToTime(text, value);
+    fs->TryStrToDateTime(text, value, clock);
+    fs->FormatDateTime(text, 38423.5);
+  }
+  return 0;
+}
+
 }  // namespace lumora::fuzz
 
 namespace lumora::sys {
@@ -73,6 +95,13 @@ TEST(IniFileFuzz, ReaderSurvivesMutatedTexts) {
       Of("[References Hidden]\r\nReferences Standard=false\r\n[References Visible]\r\nReferences Standard=true\r\n"),
   };
   const std::size_t fed = lumora::testing::RunCorpusFuzz("ini_file", seeds, lumora::fuzz::IniFileText);
+  EXPECT_GT(fed, seeds.size());
+}
+
+TEST(IniFileFuzz, DateReadersSurviveMutatedTexts) {
+  const std::vector<Bytes> seeds = {Of("3/12/2005 2:05:09 PM"), Of("12.03.2005 14:05:09"), Of("12-M\xC3\xA4r-05"),
+                                    Of("\"day\" dddd, mmmm d, yyyy hh:nn:ss.zzz am/pm")};
+  const std::size_t fed = lumora::testing::RunCorpusFuzz("date_text", seeds, lumora::fuzz::DateText);
   EXPECT_GT(fed, seeds.size());
 }
 

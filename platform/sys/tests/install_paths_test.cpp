@@ -142,6 +142,11 @@ TEST_F(InstallPathsTest, TheInstanceRootIsChosenByTheRules) {
   const fs::path gone = dir_.path() / "not-there";  // never writable, even for root
   EXPECT_EQ(InstanceRoot::Choose(gone, "8.0"), (xdg / "Lumora").string());
   EXPECT_TRUE(fs::exists(xdg / "Lumora" / InstanceRoot::kVersionFileName));
+
+  const InstallPaths fresh(program_, dir_.path() / "new-home");
+  EXPECT_EQ(fresh.resolve("Global\\dbReOpen.txt", InstallPaths::Write),
+            (dir_.path() / "new-home" / "Global" / "dbReOpen.txt").string());
+  EXPECT_TRUE(fs::is_directory(dir_.path() / "new-home" / "Global")) << "a new instance root is made";
 }
 
 TEST(InstallationFolderTest, EachProgramFindsTheSharedFolder) {
