@@ -85,10 +85,15 @@ int MakePrivateTempDirectory(std::string& dir) {
   } else if (errno != EEXIST) {
     return errno;
   }
+  if (const int error = CheckPrivateDirectory(dir)) return error;
+  dir += "/";
+  return 0;
+}
+
+int CheckPrivateDirectory(const std::string& dir) {
   struct stat st {};
   if (::lstat(dir.c_str(), &st) != 0) return errno;
   if (!S_ISDIR(st.st_mode) || st.st_uid != ::getuid() || (st.st_mode & 07777) != 0700) return EACCES;
-  dir += "/";
   return 0;
 }
 
