@@ -1,4 +1,5 @@
 #include "platform/sys/disk_names.h"
+#include "platform/sys/private_folder.h"
 
 #include <dirent.h>
 #include <stdlib.h>

@@ -44,9 +44,4 @@ std::string FindEntryIgnoringCase(const std::string& folder, std::string_view co
 // that is not safe).
 int MakePrivateTempDirectory(std::string& dir);
 
-// Whether dir (no trailing "/" needed) is a private folder as above: a
-// folder, not a symbolic link, owned by this user, mode 0700. 0, or the
-// errno of the look-up, or EACCES for one that is not private.
-int CheckPrivateDirectory(const std::string& dir);
-
 }  // namespace lumora::sys

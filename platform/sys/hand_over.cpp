@@ -42,6 +42,21 @@ std::string HandOverText(const std::vector<std::string>& args) {
   return text;
 }
 
+std::vector<std::string> HandOverCommands(std::uint32_t count, const std::string& text) {
+  if (count == 1) return {text};
+  std::vector<std::string> lines;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t nl = text.find('\n', at);
+    if (nl == std::string::npos) nl = text.size();
+    std::size_t end = nl;
+    if (end > at && text[end - 1] == '\r') --end;
+    lines.push_back(text.substr(at, end - at));
+    at = nl + 1;
+  }
+  return lines;
+}
+
 std::string EncodeHandOver(std::uint32_t count, std::string_view text) {
   std::string payload(kArgumentsMagic, 4);
   PutU32(payload, count);

@@ -58,6 +58,10 @@ struct HandOverMessage {
 
 // The text for args: the single argument, or each followed by CR LF.
 std::string HandOverText(const std::vector<std::string>& args);
+// The commands a received frame holds, as the running instance takes them:
+// with a count of 1 the whole text, otherwise its lines (split at CR LF or
+// LF; the empty rest after the last break is no line).
+std::vector<std::string> HandOverCommands(std::uint32_t count, const std::string& text);
 // The payload for count and text (the zero is added). No limit is checked:
 // the sender checks, and tests build frames past the limits with it.
 std::string EncodeHandOver(std::uint32_t count, std::string_view text);

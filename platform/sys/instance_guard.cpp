@@ -10,6 +10,7 @@
 
 #include "platform/net/client_socket.h"
 #include "platform/sys/disk_names.h"
+#include "platform/sys/private_folder.h"
 
 namespace lumora::sys {
 

@@ -94,6 +94,14 @@ TEST(HandOverText, OneArgumentAsItStandsSeveralEachWithCrLf) {
   EXPECT_EQ(HandOverText({"", "x"}), "\r\nx\r\n");
 }
 
+TEST(HandOverCommands, OneArgumentWholeSeveralByLine) {
+  using V = std::vector<std::string>;
+  EXPECT_EQ(HandOverCommands(1, "a\r\nb"), V{"a\r\nb"});
+  EXPECT_EQ(HandOverCommands(2, "a\r\nb\r\n"), V({"a", "b"}));
+  EXPECT_EQ(HandOverCommands(3, "\r\nx\ny\r\n"), V({"", "x", "y"}));
+  EXPECT_EQ(HandOverCommands(2, "no break"), V{"no break"});
+}
+
 TEST_F(HandOverTest, LimitsAreDeliveredAndOnePastIsRefused) {
   const std::vector<std::string> thousand(kMaxHandOverArguments, "a");
   const std::string mebibyte(kMaxHandOverTextBytes, 'x');
