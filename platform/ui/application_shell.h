@@ -1,0 +1,70 @@
+#pragma once
+// What each of the three window programs sets up before its first window:
+// the application title, the font substitutions for the Windows font names
+// that documents and settings carry, the application exception handler
+// (its message shown through IDialogs), and the one Services value handed
+// to every window: dialogs (Qt's, or the logging auto-answerer of
+// --auto-answer and --dialog-log), clipboard, event pump, shell, help,
+// registry, paths, clock and the open-window registry. The busy state is
+// joined once the main window has its status bar (AttachStatusBar).
+
+#include <QString>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "platform/ui/model/form_registry.h"
+#include "platform/ui/model/program_options.h"
+#include "platform/ui/model/services.h"
+
+class QStatusBar;
+class QWidget;
+
+namespace lumora::sys {
+class InstallPaths;
+}
+
+namespace lumora::ui {
+
+class IDialogs;
+class QtDialogs;
+class QtClipboard;
+class QtEventPump;
+class StatusBarBusyUi;
+class SystemShellHolder;
+class RecordingBusyUi;
+
+// Tahoma, "MS Sans Serif", Arial -> DejaVu Sans; "Times New Roman" ->
+// DejaVu Serif; "Courier New" -> DejaVu Sans Mono.
+void InstallFontSubstitutions();
+
+class ApplicationShell {
+ public:
+  // Call after QApplication is made. paths: the program's installation
+  // paths; its program folder holds help/.
+  ApplicationShell(const QString& title, const TProgramOptions& options, const sys::InstallPaths& paths);
+  ~ApplicationShell();
+  ApplicationShell(const ApplicationShell&) = delete;
+  ApplicationShell& operator=(const ApplicationShell&) = delete;
+
+  const Services& services() const { return services_; }
+  // The main window owns message boxes from now on; its status bar shows
+  // the busy state.
+  void AttachMainWindow(QWidget* window, QStatusBar* statusBar);
+  const TProgramOptions& Options() const { return options_; }
+
+ private:
+  TProgramOptions options_;
+  std::ofstream dialogLog_;
+  std::unique_ptr<IDialogs> dialogs_;
+  QtDialogs* qtDialogs_ = nullptr;
+  std::unique_ptr<QtClipboard> clipboard_;
+  std::unique_ptr<QtEventPump> pump_;
+  std::unique_ptr<SystemShellHolder> shell_;
+  std::unique_ptr<RecordingBusyUi> headlessBusy_;
+  std::unique_ptr<StatusBarBusyUi> busy_;
+  FormRegistry forms_;
+  Services services_;
+};
+
+}  // namespace lumora::ui
