@@ -1,23 +1,29 @@
-// The form kit, the clipboard on Qt, the pixel probe and the model tester.
+// The form kit, the clipboard on Qt, the pixel probe, the model tester and
+// the application shell.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QBuffer>
+#include <QDialogButtonBox>
 #include <QFontInfo>
 #include <QImage>
-#include <QPointer>
-#include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QPalette>
+#include <QPointer>
 #include <QPushButton>
 #include <QStringListModel>
 #include <QVBoxLayout>
+#include <fstream>
+#include <stdexcept>
 
+#include "platform/data/app_exception.h"
+#include "platform/sys/install_paths.h"
 #include "platform/sys/registry_memory_backend.h"
 #include "platform/ui/application_shell.h"
 #include "platform/ui/form_base.h"
 #include "platform/ui/modal_runner.h"
 #include "platform/ui/model/form_registry.h"
+#include "platform/ui/model/program_options.h"
 #include "platform/ui/model/window_geometry.h"
 #include "platform/ui/qt_clipboard.h"
 #include "platform/ui/testing/ui_test.h"
@@ -186,6 +192,36 @@ TEST(Harness, PixelProbeAndModelTester) {
   model.setData(model.index(1), "c");
   EXPECT_EQ(model.rowCount(), 3);
   EXPECT_EQ(QFontInfo(QApplication::font()).family(), "DejaVu Sans");
+}
+
+}  // namespace
+}  // namespace lumora::ui
+
+namespace lumora::ui {
+namespace {
+
+TEST(ApplicationShell, AutoAnswerLogsPromptsAndShowsApplicationExceptions) {
+  const std::string log = testing::RunFolder() + "/dialogs.log";
+  const TProgramOptions options = ParseProgramOptions({"--auto-answer", "no", "--dialog-log", log, "a.lsl"});
+  const sys::InstallPaths paths("/opt/lumora", testing::RunFolder());
+  {
+    ApplicationShell shell("Lumora", options, paths);
+    const Services& services = shell.services();
+    ASSERT_NE(services.Dialogs, nullptr);
+    EXPECT_NE(services.Shell, nullptr);
+    EXPECT_NE(services.Help, nullptr);
+    EXPECT_NE(services.Forms, nullptr);
+    EXPECT_EQ(services.Dialogs->MessageDlg("Save changes?", TMsgDlgType::mtConfirmation, mbYesNoCancel), mrNo);
+    HandleApplicationException(std::make_exception_ptr(std::runtime_error("Molvex Engine Error # 8708")));
+    EXPECT_EQ(QFont::substitute("Tahoma"), "DejaVu Sans");
+    EXPECT_EQ(QFont::substitute("Courier New"), "DejaVu Sans Mono");
+  }
+  std::ifstream in(log);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], "message\tConfirm\tSave changes?\t&Yes/&No/Cancel\t&No");
+  EXPECT_EQ(lines[1].rfind("message\tError\tMolvex Engine Error # 8708\t", 0), 0u) << lines[1];
 }
 
 }  // namespace
