@@ -135,7 +135,10 @@ TEST(BusyRule, AHandOverDuringARunIsHandledAfterIt) {
       options.Attempts = 1;
       result = static_cast<int>(sys::HandOverSender(guard.SocketPath(), options).send({"lumora://refid=7"}));
     });
-    for (int i = 0; i < 500 && result < 0; ++i) pump.pump();
+    // The pump does not wait for events: keep pumping until the sender has
+    // its answer (bounded, so a fault cannot hang the test).
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (result < 0 && std::chrono::steady_clock::now() < until) pump.pump();
     sender.join();
     EXPECT_EQ(result, static_cast<int>(sys::HandOverResult::kDelivered));
     EXPECT_TRUE(handled.empty());

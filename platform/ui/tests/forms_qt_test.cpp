@@ -213,8 +213,10 @@ TEST(ApplicationShell, AutoAnswerLogsPromptsAndShowsApplicationExceptions) {
     EXPECT_NE(services.Forms, nullptr);
     EXPECT_EQ(services.Dialogs->MessageDlg("Save changes?", TMsgDlgType::mtConfirmation, mbYesNoCancel), mrNo);
     HandleApplicationException(std::make_exception_ptr(std::runtime_error("Molvex Engine Error # 8708")));
-    EXPECT_EQ(QFont::substitute("Tahoma"), "DejaVu Sans");
-    EXPECT_EQ(QFont::substitute("Courier New"), "DejaVu Sans Mono");
+    // Qt keeps substitutes in lower case.
+    EXPECT_EQ(QFont::substitute("Tahoma").toLower(), "dejavu sans");
+    EXPECT_EQ(QFont::substitute("Times New Roman").toLower(), "dejavu serif");
+    EXPECT_EQ(QFont::substitute("Courier New").toLower(), "dejavu sans mono");
   }
   std::ifstream in(log);
   std::vector<std::string> lines;
