@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QPixmap>
+#include <QTimer>
 #include <QStatusBar>
 #include <exception>
 
@@ -102,6 +104,16 @@ void ApplicationShell::AttachMainWindow(QWidget* window, QStatusBar* statusBar) 
     busy_ = std::make_unique<StatusBarBusyUi>(*statusBar);
     services_.Busy = busy_.get();
   }
+}
+
+bool ApplicationShell::MainWindowShown(QWidget& window) {
+  bool written = true;
+  if (!options_.Screenshot.empty()) {
+    QApplication::processEvents();
+    written = window.grab().save(QString::fromStdString(options_.Screenshot), "PNG");
+  }
+  if (options_.QuitAfterShow) QTimer::singleShot(0, qApp, [] { QCoreApplication::quit(); });
+  return written;
 }
 
 }  // namespace lumora::ui

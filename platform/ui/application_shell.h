@@ -52,6 +52,9 @@ class ApplicationShell {
   // the busy state.
   void AttachMainWindow(QWidget* window, QStatusBar* statusBar);
   const TProgramOptions& Options() const { return options_; }
+  // Call once the main window is shown: --screenshot writes its PNG (false
+  // when it cannot be written), --quit-after-show ends the event loop.
+  bool MainWindowShown(QWidget& window);
 
  private:
   TProgramOptions options_;

@@ -112,6 +112,15 @@ void SetStayOnTop(QWidget& window, bool on) {
   if (visible) window.show();
 }
 
+StayOnTopPause::StayOnTopPause(QWidget& window)
+    : window_(window), was_(window.windowFlags().testFlag(Qt::WindowStaysOnTopHint)) {
+  if (was_) SetStayOnTop(window_, false);
+}
+
+StayOnTopPause::~StayOnTopPause() {
+  if (was_) SetStayOnTop(window_, true);
+}
+
 void SaveFormGeometry(const QWidget& window, IGeometryStore& store, const std::string& name) {
   const bool maximised = window.isMaximized();
   const QRect r = maximised ? window.normalGeometry() : window.geometry();

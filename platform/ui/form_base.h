@@ -110,6 +110,20 @@ T* CreateForm(A&&... args) {
 // Stay-on-top on or off (a visible window is shown again to take it).
 void SetStayOnTop(QWidget& window, bool on);
 
+// Takes stay-on-top off a window while a message or dialog of its own
+// shows, so the message is never hidden behind it, and puts it back.
+class StayOnTopPause {
+ public:
+  explicit StayOnTopPause(QWidget& window);
+  ~StayOnTopPause();
+  StayOnTopPause(const StayOnTopPause&) = delete;
+  StayOnTopPause& operator=(const StayOnTopPause&) = delete;
+
+ private:
+  QWidget& window_;
+  bool was_;
+};
+
 // Normal-state bounds and the maximised flag of window under name.
 void SaveFormGeometry(const QWidget& window, IGeometryStore& store, const std::string& name);
 // Puts stored bounds on window, moved onto a visible screen when needed;

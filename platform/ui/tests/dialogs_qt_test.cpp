@@ -115,6 +115,19 @@ TEST(QtDialogs, FileDialogsTakeFilterIndexAndDefaultExtension) {
 
   ModalRunner::PushScript([](QDialog& d) { d.reject(); });
   EXPECT_FALSE(dialogs.SaveFile(save));
+
+  std::ofstream(dir.file("b.htm")) << "y";
+  TFileDialogRequest several;
+  several.Filter = "HTML (*.htm)|*.htm";
+  several.MultiSelect = true;
+  several.InitialDir = dir.path().string();
+  ModalRunner::PushScript([](QDialog& d) {
+    EXPECT_EQ(static_cast<QFileDialog&>(d).fileMode(), QFileDialog::ExistingFiles);
+    d.findChild<QLineEdit*>("fileNameEdit")->setText("\"a.htm\" \"b.htm\"");
+    d.accept();
+  });
+  ASSERT_TRUE(dialogs.OpenFile(several));
+  EXPECT_EQ(several.Files, (std::vector<std::string>{dir.file("a.htm"), dir.file("b.htm")}));
 }
 
 TEST(QtDialogs, FolderFontColourPrintAndPageSetup) {

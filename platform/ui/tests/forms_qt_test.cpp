@@ -226,5 +226,29 @@ TEST(ApplicationShell, AutoAnswerLogsPromptsAndShowsApplicationExceptions) {
   EXPECT_EQ(lines[1].rfind("message\tError\tMolvex Engine Error # 8708\t", 0), 0u) << lines[1];
 }
 
+TEST(ApplicationShell, ScreenshotOfTheMainWindowOnceShown) {
+  const std::string shot = testing::RunFolder() + "/main.png";
+  const TProgramOptions options = ParseProgramOptions({"--screenshot", shot});
+  const sys::InstallPaths paths("/opt/lumora", testing::RunFolder());
+  ApplicationShell shell("Lumora", options, paths);
+  QWidget window;
+  window.resize(120, 80);
+  window.show();
+  ASSERT_TRUE(shell.MainWindowShown(window));
+  QImage picture;
+  ASSERT_TRUE(picture.load(QString::fromStdString(shot)));
+  EXPECT_EQ(picture.size(), QSize(120, 80));
+}
+
+TEST(FormKit, StayOnTopIsPausedAroundAMessage) {
+  QWidget window;
+  SetStayOnTop(window, true);
+  {
+    StayOnTopPause pause(window);
+    EXPECT_FALSE(window.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+  }
+  EXPECT_TRUE(window.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+}
+
 }  // namespace
 }  // namespace lumora::ui
