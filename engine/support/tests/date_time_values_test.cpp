@@ -25,8 +25,7 @@ constexpr std::int32_t Ms(int h, int m, int s = 0, int ms = 0) {
 // Day numbers, ISO weeks and weekdays of 10,000 dates agree with Python's
 // calendar (data/calendar_dates.txt, made by data/make_calendar_dates.py).
 TEST(DateTimeValues, AgreeWithAnIndependentCalendar) {
-  std::filesystem::path file =
-      std::filesystem::path(__FILE__).parent_path() / "data" / "calendar_dates.txt";
+  std::filesystem::path file = std::filesystem::path(LUMORA_SUPPORT_TEST_DATA) / "calendar_dates.txt";
   std::ifstream in(file);
   ASSERT_TRUE(in) << file;
   std::string line;

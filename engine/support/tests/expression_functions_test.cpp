@@ -273,7 +273,7 @@ TEST(ExpressionFunctions, ExtractMatchesAnIndependentCalendar) {
     trees.push_back(std::make_unique<TExpTreeGuard>(Call(part, {Col("d")})));
     CheckTypes(trees.back()->get(), &record);
   }
-  std::ifstream in(std::filesystem::path(__FILE__).parent_path() / "data" / "calendar_dates.txt");
+  std::ifstream in(std::filesystem::path(LUMORA_SUPPORT_TEST_DATA) / "calendar_dates.txt");
   ASSERT_TRUE(in);
   std::string line;
   int rows = 0;
