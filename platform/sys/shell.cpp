@@ -89,6 +89,8 @@ const char* ShellOriginName(ShellOrigin origin) {
 
 IShell::~IShell() = default;
 
+std::vector<std::string> IShell::splitCommandLine(std::string_view text) { return SplitCommandLine(text); }
+
 std::vector<std::string> SplitCommandLine(std::string_view text) {
   std::vector<std::string> words;
   std::size_t i = 0;

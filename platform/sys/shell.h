@@ -52,6 +52,9 @@ class IShell {
   // Starts a program with its arguments in workingDir (empty: ours). For
   // commands the user configured and our own programs; no policy applies.
   virtual ShellResult startProgram(const std::vector<std::string>& argv, const std::string& workingDir) = 0;
+  // A configured command line ("default word processor") in words, for
+  // startProgram: SplitCommandLine below.
+  static std::vector<std::string> splitCommandLine(std::string_view text);
 };
 
 // A configured command line in words: blanks (spaces and tabs) separate,

@@ -48,6 +48,7 @@ TEST(SplitCommandLine, BlanksSeparateQuotesGroupDoubledQuoteIsAQuote) {
       {"x; rm -rf ~", {"x;", "rm", "-rf", "~"}},  // no shell: just words
   };
   for (const auto& c : cases) EXPECT_EQ(SplitCommandLine(c.text), c.words) << c.text;
+  EXPECT_EQ(IShell::splitCommandLine("\"/opt/wp\" a"), (std::vector<std::string>{"/opt/wp", "a"}));
 }
 
 TEST(UrlScheme, SchemesDrivesAndPlainText) {
