@@ -84,6 +84,11 @@ void TkxWordsLink::SetWord(const std::string&) { RaiseKestrix(kxeWordsDataSetClo
 void TkxWordsLink::SetLike(const std::string&) { RaiseKestrix(kxeWordsDataSetClosed); }
 void TkxWordsLink::SetSegment(int) { RaiseKestrix(kxeWordsDataSetClosed); }
 void TkxWordsLink::WriteBitmap(const std::uint8_t*) { RaiseKestrix(kxeWordsDataSetClosed); }
+std::string TkxWordsLink::CurrentWord() { RaiseKestrix(kxeWordsDataSetClosed); }
+int TkxWordsLink::CurrentSegment() { RaiseKestrix(kxeWordsDataSetClosed); }
+std::int32_t TkxWordsLink::ReadBitmap(std::uint8_t*, std::size_t) { RaiseKestrix(kxeWordsDataSetClosed); }
+void TkxWordsLink::Next() { RaiseKestrix(kxeWordsDataSetClosed); }
+bool TkxWordsLink::Eof() { RaiseKestrix(kxeWordsDataSetClosed); }
 
 void TkxWordsLink::Reset() { propertiesRead_ = false; }
 

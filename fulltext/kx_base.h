@@ -97,6 +97,10 @@ class TkxTextLink : public TkxBase {
   virtual TField* FindTextField(const std::string& name) = 0;
   // The integer value of IndexFieldName in the current record.
   virtual int CurrentIndexValue() = 0;
+  // The lowest and highest index values of the table (links over tables
+  // override these; the base has no records: 0 and -1).
+  virtual std::int32_t LowestIndex() { return 0; }
+  virtual std::int32_t HighestIndex() { return -1; }
 
   // Turns the current record into words: the engine's current record
   // becomes its index value, then each field of FieldNames (during a search
@@ -146,6 +150,14 @@ class TkxWordsLink : public TkxBase {
   virtual void SetSegment(int segment);
   // Writes a bitmap in the stored form (stamp first) into the current row.
   virtual void WriteBitmap(const std::uint8_t* storedRecord);
+  // The current row: its word, its segment (-1 without a segment field),
+  // and its bitmap read into buffer as a stored record behind a stamp of 0
+  // (the total length is returned).
+  virtual std::string CurrentWord();
+  virtual int CurrentSegment();
+  virtual std::int32_t ReadBitmap(std::uint8_t* buffer, std::size_t bufferSize);
+  virtual void Next();
+  virtual bool Eof();
 
   // Forgets that the properties were read.
   void Reset() override;
@@ -161,8 +173,10 @@ class TkxBaseBits : public TkxBase {
  public:
   explicit TkxBaseBits(TComponent* AOwner = nullptr);
 
-  // Bytes of the largest stored record of the set as it is sized now.
+  // Bytes of the largest stored record of the set as it is sized now, and
+  // of its plain record.
   virtual int StoredRecordSize() const = 0;
+  virtual int PlainRecordSize() const { return 12; }
   // The stored form of a cached record: the record itself when it is
   // stored already, else the plain record encoded into buffer (at least
   // StoredRecordSize bytes).

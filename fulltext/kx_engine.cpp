@@ -1,5 +1,11 @@
 #include "fulltext/kx_engine.h"
 
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "fulltext/bitmaps/bitmap_codec.h"
+#include "fulltext/bitmaps/kx_bits.h"
 #include "fulltext/kx_error.h"
 #include "fulltext/text_utils.h"
 #include "fulltext/word_text.h"
@@ -136,6 +142,8 @@ void TkxEngine::EnterState(TEngineState state) {
   TkxBase* order[] = {wordsLink_, textLink_, bits_.get(), cache_};
   for (TkxBase* c : order)
     if (c && c->NotificationStates().Contains(state)) c->StateEntered(*this, state);
+  // Record numbers count from the table's lowest index value.
+  if (textLink_ && (state == esMake || state == esUpdate || state == esSearch)) minIndex_ = textLink_->LowestIndex();
   if (bits_) SetScratchSize(bits_->StoredRecordSize());
 }
 
@@ -269,8 +277,11 @@ bool TkxEngine::WriteBackEntry(const std::string& word, std::uint8_t* record) {
   const auto stamp = static_cast<std::int32_t>(static_cast<std::uint32_t>(record[0]) | (record[1] << 8) |
                                                (record[2] << 16) | (static_cast<std::uint32_t>(record[3]) << 24));
   if (stamp >= 0) return false;
-  SetScratchSize(std::max(ScratchSize(), bits_->StoredRecordSize()));
-  const std::uint8_t* stored = bits_->StoredForm(record, Scratch());
+  // Sized by the record itself: a plain record may come from a larger set
+  // than the bits hold now.
+  std::vector<std::uint8_t> buffer(static_cast<std::size_t>(
+      StoredRecordCapacity(std::max(0, RecordLength(record) - kPlainHeaderSize))));
+  const std::uint8_t* stored = bits_->StoredForm(record, buffer.data());
   if (wordsLink_->Locate(word, currentSegment_)) {
     wordsLink_->Edit();
   } else {
@@ -286,7 +297,53 @@ bool TkxEngine::WriteBackEntry(const std::string& word, std::uint8_t* record) {
   return false;
 }
 
+bool TkxEngine::BuildWriteEntry(const std::string& word, std::uint8_t* record) {
+  if (record == nullptr || !wordsLink_ || !bits_) return false;
+  if (Cancelled() && state_.Contains(esWrite)) return false;
+  std::vector<std::uint8_t> buffer(static_cast<std::size_t>(
+      StoredRecordCapacity(std::max(0, RecordLength(record) - kPlainHeaderSize))));
+  const std::uint8_t* stored = bits_->StoredForm(record, buffer.data());
+  wordsLink_->Insert();
+  wordsLink_->SetWord(word);
+  wordsLink_->SetLike(LikeKey(word, static_cast<std::size_t>(wordsLink_->LikeFieldSize())));
+  wordsLink_->SetSegment(currentSegment_);
+  wordsLink_->WriteBitmap(stored);
+  wordsLink_->Post();
+  if (state_.Contains(esMake) && cache_) cache_->FreeRecord(record);
+  return false;
+}
+
 TkxReadEngine::TkxReadEngine(TComponent* AOwner) : TkxEngine(AOwner) {}
+
+void TkxReadEngine::LoadWordBits() {
+  auto* bits = dynamic_cast<TkxBits*>(Bits());
+  TkxWordsLink* link = WordsLink();
+  if (bits == nullptr || link == nullptr) RaiseKestrix(kxeInvalidParameter);
+  TgnBits& set = bits->Set();
+  if (!Segmented()) {
+    std::vector<std::uint8_t> buffer(static_cast<std::size_t>(StoredRecordCapacity(set.ByteCount())));
+    const std::int32_t n = link->ReadBitmap(buffer.data(), buffer.size());
+    DecodeBits(buffer.data(), static_cast<std::size_t>(n), set);
+    return;
+  }
+  set.Clear();
+  TgnBits segment(SegmentSize() - 1);
+  std::vector<std::uint8_t> buffer(static_cast<std::size_t>(StoredRecordCapacity(segment.ByteCount())));
+  const std::string word = link->CurrentWord();
+  std::int64_t count = 0;
+  for (; !link->Eof() && link->CurrentWord() == word; link->Next()) {
+    const std::int32_t n = link->ReadBitmap(buffer.data(), buffer.size());
+    DecodeBits(buffer.data(), static_cast<std::size_t>(n), segment);
+    // Segment sizes are multiples of 16, so a segment starts on a byte.
+    const std::int64_t at = static_cast<std::int64_t>(link->CurrentSegment()) * (SegmentSize() / 8);
+    const std::int64_t take = std::min<std::int64_t>(segment.ByteCount(), set.ByteCount() - at);
+    if (at < 0 || take < 0 || (take < segment.ByteCount() && segment.LastSet() >= take * 8))
+      RaiseKestrix(kxeDecompressBufferTooSmall);
+    std::memcpy(set.Data() + at, segment.Data(), static_cast<std::size_t>(take));
+    count += segment.Count();
+  }
+  set.SetCountValue(static_cast<std::int32_t>(std::min<std::int64_t>(count, 2147483647)));
+}
 
 void TkxReadEngine::ReadProperties() {
   if (!WordsLink() || !TextLink() || WordsLink()->PropertiesRead()) return;

@@ -129,6 +129,10 @@ class TkxEngine : public TkxBase {
   // the current segment (edited when it exists, else inserted with its like
   // key, segment and word) and marked clean. Returns false (the entry stays).
   bool WriteBackEntry(const std::string& word, std::uint8_t* record);
+  // The build-write handler: inserts the record as a new row of its word
+  // (unless the engine was cancelled while writing) and, during a build,
+  // frees it. Returns false (the entry stays).
+  bool BuildWriteEntry(const std::string& word, std::uint8_t* record);
 
  protected:
   // Changes the state set (see the table in kx_engine.cpp).
@@ -185,6 +189,11 @@ class TkxReadEngine : public TkxEngine {
   void ReadProperties();
   // Applies stored settings to the engine and the text link.
   void ApplyProperties(const TkxProperties& props);
+  // Loads the bitmap of the words link's current word into the engine's
+  // bits: the one row, or for a segmented index every row of the word from
+  // the current one on, each placed at its segment's position; the words
+  // link is left on the row after them. The bits must be a TkxBits.
+  void LoadWordBits();
 };
 
 }  // namespace lumora::fulltext

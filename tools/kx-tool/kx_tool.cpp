@@ -5,7 +5,11 @@
 #include <iterator>
 #include <sstream>
 
+#include "fulltext/bitmaps/bit_set.h"
+#include "fulltext/bitmaps/bitmap_codec.h"
+#include "fulltext/container_error.h"
 #include "fulltext/kx_base.h"
+#include "fulltext/kx_error.h"
 #include "fulltext/kx_engine.h"
 #include "fulltext/word_delims.h"
 #include "fulltext/word_text.h"
@@ -19,7 +23,9 @@ using namespace lumora::fulltext;
 
 constexpr const char* kUsage =
     "usage: kx-tool words [--delims refs|notes|TEXT] [--min-len N] [--omit W,W] [--word-size N] [TEXT ...]\n"
-    "       kx-tool like [WORD ...]\n";
+    "       kx-tool like [WORD ...]\n"
+    "       kx-tool bits encode --max N BITS\n"
+    "       kx-tool bits decode --max N HEX\n";
 
 // A words link that only carries the field sizes of a words table.
 class TSizesOnlyWordsLink : public TkxWordsLink {
@@ -41,6 +47,10 @@ class TWordPrinter : public TkxEngine {
  private:
   std::ostream& out_;
 };
+
+int GetEncoding(const std::vector<std::uint8_t>& record) {
+  return static_cast<int>(record[kStoredEncoding]) | (record[kStoredEncoding + 1] << 8);
+}
 
 bool ParseInt(const std::string& text, int& value) {
   const char* end = text.data() + text.size();
@@ -122,6 +132,92 @@ int Like(const std::vector<std::string>& args, std::istream& in, std::ostream& o
   return 0;
 }
 
+std::string Hex(const std::uint8_t* p, std::size_t n) {
+  static const char* digits = "0123456789abcdef";
+  std::string out;
+  for (std::size_t i = 0; i < n; ++i) {
+    out += digits[p[i] >> 4];
+    out += digits[p[i] & 15];
+  }
+  return out;
+}
+
+bool ParseHex(const std::string& text, std::vector<std::uint8_t>& out) {
+  const auto nibble = [](char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  if (text.size() % 2 != 0) return false;
+  for (std::size_t i = 0; i < text.size(); i += 2) {
+    const int hi = nibble(text[i]), lo = nibble(text[i + 1]);
+    if (hi < 0 || lo < 0) return false;
+    out.push_back(static_cast<std::uint8_t>(hi * 16 + lo));
+  }
+  return true;
+}
+
+// "5,900" or "0-9,20": bit numbers and ranges; empty for no bits.
+bool ParseBits(const std::string& text, TgnBits& bits) {
+  std::stringstream list(text);
+  for (std::string item; std::getline(list, item, ',');) {
+    if (item.empty()) continue;
+    const std::size_t dash = item.find('-', 1);
+    int from = 0, to = 0;
+    if (!ParseInt(item.substr(0, dash), from)) return false;
+    to = from;
+    if (dash != std::string::npos && !ParseInt(item.substr(dash + 1), to)) return false;
+    if (from < 0 || to < from || to > bits.Max()) return false;
+    for (int b = from; b <= to; ++b) bits.SetBit(b, true);
+  }
+  return true;
+}
+
+int Bits(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  int max = -1;
+  if (args.size() != 5 || (args[1] != "encode" && args[1] != "decode") || args[2] != "--max" ||
+      !ParseInt(args[3], max) || max < 0) {
+    err << kUsage;
+    return 2;
+  }
+  TgnBits bits(max);
+  if (args[1] == "encode") {
+    if (!ParseBits(args[4], bits)) {
+      err << "kx-tool: bits must be numbers or ranges from 0 to " << max << ", separated by commas\n";
+      return 2;
+    }
+    std::vector<std::uint8_t> record(static_cast<std::size_t>(StoredRecordCapacity(bits.ByteCount())));
+    const std::int32_t length = EncodeBits(bits, record.data());
+    out << "encoding " << GetEncoding(record) << "\nlength " << length << "\ndata";
+    if (length > kStoredHeaderSize) out << ' ' << Hex(record.data() + kStoredData, static_cast<std::size_t>(length - kStoredHeaderSize));
+    out << "\nrecord " << Hex(record.data() + 4, static_cast<std::size_t>(length - 4)) << "\n";
+    return 0;
+  }
+  // The record as the words table holds it (from the count on), behind a
+  // stamp of 0.
+  std::vector<std::uint8_t> record(4, 0);
+  if (!ParseHex(args[4], record)) {
+    err << "kx-tool: the record must be hexadecimal bytes\n";
+    return 2;
+  }
+  try {
+    DecodeBits(record.data(), record.size(), bits);
+  } catch (const EKestrix& e) {
+    err << "kx-tool: " << e.what() << "\n";
+    return 1;
+  }
+  out << "count " << bits.Count() << "\nbits";
+  const char* sep = " ";
+  for (std::int32_t b = 0; b <= bits.Max(); ++b)
+    if (bits.Bit(b)) {
+      out << sep << b;
+      sep = ",";
+    }
+  out << "\n";
+  return 0;
+}
+
 }  // namespace
 
 int KxTool(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {
@@ -131,6 +227,7 @@ int KxTool(const std::vector<std::string>& args, std::istream& in, std::ostream&
   }
   if (args[0] == "words") return Words(args, in, out, err);
   if (args[0] == "like") return Like(args, in, out);
+  if (args[0] == "bits") return Bits(args, out, err);
   err << "kx-tool: unknown command " << args[0] << "\n" << kUsage;
   return 2;
 }

@@ -11,8 +11,14 @@
 //   kx-tool like [WORD ...]
 //       the sound-alike key of each word (the arguments, else the words of
 //       standard input), one a line.
+//   kx-tool bits encode --max N BITS
+//       the stored form of a bitmap of bits 0..N holding BITS ("5,900",
+//       "0-9,20", "" for none): its encoding, total length, encoding data
+//       and the record as the words table holds it, in hexadecimal.
+//   kx-tool bits decode --max N HEX
+//       the reverse: the count and the bits of such a record.
 //
-// Exit status 0, or 2 for bad arguments (with a message on standard error).
+// Exit status 0, 1 for a damaged record, or 2 for bad arguments (with a message on standard error).
 
 #include <iosfwd>
 #include <string>

@@ -84,3 +84,36 @@ TEST(KxToolLike, SoundAlikeKeys) {
 
 }  // namespace
 }  // namespace lumora::tools
+
+namespace lumora::tools {
+namespace {
+
+TEST(KxToolBits, EncodesAndDecodes) {
+  struct Case {
+    std::string max, bits, out;
+  };
+  const Case cases[] = {
+      {"99", "", "encoding 1\nlength 24\ndata\nrecord 0000000018000000000000000000000001000000\n"},
+      {"999", "1-3", "encoding 4\nlength 25\ndata 0e\nrecord fdffffff19000000010000000300000004000000" "0e\n"},
+      {"300", "0,100,200,300",
+       "encoding 3\nlength 30\ndata 640064006400\nrecord fcffffff1e000000000000002c01000003000000640064006400\n"},
+  };
+  for (const Case& c : cases) {
+    const ToolRun r = Tool({"bits", "encode", "--max", c.max, c.bits});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, c.out) << c.bits;
+  }
+  const ToolRun back =
+      Tool({"bits", "decode", "--max", "300", "fcffffff1e000000000000002c01000003000000640064006400"});
+  EXPECT_EQ(back.out, "count 4\nbits 0,100,200,300\n");
+  const ToolRun tooSmall =
+      Tool({"bits", "decode", "--max", "299", "fcffffff1e000000000000002c01000003000000640064006400"});
+  EXPECT_EQ(tooSmall.status, 1);
+  EXPECT_EQ(tooSmall.err, "kx-tool: Decompress buffer too small\n");
+  EXPECT_EQ(Tool({"bits", "encode", "--max", "10", "11"}).status, 2);
+  EXPECT_EQ(Tool({"bits", "decode", "--max", "10", "zz"}).status, 2);
+  EXPECT_EQ(Tool({"bits", "encode", "10", "1"}).status, 2);
+}
+
+}  // namespace
+}  // namespace lumora::tools

@@ -1,0 +1,95 @@
+#include "fulltext/bitmaps/bit_set.h"
+
+#include <bit>
+#include <cstring>
+#include <string>
+
+#include "engine/support/little_endian.h"
+#include "fulltext/container_error.h"
+
+namespace lumora::fulltext {
+
+TgnBits::TgnBits(std::int32_t max) { SetMax(max); }
+
+void TgnBits::SetMax(std::int32_t max) {
+  if (max < -1) throw EContainerError(ceBadSize, "Invalid bit set size " + std::to_string(max));
+  Detach();
+  const std::int32_t oldBytes = ByteCount();
+  own_.resize(static_cast<std::size_t>(ByteCountFor(max)), 0);
+  data_ = own_.data();
+  max_ = max;
+  // Bits past the new Max in the last byte, and bits that fell off, go.
+  if (ByteCount() > 0 && (max_ + 1) % 8 != 0) own_.back() &= static_cast<std::uint8_t>((1u << ((max_ + 1) % 8)) - 1);
+  if (ByteCount() < oldBytes || max_ >= 0) Recount();
+  if (max_ < 0) count_ = 0;
+}
+
+void TgnBits::SetCountValue(std::int32_t count) {
+  count_ = count;
+  StoreCount();
+}
+
+void TgnBits::Recount() {
+  std::int32_t n = 0;
+  for (std::int32_t i = 0; i < ByteCount(); ++i) n += std::popcount(data_[i]);
+  count_ = n;
+  StoreCount();
+}
+
+bool TgnBits::Bit(std::int32_t n) const {
+  if (n < 0 || n > max_) return false;
+  return (data_[n >> 3] >> (n & 7)) & 1;
+}
+
+void TgnBits::SetBit(std::int32_t n, bool value) {
+  if (n < 0 || n > max_) throw EContainerError(ceBadIndex, "Bit index out of range " + std::to_string(n));
+  std::uint8_t& b = data_[n >> 3];
+  const auto mask = static_cast<std::uint8_t>(1u << (n & 7));
+  if (((b & mask) != 0) == value) return;
+  if (value) {
+    b |= mask;
+    ++count_;
+  } else {
+    b &= static_cast<std::uint8_t>(~mask);
+    --count_;
+  }
+  StoreCount();
+}
+
+void TgnBits::Clear() {
+  if (ByteCount() > 0) std::memset(data_, 0, static_cast<std::size_t>(ByteCount()));
+  count_ = 0;
+  StoreCount();
+}
+
+std::int32_t TgnBits::FirstSet() const {
+  for (std::int32_t i = 0; i < ByteCount(); ++i)
+    if (data_[i]) return i * 8 + std::countr_zero(data_[i]);
+  return -1;
+}
+
+std::int32_t TgnBits::LastSet() const {
+  for (std::int32_t i = ByteCount() - 1; i >= 0; --i)
+    if (data_[i]) return i * 8 + 7 - std::countl_zero(data_[i]);
+  return -1;
+}
+
+void TgnBits::Attach(std::uint8_t* bytes, std::uint8_t* countField) {
+  if (countField_ == nullptr) ownCount_ = count_;
+  data_ = bytes;
+  countField_ = countField;
+  count_ = molvex::GetLEInt32(countField);
+}
+
+void TgnBits::Detach() {
+  if (countField_ == nullptr) return;
+  countField_ = nullptr;
+  data_ = own_.data();
+  count_ = ownCount_;
+}
+
+void TgnBits::StoreCount() {
+  if (countField_) molvex::PutLE32(countField_, static_cast<std::uint32_t>(count_));
+}
+
+}  // namespace lumora::fulltext
