@@ -33,14 +33,21 @@ class TkxTextLink;
 // The version every full-text component reports.
 inline constexpr double kKestrixVersion = 2.11;
 
+// Params switches, with the component that reads them and their default.
+inline constexpr std::string_view kParamCreateDataSet = "CreateDataSet";              // words link, entering make; true
+inline constexpr std::string_view kParamAddWordIndexAtStart = "AddWordIndexAtStart";  // words link, entering make; false
+inline constexpr std::string_view kParamAddWordIndex = "AddWordIndex";                // words link, leaving make; true
+inline constexpr std::string_view kParamAddLikeIndex = "AddLikeIndex";                // words link, leaving make; true
+inline constexpr std::string_view kParamAddReverseIndex = "AddReverseIndex";          // words link, leaving make; true
+inline constexpr std::string_view kParamSaveProperties = "SaveProperties";            // words link; true
+inline constexpr std::string_view kParamCacheRequired = "CacheRequired";              // builder, entering make; true
+
 class TkxBase : public TComponent {
  public:
   explicit TkxBase(TComponent* AOwner = nullptr);
   ~TkxBase() override;
 
-  // Switches, one "name=value" line each (keys: "CreateDataSet",
-  // "AddWordIndexAtStart", "AddWordIndex", "AddLikeIndex",
-  // "AddReverseIndex", "SaveProperties", "CacheRequired").
+  // Switches, one "name=value" line each (the kParam... keys above).
   TStringList& Params() { return params_; }
   const TStringList& Params() const { return params_; }
   // True when the value, upper-cased, is "1", "T" or "TRUE"; an empty or

@@ -192,6 +192,9 @@ TEST(KxBase, ParamsSwitchesVersionAndScratch) {
   EXPECT_FALSE(base.ParamSwitch("E", false));
   EXPECT_FALSE(base.ParamSwitch("F", true));
   EXPECT_TRUE(base.ParamSwitch("Missing", true));
+  base.Params().Add(std::string(kParamSaveProperties) + "=F");
+  EXPECT_FALSE(base.ParamSwitch(kParamSaveProperties, true));
+  EXPECT_TRUE(base.ParamSwitch(kParamCacheRequired, true));
   base.SetVersion(3.5);
   EXPECT_DOUBLE_EQ(base.Version(), 2.11);
   base.SetScratchSize(20);
