@@ -77,9 +77,9 @@ TDataQuery::~TDataQuery() {
   while (!sources_.empty()) sources_.pop_back();
   FreeFunctionTables();
   JoinExpressions.clear();
-  // A live result is the source table's own cursor, already gone with it.
-  if (!LiveResultA && !LiveResultB) delete ResultDataCursor;
-  ResultDataCursor = nullptr;
+  // A live result is the source table's own cursor, already gone with it;
+  // a temporary result table goes with its cursor.
+  CloseResultTable();
   if (ResultDatabase != nullptr) {
     ResultDatabase->Session().CloseDirectory(ResultDatabase, false);
     ResultDatabase = nullptr;
@@ -173,14 +173,6 @@ void TDataQuery::ParseStatement(bool subSelect, int flags, void* reserved) {
 }
 
 int TDataQuery::ResultColumnCount() { return static_cast<int>(ResultFields.size()); }
-
-bool TDataQuery::BindColumn(TExpToken*) { return false; }
-
-void TDataQuery::SetCursorFilter(TExpToken*) {}
-
-// Execution hands out the result cursor's expression services; a query
-// that has not run has none.
-TExpressionCursor* TDataQuery::ResultCursor() { return nullptr; }
 
 std::unique_ptr<molvex::TSourceTable> TDataQuery::NewSourceTable() {
   return std::make_unique<TSourceTable>(this);

@@ -25,6 +25,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -39,6 +40,7 @@ namespace molvex {
 class TDataCursor;
 class TDataDirectory;
 class TExpToken;
+class TFilter;
 
 namespace sql {
 
@@ -64,6 +66,12 @@ enum : std::uint8_t {
 // The flags argument of ParseStatement: the query follows a UNION keyword.
 // Its reserved argument is then the query before the UNION.
 inline constexpr int kParseUnionMember = 1;
+
+// Most columns a result, an ORDER BY list or a DISTINCT key may hold.
+inline constexpr std::size_t kMaxResultColumns = 1024;
+// The hidden count column of an AVG result column is named this, followed
+// by its field number.
+inline constexpr std::string_view kAvgCountPrefix = "Sys__Avg__Count";
 
 // Which of the eight table options were written.
 enum TOptionGiven : int {
@@ -109,12 +117,18 @@ class TDataQuery final : public molvex::TDataQuery {
   // before it (a molvex::sql::TDataQuery*). Nothing happens once the query
   // has been executed. Syntax errors raise 11949.
   void ParseStatement(bool subSelect, int flags, void* reserved) override;
-  // The select columns as written (execution expands "*").
+  // The select columns as written, after Prepare as bound ("*" expanded).
   int ResultColumnCount() override;
-  // Bound by execution; false until then.
+  // Gives a sub-select node the type of this query's single result
+  // column: a live result binds the source table's field, a canned one the
+  // first result column. False before Prepare or without a column.
   bool BindColumn(TExpToken* node) override;
-  // Installed by execution; nothing until then.
+  // Filters the result cursor by comparison, a "value = column" node whose
+  // column is this query's result column: the column is turned to the
+  // left and the other operand evaluated once into a constant of the
+  // column's type; the filter installed before is replaced.
   void SetCursorFilter(TExpToken* comparison) override;
+  // The result cursor's expression services; nil before Prepare.
   TExpressionCursor* ResultCursor() override;
   std::unique_ptr<molvex::TSourceTable> NewSourceTable() override;
 
@@ -131,6 +145,55 @@ class TDataQuery final : public molvex::TDataQuery {
   // tables" when another source table than table has that correlation name
   // (case ignored).
   void CheckCorrelationName(std::string_view name, const TSourceTable* table) const;
+
+  // ---- execution (query_prepare.cpp, query_execute.cpp) ----
+  // Binds, plans and builds the result of the parsed query; 11949 for a
+  // semantic error.
+  void Prepare();
+  // Runs the prepared query: the result cursor for a SELECT, else nil.
+  // Sets AffectedRows (a SELECT's visible result rows), Executed and
+  // Elapsed.
+  TDataCursor* Execute();
+  bool CanBeLive() const;
+  void FindOrderByIndex();
+  // ORDER BY items resolved to result column numbers (1,024 at most, BLOB
+  // columns refused).
+  void CheckOrderBy();
+  // Sorts the result table by the ORDER BY items, cut to TOP rows.
+  void SortOrderBy();
+
+  // ---- result columns (result_columns.cpp, result_table.cpp) ----
+  void BindResultColumns();
+  // Inserts a column per visible field of table at position; how many.
+  std::size_t ExpandAllColumns(TSourceTable* table, std::size_t position);
+  // The unique result name of column (compared without case with every
+  // other named column), at most 30 bytes.
+  std::string MakeColumnName(std::uint8_t kind, std::string_view columnName, std::string_view alias,
+                             const TResultField* column) const;
+  // The source table that holds the column (its field number in
+  // fieldNumber, 0 for "*" or an empty name); nil when none.
+  TSourceTable* FindSourceTable(std::string_view correlationName, std::string_view columnName,
+                                std::uint16_t& fieldNumber) const;
+  // The result column of that name (its 1-based number in number); nil
+  // when none.
+  TResultField* FindResultColumn(bool includeAggregates, std::string_view columnName,
+                                 std::string_view correlationName, std::uint16_t& number) const;
+  // The source binder of the type check: binds a column node to a source
+  // table's field; false when none has it.
+  bool BindSourceColumn(TExpToken* node) const;
+  void OpenTargetTable();
+  void CreateResultTable();
+  void SetLiveFieldView();
+  // One result row from the current row of the source tables.
+  void CopySourceColumns(std::uint8_t* record);
+  void ComputeExpressionColumns(std::uint8_t* record);
+  // The column value callbacks of the evaluator; context is the query.
+  static void SourceColumnValue(void* context, const std::uint8_t* record, TExpToken* node);
+  static void ResultColumnValue(void* context, const std::uint8_t* record, TExpToken* node);
+
+  // The statement's progress hook: percentage done, and a flag the callee
+  // sets to cancel.
+  using TProgressHook = std::function<void(int percent, bool& cancel)>;
 
   // The statement of kinds 5 to 12, from the token after the words that
   // told its kind (after CREATE TABLE, ALTER TABLE, DROP TABLE, DROP INDEX,
@@ -216,8 +279,38 @@ class TDataQuery final : public molvex::TDataQuery {
   TCharSet IncludeChars;
   bool SelectStar = false;
 
+  // ---- execution state ----
+  bool HasBlobColumns = false;
+  bool BlobExpressionColumn = false;  // rules out a live result
+  bool AggregatesOnly = false;
+  bool Grouped = false;
+  bool FastCount = false;
+  bool OrderSortUnnecessary = false;
+  bool Prepared = false;
+  // The result table is temporary (no INTO): deleted with its cursor.
+  bool TemporaryResult = false;
+  // Source records read by the last fill (tests).
+  std::int64_t RowsRead = 0;
+
  private:
+  void PrepareSelect();
+  void ExecuteSelect();
+  void ResetSourceTables();
+  // The WHERE copied with its columns bound for the source table: a cursor
+  // filter or the residual table condition.
+  void DistributeWhere(bool firstPass);
+  void FillResult();
+  void ReportProgress(int percent, bool& cancel);
+  bool ResidualConditionsHold();
+  void CloseResultTable() noexcept;
+  void CheckColumnSize(TResultField& field) const;
+
   std::vector<std::unique_ptr<TSourceTable>> sources_;
+  bool whereChecked_ = false;
+  bool whereOptimizable_ = false;
+  TFilter* resultFilter_ = nullptr;  // SetCursorFilter's filter on the result cursor
+  std::unique_ptr<TExpressionCursor> resultServices_;
+  std::string temporaryPassword_;  // added to the session for ENCRYPTED WITH
 };
 
 }  // namespace sql

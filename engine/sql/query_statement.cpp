@@ -1,17 +1,34 @@
 #include "engine/sql/query_statement.h"
 
 #include "engine/sql/data_query.h"
+#include "engine/storage/data_directory.h"
+#include "engine/storage/data_session.h"
 #include "engine/support/engine_error.h"
 #include "engine/support/expression_parser.h"
 
 namespace molvex::sql {
 
 TQueryStatement::TQueryStatement(TDataDirectory* database)
-    : database_(database), parser_(std::make_unique<TExpressionParser>(this)) {}
+    : database_(database), parser_(std::make_unique<TExpressionParser>(this)) {
+  // The statement holds its database open while it lives.
+  if (database_ != nullptr) {
+    database_->IncRef();
+    database_->AddStatement(this);
+  }
+}
 
-// The queries (kept by the base) go after the parser; their trees hold no
-// reference to it.
-TQueryStatement::~TQueryStatement() = default;
+// The markers and the parser go first (no query tree refers to the
+// parser), then the statement unregisters and lets its database go; the
+// queries, freed with the base, hold databases of their own.
+TQueryStatement::~TQueryStatement() {
+  master_ = nullptr;
+  ClearParameters();
+  parser_.reset();
+  if (database_ != nullptr) {
+    database_->RemoveStatement(this);
+    database_->Session().CloseDirectory(database_, false);
+  }
+}
 
 std::unique_ptr<molvex::TDataQuery> TQueryStatement::NewQuery() {
   auto query = std::make_unique<TDataQuery>(this);
@@ -44,6 +61,37 @@ void TQueryStatement::Parse(std::string_view text) {
     master_->MaximumRows = -1;
   }
   SelectStar = master_->SelectStar;
+}
+
+void TQueryStatement::Prepare(std::string_view text) {
+  Parse(text);
+  // Sub-selects and UNION parts are registered after the query that holds
+  // them, so going backwards prepares each before its user.
+  const auto& queries = Queries();
+  for (auto it = queries.rbegin(); it != queries.rend(); ++it) static_cast<TDataQuery*>(it->get())->Prepare();
+  LiveResultA = master_->LiveResultA;
+  LiveResultB = master_->LiveResultB;
+  SelectStar = master_->SelectStar;
+  if (PreparedHook) PreparedHook(Kind, SelectStar, LiveResultB, LiveResultA);
+}
+
+TDataCursor* TQueryStatement::Execute() {
+  if (master_ == nullptr) {
+    RaiseEngineError(MOLVEX_SQLPARSE, {}, {}, {}, {}, {}, {}, "No statement prepared");
+  }
+  Elapsed = 0;
+  AffectedRows = 0;
+  const auto& queries = Queries();
+  for (std::size_t i = queries.size(); i > 1; --i) {
+    auto* query = static_cast<TDataQuery*>(queries[i - 1].get());
+    if (query == master_) continue;
+    query->Execute();
+    Elapsed += query->Elapsed;
+  }
+  TDataCursor* result = master_->Execute();
+  Elapsed += master_->Elapsed;
+  AffectedRows = master_->AffectedRows;
+  return result;
 }
 
 }  // namespace molvex::sql

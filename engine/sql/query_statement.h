@@ -17,8 +17,22 @@
 // The scanner is left on the first token of the next statement of a
 // script (end of text when there is none). A parse error propagates; the
 // queries made so far stay with the statement until it is freed.
+//
+// Prepare parses, then prepares every query from the last registered to
+// the first (sub-selects and UNION parts before the queries that use
+// them), copies the live flags and select star from the master and calls
+// the prepared hook. Execute runs every query but the master from the last
+// registered to the second, then the master; the elapsed times add up and
+// the affected rows are the master's.
+//
+// Life: the statement registers with its database (and holds it open) when
+// made. When freed, the markers and the parser go, the statement
+// unregisters and lets its database go, and then every query is freed
+// (each closing its result table and source cursors, which hold their
+// databases themselves).
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string_view>
 
@@ -27,6 +41,7 @@
 
 namespace molvex {
 
+class TDataCursor;
 class TDataDirectory;
 class TExpressionParser;
 
@@ -57,6 +72,11 @@ class TQueryStatement final : public molvex::TQueryStatement {
 
   // Parses the first statement of text into a new master query.
   void Parse(std::string_view text);
+  // Parse, then every query prepared (see above).
+  void Prepare(std::string_view text);
+  // Runs the prepared statement: the result cursor of a SELECT (owned by
+  // the statement's queries), else nil.
+  TDataCursor* Execute();
 
   TDataDirectory* Database() const { return database_; }
   TExpressionParser& Parser() { return *parser_; }
@@ -70,6 +90,14 @@ class TQueryStatement final : public molvex::TQueryStatement {
   TPasswordCallback PasswordHook;
   // Queries being parsed inside each other right now (the parser's count).
   int ParseDepth = 0;
+  // Receives the percentage done and a cancel flag while a result fills.
+  std::function<void(int percent, bool& cancel)> ProgressHook;
+  // Receives kind, select star, live flag B and live flag A after Prepare.
+  std::function<void(std::uint8_t kind, bool selectStar, bool liveB, bool liveA)> PreparedHook;
+  bool LiveResultA = false;
+  bool LiveResultB = false;
+  std::int32_t AffectedRows = 0;
+  double Elapsed = 0;  // seconds
 
  private:
   TDataDirectory* database_;

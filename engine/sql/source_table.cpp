@@ -1,5 +1,7 @@
 #include "engine/sql/source_table.h"
 
+#include <algorithm>
+
 #include "engine/sql/data_query.h"
 #include "engine/sql/query_statement.h"
 #include "engine/storage/data_cursor.h"
@@ -169,7 +171,9 @@ void TSourceTable::Open(bool openForUpdate) {
 }
 
 void TSourceTable::AllocateRecordBuffer() {
-  recordBuffer_.assign(cursor_ ? cursor_->GetRecordSize() : 0, 0);
+  // A field view (a live result) may place computed fields after the
+  // table's record: the buffer takes the larger size.
+  recordBuffer_.assign(cursor_ ? std::max<std::size_t>(cursor_->GetRecordSize(), cursor_->RecordSize) : 0, 0);
 }
 
 void TSourceTable::FreeRecordBuffer() {
@@ -178,24 +182,27 @@ void TSourceTable::FreeRecordBuffer() {
 }
 
 std::uint16_t TSourceTable::FieldNumber(std::string_view name) const {
+  // The stored fields: a live result's field view does not rename them.
   if (!IsOpen()) return 0;
-  const std::uint16_t count = cursor_->GetFieldCount();
-  TFieldDesc desc;
-  for (std::uint16_t number = 1; number <= count; ++number) {
-    cursor_->GetFieldDescriptor(number, desc);
-    if (SameNameText(desc.FieldName(), name)) return number;
-  }
-  return 0;
+  return cursor_->PhysicalFieldNumber(name);
 }
 
 std::uint16_t TSourceTable::FirstFieldNumber() const {
-  return IsOpen() && cursor_->GetFieldCount() > 0 ? 1 : 0;
+  if (!IsOpen()) return 0;
+  TFieldDesc desc;
+  desc.SetFieldNumber(0);
+  try {
+    cursor_->GetPhysicalFieldDescriptor(1, desc);
+  } catch (const EMolvexEngineError&) {
+    return 0;
+  }
+  return 1;
 }
 
 std::string TSourceTable::FirstFieldName() const {
   if (FirstFieldNumber() == 0) return {};
   TFieldDesc desc;
-  cursor_->GetFieldDescriptor(1, desc);
+  cursor_->GetPhysicalFieldDescriptor(1, desc);
   return std::string(desc.FieldName());
 }
 

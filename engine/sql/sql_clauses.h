@@ -62,6 +62,7 @@ class TResultField {
   std::uint8_t SourceType = 0;          // bound by execution
   std::uint8_t SourceSubType = 0;
   std::uint8_t SourceSize = 0;
+  std::uint8_t SourceScale = 0;
   std::string ResultName;               // the AS name, else the column name
   bool GeneratedName = true;            // until an AS or bare name is read
   std::uint16_t ResultFieldNumber = 0;  // result layout (execution)

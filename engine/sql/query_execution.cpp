@@ -1,0 +1,533 @@
+// Prepare and Execute of one query: SELECT with a live or canned result
+// over one source table (the WHERE handed to its cursor as filters or kept
+// as the residual table condition), the fill loop with its limits,
+// progress and cancel, the ORDER BY checks and sort, and the services a
+// sub-select gives the evaluator (IN (SELECT ...)).
+//
+// The fill loop, in order, for each record of the driving cursor:
+//   1. a cancel set by the progress hook ends the loop;
+//   2. progress: when the record number changed, pct = i / total x 100
+//      rounded; reported when it grew by the session's interval;
+//   3. a row that fails the residual table condition is skipped;
+//   4. the row is built (defaults, copied columns, expression columns) and
+//      appended;
+//   5. the loop ends when the row count reached MaximumRows (>= 0), or TOP
+//      when no ORDER BY, grouping or DISTINCT sorts afterwards. Checking
+//      after the append reads no record beyond the limit.
+// Then the ORDER BY sort, and 100 % when it was not reported yet.
+
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/sql/data_query.h"
+#include "engine/sql/query_statement.h"
+#include "engine/sql/source_table.h"
+#include "engine/storage/data_cursor.h"
+#include "engine/storage/data_directory.h"
+#include "engine/storage/filter.h"
+#include "engine/storage/index_header.h"
+#include "engine/storage/record_sort.h"
+#include "engine/support/data_types.h"
+#include "engine/support/engine_error.h"
+#include "engine/support/expression_checker.h"
+#include "engine/support/expression_clone.h"
+#include "engine/support/expression_codes.h"
+#include "engine/support/expression_evaluator.h"
+#include "engine/support/expression_pool.h"
+#include "engine/support/expression_tree.h"
+#include "engine/support/expression_values.h"
+#include "engine/support/field_desc.h"
+#include "engine/support/utf8_text.h"
+
+namespace molvex::sql {
+
+namespace {
+
+struct TNodeRelease {
+  void operator()(TExpToken* node) const { ReleaseExpressionNode(node); }
+};
+using TPooledNode = std::unique_ptr<TExpToken, TNodeRelease>;
+
+[[noreturn]] void RaiseSql(const TDataQuery& query, std::string_view message) {
+  const TDataDirectory* database = query.OwnerStatement()->Database();
+  RaiseEngineError(MOLVEX_SQLPARSE, {}, {}, database != nullptr ? database->GetDatabaseName() : std::string_view{},
+                   {}, {}, {}, message);
+}
+
+std::int64_t MonotonicMilliseconds() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// Copies of conditions for SQL compare what is written: a trailing "*" is
+// no wildcard.
+TCloneOptions SqlCloneOptions() {
+  TCloneOptions options;
+  options.NoPartialCompare = true;
+  return options;
+}
+
+// The read locks of WITH LOCKS, given back also on failure.
+class TReadLocks {
+ public:
+  ~TReadLocks() {
+    for (auto it = cursors_.rbegin(); it != cursors_.rend(); ++it) {
+      try {
+        (*it)->EndRead();
+      } catch (...) {
+        // The lock goes with the table's files at the latest.
+      }
+    }
+  }
+  void Take(TDataCursor* cursor) {
+    cursor->BeginRead();
+    cursors_.push_back(cursor);
+  }
+
+ private:
+  std::vector<TDataCursor*> cursors_;
+};
+
+// The result cursor as the expressions' cursor of a sub-select.
+class TResultServices final : public TExpressionCursor {
+ public:
+  explicit TResultServices(TDataCursor& cursor) : cursor_(cursor) {}
+  bool TextSearch(std::uint16_t fieldNumber, std::string_view searchText, std::string_view fieldText) override {
+    return cursor_.TextSearch(fieldNumber, searchText, fieldText);
+  }
+  std::int32_t TextOccurs(std::uint16_t fieldNumber, std::string_view searchText,
+                          std::string_view fieldText) override {
+    return cursor_.TextOccurs(fieldNumber, searchText, fieldText);
+  }
+  std::int32_t GetRecordCount() override { return cursor_.GetRecordCount(); }
+  std::int32_t GetLastAutoIncValue() override { return cursor_.GetLastAutoIncValue(); }
+
+ private:
+  TDataCursor& cursor_;
+};
+
+}  // namespace
+
+// ---- Prepare ----
+
+void TDataQuery::Prepare() {
+  if (Prepared) return;
+  switch (Kind) {
+    case skSelect:
+      PrepareSelect();
+      break;
+    default:
+      break;
+  }
+  Prepared = true;
+}
+
+void TDataQuery::PrepareSelect() {
+  // 1. Groups are distinct already.
+  if (HasGroupBy) Distinct = false;
+  // INTO writes a table of its own: never a live result.
+  if (!TargetName.empty() || MemoryTarget) OpenForUpdate = false;
+  // 2. Sources numbered and opened.
+  std::uint16_t number = 0;
+  for (auto& source : sources_) {
+    ++number;
+    source->Number = number;
+    source->Position = number;
+    source->Open(OpenForUpdate);
+  }
+  if (TSourceTable* first = FirstSourceTable(); first != nullptr) {
+    if (!OptionGiven[ogLanguage] && !OptionGiven[ogSort]) {
+      LanguageId = first->DataCursor()->GetLanguageId();
+      SortId = first->DataCursor()->GetSortId();
+    }
+  }
+  // 3. The select list, then the tables of LASTAUTOINC() and
+  // IDENT_CURRENT() its type check added.
+  BindResultColumns();
+  for (const auto& table : FunctionTables()) {
+    auto* function = static_cast<TSourceTable*>(table.get());
+    if (!function->IsOpen()) function->Open(OpenForUpdate);
+  }
+  // 4. Aggregates without GROUP BY: one group.
+  if (!HasGroupBy && HasHaving) RaiseSql(*this, "A GROUP BY clause must exist in order to use the HAVING clause");
+  bool anyAggregate = false;
+  bool onlyConstants = true;
+  for (const auto& field : ResultFields) {
+    if (field->Aggregate != agNone) {
+      anyAggregate = true;
+    } else if (!field->IsExpression || ReferencesColumn(field->Expression)) {
+      onlyConstants = false;
+    }
+  }
+  AggregatesOnly = !HasGroupBy && anyAggregate && onlyConstants;
+  Grouped = HasGroupBy || AggregatesOnly;
+  FastCount = sources_.size() == 1 && ResultFields.size() == 1 && ResultFields.front()->CountAll;
+  // 5. and 6.
+  if (OpenForUpdate) FindOrderByIndex();
+  if (CanBeLive()) {
+    LiveResultA = true;
+    LiveResultB = true;
+    TSourceTable& first = *FirstSourceTable();
+    TDataCursor& cursor = *first.DataCursor();
+    if (!SubSelect && !UnionMember) cursor.SetQueryResult(true);
+    ResultDataCursor = &cursor;
+    SetLiveFieldView();
+    cursor.SetIndexNumber(OrderByIndex != kNoIndex ? OrderByIndex : kNoIndex);
+    first.AllocateRecordBuffer();
+  } else {
+    for (auto& source : sources_) source->AllocateRecordBuffer();
+    if (sources_.size() > 1 || !JoinExpressions.empty()) {
+      RaiseSql(*this, "Queries over more than one table are not supported yet");
+    }
+    if (HasOrderBy) CheckOrderBy();
+    OpenTargetTable();
+    CreateResultTable();
+  }
+}
+
+bool TDataQuery::CanBeLive() const {
+  if (!OpenForUpdate) return false;
+  if (!TargetName.empty() || MemoryTarget || Distinct || sources_.size() != 1 || !JoinExpressions.empty() ||
+      HasGroupBy || AggregatesOnly || HasHaving) {
+    return false;
+  }
+  if (HasOrderBy && OrderByIndex == kNoIndex) return false;
+  if (BlobExpressionColumn || Top >= 0) return false;
+  const bool onlyQuery = OwnerStatement()->Queries().size() == 1;
+  if (IsMaster() ? !onlyQuery : HasUnion) return false;
+  if (SubSelect && ExpressionColumns) return false;
+  return true;
+}
+
+void TDataQuery::FindOrderByIndex() {
+  OrderByIndex = kNoIndex;
+  if (!HasOrderBy || OrderByList.empty()) return;
+  // Resolving the items checks them whether or not an index serves them.
+  std::vector<std::uint16_t> fields;
+  std::vector<bool> descending;
+  bool expressionItem = false;
+  for (const auto& item : OrderByList) {
+    std::uint16_t number = 0;
+    const TResultField* column = nullptr;
+    if (item->ColumnNumber != 0) {
+      if (item->ColumnNumber < 1 || item->ColumnNumber > static_cast<std::int32_t>(ResultFields.size())) {
+        RaiseSql(*this, "Invalid column number '" + std::to_string(item->ColumnNumber) +
+                            "' specified in ORDER BY clause");
+      }
+      column = ResultFields[static_cast<std::size_t>(item->ColumnNumber - 1)].get();
+    } else {
+      column = FindResultColumn(false, item->ColumnName, item->TableQualifier, number);
+      if (column == nullptr) {
+        RaiseSql(*this, "Invalid column name '" + item->ColumnName + "' or table correlation name '" +
+                            item->TableQualifier + "' specified in ORDER BY clause");
+      }
+    }
+    if (column->IsExpression || column->Aggregate != agNone || column->CountAll) {
+      expressionItem = true;
+      break;
+    }
+    fields.push_back(column->SourceFieldNumber);
+    descending.push_back(item->Descending);
+  }
+  if (expressionItem || Distinct || sources_.size() != 1 || !JoinExpressions.empty() || HasGroupBy || HasHaving ||
+      !TargetName.empty() || MemoryTarget || fields.size() > kMaxKeyFields) {
+    return;
+  }
+  bool allDescending = true;
+  for (bool d : descending) allDescending = allDescending && d;
+  TDataCursor& cursor = *FirstSourceTable()->DataCursor();
+  const std::uint8_t secondaries = cursor.GetIndexCount();
+  for (std::uint8_t n = 0; n <= secondaries; ++n) {
+    TIndexDesc index;
+    cursor.GetIndexDescriptor(n, index);
+    if (index.FieldCount() != fields.size() || index.Descending() != allDescending) continue;
+    bool same = true;
+    for (std::size_t i = 0; i < fields.size() && same; ++i) {
+      same = index.FieldNumber(static_cast<int>(i)) == fields[i] &&
+             index.FieldDescending(static_cast<int>(i)) == descending[i];
+      if (same) {
+        TFieldDesc field;
+        cursor.GetFieldDescriptor(fields[i], field);
+        if (field.DataType() == dtString) same = index.CaseInsensitive() == OrderByNoCase;
+      }
+    }
+    if (same) {
+      OrderByIndex = n;
+      return;
+    }
+  }
+}
+
+void TDataQuery::CheckOrderBy() {
+  if (OrderByList.size() > kMaxResultColumns) RaiseSql(*this, "Maximum number of columns (1024) in ORDER BY clause exceeded");
+  for (const auto& item : OrderByList) {
+    if (item->ColumnNumber != 0) {
+      const std::int32_t n = item->ColumnNumber;
+      if (n < 1 || n > static_cast<std::int32_t>(ResultFields.size()) ||
+          ResultFields[static_cast<std::size_t>(n - 1)]->ResultType == dtBlob) {
+        RaiseSql(*this, "Invalid column number '" + std::to_string(n) + "' specified in ORDER BY clause");
+      }
+      continue;
+    }
+    std::uint16_t number = 0;
+    if (FindResultColumn(false, item->ColumnName, item->TableQualifier, number) == nullptr) {
+      RaiseSql(*this, "Invalid column name '" + item->ColumnName + "' or table correlation name '" +
+                          item->TableQualifier + "' specified in ORDER BY clause");
+    }
+    item->ColumnNumber = number;
+  }
+}
+
+// ---- Execute ----
+
+TDataCursor* TDataQuery::Execute() {
+  const std::int64_t start = MonotonicMilliseconds();
+  TDataCursor* result = nullptr;
+  switch (Kind) {
+    case skSelect:
+      ExecuteSelect();
+      result = ResultDataCursor;
+      break;
+    default:
+      RaiseSql(*this, std::string(StatementName(Kind)) + " statements are not supported yet");
+  }
+  const std::int64_t end = MonotonicMilliseconds();
+  Elapsed = end > start ? static_cast<double>(end - start) / 1000.0 : 0;
+  return result;
+}
+
+void TDataQuery::ResetSourceTables() {
+  for (auto& source : sources_) {
+    for (auto& join : source->Joins()) join->Filter = nullptr;
+    if (source->IsOpen()) source->DataCursor()->DropFilter(nullptr);
+    source->NullRow = false;
+  }
+  FreeExpressionTree(ResidualTableTree);
+}
+
+void TDataQuery::ExecuteSelect() {
+  if (!Prepared) Prepare();
+  // 1. Reset, the WHERE checked as a condition (once), refreshed cursors.
+  ResetSourceTables();
+  if (WhereTree != nullptr && !whereChecked_) {
+    const TDataDirectory* database = OwnerStatement()->Database();
+    const TSourceTable* first = FirstSourceTable();
+    CheckExpressionTypes(MOLVEX_SQLPARSE, database != nullptr ? database->GetDatabaseName() : std::string_view{},
+                         first != nullptr ? std::string_view(first->TableName) : std::string_view{}, "WHERE clause",
+                         WhereTree, nullptr, this, [this](TExpToken* node) { return BindSourceColumn(node); }, true,
+                         false);
+    if (WhereTree->DataType != dtBoolean) RaiseSql(*this, "WHERE or JOIN clause must be a boolean expression");
+    whereChecked_ = true;
+  }
+  for (auto& source : sources_) source->DataCursor()->Refresh();
+  for (const auto& table : FunctionTables()) {
+    auto* function = static_cast<TSourceTable*>(table.get());
+    if (!function->IsOpen()) RaiseSql(*this, "Illegal use of LASTAUTOINC() or IDENT_CURRENT() functions");
+    function->DataCursor()->Refresh();
+  }
+  resultFilter_ = nullptr;
+
+  if (LiveResultA) {
+    // 2. Live: the WHERE becomes filters of the source cursor.
+    DistributeWhere(false);
+    ResultDataCursor->SetToBegin();
+  } else {
+    // 3. Canned.
+    TReadLocks locks;
+    if (WithLocks) {
+      for (auto& source : sources_) locks.Take(source->DataCursor());
+    }
+    ResultDataCursor->DropFilter(nullptr);
+    ResultDataCursor->EmptyTable();
+    DistributeWhere(true);
+    DistributeWhere(false);
+    if (AggregatesOnly || Grouped || Distinct) {
+      RaiseSql(*this, "GROUP BY, DISTINCT and aggregate queries are not supported yet");
+    }
+    FillResult();
+    ResultDataCursor->Refresh();
+    ResultDataCursor->SetToBegin();
+  }
+  // 4.
+  AffectedRows = ResultDataCursor->GetRecordCount();
+  Executed = true;
+}
+
+void TDataQuery::DistributeWhere(bool firstPass) {
+  if (WhereTree == nullptr) return;
+  TSourceTable& table = *FirstSourceTable();
+  TDataCursor& cursor = *table.DataCursor();
+  auto installFilter = [&](TExpToken* copy) {
+    TFilter* filter = cursor.AddFilter(nullptr, std::nullopt, copy, true, false, false, false, false, true);
+    cursor.ActivateFilter(filter);
+  };
+  if (LiveResultA || FastCount) {
+    if (firstPass) return;
+    installFilter(CloneExpression(WhereTree, &cursor, &TDataCursor::FetchColumnValue, SqlCloneOptions(), LanguageId,
+                                  SortId));
+    return;
+  }
+  if (firstPass) {
+    TExpTreeGuard copy(
+        CloneExpression(WhereTree, &cursor, &TDataCursor::FetchColumnValue, SqlCloneOptions(), LanguageId, SortId));
+    whereOptimizable_ = cursor.OptimizeCondition(copy.get(), false, false) != 0;
+    if (whereOptimizable_) installFilter(copy.Release());
+    return;
+  }
+  if (whereOptimizable_) return;
+  // A single table checks what no index serves on each row it reads.
+  ResidualTableTree = CloneExpression(WhereTree, this, &TDataQuery::SourceColumnValue, SqlCloneOptions(), LanguageId,
+                                      SortId);
+}
+
+bool TDataQuery::ResidualConditionsHold() {
+  for (TExpToken* tree : {ResidualJoinTree, ResidualTableTree}) {
+    if (tree == nullptr) continue;
+    TPooledNode value(EvaluateExpression(tree, nullptr, this, &TDataQuery::SourceColumnValue, LanguageId, SortId));
+    if (!value || value->IsNull || value->DataType != dtBoolean || !NodeBoolean(*value)) return false;
+  }
+  return true;
+}
+
+void TDataQuery::ReportProgress(int percent, bool& cancel) {
+  const auto& hook = OwnerStatement()->ProgressHook;
+  if (hook) hook(percent, cancel);
+}
+
+void TDataQuery::FillResult() {
+  TDataCursor& result = *ResultDataCursor;
+  TSourceTable& driving = *FirstSourceTable();
+  TDataCursor& cursor = *driving.DataCursor();
+  std::vector<std::uint8_t> row(result.GetRecordSize(), 0);
+  const std::int32_t total = cursor.GetRecordCount();
+  const int interval = cursor.GetProgressInterval();
+  std::int32_t i = 1;
+  int lastReported = 0;
+  std::int32_t rows = 0;
+  std::int32_t lastRecord = -1;
+  bool cancel = false;
+  RowsRead = 0;
+  const bool topCuts = Top >= 0 && !HasOrderBy && !Grouped && !Distinct;
+  auto limitReached = [&] { return (MaximumRows >= 0 && rows >= MaximumRows) || (topCuts && rows >= Top); };
+
+  cursor.SetToBegin();
+  driving.NullRow = false;
+  while (!limitReached()) {
+    if (cancel) break;
+    if (cursor.GetNextRecord(driving.RecordBuffer()) != 0) break;
+    ++RowsRead;
+    const std::int32_t current = cursor.GetCurrentRecordNumber();
+    if (current != lastRecord) {
+      lastRecord = current;
+      const int pct = total > 0 ? static_cast<int>(std::lround(static_cast<double>(i) * 100.0 / total)) : 100;
+      if (pct >= lastReported + interval) {
+        ReportProgress(pct, cancel);
+        lastReported = pct;
+      }
+      ++i;
+    }
+    if (!ResidualConditionsHold()) continue;
+    result.InitRecord(row.data());
+    CopySourceColumns(row.data());
+    ComputeExpressionColumns(row.data());
+    result.AppendRecord(row.data(), false);
+    ++rows;
+  }
+  driving.NullRow = true;
+  if (!HasUnion && !UnionMember) SortOrderBy();
+  if (lastReported != 100) ReportProgress(100, cancel);
+}
+
+void TDataQuery::SortOrderBy() {
+  if (!HasOrderBy || OrderSortUnnecessary || OrderByList.empty() || ResultDataCursor == nullptr) return;
+  TSortParams params;
+  for (const auto& item : OrderByList) {
+    if (item->ColumnNumber < 1 || item->ColumnNumber > static_cast<std::int32_t>(ResultFields.size())) continue;
+    TFieldDesc key = ResultDataCursor->FieldDesc(static_cast<std::uint16_t>(item->ColumnNumber));
+    key.SetDescending(item->Descending);
+    params.KeyFields.push_back(key);
+  }
+  params.CaseInsensitive = OrderByNoCase;
+  params.Limit = Top >= 0 ? Top : -1;
+  ResultDataCursor->SortRecords(params);
+}
+
+// ---- sub-select services ----
+
+TExpressionCursor* TDataQuery::ResultCursor() {
+  if (ResultDataCursor == nullptr) return nullptr;
+  if (!resultServices_) resultServices_ = std::make_unique<TResultServices>(*ResultDataCursor);
+  return resultServices_.get();
+}
+
+bool TDataQuery::BindColumn(TExpToken* node) {
+  if (ResultFields.empty() || ResultDataCursor == nullptr) return false;
+  const TResultField& column = *ResultFields.front();
+  if (LiveResultA) {
+    if (column.SourceTable == nullptr || column.IsExpression) return false;
+    TFieldDesc field;
+    column.SourceTable->DataCursor()->GetPhysicalFieldDescriptor(column.SourceFieldNumber, field);
+    node->FieldNumber = column.SourceFieldNumber;
+    node->TableName = column.SourceTable->CorrelationName;
+    node->DataType = field.DataType();
+    node->SubType = field.SubType();
+    node->SetValueSize(field.PhysicalSize());
+    node->Decimals = field.PhysicalDecimals();
+  } else {
+    const TFieldDesc& field = ResultDataCursor->FieldDesc(1);
+    node->FieldNumber = 1;
+    node->TableName = ResultDataCursor->TableName;
+    node->DataType = field.DataType();
+    node->SubType = field.SubType();
+    node->SetValueSize(field.PhysicalSize());
+    node->Decimals = field.PhysicalDecimals();
+  }
+  node->ColumnName = column.ResultName;
+  return true;
+}
+
+void TDataQuery::SetCursorFilter(TExpToken* comparison) {
+  if (comparison == nullptr || ResultDataCursor == nullptr) return;
+  TDataCursor& cursor = *ResultDataCursor;
+  TExpTreeGuard copy(NewExpressionNode());
+  TExpToken* node = copy.get();
+  node->Assign(*comparison);
+  node->Left = nullptr;
+  node->Right = nullptr;
+  node->Arguments.clear();
+  node->Parent = nullptr;
+  const TExpToken* column = comparison->Right;
+  const TExpToken* other = comparison->Left;
+  bool turned = true;
+  if (comparison->Left != nullptr && comparison->Left->Kind == nkColumn && comparison->Left->Query == this) {
+    column = comparison->Left;
+    other = comparison->Right;
+    turned = false;
+  }
+  if (column == nullptr || other == nullptr) return;
+  TExpToken* left = NewExpressionNode();
+  left->Assign(*column);
+  left->Left = left->Right = nullptr;
+  left->Arguments.clear();
+  left->Kind = nkColumn;
+  left->Query = nullptr;
+  left->Cursor = nullptr;
+  left->Parent = node;
+  node->Left = left;
+  TExpToken* right =
+      BindExpressionValue(left, other, this, &TDataQuery::SourceColumnValue, LanguageId, SortId);
+  right->Parent = node;
+  node->Right = right;
+  if (turned) ReverseComparison(node);
+  if (resultFilter_ != nullptr) {
+    cursor.SetFilterExpression(copy.Release(), resultFilter_);
+  } else {
+    resultFilter_ = cursor.AddFilter(nullptr, std::nullopt, copy.Release(), true, true, false, false, false, true);
+    cursor.ActivateFilter(resultFilter_);
+  }
+}
+
+}  // namespace molvex::sql

@@ -1,0 +1,226 @@
+#include "tools/molvex-sql/molvex_sql.h"
+
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "engine/sql/data_query.h"
+#include "engine/sql/query_statement.h"
+#include "engine/storage/data_cursor.h"
+#include "engine/storage/data_directory.h"
+#include "engine/storage/data_session.h"
+#include "engine/support/data_types.h"
+#include "engine/support/engine_error.h"
+#include "engine/support/field_desc.h"
+#include "engine/support/value_conversion.h"
+
+namespace molvex::tools {
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: molvex-sql (--db DIR | --memory) [--live] [--max-rows N] [--verbose] -e TEXT [-e TEXT ...]\n";
+
+struct TOptions {
+  std::string Directory;
+  bool Memory = false;
+  bool Live = false;
+  bool Verbose = false;
+  std::int32_t MaxRows = -1;
+  std::vector<std::string> Texts;
+};
+
+bool ParseArguments(const std::vector<std::string>& args, TOptions& options, std::string& problem) {
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    auto value = [&](std::string& out) {
+      if (i + 1 >= args.size()) {
+        problem = arg + " needs a value";
+        return false;
+      }
+      out = args[++i];
+      return true;
+    };
+    std::string text;
+    if (arg == "--db") {
+      if (!value(options.Directory)) return false;
+    } else if (arg == "--memory") {
+      options.Memory = true;
+    } else if (arg == "--live") {
+      options.Live = true;
+    } else if (arg == "--verbose") {
+      options.Verbose = true;
+    } else if (arg == "--max-rows") {
+      if (!value(text)) return false;
+      try {
+        std::size_t used = 0;
+        const long long n = std::stoll(text, &used);
+        if (used != text.size() || n < -1 || n > INT32_MAX) throw std::out_of_range(text);
+        options.MaxRows = static_cast<std::int32_t>(n);
+      } catch (const std::exception&) {
+        problem = "--max-rows takes a whole number from -1 up";
+        return false;
+      }
+    } else if (arg == "-e") {
+      if (!value(text)) return false;
+      options.Texts.push_back(text);
+    } else {
+      problem = "unknown argument " + arg;
+      return false;
+    }
+  }
+  if (options.Memory == !options.Directory.empty()) {
+    problem = "give either --db DIR or --memory";
+    return false;
+  }
+  if (options.Texts.empty()) {
+    problem = "give at least one -e TEXT";
+    return false;
+  }
+  return true;
+}
+
+// Tab, line feed, carriage return and backslash escaped, so that a row is
+// one line.
+std::string Escaped(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    switch (c) {
+      case '\t':
+        out += "\\t";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}
+
+std::string Hex(const std::uint8_t* bytes, std::size_t size) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(size * 2);
+  for (std::size_t i = 0; i < size; ++i) {
+    out += kDigits[bytes[i] >> 4];
+    out += kDigits[bytes[i] & 15];
+  }
+  return out;
+}
+
+// The value of field n of record as text; false for NULL.
+bool FieldText(TDataCursor& cursor, std::uint16_t n, std::uint8_t* record, std::string& text) {
+  const TFieldDesc& field = cursor.FieldDesc(n);
+  if (field.DataType() == dtBlob) {
+    bool isNull = true;
+    std::uint8_t reference[16] = {};
+    cursor.GetFieldValue(n, record, reference, isNull);
+    if (isNull) return false;
+    std::int32_t size = 0;
+    cursor.CheckBlobResult(cursor.OpenBlob(n, record, TDataCursor::bmRead, false, true, size), field.FieldName());
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+    std::int32_t read = 0;
+    const std::uint16_t code = size > 0 ? cursor.GetBlob(n, record, 0, bytes.data(), size, read, false) : 0;
+    cursor.FreeBlob(n, record, false, true);
+    cursor.CheckBlobResult(code, field.FieldName());
+    const bool textual = field.SubType() == stMemo || field.SubType() == stFormattedMemo;
+    text = textual ? std::string(reinterpret_cast<const char*>(bytes.data()), static_cast<std::size_t>(read))
+                   : Hex(bytes.data(), static_cast<std::size_t>(read));
+    return true;
+  }
+  std::vector<std::uint8_t> value(std::max<std::size_t>(field.PhysicalSize(), kValueBufferSize) + 1, 0);
+  bool isNull = true;
+  cursor.GetFieldValue(n, record, value.data(), isNull);
+  if (isNull) return false;
+  if (field.DataType() == dtBytes || field.DataType() == dtVarBytes) {
+    text = Hex(value.data(), field.PhysicalSize());
+    return true;
+  }
+  if (field.DataType() != dtString) {
+    ConvertFieldValue(field.DataType(), field.PhysicalSize(), field.PhysicalDecimals(), dtString,
+                      static_cast<std::uint8_t>(kValueBufferSize), 0, value.data());
+  }
+  text.assign(reinterpret_cast<const char*>(value.data()), strnlen(reinterpret_cast<const char*>(value.data()), kValueBufferSize));
+  return true;
+}
+
+void PrintResult(TDataCursor& cursor, bool live, bool verbose, std::ostream& out) {
+  std::vector<std::uint16_t> shown;
+  for (std::uint16_t n = 1; n <= cursor.FieldCount; ++n) {
+    if (!cursor.FieldDesc(n).Hidden()) shown.push_back(n);
+  }
+  std::string line;
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    if (i > 0) line += '\t';
+    line += Escaped(cursor.FieldDesc(shown[i]).FieldName());
+  }
+  out << line << '\n';
+  std::vector<std::uint8_t> record(cursor.RecordSize, 0);
+  std::int64_t rows = 0;
+  cursor.SetToBegin();
+  while (cursor.GetNextRecord(record.data()) == 0) {
+    line.clear();
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+      if (i > 0) line += '\t';
+      std::string text;
+      line += FieldText(cursor, shown[i], record.data(), text) ? Escaped(text) : std::string("\\N");
+    }
+    out << line << '\n';
+    ++rows;
+  }
+  out << "rows: " << rows << '\n';
+  if (verbose) out << "live: " << (live ? "yes" : "no") << '\n';
+}
+
+}  // namespace
+
+int RunMolvexSql(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  TOptions options;
+  std::string problem;
+  if (!ParseArguments(args, options, problem)) {
+    err << "molvex-sql: " << problem << '\n' << kUsage;
+    return 2;
+  }
+  try {
+    TDataSession session;
+    TDataDirectory* database = options.Memory
+                                   ? session.OpenDirectory(kMemoryDatabaseName, "", false)
+                                   : session.OpenDirectory(options.Directory, options.Directory, false);
+    for (const std::string& text : options.Texts) {
+      sql::TQueryStatement statement(database);
+      statement.RequestLive = options.Live;
+      statement.MaximumRows = options.MaxRows;
+      statement.Prepare(text);
+      TDataCursor* result = statement.Execute();
+      if (statement.Kind == sql::skSelect && result != nullptr) {
+        PrintResult(*result, statement.LiveResultA, options.Verbose, out);
+      } else {
+        out << "rows affected: " << statement.AffectedRows << '\n';
+      }
+      out.flush();
+    }
+  } catch (const EMolvexEngineError& e) {
+    out.flush();
+    err << e.what() << '\n';
+    return 1;
+  } catch (const std::exception& e) {
+    out.flush();
+    err << "molvex-sql: " << e.what() << '\n';
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace molvex::tools

@@ -1,0 +1,31 @@
+#pragma once
+// molvex-sql: runs SQL statements on a database folder or the in-memory
+// store, one session for the whole run, and prints what they give:
+//
+//   molvex-sql (--db DIR | --memory) [--live] [--max-rows N] [--verbose]
+//              -e TEXT [-e TEXT ...]
+//
+// A SELECT prints a tab-separated header of the result names, one line per
+// row (NULL as \N) and "rows: N" (with --verbose then "live: yes" or
+// "live: no"); any other statement prints "rows affected: N". Tab, line
+// feed, carriage return and backslash inside a name or value print as
+// \t, \n, \r and \\; bytes and binary BLOBs as lower-case hex. The first
+// engine error prints its message on standard error and ends the run with
+// exit code 1; wrong arguments print the usage and give 2.
+//
+// The work is a function so that tests run it without a process.
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace molvex::tools {
+
+int RunMolvexSql(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+// A small demonstration database in directory (made when it has no table
+// "refs" yet): the table refs (ID, Title, Author, Year) with a few rows and
+// an index on Year, written through the engine's cursor API.
+void CreateDemoDatabase(const std::string& directory);
+
+}  // namespace molvex::tools
