@@ -4,7 +4,8 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev
-          libicu-dev zlib1g-dev libsqlite3-dev qt6-base-dev fonts-dejavu-core)
+          libicu-dev zlib1g-dev libsqlite3-dev qt6-base-dev fonts-dejavu-core
+          python3 libxml2-utils)
 
 missing=()
 for p in "${packages[@]}"; do
