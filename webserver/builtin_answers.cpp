@@ -107,7 +107,7 @@ std::string DirectoryListingBody(const std::string& folder, std::string_view url
     const std::string shown = isFolder ? name : molvex::Utf8LowerCase(name);
     body += "<tr><td><a href=\"" + PercentEncodePath(linkBase + name) + "\">" + HtmlEscape(shown) + "</a></td>";
     body += "<td align=right>" + (isFolder ? std::string("<b>- SUB -</b>") : std::to_string(info.st_size)) + "</td>";
-    body += "<td>" + ListingDate(info.st_mtime) + "</td><td>" + ListingTime(info.st_mtime) + "</td></tr>\r\n";
+    body += "<td>" + ListingDate(info.st_mtime, options.formatSettings) + "</td><td>" + ListingTime(info.st_mtime, options.formatSettings) + "</td></tr>\r\n";
     ++rows;
   }
   body += "</Table>";

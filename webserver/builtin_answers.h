@@ -18,6 +18,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/sys/format_settings.h"
+
 namespace lumora::web {
 
 // The status line and the headers common to every built-in answer, without
@@ -42,6 +44,7 @@ struct TListingOptions {
   std::vector<std::string> staticExtensions;  // files listed; folders always
   std::string canonicalRoot;  // entries whose link leads out are left out
   std::string footerAddress;
+  sys::FormatSettings formatSettings;  // the date and time forms of the rows
 };
 
 // The body of the listing of folder for the URL path urlPath.

@@ -1,33 +1,14 @@
 #include "webserver/path_mapping.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
 #include <memory>
 #include <vector>
 
-#include "engine/support/utf8_text.h"
+#include "platform/sys/disk_names.h"
 
 namespace lumora::web {
-
-namespace {
-
-// The entry of folder named name: exact first, else without regard to
-// case. Empty when there is none.
-std::string FindEntry(const std::string& folder, const std::string& name) {
-  struct stat info{};
-  if (::lstat((folder + "/" + name).c_str(), &info) == 0) return name;
-  std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
-  if (!dir) return {};
-  while (const dirent* entry = ::readdir(dir.get())) {
-    const std::string candidate = entry->d_name;
-    if (candidate != "." && candidate != ".." && molvex::SameNameText(candidate, name)) return candidate;
-  }
-  return {};
-}
-
-}  // namespace
 
 std::string CanonicalRoot(std::string_view root) {
   std::string text(root.empty() ? "." : root);
@@ -79,7 +60,7 @@ TPathMapping MapUrlPath(const std::string& canonicalRoot, std::string_view urlPa
 
   std::string current = canonicalRoot;
   for (std::size_t i = 0; i < segments.size(); ++i) {
-    const std::string name = FindEntry(current, segments[i]);
+    const std::string name = sys::FindEntryIgnoringCase(current, segments[i]);
     if (name.empty()) {
       result.status = 404;
       return result;
@@ -111,7 +92,7 @@ TPathMapping MapUrlPath(const std::string& canonicalRoot, std::string_view urlPa
 
   // A folder: its default file when it holds one.
   if (!defaultFile.empty()) {
-    const std::string name = FindEntry(current, std::string(defaultFile));
+    const std::string name = sys::FindEntryIgnoringCase(current, defaultFile);
     struct stat info{};
     if (!name.empty() && name.front() != '.' && ::stat((current + "/" + name).c_str(), &info) == 0 &&
         S_ISREG(info.st_mode)) {

@@ -9,8 +9,9 @@
 //   2. A segment that starts with "." is hidden (403); ".." is one of them,
 //      so no path climbs out.
 //   3. Each segment names an entry of the folder reached so far: the exact
-//      name first, otherwise the first entry equal to it without regard to
-//      case. A missing entry answers 404.
+//      name first, otherwise the entry equal to it without regard to case
+//      (the system store's disk-name look-up, the smallest name in byte
+//      order when several match). A missing entry answers 404.
 //   4. A file ends the walk: it is the target, and the segments after it,
 //      joined with "/" and led by "/", are the extra path
 //      ("/tool.exe/extra/part": target tool.exe, extra path "/extra/part").

@@ -8,7 +8,9 @@
 #include <system_error>
 
 #include "platform/net/listen_socket.h"
+#include "webserver/action_processor.h"
 #include "webserver/builtin_answers.h"
+#include "webserver/tamba_actions.h"
 #include "webserver/tamba_thread.h"
 
 namespace lumora::web {
@@ -39,13 +41,22 @@ std::chrono::milliseconds TTambaSettings::HeaderLimit() const {
   return std::chrono::seconds(headerTimeout > 0 ? headerTimeout : 10);
 }
 
-TTamba::TTamba() : settings_(std::make_shared<TTambaSettings>()), serverName_(LocalHostName()) {
+TTamba::TTamba()
+    : settings_(std::make_shared<TTambaSettings>()),
+      serverName_(LocalHostName()),
+      actions_(std::make_unique<TTambaActionItems>()),
+      actionProcessor_(std::make_unique<TTambaActionProcessor>()),
+      processor_(actionProcessor_.get()) {
   // The web root starts as the process's current folder.
   char cwd[4096] = {};
   if (::getcwd(cwd, sizeof cwd) != nullptr) SetServerRoot(cwd);
 }
 
 TTamba::~TTamba() { Stop(std::chrono::milliseconds(0)); }
+
+bool TTamba::DispatchRequest(TTambaRequest& request, TTambaResponse& response) {
+  return actions_->Dispatch(request, response);
+}
 
 void TTamba::Change(const std::function<void(TTambaSettings&)>& change) {
   auto next = std::make_shared<TTambaSettings>(*settings_);

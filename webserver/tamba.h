@@ -32,6 +32,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "platform/sys/format_settings.h"
 #include "webserver/request_parser.h"
 #include "webserver/web_lock.h"
 
@@ -42,6 +43,9 @@ class TListenSocket;
 namespace lumora::web {
 
 class ITambaProcessor;
+class TTambaActionItems;
+class TTambaRequest;
+class TTambaResponse;
 class TTambaThread;
 
 // Raised by Active, ServerPort and ActivateWithFallback when listening
@@ -69,6 +73,9 @@ struct TTambaSettings {
   int headerTimeoutMs = 0;
   bool legacyErrorStatus = false;  // error pages with "200 OK" as of old
   std::string footerAddress;  // the maker's address in page footers
+  // The date and time forms of the listing and of pages (en_US unless the
+  // program sets the user's).
+  sys::FormatSettings formatSettings;
   std::vector<std::string> staticExtensions = {"htm", "html", "gif", "jpg", "jpeg",
                                                "png", "css",  "js",  "txt", "ico"};
 
@@ -122,9 +129,21 @@ class TTamba {
   // Changes any other setting (bind address, limits, overrides, allow-list).
   void UpdateSettings(const std::function<void(TTambaSettings&)>& change);
 
-  // The action dispatch plugs in here; not owned.
+  // The processor seam: the server's own action dispatch unless another
+  // processor is put in its place (not owned; nullptr: built-in answers
+  // only).
   void SetProcessor(ITambaProcessor* processor) { processor_ = processor; }
   ITambaProcessor* Processor() const { return processor_; }
+
+  // The action items, set up before the server is activated.
+  TTambaActionItems& Actions() { return *actions_; }
+  // Runs the action dispatch; whether an action handled the request.
+  bool DispatchRequest(TTambaRequest& request, TTambaResponse& response);
+
+  // The program's main loop, when it has one: runs a function there and
+  // returns when it has run. TTambaRequest::Synchronize goes through it;
+  // without it, functions run on the connection's thread.
+  std::function<void(const std::function<void()>& fn)> RunOnMainLoop;
 
   // Events. The four progress events get the open-connection count first.
   std::function<void(int open, const std::string& remoteAddress, const std::string& path)> OnRequest;
@@ -165,6 +184,8 @@ class TTamba {
   std::shared_ptr<const TTambaSettings> settings_;  // replaced whole by setters
   mutable TWebLock settingsLock_;  // guards the pointer swap against readers at accept
   std::string serverName_;
+  std::unique_ptr<TTambaActionItems> actions_;
+  std::unique_ptr<ITambaProcessor> actionProcessor_;
   ITambaProcessor* processor_ = nullptr;
 
   // Listening (changed only by the owner's thread; read by the accept thread).

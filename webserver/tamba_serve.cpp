@@ -1,11 +1,25 @@
-// tamba_serve: the HTTP server core on its own, for curl, the fixture
-// scripts and the benchmark. It serves a web root with the built-in answers
-// and answers /echo through the processor seam with the parsed request as
-// text/plain. SIGTERM or SIGINT stops it (open connections get 3 s).
+// tamba_serve: the HTTP server with a set of test actions, for curl, the
+// fixture scripts, the browser tests and the benchmark. It serves a web
+// root with the built-in answers; SIGTERM or SIGINT stops it (open
+// connections get 3 s).
 //
 //   tamba_serve --root DIR [--port N] [--bind ADDR] [--timeout S]
 //               [--max-threads N] [--max-body BYTES] [--head-timeout S]
 //               [--listing] [--legacy-error-status] [--timeout-ms MS]
+//               [--session-idle-seconds N]
+//
+// Actions (text/plain unless said):
+//   /echo               the request line, headers, fields ("name = value")
+//                       and cookies ("cookie name = value")
+//   /echo-file?f=NAME   the bytes of multipart field NAME,
+//                       application/octet-stream (404 when missing)
+//   /set-cookie?v=V     sets the cookie "echo" to V
+//   /set-header?v=V     sets the header "X-Echo" to V
+//   /redirect?to=URI    redirects to URI
+//   /session-new        starts a session (its cookie on the answer)
+//   /session-check      "yes" when the request's cookie names a live
+//                       session, else "no"
+//   /session-logoff     ends the request's session at once
 
 #include <signal.h>
 
@@ -13,36 +27,114 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <set>
 #include <string>
 
+#include "platform/data/stream.h"
+#include "platform/sys/clock.h"
 #include "webserver/tamba.h"
-#include "webserver/tamba_processor.h"
+#include "webserver/tamba_actions.h"
+#include "webserver/tamba_request.h"
+#include "webserver/tamba_response.h"
+#include "webserver/tamba_sessions.h"
 #include "webserver/tamba_thread.h"
 
 namespace {
 
 using lumora::web::TTamba;
-using lumora::web::TTambaThread;
+using lumora::web::TTambaActionItem;
+using lumora::web::TTambaRequest;
+using lumora::web::TTambaResponse;
 
-class TEchoProcessor : public lumora::web::ITambaProcessor {
- public:
-  bool Process(TTamba&, TTambaThread& thread, std::string& answer) override {
-    const auto& request = thread.Request();
-    if (request.Path() != "/echo") return false;
-    std::string text = "method=" + request.Method() + "\npath=" + request.Path() + "\nquery=" + request.Query() +
-                       "\nversion=" + request.Version() + "\n";
-    for (const auto& [name, value] : thread.Headers()) text += "header " + name + "=" + value + "\n";
-    text += "body=" + request.Body() + "\n";
-    answer = "HTTP/1.0 200 OK\r\nConnection: close\r\nContent-type: text/plain\r\nContent-Length: " +
-             std::to_string(text.size()) + "\r\n\r\n" + text;
-    return true;
+void PlainText(TTambaResponse& response, std::string text) {
+  response.SetContentType("text/plain");
+  response.SetContent(std::move(text));
+}
+
+std::string EchoText(TTambaRequest& request) {
+  std::string text = "method=" + request.Method() + "\npath=" + request.PathInfo() + "\nquery=" + request.Query() +
+                     "\nversion=" + request.ProtocolVersion() + "\n";
+  const auto* headers = request.Thread() != nullptr ? &request.Thread()->Headers() : nullptr;
+  if (headers != nullptr) {
+    for (const auto& [name, value] : *headers) text += "header " + name + "=" + value + "\n";
   }
-};
+  // Each field name once, with the value the request gives for it.
+  std::set<std::string> seen;
+  auto fields = [&](const lumora::web::TFieldList& list) {
+    for (const auto& entry : list) {
+      if (seen.insert(entry.first).second) text += entry.first + " = " + request.Field(entry.first) + "\n";
+    }
+  };
+  fields(request.QueryFields());
+  fields(request.ContentFields());
+  for (const auto& [name, value] : request.CookieFields()) text += "cookie " + name + " = " + value + "\n";
+  return text;
+}
+
+void AddAction(TTamba& server, const char* path, lumora::web::TTambaActionEvent handler) {
+  TTambaActionItem& item = server.Actions().Add();
+  item.SetPathInfo(path);
+  item.OnAction = std::move(handler);
+}
+
+void AddTestActions(TTamba& server, lumora::web::TTambaSessions& sessions) {
+  AddAction(server, "/echo-file", [](TTambaActionItem&, TTambaRequest& request, TTambaResponse& response, bool& handled) {
+    handled = true;
+    auto stream = request.GetFieldStream(lumora::web::FindField(request.QueryFields(), "f"));
+    if (!stream) {
+      response.SetStatusCode(404);
+      PlainText(response, "no such field\n");
+      return;
+    }
+    response.SetContentType("application/octet-stream");
+    response.SetContentStream(std::move(stream));
+  });
+  AddAction(server, "/echo", [](TTambaActionItem&, TTambaRequest& request, TTambaResponse& response, bool& handled) {
+    handled = true;
+    PlainText(response, EchoText(request));
+  });
+  AddAction(server, "/set-cookie", [](TTambaActionItem&, TTambaRequest& request, TTambaResponse& response, bool& handled) {
+    handled = true;
+    lumora::web::TCookie cookie;
+    cookie.Name = "echo";
+    cookie.Value = request.Field("v");
+    cookie.Path = "/";
+    response.AddCookie(cookie);
+    PlainText(response, "cookie set\n");
+  });
+  AddAction(server, "/set-header", [](TTambaActionItem&, TTambaRequest& request, TTambaResponse& response, bool& handled) {
+    handled = true;
+    response.SetCustomHeader("X-Echo", request.Field("v"));
+    PlainText(response, "header set\n");
+  });
+  AddAction(server, "/redirect", [](TTambaActionItem&, TTambaRequest& request, TTambaResponse& response, bool& handled) {
+    handled = true;
+    response.SendRedirect(request.Field("to"));
+  });
+  AddAction(server, "/session-new", [&sessions](TTambaActionItem&, TTambaRequest& request, TTambaResponse& response,
+                                                bool& handled) {
+    handled = true;
+    PlainText(response, sessions.NewSession(request, response) ? "new\n" : "failed\n");
+  });
+  AddAction(server, "/session-check", [&sessions](TTambaActionItem&, TTambaRequest& request, TTambaResponse& response,
+                                                  bool& handled) {
+    handled = true;
+    PlainText(response, sessions.GetSession(request, response) ? "yes" : "no");
+  });
+  AddAction(server, "/session-logoff", [&sessions](TTambaActionItem&, TTambaRequest& request, TTambaResponse& response,
+                                                   bool& handled) {
+    handled = true;
+    if (auto session = sessions.GetSession(request, response)) {
+      session->Expire(lumora::sys::DefaultClock().Now() - 1);
+    }
+    PlainText(response, "bye\n");
+  });
+}
 
 int Usage() {
   std::cerr << "usage: tamba_serve --root DIR [--port N] [--bind ADDR] [--timeout S] [--max-threads N]\n"
                "                   [--max-body BYTES] [--head-timeout S] [--listing]\n"
-               "                   [--legacy-error-status] [--timeout-ms MS]\n";
+               "                   [--legacy-error-status] [--timeout-ms MS] [--session-idle-seconds N]\n";
   return 2;
 }
 
@@ -58,7 +150,7 @@ int main(int argc, char** argv) {
   std::string root;
   std::string bind = "127.0.0.1";
   long long port = 8080, timeout = 100, maxThreads = 100, maxBody = lumora::web::kDefaultMaxBodyBytes,
-            headTimeout = 10, timeoutMs = 0;
+            headTimeout = 10, timeoutMs = 0, sessionIdleSeconds = 0;
   bool listing = false, legacy = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -79,7 +171,8 @@ int main(int argc, char** argv) {
       legacy = true;
     } else if (!((arg == "--port" && take(port)) || (arg == "--timeout" && take(timeout)) ||
                  (arg == "--max-threads" && take(maxThreads)) || (arg == "--max-body" && take(maxBody)) ||
-                 (arg == "--head-timeout" && take(headTimeout)) || (arg == "--timeout-ms" && take(timeoutMs)))) {
+                 (arg == "--head-timeout" && take(headTimeout)) || (arg == "--timeout-ms" && take(timeoutMs)) ||
+                 (arg == "--session-idle-seconds" && take(sessionIdleSeconds)))) {
       return Usage();
     }
   }
@@ -94,8 +187,9 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
   TTamba server;
-  TEchoProcessor echo;
-  server.SetProcessor(&echo);
+  lumora::web::TTambaSessions sessions;
+  if (sessionIdleSeconds > 0) sessions.SetIdleTimeOutMilliseconds(sessionIdleSeconds * 1000);
+  AddTestActions(server, sessions);
   server.SetServerRoot(root);
   server.SetTimeout(static_cast<int>(timeout));
   server.SetMaxThread(static_cast<int>(maxThreads));
@@ -107,6 +201,11 @@ int main(int argc, char** argv) {
     s.headerTimeout = static_cast<int>(headTimeout);
     s.timeoutMs = static_cast<int>(timeoutMs);
     s.legacyErrorStatus = legacy;
+    // The listing's dates in the forms of the user's locale.
+    const char* locale = std::getenv("LC_ALL");
+    if (locale == nullptr || *locale == '\0') locale = std::getenv("LC_TIME");
+    if (locale == nullptr || *locale == '\0') locale = std::getenv("LANG");
+    s.formatSettings = lumora::sys::FormatSettings::fromLocale(locale != nullptr ? locale : "");
   });
   try {
     const std::string message = server.ActivateWithFallback();

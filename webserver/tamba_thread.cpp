@@ -177,6 +177,7 @@ void TTambaThread::ServeFolder(bool withBody) {
   options.staticExtensions = settings_->staticExtensions;
   options.canonicalRoot = canonicalRoot_;
   options.footerAddress = settings_->footerAddress;
+  options.formatSettings = settings_->formatSettings;
   status_ = 200;
   std::string page = StatusHead(200, server_.ServerName(), std::time(nullptr)) + "\r\n";
   if (withBody) page += DirectoryListingBody(mapping_.target, parser_.Path(), options);

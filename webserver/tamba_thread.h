@@ -59,6 +59,8 @@ class TTambaThread {
   const THeaderList& Headers() const { return headers_; }
   const std::string& Body() const { return parser_.Body(); }
   const TPathMapping& Mapping() const { return mapping_; }
+  // The canonical path of the web root (empty when it names no folder).
+  const std::string& RootPath() const { return canonicalRoot_; }
   const std::string& TranslatedPath() const { return mapping_.translatedPath; }
   // The status the built-in answer wrote (0: none yet).
   int Status() const { return status_; }

@@ -2,8 +2,9 @@
 # Loads tamba_serve and Debian's nginx on loopback over the same web root,
 # one request per connection on both sides (nginx with keepalive_timeout 0,
 # ours closes after every answer), with wrk -t2 -c64 -d10s --latency on a
-# static file and on our /echo. Writes requests per second, p99 latency and
-# the ratio to nginx to bench/web/RESULTS.md.
+# static file, on our /echo and on our /session-check with a live session
+# cookie. Writes requests per second, p99 latency and the ratio to nginx to
+# bench/web/RESULTS.md.
 #
 #   bash bench/web/http_bench.sh BUILD_DIR [--soak N] [--duration S]
 #
@@ -96,10 +97,11 @@ for _ in $(seq 50); do
   sleep 0.1
 done
 
-# wrk's summary as "requests-per-second p99-in-ms".
+# wrk's summary as "requests-per-second p99-in-ms"; further arguments go
+# to wrk (headers).
 load() {
   local out rps p99
-  out=$(wrk -t2 -c64 -d"${2}s" --latency "$1")
+  out=$(wrk -t2 -c64 -d"${2}s" --latency "${@:3}" "$1")
   rps=$(awk '/^Requests\/sec:/ {print $2}' <<<"$out")
   p99=$(awk '$1 == "99%" {v = $2; if (v ~ /us$/) {sub(/us$/, "", v); v /= 1000} else if (v ~ /ms$/) {sub(/ms$/, "", v)} else if (v ~ /s$/) {sub(/s$/, "", v); v *= 1000}; print v}' <<<"$out")
   echo "$rps ${p99:-?}"
@@ -110,6 +112,10 @@ load "http://127.0.0.1:$ours_port$file" 2 >/dev/null
 read -r ours_rps ours_p99 < <(load "http://127.0.0.1:$ours_port$file" "$duration")
 read -r nginx_rps nginx_p99 < <(load "http://127.0.0.1:$nginx_port$file" "$duration")
 read -r echo_rps echo_p99 < <(load "http://127.0.0.1:$ours_port/echo?a=1" "$duration")
+# A live session: its cookie from /session-new, checked on every request.
+session_cookie=$(curl -si "http://127.0.0.1:$ours_port/session-new" | awk -F'[ ;]' 'tolower($1) == "set-cookie:" {print $2}')
+[[ $(curl -s -H "Cookie: $session_cookie" "http://127.0.0.1:$ours_port/session-check") == yes ]] || { echo "no live session" >&2; exit 1; }
+read -r session_rps session_p99 < <(load "http://127.0.0.1:$ours_port/session-check" "$duration" -H "Cookie: $session_cookie")
 ratio=$(awk -v a="$ours_rps" -v b="$nginx_rps" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "?" }')
 
 threads() { awk '/^Threads:/ {print $2}' "/proc/$ours_pid/status"; }
@@ -132,6 +138,7 @@ results=$here/RESULTS.md
   printf '| static file, tamba_serve | %s | %s | %s |\n' "$ours_rps" "$ours_p99" "$ratio"
   printf '| static file, nginx | %s | %s | |\n' "$nginx_rps" "$nginx_p99"
   printf '| /echo, tamba_serve | %s | %s | |\n' "$echo_rps" "$echo_p99"
+  printf '| /session-check with a live cookie, tamba_serve | %s | %s | |\n' "$session_rps" "$session_p99"
   if [[ -n $soak_line ]]; then
     printf '\n| soak | result |\n| --- | --- |\n%s\n' "$soak_line"
   fi

@@ -3,7 +3,9 @@
 #include "webserver/builtin_answers.h"
 
 #include <gtest/gtest.h>
+#include <utime.h>
 
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 
@@ -103,6 +105,32 @@ TEST_F(Listing, EmptyFolderAndParentLink) {
             std::string::npos);
   const std::string deeper = DirectoryListingBody((root_ / "empty").string(), "/a b/c/", options_);
   EXPECT_NE(deeper.find("<a href=\"/a%20b\">PARENT DIRECTORY</a>"), std::string::npos);
+}
+
+// A row's date and time come in the short date and long time forms of the
+// server's format settings, from the file's local time.
+TEST_F(Listing, DatesInTheFormatSettingsForms) {
+  std::tm parts{};
+  parts.tm_year = 2005 - 1900;
+  parts.tm_mon = 2;
+  parts.tm_mday = 12;
+  parts.tm_hour = 14;
+  parts.tm_min = 5;
+  parts.tm_sec = 9;
+  parts.tm_isdst = -1;
+  const utimbuf times{std::mktime(&parts), std::mktime(&parts)};
+  ASSERT_EQ(::utime((root_ / "Mixed Case.HTM").c_str(), &times), 0);
+  const struct {
+    const char* locale;
+    const char* cells;
+  } rows[] = {
+      {"en_US", "<td>3/12/2005</td><td>2:05:09 PM</td>"},
+      {"de_DE", "<td>12.03.2005</td><td>14:05:09</td>"},
+  };
+  for (const auto& row : rows) {
+    options_.formatSettings = sys::FormatSettings::fromLocale(row.locale);
+    EXPECT_NE(DirectoryListingBody(root_.string(), "/", options_).find(row.cells), std::string::npos) << row.locale;
+  }
 }
 
 TEST_F(Listing, MaskSelectsEntries) {

@@ -36,6 +36,8 @@ class PathMapping : public ::testing::Test {
     Write(root_ / "tool.exe", "tool");
     Write(root_ / ".hidden", "hidden");
     Write(root_ / "Docs" / "Guide.htm", "guide");
+    Write(root_ / "Twin.htm", "twin");
+    Write(root_ / "TWIN.htm", "TWIN");
     fs::create_directories(root_ / "empty");
     Write(base_ / "secret.htm", "SECRET");
     fs::create_symlink("../secret.htm", root_ / "outside.htm");
@@ -72,6 +74,8 @@ TEST_F(PathMapping, FindsFilesFoldersAndDefaultFiles) {
       {"/linkin/Guide.htm", 0, "linkin/Guide.htm", false, "="},
       {"/missing/sub/file.htm", 404, "", false, ""},
       {"/Docs/missing.htm", 404, "", false, ""},
+      // Of two names equal without case, the smaller in byte order.
+      {"/twin.htm", 0, "TWIN.htm", false, "="},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.path);
