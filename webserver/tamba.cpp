@@ -12,6 +12,8 @@
 #include "webserver/builtin_answers.h"
 #include "webserver/tamba_actions.h"
 #include "webserver/tamba_thread.h"
+#include "webserver/templates/query_clone.h"
+#include "platform/data/dataset/dataset.h"
 
 namespace lumora::web {
 
@@ -53,6 +55,43 @@ TTamba::TTamba()
 }
 
 TTamba::~TTamba() { Stop(std::chrono::milliseconds(0)); }
+
+TDataSet* TTamba::DupQuery(TDataSet* query) {
+  if (query == nullptr || queryCloner_ == nullptr) return nullptr;
+  int number = 0;
+  {
+    TWebLockGuard guard(cloneLock_);
+    number = ++cloneCounter_;
+  }
+  std::unique_ptr<TDataSet> clone;
+  try {
+    clone = queryCloner_->CloneQuery(*query, query->Name() + std::to_string(number));
+    ++liveClones_;
+    if (OnDupQuery) OnDupQuery(*this, *clone);
+    if (query->Active()) clone->Open();
+  } catch (...) {
+    if (clone) FreeQuery(clone.release());
+    return nullptr;
+  }
+  return clone.release();
+}
+
+void TTamba::FreeQuery(TDataSet* query) {
+  if (query == nullptr) return;
+  try {
+    if (OnFreeQuery) OnFreeQuery(*this, *query);
+  } catch (...) {
+  }
+  try {
+    query->Close();
+  } catch (...) {
+  }
+  try {
+    delete query;
+  } catch (...) {
+  }
+  --liveClones_;
+}
 
 bool TTamba::DispatchRequest(TTambaRequest& request, TTambaResponse& response) {
   return actions_->Dispatch(request, response);

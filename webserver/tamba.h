@@ -36,12 +36,16 @@
 #include "webserver/request_parser.h"
 #include "webserver/web_lock.h"
 
+namespace lumora {
+class TDataSet;
+}
 namespace lumora::net {
 class TListenSocket;
 }
 
 namespace lumora::web {
 
+class IQueryCloner;
 class ITambaProcessor;
 class TTambaActionItems;
 class TTambaRequest;
@@ -140,6 +144,22 @@ class TTamba {
   // Runs the action dispatch; whether an action handled the request.
   bool DispatchRequest(TTambaRequest& request, TTambaResponse& response);
 
+  // Query clones: every request runs its queries on clones of the data
+  // module's, made here and freed with FreeQuery by the request that made
+  // them. DupQuery counts the clone under the clone lock, asks the query
+  // cloner (not owned; set before the server runs) for an unopened copy
+  // named by the source's name and the counter, fires OnDupQuery and opens
+  // the copy when the source is open; none when a step fails. FreeQuery
+  // fires OnFreeQuery, closes and frees the clone, ignoring errors.
+  void SetQueryCloner(IQueryCloner* cloner) { queryCloner_ = cloner; }
+  IQueryCloner* QueryCloner() const { return queryCloner_; }
+  TDataSet* DupQuery(TDataSet* query);
+  void FreeQuery(TDataSet* query);
+  std::function<void(TTamba& sender, TDataSet& query)> OnDupQuery;
+  std::function<void(TTamba& sender, TDataSet& query)> OnFreeQuery;
+  // Clones made and not yet freed.
+  int LiveQueryClones() const { return liveClones_.load(); }
+
   // The program's main loop, when it has one: runs a function there and
   // returns when it has run. TTambaRequest::Synchronize goes through it;
   // without it, functions run on the connection's thread.
@@ -187,6 +207,11 @@ class TTamba {
   std::unique_ptr<TTambaActionItems> actions_;
   std::unique_ptr<ITambaProcessor> actionProcessor_;
   ITambaProcessor* processor_ = nullptr;
+  IQueryCloner* queryCloner_ = nullptr;
+  // The clone counter (names clones) under its own leaf lock.
+  TWebLock cloneLock_;
+  int cloneCounter_ LUMORA_GUARDED_BY(cloneLock_) = 0;
+  std::atomic<int> liveClones_{0};
 
   // Listening (changed only by the owner's thread; read by the accept thread).
   std::unique_ptr<net::TListenSocket> listener_;

@@ -20,6 +20,8 @@
 //   /session-check      "yes" when the request's cookie names a live
 //                       session, else "no"
 //   /session-logoff     ends the request's session at once
+//   /page               the template list.htm of the root over a 60-row
+//                       query (a clone per request) and the request's fields
 
 #include <signal.h>
 
@@ -38,6 +40,8 @@
 #include "webserver/tamba_response.h"
 #include "webserver/tamba_sessions.h"
 #include "webserver/tamba_thread.h"
+#include "webserver/templates/fake_query.h"
+#include "webserver/templates/page_processor.h"
 
 namespace {
 
@@ -77,7 +81,35 @@ void AddAction(TTamba& server, const char* path, lumora::web::TTambaActionEvent 
   item.OnAction = std::move(handler);
 }
 
-void AddTestActions(TTamba& server, lumora::web::TTambaSessions& sessions) {
+// The data module of /page: Query_list over a 60-row fixture table.
+struct TPageModule {
+  TPageModule() {
+    auto tables = std::make_shared<lumora::web::TFakeTables>();
+    lumora::web::TFakeTable list;
+    list.fields = {{"ID", lumora::TFieldType::ftInteger},
+                   {"Title", lumora::TFieldType::ftString},
+                   {"Author", lumora::TFieldType::ftString}};
+    for (int i = 1; i <= 60; ++i) {
+      list.rows.push_back({lumora::Variant(i), lumora::Variant("Reference <" + std::to_string(i) + ">"),
+                           lumora::Variant("Author " + std::to_string(i % 7))});
+    }
+    tables->Add("select ID, Title, Author from bib", list);
+    auto* query = new lumora::web::TFakeQuery(&module, tables);
+    query->SetName("Query_list");
+    query->SetSQL("select ID, Title, Author from bib");
+  }
+  lumora::TComponent module;
+  lumora::web::TFakeQueryCloner cloner;
+  lumora::web::TTambaProcessor processor;
+};
+
+void AddTestActions(TTamba& server, lumora::web::TTambaSessions& sessions, TPageModule& pages) {
+  server.SetQueryCloner(&pages.cloner);
+  AddAction(server, "/page", [&server, &pages](TTambaActionItem&, TTambaRequest& request, TTambaResponse& response,
+                                              bool& handled) {
+    handled = true;
+    pages.processor.ProcessFile(&server, request, {&pages.module}, {}, request.TranslateURI("/list.htm"), response);
+  });
   AddAction(server, "/echo-file", [](TTambaActionItem&, TTambaRequest& request, TTambaResponse& response, bool& handled) {
     handled = true;
     auto stream = request.GetFieldStream(lumora::web::FindField(request.QueryFields(), "f"));
@@ -189,7 +221,8 @@ int main(int argc, char** argv) {
   TTamba server;
   lumora::web::TTambaSessions sessions;
   if (sessionIdleSeconds > 0) sessions.SetIdleTimeOutMilliseconds(sessionIdleSeconds * 1000);
-  AddTestActions(server, sessions);
+  TPageModule pages;
+  AddTestActions(server, sessions, pages);
   server.SetServerRoot(root);
   server.SetTimeout(static_cast<int>(timeout));
   server.SetMaxThread(static_cast<int>(maxThreads));

@@ -2,8 +2,8 @@
 # Loads tamba_serve and Debian's nginx on loopback over the same web root,
 # one request per connection on both sides (nginx with keepalive_timeout 0,
 # ours closes after every answer), with wrk -t2 -c64 -d10s --latency on a
-# static file, on our /echo and on our /session-check with a live session
-# cookie. Writes requests per second, p99 latency and the ratio to nginx to
+# static file, on our /echo, on our /session-check with a live session
+# cookie and on our /page (a template with a 60-row loop). Writes requests per second, p99 latency and the ratio to nginx to
 # bench/web/RESULTS.md.
 #
 #   bash bench/web/http_bench.sh BUILD_DIR [--soak N] [--duration S]
@@ -116,6 +116,8 @@ read -r echo_rps echo_p99 < <(load "http://127.0.0.1:$ours_port/echo?a=1" "$dura
 session_cookie=$(curl -si "http://127.0.0.1:$ours_port/session-new" | awk -F'[ ;]' 'tolower($1) == "set-cookie:" {print $2}')
 [[ $(curl -s -H "Cookie: $session_cookie" "http://127.0.0.1:$ours_port/session-check") == yes ]] || { echo "no live session" >&2; exit 1; }
 read -r session_rps session_p99 < <(load "http://127.0.0.1:$ours_port/session-check" "$duration" -H "Cookie: $session_cookie")
+# A template page: a query clone per request walked by a 60-row loop.
+read -r page_rps page_p99 < <(load "http://127.0.0.1:$ours_port/page?name=bench" "$duration")
 ratio=$(awk -v a="$ours_rps" -v b="$nginx_rps" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "?" }')
 
 threads() { awk '/^Threads:/ {print $2}' "/proc/$ours_pid/status"; }
@@ -139,6 +141,7 @@ results=$here/RESULTS.md
   printf '| static file, nginx | %s | %s | |\n' "$nginx_rps" "$nginx_p99"
   printf '| /echo, tamba_serve | %s | %s | |\n' "$echo_rps" "$echo_p99"
   printf '| /session-check with a live cookie, tamba_serve | %s | %s | |\n' "$session_rps" "$session_p99"
+  printf '| /page (60-row loop), tamba_serve | %s | %s | |\n' "$page_rps" "$page_p99"
   if [[ -n $soak_line ]]; then
     printf '\n| soak | result |\n| --- | --- |\n%s\n' "$soak_line"
   fi
