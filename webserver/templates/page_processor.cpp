@@ -61,6 +61,7 @@ class TPageCall {
     producer_.Request = &request;
     producer_.Response = &response;
     producer_.EscapeValues = processor.EscapeValues;
+    producer_.MaxPageBytes = processor.MaxPageBytes;
     producer_.Formats = processor.Formats;
     producer_.OnEntryField = [this](TTambaDataProducer&, const std::string& name, std::string& replacement,
                                     bool& handled) {
@@ -220,6 +221,8 @@ class TPageCall {
     producer_.DelDataSource(number);
     for (auto it = added_.begin(); it != added_.end(); ++it) {
       if (it->first.get() != source) continue;
+      // A loop walks it: freed when the page ends.
+      if (producer_.IsWalking(it->second)) return;
       try {
         it->second->Close();
       } catch (...) {

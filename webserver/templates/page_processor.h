@@ -30,7 +30,8 @@
 //     the clone is opened and added as the next data source. A clone the
 //     page cannot add (a thirteenth source) is freed at once.
 //   DELQUERY DS=n: removes source n; a clone this page added is closed and
-//     freed, a caller's source only leaves the list. Not a number: nothing.
+//     freed (at the end of the page when a running loop walks it), a
+//     caller's source only leaves the list. Not a number: nothing.
 // Every clone a page added and did not remove is freed when the page ends.
 //
 // ExecuteFormQuery runs only the queries named by AllowFormQuery, so a
@@ -78,6 +79,7 @@ class TTambaProcessor {
   std::string HTTPFieldPrefix;
   bool HandleQueryTags = true;
   bool EscapeValues = true;
+  std::size_t MaxPageBytes = kMaxPageBytes;
   // Dates and times of the tags and of parameters read from text.
   sys::FormatSettings Formats;
 

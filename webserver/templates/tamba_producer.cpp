@@ -143,6 +143,13 @@ bool TTambaDataProducer::FieldText(TDataSource* source, std::string_view field, 
   return !value.empty();
 }
 
+bool TTambaDataProducer::IsWalking(const TDataSet* set) const {
+  for (const TDataSet* walked : walking_) {
+    if (walked == set) return true;
+  }
+  return false;
+}
+
 std::string TTambaDataProducer::Escape(std::string_view text) const {
   return EscapeValues ? HtmlEscape(text) : std::string(text);
 }
@@ -159,7 +166,9 @@ std::string TTambaDataProducer::Content(std::string_view templateText) {
 void TTambaDataProducer::AppendLine(std::string& out, const std::string& line) {
   out += CustomTags(FieldTags(line));
   out += kCrLf;
-  if (out.size() > kMaxPageBytes) throw ETemplateError("The page is larger than 64 MiB");
+  if (out.size() > MaxPageBytes) {
+    throw ETemplateError("The page is larger than " + std::to_string(MaxPageBytes) + " bytes");
+  }
 }
 
 void TTambaDataProducer::ProduceLines(TLineSource& source, std::string& out, int depth) {
@@ -233,6 +242,13 @@ void TTambaDataProducer::RunLoop(const std::string& parameters, const std::vecto
   TDataSource* source = GetDSByName(ds);
   TDataSet* set = source != nullptr ? source->DataSet() : nullptr;
   if (set == nullptr || !set->Active()) return;
+  // While the loop runs, a DELQUERY in its body leaves the dataset to the
+  // end of the page instead of freeing it under the loop.
+  struct TWalk {
+    std::vector<const TDataSet*>& list;
+    ~TWalk() { list.pop_back(); }
+  } walk{walking_};
+  walking_.push_back(set);
   if (SameNoCase(direction, "REVERSE")) {
     for (set->Last(); !set->Bof(); set->Prior()) {
       TBodyLines lines(body);

@@ -106,6 +106,8 @@ class TTambaDataProducer {
   TEntryFieldEvent OnEntryField;
   THTMLTagEvent OnHTMLTag;
   bool EscapeValues = true;
+  // Pages past this many bytes raise ETemplateError.
+  std::size_t MaxPageBytes = kMaxPageBytes;
   // The forms of DATE and TIME.
   sys::FormatSettings Formats;
 
@@ -127,6 +129,8 @@ class TTambaDataProducer {
   std::string Content(std::string_view templateText);
   // HTML-escaped unless EscapeValues is off.
   std::string Escape(std::string_view text) const;
+  // Whether a running loop walks set (so it must not be freed yet).
+  bool IsWalking(const TDataSet* set) const;
 
  protected:
   virtual bool SupportsLoops() const { return false; }
@@ -144,6 +148,7 @@ class TTambaDataProducer {
   std::string ResolveFieldTag(const std::string& name);
 
   std::vector<TDataSource*> sources_;
+  std::vector<const TDataSet*> walking_;  // the datasets of the running loops
 };
 
 class TTambaProducer : public TTambaDataProducer {

@@ -293,6 +293,11 @@ TEST_F(template_queries, ClonesLiveWhileThePageUsesThem) {
   // A loop over a clone.
   EXPECT_EQ(Produce("<#q Action=ADDQUERY Name=Query_list>\n<!LOOP DS=1>%ID%,\n<!ENDLOOP>"),
             "\r\n\r\n\r\n1,\r\n\r\n2,\r\n\r\n3,\r\n\r\n\r\n\r\n");
+  // DELQUERY inside the loop over the clone: the loop finishes over it and
+  // the page frees it at its end.
+  EXPECT_EQ(Produce("<#q Action=ADDQUERY Name=Query_list>\n<!LOOP DS=1>%ID%<#q Action=DELQUERY DS=1>\n<!ENDLOOP>"),
+            "\r\n\r\n\r\n1\r\n\r\n ERROR: Field [ID] not found \r\n\r\n ERROR: Field [ID] not found \r\n\r\n\r\n\r\n");
+  EXPECT_EQ(server_.LiveQueryClones(), 0);
   // An unknown query, a DS that is not a number: nothing.
   EXPECT_EQ(Produce("<#q Action=ADDQUERY Name=Nothing><#q Action=DELQUERY DS=x><#live>"), "0\r\n");
 }
