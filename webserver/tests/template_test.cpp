@@ -160,8 +160,11 @@ TEST(template_producer, LoopErrorsAndLimits) {
 
 TEST(template_producer, PagesPastTheLimitAreRefused) {
   TTambaProducer producer;
-  producer.OnHTMLTag = [](TTambaDataProducer&, TTagKind, const std::string&, const TTagParams&,
-                          std::string& replacement) { replacement.assign(kMaxPageBytes / 4 + 1, 'x'); };
+  EXPECT_EQ(producer.MaxPageBytes, kMaxPageBytes);
+  producer.MaxPageBytes = 64 * 1024;  // the same check, on a smaller page
+  producer.OnHTMLTag = [&producer](TTambaDataProducer&, TTagKind, const std::string&, const TTagParams&,
+                                   std::string& replacement) { replacement.assign(producer.MaxPageBytes / 4, 'x'); };
+  EXPECT_NO_THROW(producer.Content("<#big>\n<#big>\n<#big>\n"));
   EXPECT_THROW(producer.Content("<#big>\n<#big>\n<#big>\n<#big>\n"), ETemplateError);
 }
 
