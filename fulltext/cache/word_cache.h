@@ -16,6 +16,11 @@
 //    use and free-list bytes seen.
 // 4. During a build nothing is dropped: Trim compresses old plain entries
 //    and grows the limit instead.
+//
+// Free lists (AltMemMgr): freed records are kept per rounded size and
+// reused by the next allocation of that size. bench/fulltext_cache_bench
+// shows they pay under update and search churn (about 0.75 to 0.8 times
+// the time per operation without them).
 
 #include <cstdint>
 #include <map>
