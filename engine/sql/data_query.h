@@ -162,6 +162,13 @@ class TDataQuery final : public molvex::TDataQuery {
   // Sorts the result table by the ORDER BY items, cut to TOP rows.
   void SortOrderBy();
 
+  // ---- data definition and transactions (ddl_execution.cpp) ----
+  void CreateTable();
+  void CreateIndex();
+  void AlterTable();
+  void DropTable();
+  void DropIndex();
+
   // ---- result columns (result_columns.cpp, result_table.cpp) ----
   void BindResultColumns();
   // Inserts a column per visible field of table at position; how many.
@@ -257,7 +264,7 @@ class TDataQuery final : public molvex::TDataQuery {
   std::string Password;
   std::uint16_t LanguageId = 0;
   std::uint16_t SortId = 0;
-  std::uint16_t BlobBlockSize = 512;
+  std::uint32_t BlobBlockSize = 512;  // 32 bits: the table check refuses what is too large
   std::string Description;
   std::uint16_t UserMajorVersion = 1;
   std::uint16_t UserMinorVersion = 0;
@@ -295,6 +302,9 @@ class TDataQuery final : public molvex::TDataQuery {
  private:
   void PrepareSelect();
   void ExecuteSelect();
+  void PrepareDefinition();
+  void ExecuteDefinition();
+  void ExecuteTransaction();
   void ResetSourceTables();
   // The WHERE copied with its columns bound for the source table: a cursor
   // filter or the residual table condition.

@@ -119,6 +119,16 @@ void TDataQuery::Prepare() {
     case skSelect:
       PrepareSelect();
       break;
+    case skCreateTable:
+    case skAlterTable:
+    case skDropTable:
+    case skCreateIndex:
+    case skDropIndex:
+    case skStartTransaction:
+    case skRollback:
+    case skCommit:
+      PrepareDefinition();
+      break;
     default:
       break;
   }
@@ -290,6 +300,16 @@ TDataCursor* TDataQuery::Execute() {
     case skSelect:
       ExecuteSelect();
       result = ResultDataCursor;
+      break;
+    case skCreateTable:
+    case skAlterTable:
+    case skDropTable:
+    case skCreateIndex:
+    case skDropIndex:
+    case skStartTransaction:
+    case skRollback:
+    case skCommit:
+      ExecuteDefinition();
       break;
     default:
       RaiseSql(*this, std::string(StatementName(Kind)) + " statements are not supported yet");

@@ -122,7 +122,9 @@ void TDataQuery::OpenTargetTable() {
     database = session.OpenDirectory("", session.GetPrivateDirectory(), false);
   }
   try {
-    if (tableName.empty()) tableName = RemoveFileExt(database->MakeTempTableName(inMemory), kTableExtension);
+    if (tableName.empty() && Kind == skSelect) {
+      tableName = RemoveFileExt(database->MakeTempTableName(inMemory), kTableExtension);
+    }
     CloseResultTable();
     if (ResultDatabase != nullptr) session.CloseDirectory(ResultDatabase, false);
     ResultDatabase = database;

@@ -25,22 +25,14 @@ namespace molvex::sql {
 namespace {
 
 // Swaps the parser's context name for one clause and puts it back after.
-class TContextScope {
- public:
-  TContextScope(TExpressionParser& parser, std::string_view context)
-      : parser_(parser), saved_(std::move(parser.ContextName)) {
-    parser_.ContextName = context;
-  }
-  ~TContextScope() { parser_.ContextName = std::move(saved_); }
-  TContextScope(const TContextScope&) = delete;
-  TContextScope& operator=(const TContextScope&) = delete;
-
- private:
-  TExpressionParser& parser_;
-  std::string saved_;
-};
-
 }  // namespace
+
+TContextScope::TContextScope(TExpressionParser& parser, std::string_view context)
+    : parser_(parser), saved_(std::move(parser.ContextName)) {
+  parser_.ContextName = context;
+}
+
+TContextScope::~TContextScope() { parser_.ContextName = std::move(saved_); }
 
 TStatementParser::TStatementParser(TDataQuery& query)
     : query_(query), parser_(query.OwnerStatement()->Parser()) {}
@@ -547,32 +539,34 @@ void TStatementParser::ParseTrailingOptions() {
     ExpectKeyword("LOCKS", "LOCKS keyword expected after WITH keyword, instead found '");
     query_.WithLocks = true;
   }
-  if (IsKeyword("LANGUAGE")) {
-    Next();
-    const std::string language = parser_.TokenText();
-    if (!IsLanguageName(language)) {
-      Raise("Invalid language constant '" + language + "' specified after LANGUAGE keyword");
-    }
-    query_.LanguageId = LanguageIdFromName(language);
-    query_.OptionGiven[ogLanguage] = true;
-    Next();
-    if (IsKeyword("SORT")) {
-      Next();
-      const std::string sort = parser_.TokenText();
-      if (!IsSortName(query_.LanguageId, sort)) {
-        Raise("Invalid sort constant '" + sort + "' specified after SORT keyword");
-      }
-      query_.SortId = SortIdFromName(query_.LanguageId, sort);
-      query_.OptionGiven[ogSort] = true;
-      Next();
-    }
-  }
+  if (IsKeyword("LANGUAGE")) ParseLanguage();
   if (IsKeyword("ENCRYPTED")) {
     Next();
     ParsePassword();
   }
   if (IsKeyword("NOJOINOPTIMIZE")) {
     query_.NoJoinOptimize = true;
+    Next();
+  }
+}
+
+void TStatementParser::ParseLanguage() {
+  Next();
+  const std::string language = parser_.TokenText();
+  if (!IsLanguageName(language)) {
+    Raise("Invalid language constant '" + language + "' specified after LANGUAGE keyword");
+  }
+  query_.LanguageId = LanguageIdFromName(language);
+  query_.OptionGiven[ogLanguage] = true;
+  Next();
+  if (IsKeyword("SORT")) {
+    Next();
+    const std::string sort = parser_.TokenText();
+    if (!IsSortName(query_.LanguageId, sort)) {
+      Raise("Invalid sort constant '" + sort + "' specified after SORT keyword");
+    }
+    query_.SortId = SortIdFromName(query_.LanguageId, sort);
+    query_.OptionGiven[ogSort] = true;
     Next();
   }
 }

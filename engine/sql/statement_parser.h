@@ -33,6 +33,8 @@
 //     [commit] [NOJOINOPTIMIZE]
 //   DELETE FROM source {, source} [WHERE c] [commit] [NOJOINOPTIMIZE]
 //   commit: COMMIT INTERVAL n [FLUSH] | COMMIT FLUSH
+//   and the data definition and transaction statements of
+//   definition_parser.cpp.
 // A statement ends at the end of the text or at ";" (consumed); a
 // sub-select and the source query of INSERT ... SELECT end where their
 // caller goes on.
@@ -49,8 +51,23 @@ class TExpressionParser;
 
 namespace sql {
 
+class TCreateField;
+class TCreateIndex;
 class TDataQuery;
 class TSourceTable;
+
+// Swaps the parser's context name for a clause while it is read.
+class TContextScope {
+ public:
+  TContextScope(TExpressionParser& parser, std::string_view context);
+  ~TContextScope();
+  TContextScope(const TContextScope&) = delete;
+  TContextScope& operator=(const TContextScope&) = delete;
+
+ private:
+  TExpressionParser& parser_;
+  std::string saved_;
+};
 
 class TStatementParser {
  public:
@@ -59,6 +76,9 @@ class TStatementParser {
   // Statement dispatch: reads the statement at the current token into the
   // query (ParseStatement's work after the reset).
   void ParseStatement();
+  // The rest of a statement of kinds 5 to 12 after the words that told its
+  // kind (definition_parser.cpp).
+  void ParseDefinition();
 
  private:
   using TWords = std::initializer_list<std::string_view>;
@@ -84,7 +104,31 @@ class TStatementParser {
   void ParseTop();
   void ParseTrailingOptions();
   void ParsePassword();
+  void ParseLanguage();
   void ParseCommitClause();
+
+  // Data definition (definition_parser.cpp).
+  void ParseCreateTable();
+  void ParseCreateIndex();
+  void ParseAlterTable();
+  void ParseDropTable();
+  void ParseDropIndex();
+  void ParseIfNotExists();
+  void ParseIfExists();
+  // [MEMORY] name [\ name] into the target name; missing when none.
+  void ParseTarget(std::string_view missing);
+  // CONSTRAINT, PRIMARY, UNIQUE, ASC, ASCENDING, DESC, DESCENDING, NOCASE.
+  bool IsKeyStart() const;
+  void ParseColumnDefinition(bool alter, bool redefine);
+  void ParseColumnOptions(TCreateField& field, bool alter);
+  // A DEFAULT, MIN or MAX constant as text; message when there is none.
+  std::string ParseValueConstant(std::string_view message);
+  void ParseIndexOptions(TCreateIndex& index);
+  void ParseKeyDefinition(bool add, bool redefine);
+  void ParseIndexColumns(TCreateIndex& index, bool checkCorrelation);
+  void ParseCompression(TCreateIndex& index);
+  std::string ParseConstantText(std::string_view context, std::string_view emptyMessage);
+  void ParseTableOptions(bool alter);
 
   // Pieces.
   // [MEMORY] name [\ name] at the current token: the text for

@@ -388,8 +388,8 @@ const ParseCase kChangeErrors[] = {
      "error: INTERVAL and/or FLUSH keywords expected after COMMIT keyword, instead found 'NOW'"},
     {"COMMIT INTERVAL beyond 32 bits", "DELETE FROM t COMMIT INTERVAL 3000000000",
      "error: Integer value expected after INTERVAL keyword, instead found '3000000000'"},
-    {"definition statements wait for their reader", "CREATE TABLE t (a INTEGER)",
-     "error: CREATE TABLE statements are not supported"},
+    {"CREATE TABLE without its column list", "CREATE TABLE t a",
+     "error: Left parentheses expected before list of table columns, instead found 'a'"},
 };
 
 void RunCases(const ParseCase* begin, const ParseCase* end) {

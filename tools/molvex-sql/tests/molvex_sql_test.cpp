@@ -80,6 +80,56 @@ TEST_F(MolvexSqlTool, WrongArgumentsGiveTheUsage) {
   }
 }
 
+TEST(MolvexSqlDefinition, CreateTableOnTheMemoryStore) {
+  Outcome o = RunTool({"--memory", "-e", "CREATE TABLE sqlx_t (a INTEGER, b CHAR(251))"});
+  EXPECT_EQ(o.code, 1);
+  EXPECT_NE(o.err.find("Length argument must be an integer greater than 0 and less than or equal to 250"),
+            std::string::npos)
+      << o.err;
+  o = RunTool({"--memory", "-e", "CREATE TABLE sqlx_t (a INTEGER, b CHAR(250))", "-e", "select * from sqlx_t", "-e",
+               "DROP TABLE sqlx_t"});
+  EXPECT_EQ(o.code, 0) << o.err;
+  EXPECT_EQ(o.out, "rows affected: 0\na\tb\nrows: 0\nrows affected: 0\n");
+}
+
+// A schema script run statement by statement: keys, text indexes with stop
+// words, LANGUAGE, ENCRYPTED WITH, descriptions and user versions, then
+// ALTER with AT and REDEFINE. No output names the password.
+TEST_F(MolvexSqlTool, SchemaScriptLeavesTheTablesAndHidesThePassword) {
+  const std::vector<std::string> script = {
+      "CREATE TABLE refs (id INTEGER, title CHAR(80) DESCRIPTION 'The title', notes MEMO, "
+      "PRIMARY KEY (id) TEXT INDEX (title, notes) STOP WORDS 'a an the' || ' of' "
+      "DESCRIPTION 'References' USER MAJOR VERSION 3 USER MINOR VERSION 2)",
+      "CREATE TABLE secret (id INTEGER, PRIMARY KEY (id) ENCRYPTED WITH 'Pa55word')",
+      "CREATE TABLE people (id AUTOINC, name CHAR(40) NOT NULL, born DATE, DESC PRIMARY KEY (id) "
+      "LANGUAGE 'ANSI Standard')",
+      "CREATE UNIQUE NOCASE INDEX byname ON people (name)",
+      "ALTER TABLE people ADD nick CHAR(10) AT 2, REDEFINE born birth TIMESTAMP",
+      "ALTER TABLE refs ADD year SMALLINT AT 1 DEFAULT 2000, REDEFINE title heading CHAR(100) USER MINOR VERSION 5",
+      "ALTER TABLE people DROP nick",
+  };
+  std::vector<std::string> args = {"--db", dir};
+  for (const std::string& text : script) {
+    args.push_back("-e");
+    args.push_back(text);
+  }
+  args.push_back("-e");
+  args.push_back("select * from people");
+  args.push_back("-e");
+  args.push_back("select * from refs");
+  const Outcome o = RunTool(args);
+  EXPECT_EQ(o.code, 0) << o.err;
+  EXPECT_EQ(o.out,
+            "rows affected: 0\nrows affected: 0\nrows affected: 0\nrows affected: 0\nrows affected: 0\n"
+            "rows affected: 0\nrows affected: 0\nid\tname\tbirth\nrows: 0\nyear\tid\theading\tnotes\nrows: 0\n");
+  EXPECT_EQ(o.out.find("Pa55word"), std::string::npos);
+  EXPECT_EQ(o.err.find("Pa55word"), std::string::npos);
+  // An error in a statement that holds the password does not show it.
+  const Outcome bad = RunTool({"--db", dir, "-e", "CREATE TABLE s2 (id INTEGER, ENCRYPTED WITH 'Pa55word' junk)"});
+  EXPECT_EQ(bad.code, 1);
+  EXPECT_EQ(bad.err.find("Pa55word"), std::string::npos) << bad.err;
+}
+
 TEST(MolvexSqlDemo, DemoDatabaseAnswers) {
   lumora::testing::TempDir dir;
   const std::string folder = dir.file("demo");
