@@ -14,7 +14,10 @@
 #include <memory>
 #include <string>
 
+#include "platform/data/dataset/mem_dataset.h"
+#include "platform/data/fields/field.h"
 #include "platform/ui/application_shell.h"
+#include "platform/ui/data_grid.h"
 #include "platform/ui/model/busy.h"
 #include "platform/ui/model/dialogs.h"
 #include "platform/ui/qt_dialogs.h"
@@ -56,8 +59,60 @@ std::unique_ptr<QWidget> BusyDemo() {
   return window;
 }
 
+// A reference list grouped by type, with its group panel and footer.
+std::unique_ptr<QWidget> GridDemo() {
+  using namespace lumora;
+  struct Frame : QWidget {
+    TMemDataSet ds;
+    TDataSource source;
+    ~Frame() override { delete findChild<ui::DataGrid*>(); }
+  };
+  auto frame = std::make_unique<Frame>();
+  frame->setObjectName("demo_grid");
+  TMemDataSet& ds = frame->ds;
+  ds.FieldDefs().Add("Ref_ID", TFieldType::ftInteger);
+  ds.FieldDefs().Add("Ref_Type", TFieldType::ftString, 30);
+  ds.FieldDefs().Add("Authors", TFieldType::ftString, 60);
+  ds.FieldDefs().Add("Year", TFieldType::ftString, 4);
+  ds.FieldDefs().Add("Ref_Read", TFieldType::ftString, 1);
+  ds.Open();
+  const char* types[] = {"Journal Article", "Book", "Thesis"};
+  const char* authors[] = {"Abel, M.", "Brandt, K.; Ito, S.", "Cruz, L.", "Dufour, A.", "Eriksen, P."};
+  for (int i = 1; i <= 14; ++i) {
+    ds.Append();
+    ds.FieldByName("Ref_ID")->SetAsInteger(i);
+    ds.FieldByName("Ref_Type")->SetAsString(types[i % 3]);
+    ds.FieldByName("Authors")->SetAsString(authors[i % 5]);
+    ds.FieldByName("Year")->SetAsString(std::to_string(1990 + i * 2));
+    ds.FieldByName("Ref_Read")->SetAsString(i % 2 ? "T" : "F");
+    ds.Post();
+  }
+  ds.First();
+  frame->source.SetDataSet(&ds);
+  auto* grid = new ui::DataGrid(frame.get());
+  grid->setObjectName("dxDBGrid1");
+  grid->SetDataSource(&frame->source);
+  grid->CreateDefaultColumns();
+  ui::ColumnSet& columns = grid->Columns();
+  columns.At(columns.IndexOfField("Ref_Read")).kind = ui::ColumnClass::Check;
+  columns.At(columns.IndexOfField("Ref_ID")).caption = "Reference ID";
+  columns.At(columns.IndexOfField("Ref_ID")).footerCount = true;
+  columns.At(columns.IndexOfField("Authors")).width = 160;
+  columns.At(columns.IndexOfField("Year")).sort = ui::SortState::Up;
+  columns.groupBy = {"Column_Ref_Type"};
+  columns.options.showGroupPanel = true;
+  columns.options.showFooter = true;
+  grid->ApplyColumns();
+  auto* layout = new QHBoxLayout(frame.get());
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(grid);
+  frame->resize(560, 420);
+  return frame;
+}
+
 const std::map<std::string, Demo>& Demos() {
-  static const std::map<std::string, Demo> demos = {{"dialogs", DialogsDemo}, {"busy", BusyDemo}};
+  static const std::map<std::string, Demo> demos = {
+      {"dialogs", DialogsDemo}, {"busy", BusyDemo}, {"grid", GridDemo}};
   return demos;
 }
 

@@ -285,6 +285,16 @@ void DatasetRows::ToggleSelected(int row) {
   }
 }
 
+void DatasetRows::SetSelected(int row, bool selected) {
+  TBookmark bookmark = Bookmark(row);
+  if (bookmark.empty()) return;
+  if (selected) {
+    if (selected_.insert(bookmark).second) selection_.push_back(std::move(bookmark));
+  } else if (selected_.erase(bookmark)) {
+    selection_.erase(std::find(selection_.begin(), selection_.end(), bookmark));
+  }
+}
+
 void DatasetRows::Select(int row) {
   ClearSelection();
   ToggleSelected(row);

@@ -78,6 +78,9 @@ class DatasetRows : public TDataLink {
   void SelectRange(int row, bool keep = false);
   void Select(int row);  // a plain click: only this row
   void SelectAll();
+  // Adds or removes one row without touching the others (a view's own
+  // selection reported row by row).
+  void SetSelected(int row, bool selected);
   void ClearSelection();
   int SelectedCount() const { return static_cast<int>(selection_.size()); }
   const TBookmark& SelectedBookmark(int index) const { return selection_.at(index); }
