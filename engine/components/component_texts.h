@@ -22,6 +22,6 @@ inline constexpr const char* SInTransaction = "Database %s already has an active
 inline constexpr const char* SNotInTransaction = "Database %s has no active transaction.";
 
 // The version the components report; writes of EngineVersion are ignored.
-inline constexpr const char* kEngineVersion = "3.30";
+inline constexpr const char* kComponentEngineVersion = "3.30";
 
 }  // namespace molvex

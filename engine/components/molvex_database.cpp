@@ -50,6 +50,7 @@ TMolvexDatabase::TMolvexDatabase(TComponent* AOwner) : TComponent(AOwner) {
 }
 
 TMolvexDatabase::~TMolvexDatabase() {
+  BeginDestroy();
   try {
     DoClose();
   } catch (...) {
@@ -59,7 +60,7 @@ TMolvexDatabase::~TMolvexDatabase() {
   session_ = nullptr;
 }
 
-std::string TMolvexDatabase::EngineVersion() const { return kEngineVersion; }
+std::string TMolvexDatabase::EngineVersion() const { return kComponentEngineVersion; }
 
 void TMolvexDatabase::SetConnected(bool value) {
   if (Loading()) {
@@ -159,6 +160,7 @@ void TMolvexDatabase::DoOpen() {
 void TMolvexDatabase::DoClose() {
   if (!engineDatabase_) return;
   std::exception_ptr failure;
+  closing_ = true;
   while (!datasets_.empty()) {
     TMolvexDataSetBinding* dataset = datasets_.back();
     try {
@@ -169,6 +171,7 @@ void TMolvexDatabase::DoClose() {
     // A dataset that did not unregister is let go here, so the loop ends.
     if (!datasets_.empty() && datasets_.back() == dataset) datasets_.pop_back();
   }
+  closing_ = false;
   TDataDirectory* database = engineDatabase_;
   engineDatabase_ = nullptr;
   borrowed_ = false;

@@ -78,6 +78,13 @@ class TMolvexDatabase : public lumora::TComponent {
   bool Borrowed() const { return borrowed_; }
   int UseCount() const { return useCount_; }
 
+  // The session named by SessionName (GetSession: "Session name %s is not
+  // valid." when none), joined when it differs from the current one.
+  void BindSession();
+  // True while Close disconnects the datasets: a dataset handing the
+  // database back meanwhile leaves closing and freeing to the close.
+  bool Closing() const { return closing_; }
+
   // The dataset registry (database-use flags of the dataset base).
   void RegisterDataSet(TMolvexDataSetBinding* dataset);
   void UnregisterDataSet(TMolvexDataSetBinding* dataset);
@@ -94,9 +101,6 @@ class TMolvexDatabase : public lumora::TComponent {
   void DoClose();
   void CheckClosed() const;
   void CheckOpen() const;
-  // The session named by SessionName (GetSession), joined when it differs
-  // from the current one.
-  void BindSession();
   // Another database of the session with that name: an error unless both
   // are HandleShared; an unused temporary one is freed instead.
   void CheckDatabaseName(const std::string& name);
@@ -106,6 +110,7 @@ class TMolvexDatabase : public lumora::TComponent {
   bool temporary_ = false;
   bool streamedConnected_ = false;
   bool borrowed_ = false;
+  bool closing_ = false;
   int useCount_ = 0;
   TDataDirectory* engineDatabase_ = nullptr;
   TMolvexSession* session_ = nullptr;

@@ -83,7 +83,7 @@ TMolvexSession* TMolvexSession::AutoSessionOf(const TComponent* owner) {
   return nullptr;
 }
 
-std::string TMolvexSession::EngineVersion() const { return kEngineVersion; }
+std::string TMolvexSession::EngineVersion() const { return kComponentEngineVersion; }
 
 // --- Activation -----------------------------------------------------------------
 
@@ -495,7 +495,7 @@ TMolvexDatabase* TMolvexSession::OpenDatabase(const std::string& name, TComponen
 void TMolvexSession::CloseDatabase(TMolvexDatabase* database) {
   if (!database) return;
   if (database->useCount_ > 0) --database->useCount_;
-  if (database->useCount_ > 0 || database->KeepConnection()) return;
+  if (database->useCount_ > 0 || database->KeepConnection() || database->Closing()) return;
   if (database->Temporary()) {
     if (!database->Destroying()) delete database;
   } else {
