@@ -358,6 +358,24 @@ TEST_P(SqlSelect, IntoNamesATableThatReplacesAnExistingOne) {
   EXPECT_EQ(Run("select * from copy"), (Rows{{"5"}, {"6"}}));
 }
 
+// WITH LOCKS takes and gives back the read locks around the fill; the
+// password of ENCRYPTED WITH is lent to the session only while the result
+// table is made and opened.
+TEST_P(SqlSelect, WithLocksAndAnEncryptedResult) {
+  EXPECT_EQ(Run("select ID from t where ID < 3 with locks"), (Rows{{"1"}, {"2"}}));
+  EXPECT_EQ(Run("select ID from t where ID < 3 with locks"), (Rows{{"1"}, {"2"}}));
+  EXPECT_EQ(Run("select ID from t where ID = 2 encrypted with 'Secr3t'"), (Rows{{"2"}}));
+  EXPECT_TRUE(Master().ResultDataCursor->IsEncrypted());
+  EXPECT_EQ(bench.Session.PasswordCount(), 0u);
+  bench.Session.AddPassword("Secr3t");
+  Run("select ID from t encrypted with 'Secr3t'");
+  EXPECT_TRUE(bench.Session.HasPassword("Secr3t"));
+  // A failing creation gives the lent password back as well.
+  bench.Session.RemovePassword("Secr3t");
+  EXPECT_THROW(Run("select ID from t encrypted with 'far too long a password'"), EMolvexEngineError);
+  EXPECT_EQ(bench.Session.PasswordCount(), 0u);
+}
+
 INSTANTIATE_TEST_SUITE_P(Stores, SqlSelect, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Memory" : "Directory"; });
 
