@@ -89,10 +89,30 @@ int DatasetRows::FetchMore() {
 }
 
 void DatasetRows::LoadAll() {
-  while (CanFetchMore()) {
-    int before = knownRows_;
-    LoadPage(knownRows_ / kPageRows);
-    if (knownRows_ == before && !countKnown_) break;
+  if (!CanFetchMore()) return;
+  TDataSet* ds = DataSet();
+  if (ds->IsEmpty()) {
+    NoteKnownRows(0, true);
+    return;
+  }
+  // One walk by pages from the furthest page known, keeping each page's
+  // first bookmark; the values are read when a page is shown.
+  ReadScope scope(ds, swallow_);
+  int page = 0;
+  if (!anchors_.empty() && ds->BookmarkValid(anchors_.rbegin()->second)) {
+    page = anchors_.rbegin()->first;
+    ds->GotoBookmark(anchors_.rbegin()->second);
+  } else {
+    ds->First();
+  }
+  while (true) {
+    anchors_[page] = ds->GetBookmark();
+    int moved = ds->MoveBy(kPageRows);
+    if (moved < kPageRows || ds->Eof()) {
+      NoteKnownRows(page * kPageRows + moved + 1, true);
+      return;
+    }
+    ++page;
   }
 }
 

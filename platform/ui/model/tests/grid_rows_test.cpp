@@ -86,6 +86,21 @@ TEST(DatasetRows, CursorCountGrowsPageByPage) {
   EXPECT_EQ(a.rows.RowCount(), 250);
   EXPECT_EQ(grown, (std::vector<std::pair<int, int>>{{0, 100}, {100, 200}, {200, 250}}));
 
+  // Load all counts exactly, on and off page boundaries, from any start.
+  for (int n : {1, 99, 100, 101, 200, 201}) {
+    for (bool readFirst : {false, true}) {
+      TMemDataSet c;
+      FillRows(c, n);
+      c.UnknownRecordCount = true;
+      Attached l(c);
+      if (readFirst) l.rows.Text(0, "ID");
+      l.rows.LoadAll();
+      EXPECT_EQ(l.rows.RowCount(), n) << n;
+      EXPECT_EQ(l.rows.Text(n - 1, "ID"), std::to_string(n)) << n;
+      EXPECT_EQ(l.rows.Text(n, "ID"), "") << n;
+    }
+  }
+
   TMemDataSet empty;
   FillRows(empty, 0);
   empty.UnknownRecordCount = true;
