@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstring>
 #include <exception>
+#include <optional>
 
 #include "engine/components/field_type_map.h"
 #include "engine/components/molvex_blob_stream.h"
@@ -11,6 +12,7 @@
 #include "engine/storage/filter.h"
 #include "engine/support/engine_error.h"
 #include "engine/support/field_desc.h"
+#include "platform/data/app_exception.h"
 #include "platform/data/db_consts.h"
 #include "platform/data/fields/field.h"
 #include "platform/data/stream.h"
@@ -645,6 +647,156 @@ void TMolvexDataSet::CloseBlob(TField* field) {
   TRecordBuffer record = GetActiveRecBuf();
   if (!record || !cursor_ || field->FieldNo() < 1) return;
   cursor_->FreeBlob(static_cast<std::uint16_t>(field->FieldNo()), record, false, false);
+}
+
+// --- Filters -----------------------------------------------------------------------------------
+
+TFilter* TMolvexDataSet::MakeExpressionFilter(const std::string& text, lumora::TFilterOptions options) {
+  if (text.empty()) return nullptr;
+  return cursor_->AddFilter({}, text, nullptr, true, false, true, true, (options & lumora::foCaseInsensitive) != 0,
+                            (options & lumora::foNoPartialCompare) != 0);
+}
+
+TFilter* TMolvexDataSet::MakeCallbackFilter() {
+  return cursor_->AddFilter(
+      [this](TDataCursor*, const std::uint8_t* record, std::uint32_t) { return RecordFilter(record); },
+      std::nullopt, nullptr, false, false, false, false, false, false);
+}
+
+bool TMolvexDataSet::RecordFilter(const std::uint8_t* record) {
+  const lumora::TFilterRecordEvent& handler = OnFilterRecord();
+  if (!handler) return true;
+  TRecordBuffer saved = filterRecord_;
+  filterRecord_ = const_cast<TRecordBuffer>(record);
+  const TDataSetState state = SetTempState(TDataSetState::dsFilter);
+  bool accept = true;
+  try {
+    handler(this, accept);
+  } catch (...) {
+    // The handler's failure goes to the application; its Accept counts.
+    lumora::HandleApplicationException(std::current_exception());
+  }
+  RestoreState(state);
+  filterRecord_ = saved;
+  return accept;
+}
+
+void TMolvexDataSet::ActivateFilters() {
+  if (exprFilter_) cursor_->ActivateFilter(exprFilter_);
+  if (funcFilter_) cursor_->ActivateFilter(funcFilter_);
+}
+
+void TMolvexDataSet::DeactivateFilters() {
+  if (funcFilter_) cursor_->DeactivateFilter(funcFilter_);
+  if (exprFilter_) cursor_->DeactivateFilter(exprFilter_);
+}
+
+void TMolvexDataSet::OpenFilters() {
+  if (!Filter().empty()) exprFilter_ = MakeExpressionFilter(Filter(), FilterOptions());
+  if (OnFilterRecord()) funcFilter_ = MakeCallbackFilter();
+  if (Filtered()) ActivateFilters();
+}
+
+void TMolvexDataSet::ReplaceFilter(TFilter*& slot, TFilter* made) {
+  if (Filtered()) {
+    CursorPosChanged();
+    DestroyLookupCursor();
+    if (slot) cursor_->DropFilter(slot);
+    slot = made;
+    if (made) cursor_->ActivateFilter(made);
+  } else {
+    if (slot) cursor_->DropFilter(slot);
+    slot = made;
+  }
+}
+
+void TMolvexDataSet::SetFilterText(const std::string& text) {
+  if (Active()) {
+    CheckBrowseMode();
+    if (text != Filter()) ReplaceFilter(exprFilter_, MakeExpressionFilter(text, FilterOptions()));
+  }
+  TDataSet::SetFilterText(text);
+  if (Active() && Filtered()) First();
+}
+
+void TMolvexDataSet::SetFilterOptions(lumora::TFilterOptions options) {
+  if (Active()) {
+    CheckBrowseMode();
+    if (options != FilterOptions()) ReplaceFilter(exprFilter_, MakeExpressionFilter(Filter(), options));
+  }
+  TDataSet::SetFilterOptions(options);
+  if (Active() && Filtered()) First();
+}
+
+void TMolvexDataSet::SetOnFilterRecord(lumora::TFilterRecordEvent handler) {
+  if (!Active()) {
+    TDataSet::SetOnFilterRecord(std::move(handler));
+    return;
+  }
+  CheckBrowseMode();
+  const bool assigned = static_cast<bool>(handler);
+  TDataSet::SetOnFilterRecord(std::move(handler));
+  ReplaceFilter(funcFilter_, assigned ? MakeCallbackFilter() : nullptr);
+  if (Filtered()) First();
+}
+
+void TMolvexDataSet::SetFiltered(bool value) {
+  if (!Active()) {
+    TDataSet::SetFiltered(value);
+    return;
+  }
+  CheckBrowseMode();
+  if (value != Filtered()) {
+    DestroyLookupCursor();
+    CursorPosChanged();
+    if (value) {
+      ActivateFilters();
+    } else {
+      DeactivateFilters();
+    }
+    TDataSet::SetFiltered(value);
+  }
+  First();
+}
+
+bool TMolvexDataSet::FindRecord(bool restart, bool goForward) {
+  CheckBrowseMode();
+  DoBeforeScroll();
+  SetFound(false);
+  UpdateCursorPos();
+  CursorPosChanged();
+  const bool searchFilters = !Filtered();
+  // Where the search starts: activating the filters may move the cursor
+  // off a record they hide, onto the nearest one they show.
+  std::vector<std::uint8_t> start(kKeyBufferSize, 0);
+  cursor_->GetBookmark(start.data());
+  if (searchFilters) ActivateFilters();
+  std::uint16_t code = 0;
+  try {
+    std::vector<std::uint8_t> now(kKeyBufferSize, 0);
+    cursor_->GetBookmark(now.data());
+    const int moved = restart ? 0 : cursor_->CompareBookmarks(now.data(), start.data());
+    if (!restart && ((goForward && moved > 0) || (!goForward && moved < 0)) &&
+        cursor_->GetCurrentRecord(nullptr, false) == 0) {
+      code = 0;  // already on the next shown record in the search's direction
+    } else if (goForward) {
+      if (restart) cursor_->SetToBegin();
+      code = cursor_->GetNextRecord(nullptr);
+    } else {
+      if (restart) cursor_->SetToEnd();
+      code = cursor_->GetPriorRecord(nullptr);
+    }
+  } catch (...) {
+    if (searchFilters) DeactivateFilters();
+    throw;
+  }
+  if (searchFilters) DeactivateFilters();
+  if (code == 0) {
+    Resync(lumora::rmExact | lumora::rmCenter);
+    SetFound(true);
+  }
+  if (Found()) DoAfterScroll();
+  return Found();
 }
 
 // --- Block reads ----------------------------------------------------------------------------------

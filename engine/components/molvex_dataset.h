@@ -22,9 +22,9 @@
 // turned into codes (ExceptionErrorCode) and raised again through the
 // cursor's result check, so the error names the table and database.
 //
-// Filters, FindRecord, Locate and Lookup run through the call points
-// OpenFilters and the framework's own defaults until the filter support
-// fills them.
+// Filter (the engine's filter grammar) and OnFilterRecord are filters on
+// the cursor, made at opening or when set, active exactly while Filtered.
+// Locate and Lookup are the framework's record-by-record defaults.
 
 #include <array>
 #include <cstdint>
@@ -122,9 +122,17 @@ class TMolvexDataSet : public lumora::TDataSet {
   virtual void PrepareCursor() {}
   virtual void UpdateDisplayLabels();
   virtual void UpdateFieldOrigins();
-  // Made at opening: the expression and callback filters (filled by the
-  // filter support).
-  virtual void OpenFilters() {}
+  // Made at opening: the expression filter when Filter is set and the
+  // callback filter when OnFilterRecord is, both active while Filtered
+  // (expression first, then callback).
+  virtual void OpenFilters();
+  // FindFirst ... FindLast: with the dataset not Filtered, its filters are
+  // active for the search only.
+  bool FindRecord(bool restart, bool goForward) override;
+  void SetFiltered(bool value) override;
+  void SetFilterText(const std::string& text) override;
+  void SetFilterOptions(lumora::TFilterOptions options) override;
+  void SetOnFilterRecord(lumora::TFilterRecordEvent handler) override;
 
   // --- Framework hooks -----------------------------------------------------------
   lumora::TRecordBuffer AllocRecordBuffer() override;
@@ -203,6 +211,15 @@ class TMolvexDataSet : public lumora::TDataSet {
   // Room for the longest bookmark of any index, so that switching the
   // index never outgrows the buffers the framework holds.
   int BufferSize() const;
+  TFilter* MakeExpressionFilter(const std::string& text, lumora::TFilterOptions options);
+  TFilter* MakeCallbackFilter();
+  // The callback filter's test: the filter state over record, Accept
+  // starting true; a failing handler goes to the application's handler.
+  bool RecordFilter(const std::uint8_t* record);
+  void ActivateFilters();
+  void DeactivateFilters();
+  // Drops the old filter and stores made: active while Filtered.
+  void ReplaceFilter(TFilter*& slot, TFilter* made);
   std::int32_t SequenceOf(lumora::TRecordBuffer buffer) const;
   void ReadIndexInfo();
   void ComputeOffsets();
