@@ -18,6 +18,7 @@
 #include "platform/data/dataset/dataset.h"
 #include "platform/sys/ini_file.h"
 #include "platform/ui/dataset_table_model.h"
+#include "platform/ui/grid_delegate.h"
 #include "platform/ui/model/grid/grid_layout.h"
 #include "platform/ui/qt_text.h"
 
@@ -85,6 +86,7 @@ DataGrid::DataGrid(QWidget* parent) : QWidget(parent) {
 
   model_ = new DatasetTableModel(rows_, columns_, this);
   view_->setModel(model_);
+  view_->setItemDelegate(new GridDelegate(model_, view_));
 
   connect(view_->header(), &QHeaderView::sectionClicked, this, &DataGrid::HeaderClicked);
   connect(view_->header(), &QHeaderView::sectionResized, this, [this] {
@@ -132,9 +134,6 @@ DataGrid::DataGrid(QWidget* parent) : QWidget(parent) {
   connect(view_, &QTreeView::doubleClicked, this, [this](const QModelIndex& index) {
     int row = model_->RowOfIndex(index);
     if (row < 0) return;
-    int column = model_->ColumnOf(index.column());
-    const GridColumn& c = columns_.At(column);
-    if (c.kind == ColumnClass::Button && c.onButtonClick) c.onButtonClick(rows_.Bookmark(row));
     emit DoubleClicked(row);
   });
 }

@@ -7,6 +7,8 @@
 #include <exception>
 #include <map>
 
+#include "platform/data/dataset/dataset.h"
+#include "platform/data/fields/field.h"
 #include "platform/ui/model/grid/column_set.h"
 #include "platform/ui/model/grid/dataset_rows.h"
 #include "platform/ui/qt_text.h"
@@ -124,6 +126,34 @@ int DatasetTableModel::ModelColumnOf(int columnIndex) const {
   return it == visible_.end() ? -1 : static_cast<int>(it - visible_.begin());
 }
 
+const GridColumn* DatasetTableModel::ColumnAt(const QModelIndex& index) const {
+  if (RowOfIndex(index) < 0) return nullptr;
+  int column = ColumnOf(index.column());
+  return column < 0 ? nullptr : &columns_.At(column);
+}
+
+std::vector<std::pair<QString, QString>> DatasetTableModel::LookupChoices(const QModelIndex& index) const {
+  std::vector<std::pair<QString, QString>> choices;
+  const GridColumn* column = ColumnAt(index);
+  TDataSet* ds = rows_.DataSet();
+  TField* field = column && ds ? ds->FindField(column->fieldName) : nullptr;
+  TDataSet* lookup = field && field->Lookup() ? field->LookupDataSet() : nullptr;
+  if (!lookup || !lookup->Active()) return choices;
+  TField* key = lookup->FindField(field->LookupKeyFields);
+  TField* result = lookup->FindField(field->LookupResultField);
+  if (!key || !result) return choices;
+  TBookmark saved = lookup->IsEmpty() ? TBookmark() : lookup->GetBookmark();
+  lookup->DisableControls();
+  try {
+    for (lookup->First(); !lookup->Eof(); lookup->Next())
+      choices.emplace_back(ToQ(result->DisplayText()), ToQ(key->AsString()));
+    if (!saved.empty()) lookup->GotoBookmark(saved);
+  } catch (...) {
+  }
+  lookup->EnableControls();
+  return choices;
+}
+
 QModelIndex DatasetTableModel::index(int row, int column, const QModelIndex& parent) const {
   if (column < 0 || column >= columnCount() || row < 0) return {};
   if (!grouping_) {
@@ -210,14 +240,21 @@ bool DatasetTableModel::setData(const QModelIndex& index, const QVariant& value,
   const GridColumn& column = columns_.At(ColumnOf(index.column()));
   if (column.readOnly || column.fieldName.empty()) return false;
   std::string text;
-  if (role == Qt::CheckStateRole && column.kind == ColumnClass::Check)
+  std::string fieldName = column.fieldName;
+  if (role == kLookupKeyRole) {
+    TDataSet* ds = rows_.DataSet();
+    TField* field = ds ? ds->FindField(column.fieldName) : nullptr;
+    if (!field || !field->Lookup() || field->KeyFields.empty()) return false;
+    fieldName = field->KeyFields;
+    text = FromQ(value.toString());
+  } else if (role == Qt::CheckStateRole && column.kind == ColumnClass::Check)
     text = value.toInt() == Qt::Checked ? column.check.checked : column.check.unchecked;
   else if (role == Qt::EditRole)
     text = FromQ(value.toString());
   else
     return false;
   try {
-    rows_.SetText(row, column.fieldName, text);
+    rows_.SetText(row, fieldName, text);
   } catch (const std::exception& e) {
     emit EditFailed(QString::fromUtf8(e.what()));
     return false;

@@ -25,12 +25,16 @@ namespace lumora::ui {
 
 class ColumnSet;
 class DatasetRows;
+struct GridColumn;
 
 class DatasetTableModel : public QAbstractItemModel {
   Q_OBJECT
 
  public:
   static constexpr int kGroupLimit = 100000;
+  // setData role of lookup columns: the value is the key to store in the
+  // lookup field's key field.
+  static constexpr int kLookupKeyRole = Qt::UserRole + 1;
 
   DatasetTableModel(DatasetRows& rows, ColumnSet& columns, QObject* parent = nullptr);
   ~DatasetTableModel() override;
@@ -46,6 +50,11 @@ class DatasetTableModel : public QAbstractItemModel {
   // The column set's index of a model column.
   int ColumnOf(int modelColumn) const;
   int ModelColumnOf(int columnIndex) const;
+  const GridColumn* ColumnAt(const QModelIndex& index) const;
+  // A lookup column's choices: (shown value, key) of its lookup dataset.
+  std::vector<std::pair<QString, QString>> LookupChoices(const QModelIndex& index) const;
+
+  DatasetRows& Rows() { return rows_; }
 
   // Icons for image index columns, by icon name.
   std::function<QIcon(const QString& name)> IconFor;
