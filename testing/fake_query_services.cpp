@@ -13,8 +13,8 @@ void FakeDataQuery::ParseStatement(bool subSelect, int, void*) {
   calls.push_back(subSelect ? "ParseStatement(sub)" : "ParseStatement");
 }
 
-bool FakeDataQuery::BindColumn(molvex::TExpToken* node) {
-  calls.push_back("BindColumn");
+bool FakeDataQuery::BindSubSelectColumn(molvex::TExpToken* node) {
+  calls.push_back("BindSubSelectColumn");
   boundNodes.push_back(node);
   return bindColumnResult;
 }

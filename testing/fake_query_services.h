@@ -34,12 +34,12 @@ class FakeDataQuery : public molvex::TDataQuery {
   using molvex::TDataQuery::TDataQuery;
   void ParseStatement(bool subSelect, int flags, void* reserved) override;
   int ResultColumnCount() override { return resultColumnCount; }
-  bool BindColumn(molvex::TExpToken* node) override;
+  bool BindSubSelectColumn(molvex::TExpToken* node) override;
   void SetCursorFilter(molvex::TExpToken* comparison) override;
   molvex::TExpressionCursor* ResultCursor() override { return resultCursor; }
   std::unique_ptr<molvex::TSourceTable> NewSourceTable() override;
 
-  // Recorded calls, in order, as text ("ParseStatement", "BindColumn" ...).
+  // Recorded calls, in order, as text ("ParseStatement", "BindSubSelectColumn" ...).
   std::vector<std::string> calls;
   std::vector<molvex::TExpToken*> boundNodes;
   std::vector<molvex::TExpToken*> filterNodes;

@@ -122,7 +122,7 @@ class TDataQuery final : public molvex::TDataQuery {
   // Gives a sub-select node the type of this query's single result
   // column: a live result binds the source table's field, a canned one the
   // first result column. False before Prepare or without a column.
-  bool BindColumn(TExpToken* node) override;
+  bool BindSubSelectColumn(TExpToken* node) override;
   // Filters the result cursor by comparison, a "value = column" node whose
   // column is this query's result column: the column is turned to the
   // left and the other operand evaluated once into a constant of the

@@ -483,7 +483,7 @@ TExpressionCursor* TDataQuery::ResultCursor() {
   return resultServices_.get();
 }
 
-bool TDataQuery::BindColumn(TExpToken* node) {
+bool TDataQuery::BindSubSelectColumn(TExpToken* node) {
   if (ResultFields.empty() || ResultDataCursor == nullptr) return false;
   const TResultField& column = *ResultFields.front();
   if (LiveResultA) {

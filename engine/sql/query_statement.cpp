@@ -17,11 +17,12 @@ TQueryStatement::TQueryStatement(TDataDirectory* database)
   }
 }
 
-// The markers and the parser go first (no query tree refers to the
-// parser), then the statement unregisters and lets its database go; the
-// queries, freed with the base, hold databases of their own.
+// Every query goes first (their trees may point at the markers), then the
+// markers and the parser; only then does the statement unregister and let
+// its database go.
 TQueryStatement::~TQueryStatement() {
   master_ = nullptr;
+  ClearQueries();
   ClearParameters();
   parser_.reset();
   if (database_ != nullptr) {

@@ -393,7 +393,7 @@ void TTypeChecker::CheckSubSelect(TExpToken* node) {
   TDataQuery* query = node->Query;
   if (query != nullptr && query->ResultColumnCount() > 1)
     FailIn({"More than 1 column for sub-select  specified"});
-  if (query == nullptr || !query->BindColumn(node))
+  if (query == nullptr || !query->BindSubSelectColumn(node))
     FailIn({"Invalid column name '", node->ColumnName, "' or table correlation name '", node->TableName,
             "' specified"});
 }

@@ -9,6 +9,11 @@ void TQueryStatement::AddQuery(std::unique_ptr<TDataQuery> query) {
   if (query) queries_.push_back(std::move(query));
 }
 
+void TQueryStatement::ClearQueries() {
+  for (auto& query : queries_) query.reset();
+  queries_.clear();
+}
+
 TDataQuery::TDataQuery(TQueryStatement* statement) : statement_(statement) {}
 TDataQuery::~TDataQuery() = default;
 

@@ -36,6 +36,8 @@ class TQueryStatement {
   // Appends a query (a SELECT or a sub-select); the statement owns it.
   void AddQuery(std::unique_ptr<TDataQuery> query);
   const std::vector<std::unique_ptr<TDataQuery>>& Queries() const { return queries_; }
+  // Frees every query, in the order they were added.
+  void ClearQueries();
 
   // A new query object of this statement, not yet added.
   virtual std::unique_ptr<TDataQuery> NewQuery() = 0;
@@ -70,7 +72,7 @@ class TDataQuery {
   // Copies the first result column's type, subtype, size, decimals, field
   // number and table name (and the query's own cursor) into node. False
   // when the column cannot be found.
-  virtual bool BindColumn(TExpToken* node) = 0;
+  virtual bool BindSubSelectColumn(TExpToken* node) = 0;
 
   // Installs "result column = tested value" from a comparison node as a
   // filter on the result cursor.

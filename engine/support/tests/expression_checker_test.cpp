@@ -130,8 +130,8 @@ std::int32_t Int32At(const TExpToken* node) {
 class IntegerColumnQuery : public FakeDataQuery {
  public:
   using FakeDataQuery::FakeDataQuery;
-  bool BindColumn(TExpToken* node) override {
-    const bool bound = FakeDataQuery::BindColumn(node);
+  bool BindSubSelectColumn(TExpToken* node) override {
+    const bool bound = FakeDataQuery::BindSubSelectColumn(node);
     if (bound) {
       node->DataType = dtInteger;
       node->ValueSize = 4;
@@ -737,7 +737,7 @@ TEST_F(ExpressionCheckerTest, SubSelectsBindTheirResultColumn) {
   IntegerColumnQuery query(&statement);
   TExpTreeGuard tree(Pred(pcInSubSelect, "IN", {Col("Age"), SubSelect(&query)}));
   Check(tree.get());
-  EXPECT_EQ(query.calls, (std::vector<std::string>{"BindColumn"}));
+  EXPECT_EQ(query.calls, (std::vector<std::string>{"BindSubSelectColumn"}));
   EXPECT_EQ(query.boundNodes, (std::vector<TExpToken*>{tree->GetArgument(1)}));
   EXPECT_EQ(tree->DataType, dtBoolean);
 

@@ -74,7 +74,7 @@ constexpr TTypedColumn kColumns[] = {
     {"Big", dtLargeInt, 0, 8, 0},     {"Rate", dtFloat, 0, 8, 0},      {"Price", dtBCD, 0, 34, 2},
 };
 
-bool BindColumn(TExpToken* node) {
+bool BindSubSelectColumn(TExpToken* node) {
   for (std::size_t i = 0; i < std::size(kColumns); ++i) {
     if (!SameNameText(kColumns[i].Name, node->ColumnName)) continue;
     node->DataType = kColumns[i].Type;
@@ -117,7 +117,7 @@ TEST(ExpressionEvaluatorFuzz, TreesParsedFromMutatedTexts) {
       parser.SetText(std::string_view(reinterpret_cast<const char*>(data), size));
       parser.NextToken();
       tree.Ref() = parser.ParseOr(AllowAggregates | AllowPredicates);
-      CheckExpressionTypes(MOLVEX_SQLPARSE, "", "", "fuzz", tree.get(), nullptr, nullptr, BindColumn, true, true);
+      CheckExpressionTypes(MOLVEX_SQLPARSE, "", "", "fuzz", tree.get(), nullptr, nullptr, BindSubSelectColumn, true, true);
     } catch (const EMolvexEngineError&) {
       return;
     }

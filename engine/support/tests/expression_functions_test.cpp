@@ -414,7 +414,7 @@ TEST(ExpressionFunctions, InSubSelectFiltersTheQueryAndCountsItsRecords) {
     node->Kind = nkSubSelect;
     node->Text = "SELECT";
     node->Query = &query;
-    node->DataType = dtInteger;  // as BindColumn sets it
+    node->DataType = dtInteger;  // as BindSubSelectColumn sets it
     node->SetValueSize(4);
     return node;
   };
