@@ -13,10 +13,13 @@
 #include <string_view>
 #include <vector>
 
+#include "app/citation/temp_citation_syntax.h"
+
 namespace lumora::citation {
 
 class JournalNameStore;
 class LabelMap;
+class NatCitResolver;
 class Prompter;
 class ReferenceStore;
 class SettingsStore;
@@ -43,9 +46,12 @@ struct EngineStores {
   const JournalNameStore* journalNames = nullptr;
   const SettingsStore* settings = nullptr;
   const LabelMap* labels = nullptr;
+  // Natural citations; none resolves every one to 0 (the web server).
+  NatCitResolver* natCit = nullptr;
 };
 
 enum class FormatPass { First, Second };
+enum class ScanPass;
 
 class FormattingEngine {
  public:
@@ -99,6 +105,26 @@ class FormattingEngine {
   // "Ref_type", "Folder", else the label map's field; empty when none.
   std::string rightTableFieldName(std::string_view label) const;
 
+  // Reads the three citation symbols of a run into symbols (a missing key
+  // keeps the symbol held).
+  void ReadSymbols();
+
+  // The Ref_ID of a piece's key: a key that reads as an integer (other than
+  // -1) is one; else the run's natCitKeys give it; else, in the first pass
+  // only, the natural-citation resolver is asked (0 without one). The first
+  // pass appends every key and its Ref_ID to natCitKeys and natCitIDs.
+  long long ResolveKey(const std::string& key, const std::string& citationFromPiece,
+                       const std::string& paragraph, ScanPass pass);
+  // Makes the reference current; false for a missing reference (0 too).
+  bool LocateReference(long long refId);
+
+  // Every RTF formatted citation of a paragraph turned back into its
+  // temporary citation (with "format double byte" on, the display text
+  // rebuilt from the reference: docFontSwitch, the first author, a blank,
+  // Year_pub, a blank); the HTML twin keeps the display text.
+  std::string unformatParTxtRtf(const std::string& text);
+  std::string unformatParTxtHtml(const std::string& text) const;
+
   // Adds line to scanErrorList unless it is there already.
   void AddScanError(const std::string& line);
 
@@ -117,6 +143,11 @@ class FormattingEngine {
   std::vector<std::string> citSeqList;
   std::vector<std::string> bibSeqList;
   std::vector<std::string> scanErrorList;
+  CitationSymbols symbols;        // the run's start, end and ID symbols
+  bool formatDoubleByte = false;  // the setting "format double byte"
+  std::string docFontSwitch;      // font switch of non-Western documents
+  std::vector<std::string> natCitKeys;
+  std::vector<long long> natCitIDs;
 
  private:
   // Step 1 of the lookups; false (no row current, error recorded) when the

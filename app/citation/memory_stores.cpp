@@ -9,6 +9,7 @@ ReferenceStore::~ReferenceStore() = default;
 JournalNameStore::~JournalNameStore() = default;
 SettingsStore::~SettingsStore() = default;
 Prompter::~Prompter() = default;
+NatCitResolver::~NatCitResolver() = default;
 
 MemoryStyleStore::MemoryStyleStore(const std::vector<FormatRow>& rows) {
   for (const FormatRow& row : rows) Put(row);

@@ -67,6 +67,17 @@ class SettingsStore {
   virtual std::optional<std::string> Read(std::string_view key) const = 0;
 };
 
+// Resolves a natural citation (a key of words) to a Ref_ID: the references
+// window's text search and choice window in the desktop program. Given the
+// key, the citation from the current piece on, and the paragraph text; 0
+// when nothing matched or nothing was chosen.
+class NatCitResolver {
+ public:
+  virtual ~NatCitResolver();
+  virtual long long natCitGetRefID(const std::string& key, const std::string& citationText,
+                                   const std::string& paragraphText) = 0;
+};
+
 // The engine's questions to the user.
 enum class PromptAnswer { Yes, No, YesToAll };
 
