@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <limits>
 
 #include "engine/support/engine_error.h"
@@ -109,22 +110,20 @@ std::int64_t TAbstractFile::Seek(std::int32_t id, int origin, std::int64_t offse
 bool TAbstractFile::AddLock(std::int64_t offset, std::int64_t length) {
   if (offset < 0 || length <= 0 || offset > kMaxLockEnd - length) return false;
   const std::int64_t end = offset + length - 1;
-  for (const TLockRecord& r : Locks) {
-    if ((r.Start <= offset && offset <= r.End) || (offset <= r.Start && r.Start <= end))
-      return false;
-  }
-  Locks.push_back(TLockRecord{offset, end, length});
+  // The held ranges never overlap, so only the last one starting at or
+  // before end can reach into [offset, end]: every earlier one ends before
+  // that one starts.
+  auto next = Locks.upper_bound(end);
+  if (next != Locks.begin() && std::prev(next)->second.End >= offset) return false;
+  Locks.emplace_hint(next, offset, TLockRecord{offset, end, length});
   return true;
 }
 
 bool TAbstractFile::RemoveLock(std::int64_t offset, std::int64_t length) {
-  for (auto it = Locks.begin(); it != Locks.end(); ++it) {
-    if (it->Start == offset && it->Length == length) {
-      Locks.erase(it);
-      return true;
-    }
-  }
-  return false;
+  const auto it = Locks.find(offset);
+  if (it == Locks.end() || it->second.Length != length) return false;
+  Locks.erase(it);
+  return true;
 }
 
 bool TAbstractFile::Lock(std::int64_t offset, std::int64_t length) {

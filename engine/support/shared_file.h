@@ -30,6 +30,7 @@
 // length of a held lock; the ranges of the list never overlap.
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -140,7 +141,10 @@ class TAbstractFile {
   // of the file list.
   std::string FileName LUMORA_GUARDED_BY(AccessLock);
   std::int64_t Size LUMORA_GUARDED_BY(AccessLock) = 0;  // in-memory files only
-  std::vector<TLockRecord> Locks LUMORA_GUARDED_BY(AccessLock);
+  // The held ranges by start. Ordered, so that the overlap check and the
+  // release look at one neighbour instead of walking every lock: a shared
+  // transaction holds a lock per record it wrote.
+  std::map<std::int64_t, TLockRecord> Locks LUMORA_GUARDED_BY(AccessLock);
   std::uint32_t HandleCount LUMORA_GUARDED_BY(AccessLock) = 0;
   std::vector<THandleRecord> Handles LUMORA_GUARDED_BY(AccessLock);
   std::int32_t LastHandleId LUMORA_GUARDED_BY(AccessLock) = 0;

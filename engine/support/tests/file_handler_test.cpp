@@ -134,6 +134,34 @@ TEST_P(FileHandlerTest, LocksConflictAcrossHandlesOfOneProcess) {
   EXPECT_TRUE(a->LockRegion(true, 4294967295, 1));
 }
 
+// Held ranges [100, 109], [120, 129] and [140, 149]; each row asks for one
+// more range while they are held and releases it again.
+TEST_P(FileHandlerTest, LockOverlapIsCheckedAgainstEveryHeldRange) {
+  Seed("spans.DAT", InMemory(), "");
+  auto a = Make("spans.DAT");
+  a->OpenFile();
+  for (std::int64_t start : {120, 100, 140}) ASSERT_TRUE(a->LockRegion(true, start, 10));
+  const struct {
+    const char* name;
+    std::int64_t offset;
+    std::int64_t length;
+    bool free;
+  } cases[] = {
+      {"before all", 0, 100, true},           {"touching the first's end", 110, 10, true},
+      {"inside a gap", 131, 5, true},         {"after all", 150, 1000, true},
+      {"the first's last byte", 109, 1, false}, {"the middle's first byte", 110, 11, false},
+      {"covering one whole", 115, 20, false}, {"covering all", 0, 1000, false},
+      {"from a gap into the last", 135, 6, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(a->LockRegion(true, c.offset, c.length), c.free) << c.name;
+    if (c.free) EXPECT_TRUE(a->LockRegion(false, c.offset, c.length)) << c.name;
+  }
+  EXPECT_FALSE(a->LockRegion(false, 120, 9)) << "release needs the held length";
+  for (std::int64_t start : {100, 120, 140}) EXPECT_TRUE(a->LockRegion(false, start, 10));
+  EXPECT_TRUE(a->LockRegion(true, 0, 1000));
+}
+
 TEST_P(FileHandlerTest, LastCloseDropsLeftoverLocks) {
   Seed("left.DAT", InMemory(), "x");
   auto a = Make("left.DAT");
