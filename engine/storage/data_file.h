@@ -52,6 +52,9 @@ class TDataFile : public TFileHandler {
  public:
   // Records per physical read: 8192 bytes' worth.
   static constexpr std::uint32_t kReadAheadBytes = 8192;
+  // A cursor that positions on a record instead of stepping reads the
+  // aligned block of records around it, at most this many bytes' worth.
+  static constexpr std::uint32_t kPointReadBytes = 4096;
   // The cache looks at this many most recent buffers before searching.
   static constexpr int kRecentProbes = 4;
   // Step by which a full cache of unwritable buffers grows.

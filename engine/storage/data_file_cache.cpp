@@ -167,11 +167,16 @@ TRecord* TDataFile::GetRecord(TDataCursor* cursor, std::int32_t recordNumber, TR
   std::int32_t limit = static_cast<std::int32_t>(readAheadCount_);
   std::int32_t count = 1;
   bool stepping = false;
+  bool point = false;
   if (readAhead) {
     if (backward || askCursor) {
       if (owner_ != nullptr) {
-        count = owner_->CursorReadAheadCount(cursor, recordNumber, limit, backward);
         stepping = owner_->CursorStepping(cursor);
+        // A cursor that positions (a find, a return to its record) rather
+        // than steps reads only the record's own block below: the run after
+        // the record is wasted on a random key and pushes out cached ones.
+        point = askCursor && !stepping;
+        if (!point) count = owner_->CursorReadAheadCount(cursor, recordNumber, limit, backward);
       }
     } else {
       count = std::min(limit, header_.NextRecordNumber() - recordNumber);
@@ -180,6 +185,13 @@ TRecord* TDataFile::GetRecord(TDataCursor* cursor, std::int32_t recordNumber, TR
   count = std::clamp(count, 1, limit);
   if (backward) count = std::min(count, recordNumber);
   std::int32_t first = backward ? recordNumber - count + 1 : recordNumber;
+  if (point && recordNumber < header_.NextRecordNumber()) {
+    const std::int32_t perBlock = std::clamp<std::int32_t>(
+        static_cast<std::int32_t>(kPointReadBytes / std::max<std::uint32_t>(1, header_.RecordSize())), 1,
+        std::max<std::int32_t>(1, std::min<std::int32_t>(limit, static_cast<std::int32_t>(CacheLimit() / 4))));
+    first = (recordNumber - 1) / perBlock * perBlock + 1;
+    count = std::min(perBlock, header_.NextRecordNumber() - first);
+  }
 
   // A step through an order that visits only short runs of consecutive
   // records (an index over a column unrelated to the record order, or the

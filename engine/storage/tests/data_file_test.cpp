@@ -363,6 +363,37 @@ TEST_F(DataFileTest, ABlockReadFillsTheCacheWithOneRead) {
   file->ReleaseRecord(r);
 }
 
+// A find reads the record's own aligned block, not the run after it, even
+// where the cursor's order runs on (the primary index of a table filled in
+// key order): a random key wastes the run and pushes cached records out.
+TEST_F(DataFileTest, APositioningReadTakesTheRecordsOwnBlock) {
+  owner.SessionSettings.RecordBufferMemory = 100000;  // 1,000 records
+  auto file = CreateDataFile(&owner, Path(), HundredByteFields());
+  AppendRecords(*file, 190);
+  file->DropRecordCache();
+  owner.ReadAheadAnswer = 200;
+  TFileIoCounter io;
+  file->ReleaseRecord(file->GetRecord(nullptr, 45, rdForward, true, true));
+  EXPECT_EQ(io.Reads(Path()), 1u);
+  EXPECT_EQ(owner.ReadAheadQueries, 0);
+  EXPECT_EQ(file->CachedRecordCount(), 40u);  // 41-80: 4,096 bytes of 100-byte records
+  for (std::int32_t n : {41, 80}) {
+    TRecord* r = file->GetRecord(nullptr, n, rdForward, true, true);
+    EXPECT_EQ(FirstFieldText(*r), "R" + std::to_string(n));
+    file->ReleaseRecord(r);
+  }
+  EXPECT_EQ(io.Reads(Path()), 1u);
+  // The last block ends with the file.
+  file->ReleaseRecord(file->GetRecord(nullptr, 185, rdForward, true, true));
+  EXPECT_EQ(file->CachedRecordCount(), 40u + 30u);  // 161-190
+  // A step still reads the run the cursor's order visits.
+  owner.SteppingAnswer = true;
+  file->ReleaseRecord(file->GetRecord(nullptr, 81, rdForward, true, true));
+  EXPECT_EQ(owner.ReadAheadQueries, 1);
+  EXPECT_EQ(file->CachedRecordCount(), 40u + 30u + 80u);  // 81-161; 161 was cached
+  EXPECT_EQ(io.Reads(Path()), 3u);
+}
+
 TEST_F(DataFileTest, AStepWithoutARunReadsTheAlignedBlockOfNeighbours) {
   owner.SessionSettings.RecordBufferMemory = 100000;  // 1,000 records
   auto file = CreateDataFile(&owner, Path(), HundredByteFields());
@@ -375,18 +406,19 @@ TEST_F(DataFileTest, AStepWithoutARunReadsTheAlignedBlockOfNeighbours) {
   TRecord* pinned = file->GetRecord(nullptr, 101, rdForward, false, false);
   PatchFile(Path(), RecordOffset(1, 100, 101) + 10, "X", 1);
 
-  // The cursor's order visits no run (an answer of 1): a plain read takes
-  // the one record, a step the block 82-162 (81 records) around it.
+  // The cursor's order visits no run (an answer of 1): a positioning read
+  // takes the record's own 4 KB block (1-40), a step the block 82-162 (81
+  // records) around it.
   owner.ReadAheadAnswer = 1;
   TFileIoCounter io;
   file->ReleaseRecord(file->GetRecord(nullptr, 5, rdForward, true, true));
-  EXPECT_EQ(file->CachedRecordCount(), 3u);
+  EXPECT_EQ(file->CachedRecordCount(), 42u);
   owner.SteppingAnswer = true;
   TRecord* r = file->GetRecord(nullptr, 90, rdBackward, true, true);
   EXPECT_EQ(FirstFieldText(*r), "R90");
   file->ReleaseRecord(r);
   EXPECT_EQ(io.Reads(Path()), 2u);
-  EXPECT_EQ(file->CachedRecordCount(), 3u + 81u - 2u);
+  EXPECT_EQ(file->CachedRecordCount(), 42u + 81u - 2u);
   for (std::int32_t n : {82, 99, 162}) {
     r = file->GetRecord(nullptr, n, rdForward, false, false);
     EXPECT_EQ(FirstFieldText(*r), "R" + std::to_string(n));
@@ -399,7 +431,7 @@ TEST_F(DataFileTest, AStepWithoutARunReadsTheAlignedBlockOfNeighbours) {
 
   // The last block ends with the file; a small cache gets smaller blocks.
   file->ReleaseRecord(file->GetRecord(nullptr, 190, rdForward, true, true));
-  EXPECT_EQ(file->CachedRecordCount(), 3u + 81u - 2u + 38u);  // 163-200
+  EXPECT_EQ(file->CachedRecordCount(), 42u + 81u - 2u + 38u);  // 163-200
   owner.SessionSettings.RecordBufferMemory = 4000;  // 40 records: blocks of 10
   file->TrimRecordCache();
   file->DropRecordCache();
