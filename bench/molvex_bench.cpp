@@ -1,7 +1,7 @@
 // molvex_bench: the same workloads on the Molvex engine (through the cursor
 // API, as an application drives it) and on SQLite (its C API with prepared
-// statements), phase by phase, with our time, SQLite's time, their ratio and
-// the target ratio of each phase.
+// statements), phase by phase, with each engine's time, the ratio ours /
+// SQLite and the target ratio of each phase.
 //
 // The table: ID (integer, primary key), Num (integer, secondary index
 // "ByNum"), Name (string 40, secondary index "ByName" in the table's
@@ -9,13 +9,25 @@
 // a permutation of 0..N-1, Name a made-up word with the row number, so
 // every value of the indexed columns is unique.
 //
-// Both engines get the same cache size, the same transaction grouping of
-// the writes and the same durability (--sync: our force-flush at every
-// commit against synchronous=FULL; without it neither syncs). In a collated
-// language SQLite compares Name with an ICU collator set up as ours, so both
+// SQLite runs twice: in WAL mode, what its users pick for speed and the
+// reference of the targets, and with journal_mode=OFF, which keeps no
+// journal as our engine keeps none (the same guarantees). Every engine gets
+// the same cache size, the same transaction grouping of the writes and the
+// same durability (--sync: our force-flush at every commit against
+// synchronous=FULL; without it neither syncs); --exclusive pairs our
+// exclusive open with SQLite's locking_mode=EXCLUSIVE. In a collated
+// language SQLite compares Name with an ICU collator set up as ours, so the
 // engines keep the same order.
 //
-// Every phase sums a hash of each row it read or changed, on both engines;
+// Each engine runs in a child process of its own, so that its peak resident
+// memory can be shown beside the others'. The parent drives the children
+// phase by phase, one engine after the other (the order turns with every
+// repetition), so a burst of load from the rest of the machine falls on all
+// engines alike; --repeat N runs the whole sequence N times on fresh tables
+// and prints each phase's median and spread, and the ratio as the median of
+// the ratios of one repetition's phases.
+//
+// Every phase sums a hash of each row it read or changed, on every engine;
 // the sums must agree, otherwise the program ends with exit code 1 after
 // the table is printed. Targets are printed as met or missed and never
 // change the exit code.
@@ -23,7 +35,15 @@
 #include <sqlite3.h>
 #include <unicode/ucol.h>
 
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <array>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -60,9 +80,10 @@ struct TOptions {
   std::int64_t Batch = 1000;
   std::uint16_t LanguageId = 0x0409;  // English (USA)
   std::string Directory;
-  // For profiling one engine alone: "ours" or "sqlite" runs only that
-  // engine, prints its times and compares no checksums.
+  // For profiling one engine alone: "ours", "wal" or "off" runs only that
+  // engine ("sqlite" both SQLite modes) and prints no ratios.
   std::string Only;
+  int Repeat = 1;
 };
 
 // --- The rows -----------------------------------------------------------------
@@ -166,6 +187,10 @@ class TBenchEngine {
   virtual std::uint64_t UpdateNums(const std::vector<std::int64_t>& ids, std::int32_t delta) = 0;
   // The hashes of the deleted rows.
   virtual std::uint64_t DeleteRows(const std::vector<std::int64_t>& ids) = 0;
+  // Keys that are not in the table: the number of lookups that found none.
+  virtual std::uint64_t LookupAbsent(const std::vector<std::int64_t>& ids) = 0;
+  // The number of rows in each inclusive range of Num, summed.
+  virtual std::uint64_t CountRanges(const std::vector<std::pair<std::int32_t, std::int32_t>>& ranges) = 0;
   virtual void Close() = 0;
 
  protected:
@@ -330,6 +355,31 @@ class TMolvexEngine : public TBenchEngine {
     return sum;
   }
 
+  std::uint64_t LookupAbsent(const std::vector<std::int64_t>& ids) override {
+    cursor_->SetIndexName("");
+    std::uint64_t missing = 0;
+    for (std::int64_t id : ids) {
+      const auto value = static_cast<std::int32_t>(id);
+      cursor_->SetFieldValue(kId, search_.data(), &value);
+      if (!cursor_->Find(false, search_.data(), record_.data(), 0, false, 1)) ++missing;
+    }
+    return missing;
+  }
+
+  std::uint64_t CountRanges(const std::vector<std::pair<std::int32_t, std::int32_t>>& ranges) override {
+    cursor_->SetIndexName("ByNum");
+    std::vector<std::uint8_t> end(cursor_->RecordSize, 0);
+    std::uint64_t sum = 0;
+    for (const auto& [low, high] : ranges) {
+      cursor_->SetFieldValue(kNum, search_.data(), &low);
+      cursor_->SetFieldValue(kNum, end.data(), &high);
+      cursor_->SetRange(false, search_.data(), 1, end.data(), 1);
+      sum += static_cast<std::uint64_t>(cursor_->GetRecordCount());
+    }
+    cursor_->ResetRange();
+    return sum;
+  }
+
   void Close() override {
     if (cursor_) cursor_->Close(false);
     cursor_.reset();
@@ -422,12 +472,13 @@ class TIcuCollation {
 
 class TSqliteEngine : public TBenchEngine {
  public:
-  TSqliteEngine(const TOptions& options, const std::string& path)
-      : options_(options), path_(path), collation_(options.LanguageId) {}
+  // journalMode: "WAL" or "OFF".
+  TSqliteEngine(const TOptions& options, const std::string& path, std::string journalMode)
+      : options_(options), path_(path), journalMode_(std::move(journalMode)), collation_(options.LanguageId) {}
   ~TSqliteEngine() override { Close(); }
 
   void Create() override {
-    std::filesystem::remove(path_);
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) std::filesystem::remove(path_ + suffix);
     Check(sqlite3_open(path_.c_str(), &db_));
     if (collation_.Active()) {
       Check(sqlite3_create_collation(db_, "LANG", SQLITE_UTF8, &collation_, &TIcuCollation::Compare));
@@ -435,7 +486,10 @@ class TSqliteEngine : public TBenchEngine {
     const std::int64_t kib = std::int64_t{options_.CacheMb} * 1024;
     Exec("PRAGMA cache_size=-" + std::to_string(kib));
     Exec(std::string("PRAGMA synchronous=") + (options_.Sync ? "FULL" : "OFF"));
+    // The locking mode first: in WAL mode an exclusive connection then keeps
+    // its index in its own memory instead of a shared-memory file.
     if (options_.Exclusive) Exec("PRAGMA locking_mode=EXCLUSIVE");
+    Exec("PRAGMA journal_mode=" + journalMode_);
     const char* collate = collation_.Active() ? " COLLATE LANG" : "";
     Exec(std::string("CREATE TABLE bench(id INTEGER PRIMARY KEY, num INTEGER, name TEXT") + collate +
          ", amount INTEGER, note TEXT)");
@@ -450,6 +504,7 @@ class TSqliteEngine : public TBenchEngine {
     scan_ = Prepare(std::string("SELECT ") + columns + " FROM bench");
     update_ = Prepare(std::string("UPDATE bench SET num = num + ? WHERE id = ? RETURNING ") + columns);
     delete_ = Prepare(std::string("DELETE FROM bench WHERE id = ? RETURNING ") + columns);
+    count_ = Prepare("SELECT count(*) FROM bench WHERE num BETWEEN ? AND ?");
     begin_ = Prepare("BEGIN");
     commit_ = Prepare("COMMIT");
   }
@@ -527,11 +582,34 @@ class TSqliteEngine : public TBenchEngine {
     return sum;
   }
 
+  std::uint64_t LookupAbsent(const std::vector<std::int64_t>& ids) override {
+    std::uint64_t missing = 0;
+    for (std::int64_t id : ids) {
+      sqlite3_bind_int64(byId_, 1, id);
+      SumRows(byId_, 0);
+      ++missing;
+    }
+    return missing;
+  }
+
+  std::uint64_t CountRanges(const std::vector<std::pair<std::int32_t, std::int32_t>>& ranges) override {
+    std::uint64_t sum = 0;
+    for (const auto& [low, high] : ranges) {
+      sqlite3_bind_int(count_, 1, low);
+      sqlite3_bind_int(count_, 2, high);
+      if (sqlite3_step(count_) != SQLITE_ROW) Check(SQLITE_ERROR);
+      sum += static_cast<std::uint64_t>(sqlite3_column_int64(count_, 0));
+      sqlite3_reset(count_);
+    }
+    return sum;
+  }
+
   void Close() override {
-    for (sqlite3_stmt* s : {insert_, byId_, byNum_, byName_, range_, scan_, update_, delete_, begin_, commit_}) {
+    for (sqlite3_stmt* s :
+         {insert_, byId_, byNum_, byName_, range_, scan_, update_, delete_, count_, begin_, commit_}) {
       sqlite3_finalize(s);
     }
-    insert_ = byId_ = byNum_ = byName_ = range_ = scan_ = update_ = delete_ = begin_ = commit_ = nullptr;
+    insert_ = byId_ = byNum_ = byName_ = range_ = scan_ = update_ = delete_ = count_ = begin_ = commit_ = nullptr;
     if (db_) sqlite3_close(db_);
     db_ = nullptr;
   }
@@ -590,6 +668,7 @@ class TSqliteEngine : public TBenchEngine {
 
   const TOptions& options_;
   std::string path_;
+  std::string journalMode_;
   TIcuCollation collation_;
   sqlite3* db_ = nullptr;
   sqlite3_stmt* insert_ = nullptr;
@@ -600,6 +679,7 @@ class TSqliteEngine : public TBenchEngine {
   sqlite3_stmt* scan_ = nullptr;
   sqlite3_stmt* update_ = nullptr;
   sqlite3_stmt* delete_ = nullptr;
+  sqlite3_stmt* count_ = nullptr;
   sqlite3_stmt* begin_ = nullptr;
   sqlite3_stmt* commit_ = nullptr;
 };
@@ -608,18 +688,181 @@ class TSqliteEngine : public TBenchEngine {
 
 struct TPhase {
   std::string Name;
-  double Target;
+  double Target;  // against SQLite in WAL mode; 0 for none
   std::function<std::uint64_t(TBenchEngine&)> Run;
 };
 
-double Seconds(const std::function<void()>& f) {
-  const auto start = std::chrono::steady_clock::now();
-  f();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+// The engines in the order of their columns.
+enum TEngineKind { ekOurs = 0, ekWal = 1, ekOff = 2, ekCount = 3 };
+const char* const kEngineNames[ekCount] = {"ours", "SQLite WAL", "SQLite OFF"};
+// A phase's ratio against SQLite with journal_mode=OFF may reach this.
+constexpr double kOffLimit = 1.3;
+
+bool Runs(const TOptions& options, int kind) {
+  if (options.Only.empty()) return true;
+  if (options.Only == "ours") return kind == ekOurs;
+  if (options.Only == "wal") return kind == ekWal;
+  if (options.Only == "off") return kind == ekOff;
+  return kind != ekOurs;  // "sqlite"
 }
 
+// What a child reports for one phase (and once when its table is ready).
+struct TReply {
+  std::int32_t Ok = 0;
+  double Seconds = 0;
+  std::uint64_t Sum = 0;
+  char Message[200] = {};
+};
+
+void WriteAll(int fd, const void* data, std::size_t size) {
+  const auto* p = static_cast<const char*>(data);
+  while (size > 0) {
+    const ssize_t n = write(fd, p, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) throw std::runtime_error("pipe write");
+    p += n;
+    size -= static_cast<std::size_t>(n);
+  }
+}
+
+bool ReadAll(int fd, void* data, std::size_t size) {
+  auto* p = static_cast<char*>(data);
+  while (size > 0) {
+    const ssize_t n = read(fd, p, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    p += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// One engine in a child process: it creates its table, then runs the
+// phase whose number the parent sends, until the parent sends -1.
+class TChild {
+ public:
+  TChild(const TOptions& options, int kind, const std::string& directory, const std::vector<TPhase>& phases) {
+    int toChild[2];
+    int toParent[2];
+    if (pipe(toChild) != 0 || pipe(toParent) != 0) throw std::runtime_error("pipe");
+    std::fflush(stdout);
+    std::fflush(stderr);
+    pid_ = fork();
+    if (pid_ < 0) throw std::runtime_error("fork");
+    if (pid_ == 0) {
+      close(toChild[1]);
+      close(toParent[0]);
+      _exit(Serve(options, kind, directory, phases, toChild[0], toParent[1]));
+    }
+    close(toChild[0]);
+    close(toParent[1]);
+    command_ = toChild[1];
+    reply_ = toParent[0];
+    Expect(Receive(), "creating the table");
+  }
+  ~TChild() { Finish(); }
+
+  TReply Run(int phase) {
+    WriteAll(command_, &phase, sizeof phase);
+    return Receive();
+  }
+
+  // Ends the child; its peak resident memory in KB.
+  long Finish() {
+    if (pid_ <= 0) return peakKb_;
+    const int stop = -1;
+    try {
+      WriteAll(command_, &stop, sizeof stop);
+    } catch (const std::exception&) {
+    }
+    close(command_);
+    close(reply_);
+    int status = 0;
+    rusage usage{};
+    while (wait4(pid_, &status, 0, &usage) < 0 && errno == EINTR) {
+    }
+    pid_ = 0;
+    peakKb_ = usage.ru_maxrss;
+    return peakKb_;
+  }
+
+ private:
+  static int Serve(const TOptions& options, int kind, const std::string& directory,
+                   const std::vector<TPhase>& phases, int commands, int replies) {
+    TReply reply;
+    try {
+      std::unique_ptr<TBenchEngine> engine;
+      if (kind == ekOurs) {
+        engine = std::make_unique<TMolvexEngine>(options, directory);
+      } else {
+        engine = std::make_unique<TSqliteEngine>(options, directory + (kind == ekWal ? "wal.sqlite" : "off.sqlite"),
+                                                 kind == ekWal ? "WAL" : "OFF");
+      }
+      engine->Create();
+      reply.Ok = 1;
+      WriteAll(replies, &reply, sizeof reply);
+      int phase = 0;
+      while (ReadAll(commands, &phase, sizeof phase) && phase >= 0 && phase < static_cast<int>(phases.size())) {
+        const auto start = std::chrono::steady_clock::now();
+        reply.Sum = phases[static_cast<std::size_t>(phase)].Run(*engine);
+        reply.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        WriteAll(replies, &reply, sizeof reply);
+      }
+      engine->Close();
+      return 0;
+    } catch (const std::exception& e) {
+      reply.Ok = 0;
+      std::snprintf(reply.Message, sizeof reply.Message, "%s: %s", kEngineNames[kind], e.what());
+      try {
+        WriteAll(replies, &reply, sizeof reply);
+      } catch (const std::exception&) {
+      }
+      return 1;
+    }
+  }
+
+  TReply Receive() {
+    TReply reply;
+    if (!ReadAll(reply_, &reply, sizeof reply)) throw std::runtime_error("a benchmark process ended early");
+    if (!reply.Ok) throw std::runtime_error(reply.Message);
+    return reply;
+  }
+  static void Expect(const TReply& reply, const char* what) {
+    if (!reply.Ok) throw std::runtime_error(what);
+  }
+
+  pid_t pid_ = 0;
+  int command_ = -1;
+  int reply_ = -1;
+  long peakKb_ = 0;
+};
+
+double Median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  const std::size_t n = v.size();
+  return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// Half the distance between the slowest and the fastest run, in per cent
+// of the median.
+double SpreadPercent(const std::vector<double>& v) {
+  const double m = Median(v);
+  if (v.size() < 2 || m <= 0) return 0;
+  const auto [low, high] = std::minmax_element(v.begin(), v.end());
+  return (*high - *low) / 2 / m * 100;
+}
+
+// The medians of one size, per engine and phase: seconds per row for the
+// growth table at the end.
+struct TSizeResult {
+  std::int64_t Rows = 0;
+  std::vector<std::array<double, ekCount>> Medians;
+};
+
 // Runs every phase at one size; false when a checksum differed.
-bool RunSize(const TOptions& options, std::int64_t rows, const std::string& directory) {
+bool RunSize(const TOptions& options, std::int64_t rows, const std::string& directory,
+             std::vector<TSizeResult>& sizes) {
   const TRowSource source(rows);
   const std::int64_t lookups = std::min<std::int64_t>(rows, 100000);
   const std::vector<std::int64_t> ids = RandomIds(rows, lookups, 1);
@@ -628,10 +871,18 @@ bool RunSize(const TOptions& options, std::int64_t rows, const std::string& dire
   std::vector<std::string> names;
   for (std::int64_t id : RandomIds(rows, lookups, 3)) names.push_back(TRowSource::NameOf(id));
   const std::int32_t width = static_cast<std::int32_t>(std::min<std::int64_t>(100, rows));
+  const std::int64_t rangeCount = std::max<std::int64_t>(1, std::min<std::int64_t>(2000, rows / 50));
   std::vector<std::pair<std::int32_t, std::int32_t>> ranges;
-  for (std::int64_t id : RandomIds(rows, std::max<std::int64_t>(1, std::min<std::int64_t>(2000, rows / 50)), 4)) {
+  for (std::int64_t id : RandomIds(rows, rangeCount, 4)) {
     const auto low = static_cast<std::int32_t>((id - 1) % (rows - width + 1));
     ranges.emplace_back(low, low + width - 1);
+  }
+  // Counted ranges are ten times as wide: a count need not visit its rows.
+  const std::int32_t countWidth = static_cast<std::int32_t>(std::min<std::int64_t>(1000, rows));
+  std::vector<std::pair<std::int32_t, std::int32_t>> counted;
+  for (std::int64_t id : RandomIds(rows, rangeCount, 6)) {
+    const auto low = static_cast<std::int32_t>((id - 1) % (rows - countWidth + 1));
+    counted.emplace_back(low, low + countWidth - 1);
   }
   std::vector<std::int64_t> updated;
   std::vector<std::int64_t> deleted;
@@ -639,6 +890,13 @@ bool RunSize(const TOptions& options, std::int64_t rows, const std::string& dire
     if (Updated(id)) updated.push_back(id);
     if (Deleted(id)) deleted.push_back(id);
   }
+  // Absent keys lie between present ones: the deleted rows', and as many
+  // past the end (a miss at the right edge of the index).
+  std::vector<std::int64_t> absent;
+  for (std::int64_t i : RandomIds(static_cast<std::int64_t>(deleted.size()), lookups / 2, 5)) {
+    absent.push_back(deleted[static_cast<std::size_t>(i - 1)]);
+  }
+  for (std::int64_t id : RandomIds(rows, lookups - lookups / 2, 7)) absent.push_back(rows + id);
   const auto delta = static_cast<std::int32_t>(rows);
 
   const std::vector<TPhase> phases = {
@@ -647,55 +905,137 @@ bool RunSize(const TOptions& options, std::int64_t rows, const std::string& dire
       {"lookup integer index", 0.8, [&](TBenchEngine& e) { return e.LookupByNum(nums); }},
       {"lookup string index", 0.8, [&](TBenchEngine& e) { return e.LookupByName(names); }},
       {"range scan", 0.8, [&](TBenchEngine& e) { return e.RangeScans(ranges); }},
+      {"count of a range", 0.8, [&](TBenchEngine& e) { return e.CountRanges(counted); }},
       {"full scan", 0.8, [&](TBenchEngine& e) { return e.FullScan(); }},
       {"update 10 %", 1.0, [&](TBenchEngine& e) { return e.UpdateNums(updated, delta); }},
       {"delete 10 %", 1.0, [&](TBenchEngine& e) { return e.DeleteRows(deleted); }},
-      // Not timed against a target: the table both engines are left with.
+      {"lookup absent keys", 0.8, [&](TBenchEngine& e) { return e.LookupAbsent(absent); }},
+      // Not timed against a target: the table the engines are left with.
       {"final scan (check)", 0.0, [&](TBenchEngine& e) { return e.FullScan(); }},
   };
+  const std::size_t phaseCount = phases.size();
 
-  TMolvexEngine ours(options, directory);
-  TSqliteEngine theirs(options, directory + "bench.sqlite");
-  if (options.Only != "sqlite") ours.Create();
-  if (options.Only != "ours") theirs.Create();
+  std::printf("\n%lld rows, lookups %lld, range scans %zu x %d rows, counts %zu x %d rows, batch %lld, cache %u MB, "
+              "%s, %s, %s, %d repetition(s)\n",
+              static_cast<long long>(rows), static_cast<long long>(lookups), ranges.size(), width, counted.size(),
+              countWidth, static_cast<long long>(options.Batch), options.CacheMb, options.Sync ? "sync" : "no sync",
+              options.Exclusive ? "exclusive" : "shared", options.LanguageId == 0 ? "byte order" : "collated",
+              options.Repeat);
+  std::fflush(stdout);
 
-  std::printf("\n%lld rows, lookups %lld, range scans %zu x %d rows, batch %lld, cache %u MB, %s, %s, %s\n",
-              static_cast<long long>(rows), static_cast<long long>(lookups), ranges.size(), width,
-              static_cast<long long>(options.Batch), options.CacheMb, options.Sync ? "sync" : "no sync",
-              options.Exclusive ? "exclusive" : "shared",
-              options.LanguageId == 0 ? "byte order" : "collated");
-  std::printf("%-22s %10s %10s %7s %7s  %s\n", "phase", "ours s", "SQLite s", "ratio", "target", "result");
+  // times[kind][phase] over the repetitions; ratios[against][phase] the
+  // ratio ours / SQLite of each repetition.
+  std::vector<std::vector<std::vector<double>>> times(ekCount, std::vector<std::vector<double>>(phaseCount));
+  std::vector<std::vector<std::vector<double>>> ratios(2, std::vector<std::vector<double>>(phaseCount));
+  std::vector<std::array<std::uint64_t, ekCount>> sums(phaseCount);
+  std::vector<bool> differs(phaseCount, false);
+  std::array<long, ekCount> peakKb{};
+  std::vector<int> kinds;
+  for (int k = 0; k < ekCount; ++k) {
+    if (Runs(options, k)) kinds.push_back(k);
+  }
+
+  for (int rep = 0; rep < options.Repeat; ++rep) {
+    std::vector<std::unique_ptr<TChild>> children(ekCount);
+    for (int k : kinds) children[static_cast<std::size_t>(k)] = std::make_unique<TChild>(options, k, directory, phases);
+    // The order turns with each repetition.
+    std::vector<int> order = kinds;
+    std::rotate(order.begin(), order.begin() + rep % static_cast<int>(order.size()), order.end());
+    for (std::size_t p = 0; p < phaseCount; ++p) {
+      std::array<double, ekCount> seconds{};
+      for (int k : order) {
+        const TReply r = children[static_cast<std::size_t>(k)]->Run(static_cast<int>(p));
+        seconds[static_cast<std::size_t>(k)] = r.Seconds;
+        times[static_cast<std::size_t>(k)][p].push_back(r.Seconds);
+        if (rep == 0 && k == kinds.front()) {
+          sums[p][0] = r.Sum;
+        } else if (r.Sum != sums[p][0]) {
+          differs[p] = true;
+        }
+      }
+      for (int against : {ekWal, ekOff}) {
+        if (Runs(options, ekOurs) && Runs(options, against) && seconds[static_cast<std::size_t>(against)] > 0) {
+          ratios[static_cast<std::size_t>(against - 1)][p].push_back(seconds[ekOurs] /
+                                                                     seconds[static_cast<std::size_t>(against)]);
+        }
+      }
+    }
+    for (int k : kinds) {
+      peakKb[static_cast<std::size_t>(k)] =
+          std::max(peakKb[static_cast<std::size_t>(k)], children[static_cast<std::size_t>(k)]->Finish());
+    }
+  }
+
+  std::printf("%-22s %9s %5s %9s %5s %6s %6s %9s %5s %6s  %s\n", "phase", "ours s", "+-%", "WAL s", "+-%",
+              "ratio", "target", "OFF s", "+-%", "ratio", "result");
   bool agree = true;
-  for (const TPhase& phase : phases) {
-    std::uint64_t ourSum = 0;
-    std::uint64_t theirSum = 0;
-    const double ourTime = options.Only == "sqlite" ? 0 : Seconds([&] { ourSum = phase.Run(ours); });
-    const double theirTime = options.Only == "ours" ? 0 : Seconds([&] { theirSum = phase.Run(theirs); });
-    const double ratio = theirTime > 0 ? ourTime / theirTime : 0;
-    std::string result;
-    if (!options.Only.empty()) {
-      result = "(one engine)";
-    } else if (ourSum != theirSum) {
+  TSizeResult result;
+  result.Rows = rows;
+  for (std::size_t p = 0; p < phaseCount; ++p) {
+    const TPhase& phase = phases[p];
+    std::array<double, ekCount> median{};
+    for (int k = 0; k < ekCount; ++k) median[static_cast<std::size_t>(k)] = Median(times[static_cast<std::size_t>(k)][p]);
+    result.Medians.push_back(median);
+    const double walRatio = Median(ratios[0][p]);
+    const double offRatio = Median(ratios[1][p]);
+    std::string verdict;
+    if (differs[p]) {
       agree = false;
-      result = "CHECKSUM DIFFERS";
+      verdict = "CHECKSUM DIFFERS";
+    } else if (!Runs(options, ekOurs) || kinds.size() < 2) {
+      verdict = "(no comparison)";
     } else if (phase.Target > 0) {
-      result = ratio <= phase.Target ? "met" : "missed";
+      if (Runs(options, ekWal)) verdict = walRatio <= phase.Target ? "met" : "missed";
+      if (Runs(options, ekOff)) {
+        verdict += verdict.empty() ? "" : ", ";
+        verdict += offRatio <= kOffLimit ? "OFF met" : "OFF missed";
+      }
     }
     char target[16] = "-";
     if (phase.Target > 0) std::snprintf(target, sizeof target, "%.2f", phase.Target);
-    std::printf("%-22s %10.3f %10.3f %7.2f %7s  %s\n", phase.Name.c_str(), ourTime, theirTime, ratio, target,
-                result.c_str());
-    std::fflush(stdout);
+    std::printf("%-22s %9.3f %5.0f %9.3f %5.0f %6.2f %6s %9.3f %5.0f %6.2f  %s\n", phase.Name.c_str(), median[ekOurs],
+                SpreadPercent(times[ekOurs][p]), median[ekWal], SpreadPercent(times[ekWal][p]), walRatio, target,
+                median[ekOff], SpreadPercent(times[ekOff][p]), offRatio, verdict.c_str());
   }
-  ours.Close();
-  theirs.Close();
+  std::printf("peak resident memory:");
+  for (int k : kinds) {
+    std::printf(" %s %.1f MB", kEngineNames[k], static_cast<double>(peakKb[static_cast<std::size_t>(k)]) / 1024);
+  }
+  std::printf("\n");
+  std::fflush(stdout);
+  sizes.push_back(std::move(result));
   return agree;
+}
+
+// From the first size to the last: how much each engine's cost per row
+// grew, and ours against SQLite's (WAL).
+void PrintGrowth(const TOptions& options, const std::vector<TSizeResult>& sizes) {
+  if (sizes.size() < 2 || !Runs(options, ekOurs) || !Runs(options, ekWal)) return;
+  const TSizeResult& a = sizes.front();
+  const TSizeResult& b = sizes.back();
+  static const char* const kNames[] = {"insert",      "lookup primary key", "lookup integer index",
+                                       "lookup string index", "range scan", "count of a range", "full scan",
+                                       "update 10 %", "delete 10 %", "lookup absent keys"};
+  // Lookups, range scans and counts do the same number of operations at
+  // every size above 100,000 rows; the other phases one per row (or per
+  // tenth of the rows).
+  const double rowFactor = static_cast<double>(b.Rows) / static_cast<double>(a.Rows);
+  std::printf("\ncost per operation, %lld rows against %lld rows\n", static_cast<long long>(b.Rows),
+              static_cast<long long>(a.Rows));
+  std::printf("%-22s %8s %8s %8s\n", "phase", "ours", "WAL", "ours/WAL");
+  for (std::size_t p = 0; p < std::size(kNames) && p < a.Medians.size(); ++p) {
+    const bool perRow = p == 0 || p == 6 || p == 7 || p == 8;
+    const double scale = perRow ? rowFactor : 1.0;
+    const double ours = a.Medians[p][ekOurs] > 0 ? b.Medians[p][ekOurs] / a.Medians[p][ekOurs] / scale : 0;
+    const double wal = a.Medians[p][ekWal] > 0 ? b.Medians[p][ekWal] / a.Medians[p][ekWal] / scale : 0;
+    std::printf("%-22s %8.2f %8.2f %8.2f\n", kNames[p], ours, wal, wal > 0 ? ours / wal : 0);
+  }
 }
 
 [[noreturn]] void Usage(const char* program) {
   std::fprintf(stderr,
                "usage: %s [--rows N[,N...]] [--sync] [--exclusive] [--cache-mb MB] [--batch N] [--language ID] [--dir DIR]\n"
-               "       [--only ours|sqlite]\n"
+               "       [--repeat N] [--only ours|wal|off|sqlite]\n"
                "  --rows      table sizes, one run each (default 100000,1000000)\n"
                "  --sync      fsync at every commit: our force-flush against synchronous=FULL\n"
                "  --exclusive our exclusive open against SQLite's locking_mode=EXCLUSIVE\n"
@@ -703,7 +1043,8 @@ bool RunSize(const TOptions& options, std::int64_t rows, const std::string& dire
                "  --batch     rows per transaction of the writing phases (default 1000)\n"
                "  --language  language id of the table (default 1033, English (USA); 0 byte order)\n"
                "  --dir       where the files go (default: a new folder in the temporary directory)\n"
-               "  --only      run one engine alone (for profiling): no ratios, no checksum compare\n",
+               "  --repeat    runs of every phase; the table shows medians and spreads (default 1)\n"
+               "  --only      run one engine alone (for profiling; sqlite: both SQLite modes)\n",
                program);
   std::exit(2);
 }
@@ -742,7 +1083,10 @@ TOptions ParseOptions(int argc, char** argv) {
         o.Directory = value();
       } else if (a == "--only") {
         o.Only = value();
-        if (o.Only != "ours" && o.Only != "sqlite") Usage(argv[0]);
+        if (o.Only != "ours" && o.Only != "wal" && o.Only != "off" && o.Only != "sqlite") Usage(argv[0]);
+      } else if (a == "--repeat") {
+        o.Repeat = std::stoi(value());
+        if (o.Repeat < 1 || o.Repeat > 100) Usage(argv[0]);
       } else {
         Usage(argv[0]);
       }
@@ -771,9 +1115,13 @@ int main(int argc, char** argv) {
     directory = options.Directory;
     std::filesystem::create_directories(directory);
   }
+  // A child that dies must not take the parent with it through a pipe.
+  signal(SIGPIPE, SIG_IGN);
   bool agree = true;
   try {
-    for (std::int64_t rows : options.Rows) agree = RunSize(options, rows, directory.string() + "/") && agree;
+    std::vector<TSizeResult> sizes;
+    for (std::int64_t rows : options.Rows) agree = RunSize(options, rows, directory.string() + "/", sizes) && agree;
+    PrintGrowth(options, sizes);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "benchmark failed: %s\n", e.what());
     agree = false;
