@@ -24,8 +24,6 @@ namespace molvex {
 
 TIndexFile::TIndexFile(TTableOwner* owner) : owner_(owner), pool_(this) {
   readBuffer_.resize(kIndexFilePageSize);
-  const std::size_t budget = Budget();
-  for (TSlotCache& cache : caches_) cache.capacity = budget;
 }
 
 TIndexFile::~TIndexFile() {
@@ -69,6 +67,14 @@ void TIndexFile::CheckSlot(int slot) const {
 
 std::size_t TIndexFile::Budget() const {
   return std::max<std::size_t>(1, Settings().IndexBufferMemory / 8192);
+}
+
+std::size_t TIndexFile::PageBudget() const {
+  // The primary slot, the secondary and temporary ones, "Sys Deleted", and
+  // the text index when it is defined.
+  std::size_t slots = 2 + std::min<std::size_t>(header_.IndexCount(), kMaxSecondaryIndexes);
+  if (header_.Slot(kSysTextSlot).KeyLength() != 0) ++slots;
+  return Budget() * slots;
 }
 
 void TIndexFile::FlushIfForced() {

@@ -18,12 +18,16 @@
 //
 // Page cache, invariants:
 //  1. Each slot's cached pages are in its map (by page number, each number
-//     once; the map owns them) and in its most-recently-used list (through
-//     the pages' RecentPrior/RecentNext links), and nowhere else.
-//  2. A slot's map holds at most its capacity; the capacity starts at the
-//     budget IndexBufferMemory / 8192 and grows by 4 only when every cached
-//     page is modified or pinned and writing is not allowed (the table's
-//     header lock is held: a transaction or a write in progress).
+//     once; the map owns them) and in the file's one most-recently-used
+//     list (through the pages' RecentPrior/RecentNext links), and nowhere
+//     else. cachedPages_ counts them.
+//  2. One budget serves every index of the table: IndexBufferMemory / 8192
+//     pages for each slot in use, so that a large index takes the room
+//     small ones leave. The pages of all slots together stay within the
+//     budget plus pageGrowth_, which grows by 4 only when every cached page
+//     is modified or pinned and writing is not allowed (the table's header
+//     lock is held: a transaction or a write in progress), and which a
+//     trim takes back.
 //  3. A pinned page is never evicted, written or reused. A pinned page that
 //     a drop of the caches meets is set aside and returns to the pool when
 //     its last user releases it, so no caller is left with a freed page.
@@ -213,11 +217,12 @@ class TIndexFile : public TFileHandler, public TPageStore {
   // Gives the cached pages of the temporary (or permanent and system)
   // slots back without writing.
   void DropPages(bool temporary);
-  // Brings every slot's cache back to its budget.
+  // Brings the cache back to its budget.
   void TrimCache();
-  // Drops the least recently used page of slot that is neither modified
-  // nor pinned (flushing the slot's group first when there is none).
-  bool EvictOne(int slot);
+  // Drops the least recently used page of any slot that is neither
+  // modified nor pinned (flushing first when there is none and writes are
+  // allowed: the permanent and system slots', then the temporary ones').
+  bool EvictOne();
 
   // Spare page objects of this file for private copies (a cursor's current
   // page), outside every cache; given back with ReturnPageObject.
@@ -225,7 +230,12 @@ class TIndexFile : public TFileHandler, public TPageStore {
   void ReturnPageObject(std::unique_ptr<TPage>& page) { pool_.Push(page); }
 
   std::size_t CachedPageCount(int slot) const;
-  std::size_t CacheCapacity(int slot) const;
+  std::size_t CachedPageCount() const { return cachedPages_; }
+  // The pages all slots may hold together: the budget of every slot in use
+  // and the growth a full cache of unwritable pages took.
+  std::size_t CacheCapacity() const { return PageBudget() + pageGrowth_; }
+  // IndexBufferMemory / 8192 pages for each slot in use.
+  std::size_t PageBudget() const;
   const TPageCounts& PageCounts() const { return counts_; }
   const TFileHandler* TemporaryIndexFile() const { return temporaryFile_.get(); }
 
@@ -262,9 +272,6 @@ class TIndexFile : public TFileHandler, public TPageStore {
     // The cached pages by number; each is owned here (raw pointers, given
     // back as unique_ptr when it leaves the cache).
     TNumberMap<TPage> pages;
-    std::size_t capacity = 0;
-    TPage* recentHead = nullptr;  // most recently used
-    TPage* recentTail = nullptr;  // least recently used
   };
 
   struct TKeptDescriptor {
@@ -303,16 +310,19 @@ class TIndexFile : public TFileHandler, public TPageStore {
   TPageFormat FormatOfSlot(int slot) const;
   // The cached page n of the slot, or null.
   static TPage* FindCached(const TSlotCache& cache, std::uint32_t n) { return cache.pages.Find(n); }
-  TPage* FindRecent(const TSlotCache& cache, std::uint32_t n) const;
-  void LinkRecent(TSlotCache& cache, TPage* page);
-  void UnlinkRecent(TSlotCache& cache, TPage* page);
-  void MoveToFront(TSlotCache& cache, TPage* page);
+  TPage* FindRecent(int slot, std::uint32_t n) const;
+  void LinkRecent(TPage* page);
+  void UnlinkRecent(TPage* page);
+  void MoveToFront(TPage* page);
   // A page object bound to n of slot and cleared, in the cache.
   TPage* GetPageObject(int slot, std::uint32_t n);
   // A cached page that may be reused (unlinked and out of the lists), or
   // null when the cache must grow.
   std::unique_ptr<TPage> EvictForReuse(int slot);
-  TPage* FindVictim(const TSlotCache& cache) const;
+  TPage* FindVictim() const;
+  // Writes the temporary (or permanent and system) slots' pages so that one
+  // may become a victim; nothing while page writes are held.
+  void FlushForRoom(bool temporary);
   std::unique_ptr<TPage> TakeOut(TSlotCache& cache, TPage* page);
   void LoadPage(int slot, std::uint32_t n, TPage*& page, bool asFree);
   bool InFlushGroup(int slot, bool temporary) const;
@@ -331,6 +341,10 @@ class TIndexFile : public TFileHandler, public TPageStore {
   std::vector<std::uint8_t> writeBuffer_;
   TPageStack pool_;
   std::array<TSlotCache, kIndexSlotCount> caches_;
+  TPage* recentHead_ = nullptr;  // most recently used, of every slot
+  TPage* recentTail_ = nullptr;  // least recently used
+  std::size_t cachedPages_ = 0;
+  std::size_t pageGrowth_ = 0;
   std::vector<TPage*> flushList_;
   // Pinned pages a drop of the caches met; see invariant 3.
   std::vector<std::unique_ptr<TPage>> setAside_;

@@ -1,5 +1,6 @@
-// TIndexFile: the page caches (one per index slot), page reads, new and
-// freed pages, and the writes of modified pages in runs.
+// TIndexFile: the page cache (a map per index slot, one budget and one
+// recency order for all), page reads, new and freed pages, and the writes
+// of modified pages in runs.
 
 #include <algorithm>
 #include <cstring>
@@ -34,55 +35,51 @@ std::size_t TIndexFile::CachedPageCount(int slot) const {
   return caches_[slot].pages.size();
 }
 
-std::size_t TIndexFile::CacheCapacity(int slot) const {
-  CheckSlot(slot);
-  return caches_[slot].capacity;
-}
-
 // --- Lists ------------------------------------------------------------------------
 
-TPage* TIndexFile::FindRecent(const TSlotCache& cache, std::uint32_t n) const {
-  TPage* page = cache.recentHead;
+TPage* TIndexFile::FindRecent(int slot, std::uint32_t n) const {
+  TPage* page = recentHead_;
   for (int i = 0; i < kRecentProbes && page != nullptr; ++i, page = page->RecentNext) {
-    if (page->Number() == n) return page;
+    if (page->Number() == n && page->Slot() == slot) return page;
   }
   return nullptr;
 }
 
-void TIndexFile::LinkRecent(TSlotCache& cache, TPage* page) {
+void TIndexFile::LinkRecent(TPage* page) {
   page->RecentPrior = nullptr;
-  page->RecentNext = cache.recentHead;
-  if (cache.recentHead != nullptr) cache.recentHead->RecentPrior = page;
-  cache.recentHead = page;
-  if (cache.recentTail == nullptr) cache.recentTail = page;
+  page->RecentNext = recentHead_;
+  if (recentHead_ != nullptr) recentHead_->RecentPrior = page;
+  recentHead_ = page;
+  if (recentTail_ == nullptr) recentTail_ = page;
 }
 
-void TIndexFile::UnlinkRecent(TSlotCache& cache, TPage* page) {
+void TIndexFile::UnlinkRecent(TPage* page) {
   if (page->RecentPrior != nullptr) {
     page->RecentPrior->RecentNext = page->RecentNext;
   } else {
-    cache.recentHead = page->RecentNext;
+    recentHead_ = page->RecentNext;
   }
   if (page->RecentNext != nullptr) {
     page->RecentNext->RecentPrior = page->RecentPrior;
   } else {
-    cache.recentTail = page->RecentPrior;
+    recentTail_ = page->RecentPrior;
   }
   page->RecentPrior = nullptr;
   page->RecentNext = nullptr;
 }
 
-void TIndexFile::MoveToFront(TSlotCache& cache, TPage* page) {
-  if (cache.recentHead == page) return;
-  UnlinkRecent(cache, page);
-  LinkRecent(cache, page);
+void TIndexFile::MoveToFront(TPage* page) {
+  if (recentHead_ == page) return;
+  UnlinkRecent(page);
+  LinkRecent(page);
 }
 
 std::unique_ptr<TPage> TIndexFile::TakeOut(TSlotCache& cache, TPage* page) {
   // Every cached page is in the map (invariant 1).
   if (FindCached(cache, page->Number()) != page) Raise(MOLVEX_INDEXCORRUPT);
-  UnlinkRecent(cache, page);
+  UnlinkRecent(page);
   cache.pages.Erase(page->Number());
+  --cachedPages_;
   return std::unique_ptr<TPage>(page);
 }
 
@@ -98,47 +95,51 @@ void TIndexFile::ReturnToPool(std::unique_ptr<TPage> page) {
 void TIndexFile::DropSlot(int slot) {
   TSlotCache& cache = caches_[slot];
   cache.pages.ForEach([&](TPage* page) {
-    page->RecentPrior = nullptr;
-    page->RecentNext = nullptr;
+    UnlinkRecent(page);
+    --cachedPages_;
     ReturnToPool(std::unique_ptr<TPage>(page));
   });
   cache.pages.clear();
-  cache.recentHead = nullptr;
-  cache.recentTail = nullptr;
 }
 
 // --- Page objects ---------------------------------------------------------------
 
-TPage* TIndexFile::FindVictim(const TSlotCache& cache) const {
-  for (TPage* page = cache.recentTail; page != nullptr; page = page->RecentPrior) {
+TPage* TIndexFile::FindVictim() const {
+  for (TPage* page = recentTail_; page != nullptr; page = page->RecentPrior) {
     if (!page->Modified() && page->PinCount() == 0) return page;
   }
   return nullptr;
 }
 
-std::unique_ptr<TPage> TIndexFile::EvictForReuse(int slot) {
-  TSlotCache& cache = caches_[slot];
-  TPage* victim = FindVictim(cache);
+void TIndexFile::FlushForRoom(bool temporary) {
   // Under the header lock (a transaction) nothing may reach the file, and
-  // during a record write the record must reach it first: the cache grows
-  // instead.
-  if (victim == nullptr && !PageWritesHeld()) {
-    FlushPages(IsTemporarySlot(slot));
-    victim = FindVictim(cache);
+  // during a record write the record must reach it first.
+  if (!PageWritesHeld()) FlushPages(temporary);
+}
+
+std::unique_ptr<TPage> TIndexFile::EvictForReuse(int slot) {
+  TPage* victim = FindVictim();
+  if (victim == nullptr) {
+    // Only the group of the slot that needs the room is written, as when
+    // each slot had a cache of its own.
+    FlushForRoom(IsTemporarySlot(slot));
+    victim = FindVictim();
   }
   if (victim == nullptr) return nullptr;
-  return TakeOut(cache, victim);
+  return TakeOut(caches_[victim->Slot()], victim);
 }
 
 TPage* TIndexFile::GetPageObject(int slot, std::uint32_t n) {
   TSlotCache& cache = caches_[slot];
   std::unique_ptr<TPage> page;
-  if (cache.pages.size() < cache.capacity) {
+  if (cachedPages_ < CacheCapacity()) {
     page = pool_.Pop();
   } else {
     page = EvictForReuse(slot);
     if (page == nullptr) {
-      cache.capacity += kCacheGrowth;
+      // Every page is modified or pinned and none may be written: the
+      // cache grows instead.
+      pageGrowth_ += kCacheGrowth;
       page = pool_.Pop();
     }
   }
@@ -147,7 +148,8 @@ TPage* TIndexFile::GetPageObject(int slot, std::uint32_t n) {
   if (FindCached(cache, n) != nullptr) Raise(MOLVEX_INDEXCORRUPT);
   TPage* raw = page.release();
   cache.pages.Insert(n, raw);
-  LinkRecent(cache, raw);
+  ++cachedPages_;
+  LinkRecent(raw);
   return raw;
 }
 
@@ -206,10 +208,10 @@ bool TIndexFile::ReadPage(int slot, TDataCursor* cursor, std::uint32_t n, TPage*
 
   const bool valid = temporary ? n < temporaryNextPage_ : header_.IsValidPageNumber(n);
   if (!valid) Raise(MOLVEX_INDEXCORRUPT);
-  TPage* found = FindRecent(cache, n);
+  TPage* found = FindRecent(slot, n);
   if (found == nullptr) found = FindCached(cache, n);
   if (found != nullptr) {
-    MoveToFront(cache, found);
+    MoveToFront(found);
   } else {
     if (owner_ != nullptr && !Settings().StrictChangeDetection && owner_->CursorChangedBeforeRead(cursor)) {
       return false;
@@ -376,29 +378,25 @@ void TIndexFile::DropPages(bool temporary) {
   }
 }
 
-bool TIndexFile::EvictOne(int slot) {
-  CheckSlot(slot);
-  TSlotCache& cache = caches_[slot];
-  TPage* victim = FindVictim(cache);
-  if (victim == nullptr && !PageWritesHeld()) {
-    FlushPages(IsTemporarySlot(slot));
-    victim = FindVictim(cache);
+bool TIndexFile::EvictOne() {
+  TPage* victim = FindVictim();
+  for (bool temporary : {false, true}) {
+    if (victim != nullptr) break;
+    FlushForRoom(temporary);
+    victim = FindVictim();
   }
   if (victim == nullptr) return false;
-  ReturnToPool(TakeOut(cache, victim));
+  ReturnToPool(TakeOut(caches_[victim->Slot()], victim));
   return true;
 }
 
 void TIndexFile::TrimCache() {
   if (header_.IndexCount() > kMaxSecondaryIndexes) return;
-  const std::size_t budget = Budget();
-  for (int slot = 0; slot < kIndexSlotCount; ++slot) {
-    TSlotCache& cache = caches_[slot];
-    while (cache.pages.size() > budget) {
-      if (!EvictOne(slot)) break;
-    }
-    cache.capacity = std::max(cache.pages.size(), budget);
+  const std::size_t budget = PageBudget();
+  while (cachedPages_ > budget) {
+    if (!EvictOne()) break;
   }
+  pageGrowth_ = cachedPages_ > budget ? cachedPages_ - budget : 0;
 }
 
 }  // namespace molvex

@@ -341,15 +341,16 @@ TEST_F(IndexFileTest, RefreshRefusesADamagedHeaderAndKeepsItsImage) {
 
 TEST_F(IndexFileTest, FullCacheGrowsUnderTheHeaderLockAndWritesRunsAfterwards) {
   auto file = Create();
-  EXPECT_EQ(file->CacheCapacity(0), 2u);
+  // 2 pages for each of the primary index and "Sys Deleted".
+  EXPECT_EQ(file->CacheCapacity(), 4u);
   owner.HeaderIsLocked = true;  // a transaction
   TKeyMaintenance keys(*file);
   keys.SelectIndex(0);
   for (std::uint32_t r = 1; r <= 3000; ++r) keys.InsertKey(Key(r, 5).data(), r);
   const std::size_t cached = file->CachedPageCount(0);
-  EXPECT_GT(cached, 2u);
-  EXPECT_EQ((file->CacheCapacity(0) - 2) % TIndexFile::kCacheGrowth, 0u);
-  EXPECT_GE(file->CacheCapacity(0), cached);
+  EXPECT_GT(cached, 4u);
+  EXPECT_EQ((file->CacheCapacity() - 4) % TIndexFile::kCacheGrowth, 0u);
+  EXPECT_GE(file->CacheCapacity(), cached);
   EXPECT_EQ(file->PageCounts().WriteCalls, 0u);
   EXPECT_EQ(std::filesystem::file_size(Path()), kIndexHeaderSize);
 
@@ -359,8 +360,8 @@ TEST_F(IndexFileTest, FullCacheGrowsUnderTheHeaderLockAndWritesRunsAfterwards) {
   EXPECT_EQ(counts.PagesWritten, cached);
   EXPECT_LT(counts.WriteCalls, counts.PagesWritten);
   file->TrimCache();
-  EXPECT_EQ(file->CachedPageCount(0), 2u);
-  EXPECT_EQ(file->CacheCapacity(0), 2u);
+  EXPECT_EQ(file->CachedPageCount(0), 4u);
+  EXPECT_EQ(file->CacheCapacity(), 4u);
   file->WriteHeader(false);
   file->CloseFile();
 
@@ -368,6 +369,43 @@ TEST_F(IndexFileTest, FullCacheGrowsUnderTheHeaderLockAndWritesRunsAfterwards) {
   TKeyMaintenance again(*file);
   again.SelectIndex(0);
   for (std::uint32_t r = 1; r <= 3000; r += 7) ASSERT_TRUE(again.LocateKeyWithRecord(Key(r, 5).data(), r));
+}
+
+// The indexes of a table share one budget (2 pages for each index in use
+// here) and one recency order: a large index fills the room small ones
+// leave, and reading another index's pages pushes out the oldest pages
+// whichever index they belong to.
+TEST_F(IndexFileTest, OneBudgetAndOneRecencyOrderServeEveryIndex) {
+  auto file = Create();
+  EXPECT_EQ(file->PageBudget(), 4u);
+  file->AddIndex(MakeIndexDesc(owner.Fields, "abc", {2}, false));
+  EXPECT_EQ(file->PageBudget(), 6u);
+  {
+    TKeyMaintenance keys(*file);
+    keys.SelectIndex(0);
+    for (std::uint32_t r = 1; r <= 3000; ++r) keys.InsertKey(Key(r, 5).data(), r);
+  }
+  file->FlushPages(false);
+  file->TrimCache();
+  EXPECT_EQ(file->CachedPageCount(0), 6u) << "the primary index takes the whole budget";
+  EXPECT_EQ(file->CachedPageCount(), 6u);
+
+  TKeyMaintenance other(*file);
+  other.SelectIndex(1);
+  const std::uint16_t length = file->GetIndexDescriptor(1).KeyLength();
+  for (std::uint32_t r = 1; r <= 3; ++r) other.InsertKey(Key(r, length).data(), r);
+  file->FlushPages(false);
+  file->TrimCache();
+  EXPECT_EQ(file->CachedPageCount(1), 1u);
+  EXPECT_EQ(file->CachedPageCount(0), 5u);
+  EXPECT_EQ(file->CachedPageCount(), 6u);
+  const auto reads = file->PageCounts().PagesRead;
+  TKeyMaintenance primary(*file);
+  primary.SelectIndex(0);
+  for (std::uint32_t r = 1; r <= 3000; r += 500) ASSERT_TRUE(primary.LocateKeyWithRecord(Key(r, 5).data(), r));
+  EXPECT_GT(file->PageCounts().PagesRead, reads);
+  EXPECT_LE(file->CachedPageCount(), 6u);
+  EXPECT_EQ(file->CachedPageCount(1), 0u) << "the other index's page was the oldest";
 }
 
 // Pages 1 to 3 go out as one run. When page 2 cannot be encoded (more

@@ -97,7 +97,8 @@ class KeyMaintenanceTest : public ::testing::Test {
 TEST_F(KeyMaintenanceTest, AHundredThousandKeysThroughASmallCache) {
   auto file = NewFile();
   ASSERT_EQ(file->GetIndexDescriptor(0).KeyLength(), 10);
-  ASSERT_EQ(file->CacheCapacity(0), 2u);
+  // 2 pages for each of the primary index and "Sys Deleted".
+  ASSERT_EQ(file->CacheCapacity(), 4u);
   constexpr std::uint32_t kKeys = 100000;
   std::vector<std::uint32_t> order(kKeys);
   std::iota(order.begin(), order.end(), 1u);
@@ -108,7 +109,7 @@ TEST_F(KeyMaintenanceTest, AHundredThousandKeysThroughASmallCache) {
     // The record of key k is k * 3 + 1.
     for (std::uint32_t k : order) keys.InsertKey(NumberKey(k, 10).data(), k * 3 + 1);
   }
-  EXPECT_LE(file->CachedPageCount(0), 2u + TIndexFile::kCacheGrowth);
+  EXPECT_LE(file->CachedPageCount(0), 4u + TIndexFile::kCacheGrowth);
   EXPECT_GE(Depth(*file, 0), 3);
   // Evictions write the modified pages of the index together, in runs.
   EXPECT_LT(file->PageCounts().WriteCalls, file->PageCounts().PagesWritten);
