@@ -1,6 +1,7 @@
 #include "engine/storage/data_file.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <string>
 
@@ -68,6 +69,7 @@ void TDataFile::FlushIfForced() {
 void TDataFile::OpenFile() {
   if (IsOpen) return;
   descs_.clear();
+  NoteDescriptorChange();
   layoutRecordSize_ = 0;
   TFileHandler::OpenFile();
   try {
@@ -87,6 +89,7 @@ void TDataFile::OpenFile() {
 
 void TDataFile::CloseFile() {
   descs_.clear();
+  NoteDescriptorChange();
   layoutRecordSize_ = 0;
   DropRecordCache();
   // Nobody works on records of a closed file.
@@ -309,6 +312,7 @@ void TDataFile::AlterFieldDesc(std::uint16_t position, const TFieldDesc& desc) {
                      owner_ ? owner_->OwnerTableName() : std::string_view(FileName),
                      std::to_string(position));
   }
+  NoteDescriptorChange();
   TFieldDesc& d = descs_[position - 1];
   d.SetFieldNumber(desc.FieldNumber());
   d.SetFieldName(desc.FieldName());
@@ -397,6 +401,11 @@ bool TDataFile::UnlockRecordRegion(std::int32_t recordNumber) {
   return LockRegion(false, static_cast<std::int64_t>(RecordLockOffset(recordNumber)), 1);
 }
 
+bool TDataFile::UnlockRecordSpan(std::int32_t first, std::int32_t last) {
+  // Record n's byte lies at 0xFFFFFFFE - n: the span runs down from first.
+  return UnlockSpan(static_cast<std::int64_t>(RecordLockOffset(last)), std::int64_t{last} - first + 1);
+}
+
 bool TDataFile::LockTableRegion() {
   return LockRegion(true, static_cast<std::int64_t>(kTableLockOffset),
                     static_cast<std::int64_t>(kTableLockLength));
@@ -471,7 +480,13 @@ bool TDataFile::VerifyHeader(TDataCursor* cursor, bool verifyOnly) {
   return result.Sound;
 }
 
+void TDataFile::NoteDescriptorChange() {
+  static std::atomic<std::uint64_t> generations{0};
+  descsGeneration_ = ++generations;
+}
+
 void TDataFile::NoteLayout() {
+  NoteDescriptorChange();
   layoutRecordSize_ = RecordLayoutSound(descs_, header_.RecordSize()) ? header_.RecordSize() : 0;
 }
 

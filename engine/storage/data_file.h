@@ -130,6 +130,8 @@ class TDataFile : public TFileHandler {
   // Lock primitives; which lock is taken when is the owner's business.
   bool LockRecordRegion(std::int32_t recordNumber);
   bool UnlockRecordRegion(std::int32_t recordNumber);
+  // Releases the locks of records first..last (each held) with one call.
+  bool UnlockRecordSpan(std::int32_t first, std::int32_t last);
   bool LockTableRegion();
   bool UnlockTableRegion();
   // Up to ShortLockAttempts attempts, ShortLockSleep ms apart.
@@ -165,6 +167,9 @@ class TDataFile : public TFileHandler {
   TDataHeader& MutableHeader() { return header_; }
   bool HeaderModified() const { return header_.Modified(); }
   bool DescriptorsModified() const { return descsModified_; }
+  // Changes whenever the descriptors in memory may have changed; never the
+  // same for two files of the process, so a value names one set.
+  std::uint64_t DescriptorGeneration() const { return descsGeneration_; }
   std::uint32_t ReadAheadCount() const { return readAheadCount_; }
   std::size_t CachedRecordCount() const { return cached_.size(); }
   std::size_t RecordCacheCapacity() const { return cacheCapacity_; }
@@ -177,6 +182,7 @@ class TDataFile : public TFileHandler {
   const TSessionSettings& Settings() const;
   std::uint64_t DataStart() const { return kDataHeaderSize + 768ull * descs_.size(); }
   void NoteLayout();
+  void NoteDescriptorChange();
   void RequireReadableRecords() const;
   void ReadHeaderBytes(TDataHeader& target);
   void FlushIfForced();
@@ -207,6 +213,7 @@ class TDataFile : public TFileHandler {
   TDataHeader header_;
   bool descsModified_ = false;
   std::vector<TFieldDesc> descs_;  // descs_[0] is field 1
+  std::uint64_t descsGeneration_ = 0;
   // The record size the descriptors give when every field fits; 0 when
   // they do not (records are then not read).
   std::uint32_t layoutRecordSize_ = 0;

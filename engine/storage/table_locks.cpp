@@ -116,11 +116,41 @@ void TDataTable::UnlockRecord(std::int32_t n) {
 }
 
 void TDataTable::UnlockAllRecords(bool deferredOnly) {
+  // Outside a transaction and without a table lock each record's lock goes
+  // back on its own; consecutive records lie on consecutive bytes, so a
+  // stretch of them is released with one call. Every byte of a stretch is
+  // this table's lock (a record is locked once in the process), so the
+  // release takes nothing from another session; another process sees the
+  // same bytes free as after one call per record.
+  const bool spans = !tableUnlockPending_ && !tableLocked_ && !TakesNoLocks() && !headerLocked_;
   std::int32_t n = 0;
   std::int32_t counter = 0;
+  std::int32_t first = 0;
+  std::int32_t last = 0;
+  auto releaseStretch = [&] {
+    if (first == 0) return;
+    if (first == last) {
+      UnlockRecord(first);
+    } else {
+      if (IsLocal() && !dataFile_->UnlockRecordSpan(first, last)) RaiseTableError(MOLVEX_UNLOCKFAILED);
+      for (std::int32_t r = first; r <= last; ++r) ClearRecordLocked(r);
+    }
+    first = last = 0;
+  };
   while (lockedRecords_.SkipForward(n, 1, counter)) {
-    if (!deferredOnly || deferredUnlocks_.IsSet(n)) UnlockRecord(n);
+    if (deferredOnly && !deferredUnlocks_.IsSet(n)) continue;
+    if (!spans) {
+      UnlockRecord(n);
+      continue;
+    }
+    if (first != 0 && n == last + 1) {
+      last = n;
+      continue;
+    }
+    releaseStretch();
+    first = last = n;
   }
+  releaseStretch();
 }
 
 bool TDataTable::LockTable() {

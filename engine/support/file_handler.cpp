@@ -114,6 +114,10 @@ bool TFileHandler::LockRegion(bool lock, std::int64_t offset, std::int64_t lengt
   }
 }
 
+bool TFileHandler::UnlockSpan(std::int64_t offset, std::int64_t length) {
+  return File != nullptr && File->UnlockSpan(offset, length);
+}
+
 std::int64_t TFileHandler::Seek(int origin, std::int64_t offset) {
   return File == nullptr ? 0 : File->Seek(Handle, origin, offset);
 }

@@ -67,6 +67,9 @@ class TFileHandler {
   // Locks or unlocks a byte range: whether that worked. Never raises and
   // never waits: retries belong to the caller.
   bool LockRegion(bool lock, std::int64_t offset, std::int64_t length);
+  // Releases every lock held inside the span with one call (see
+  // TAbstractFile::UnlockSpan); never raises.
+  bool UnlockSpan(std::int64_t offset, std::int64_t length);
   // Moves the position (0 from the start, 1 from the current position, 2
   // from the end): the new position; 0 when no file is held; -1 when the
   // target lies before the start, after which reads and writes fail until

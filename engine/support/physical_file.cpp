@@ -193,4 +193,12 @@ bool TPhysicalFile::Unlock(std::int64_t offset, std::int64_t length) {
   return OSHandle >= 0 && UnlockDiskRegion(OSHandle, offset, length);
 }
 
+bool TPhysicalFile::UnlockSpan(std::int64_t offset, std::int64_t length) {
+  TEngineLockGuard guard(AccessLock);
+  if (!RemoveSpan(offset, length)) return false;
+  // The bytes of the span that no lock of the list covered are not locked
+  // through this description either: releasing them changes nothing.
+  return OSHandle >= 0 && UnlockDiskRegion(OSHandle, offset, length);
+}
+
 }  // namespace molvex

@@ -55,6 +55,7 @@ class TPhysicalFile : public TAbstractFile {
   std::int64_t Seek(std::int32_t id, int origin, std::int64_t offset) override;
   bool Lock(std::int64_t offset, std::int64_t length) override;
   bool Unlock(std::int64_t offset, std::int64_t length) override;
+  bool UnlockSpan(std::int64_t offset, std::int64_t length) override;
 
   // In a child made by fork: closes the descriptor inherited from the parent
   // without deleting or changing the file. The parent's locks stay, since

@@ -126,6 +126,19 @@ bool TAbstractFile::RemoveLock(std::int64_t offset, std::int64_t length) {
   return true;
 }
 
+bool TAbstractFile::RemoveSpan(std::int64_t offset, std::int64_t length) {
+  if (offset < 0 || length <= 0 || offset > kMaxLockEnd - length) return false;
+  const std::int64_t end = offset + length - 1;
+  auto first = Locks.lower_bound(offset);
+  // A lock starting before the span and reaching into it.
+  if (first != Locks.begin() && std::prev(first)->second.End >= offset) return false;
+  auto last = Locks.upper_bound(end);
+  if (first == last) return false;
+  if (std::prev(last)->second.End > end) return false;
+  Locks.erase(first, last);
+  return true;
+}
+
 bool TAbstractFile::Lock(std::int64_t offset, std::int64_t length) {
   TEngineLockGuard guard(AccessLock);
   return AddLock(offset, length);
@@ -134,6 +147,11 @@ bool TAbstractFile::Lock(std::int64_t offset, std::int64_t length) {
 bool TAbstractFile::Unlock(std::int64_t offset, std::int64_t length) {
   TEngineLockGuard guard(AccessLock);
   return RemoveLock(offset, length);
+}
+
+bool TAbstractFile::UnlockSpan(std::int64_t offset, std::int64_t length) {
+  TEngineLockGuard guard(AccessLock);
+  return RemoveSpan(offset, length);
 }
 
 void TAbstractFile::NotifyRead(std::int32_t count) {

@@ -124,6 +124,11 @@ class TAbstractFile {
   virtual bool Lock(std::int64_t offset, std::int64_t length);
   // Releases the lock with exactly this start and length; false when none.
   virtual bool Unlock(std::int64_t offset, std::int64_t length);
+  // Releases every held lock inside [offset, offset + length - 1] with one
+  // call: false, with nothing released, when a held lock reaches out of the
+  // span or none lies in it. The caller vouches that every held lock in
+  // the span is its own (the list does not know who took a lock).
+  virtual bool UnlockSpan(std::int64_t offset, std::int64_t length);
 
   void BeginAccess() LUMORA_ACQUIRE(AccessLock) { AccessLock.Enter(); }
   void EndAccess() LUMORA_RELEASE(AccessLock) { AccessLock.Leave(); }
@@ -157,6 +162,8 @@ class TAbstractFile {
   bool AddLock(std::int64_t offset, std::int64_t length) LUMORA_REQUIRES(AccessLock);
   // Removes the lock record with this start and length.
   bool RemoveLock(std::int64_t offset, std::int64_t length) LUMORA_REQUIRES(AccessLock);
+  // Removes the lock records inside the span, as UnlockSpan says.
+  bool RemoveSpan(std::int64_t offset, std::int64_t length) LUMORA_REQUIRES(AccessLock);
   void NotifyRead(std::int32_t count) LUMORA_REQUIRES(AccessLock);
   void NotifyWritten(std::int32_t count) LUMORA_REQUIRES(AccessLock);
   // False (errno EIO) when the observer fails this write.

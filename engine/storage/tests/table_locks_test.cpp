@@ -222,6 +222,50 @@ TEST_F(TableLocksTest, TableLockAndRecordLocksOfOtherSessionsExcludeEachOther) {
   EXPECT_FALSE(a->Table.LockRecord(1));
 }
 
+// A transaction's record unlocks wait for the commit, which gives the
+// stretch 1-3 back with one call and 5 with another. Another session of
+// this process keeps record 4 throughout, and every other party sees what
+// one release per record would leave.
+TEST_F(TableLocksTest, CommitGivesDeferredRecordLocksBackInStretches) {
+  auto session = OpenSession();
+  auto other = OpenSession();
+  TDataTable& table = session->Table;
+  session->Session.SetLockRetryCount(0);
+  other->Session.SetLockRetryCount(0);
+  ASSERT_FALSE(other->Table.LockRecord(4));
+  other->Table.EndCursorRead();
+
+  table.LockHeader();
+  for (std::int32_t n : {3, 1, 2, 5}) {
+    table.LockRecord(n);
+    table.UnlockRecord(n);
+  }
+  for (std::int32_t n : {1, 2, 3, 5}) {
+    EXPECT_EQ(RaisedCode([&] { other->Table.LockRecord(n); }), MOLVEX_RECLOCKFAILED) << n;
+    other->Table.EndCursorRead();
+  }
+  table.UnlockHeader();
+
+  const auto four = RecordLockOffset(4);
+  EXPECT_EQ(OfdLocksOn(PathOf(".DAT")), (decltype(OfdLocksOn("")){{four, four}}));
+  for (std::int32_t n : {1, 2, 3, 4, 5}) {
+    EXPECT_EQ(table.IsRecordLocked(n), false) << n;
+    const int code = RunInChildProcess([&] {
+      TTableSession child(Dir(), "REFS");
+      child.Session.SetLockRetryCount(0);
+      child.Table.Open();
+      return RaisedCode([&] { child.Table.LockRecord(n); });
+    });
+    EXPECT_EQ(code, n == 4 ? MOLVEX_RECLOCKFAILED : 0) << n;
+  }
+  // The in-process list let them go as well, and kept record 4.
+  for (std::int32_t n : {1, 2, 3, 5}) {
+    EXPECT_FALSE(table.LockRecord(n)) << n;
+    table.EndCursorRead();
+  }
+  EXPECT_EQ(RaisedCode([&] { table.LockRecord(4); }), MOLVEX_RECLOCKFAILED);
+}
+
 TEST_F(TableLocksTest, TableUnlockWaitsForTheRecordLocksOfItsCursors) {
   auto session = OpenSession();
   TDataTable& table = session->Table;

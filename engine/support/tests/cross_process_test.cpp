@@ -51,6 +51,13 @@ TEST_F(CrossProcessTest, ByteRangeLocksKeepOtherProcessesOut) {
   ASSERT_TRUE(h->LockRegion(false, 100, 10));
   EXPECT_EQ(ChildLocks("refs.DAT", 100, 10), 1);
   EXPECT_EQ(ChildLocks("refs.DAT", 115, 1), 0);
+  // A span takes every lock inside it off the disk with one call.
+  ASSERT_TRUE(h->LockRegion(true, 120, 1));
+  ASSERT_TRUE(h->LockRegion(true, 121, 1));
+  ASSERT_TRUE(h->LockRegion(true, 125, 2));
+  ASSERT_TRUE(h->UnlockSpan(120, 8));
+  EXPECT_EQ(ChildLocks("refs.DAT", 120, 8), 1);
+  EXPECT_EQ(ChildLocks("refs.DAT", 119, 1), 0);
   // Closing another handle of the file does not drop the locks, as closing a
   // descriptor would drop classic POSIX locks.
   auto other = Handler("refs.DAT", false);

@@ -162,6 +162,25 @@ TEST_P(FileHandlerTest, LockOverlapIsCheckedAgainstEveryHeldRange) {
   EXPECT_TRUE(a->LockRegion(true, 0, 1000));
 }
 
+TEST_P(FileHandlerTest, ASpanReleasesTheLocksWhollyInsideIt) {
+  Seed("span.DAT", InMemory(), "");
+  auto a = Make("span.DAT");
+  auto b = Make("span.DAT");
+  a->OpenFile();
+  b->OpenFile();
+  for (std::int64_t start : {100, 110, 120, 140}) ASSERT_TRUE(a->LockRegion(true, start, 10));
+  EXPECT_FALSE(a->UnlockSpan(105, 20)) << "a lock starting before the span";
+  EXPECT_FALSE(a->UnlockSpan(100, 25)) << "a lock ending after the span";
+  EXPECT_FALSE(a->UnlockSpan(130, 10)) << "no lock inside";
+  EXPECT_FALSE(a->UnlockSpan(-1, 5));
+  EXPECT_FALSE(b->LockRegion(true, 100, 1)) << "the failed spans released nothing";
+  EXPECT_TRUE(b->UnlockSpan(95, 40));
+  EXPECT_TRUE(b->LockRegion(true, 100, 30));
+  EXPECT_FALSE(b->LockRegion(true, 145, 1));
+  EXPECT_TRUE(a->UnlockSpan(140, 10));
+  EXPECT_TRUE(b->LockRegion(true, 140, 10));
+}
+
 TEST_P(FileHandlerTest, LastCloseDropsLeftoverLocks) {
   Seed("left.DAT", InMemory(), "x");
   auto a = Make("left.DAT");
