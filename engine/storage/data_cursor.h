@@ -1032,6 +1032,20 @@ class TDataCursor {
   std::array<bool, kMaxKeyFields> KeyFieldDescending{};
   bool KeyWithoutCounts = false;
   bool KeyTemporary = false;
+  // What LoadIndexInfo found for each slot, so that switching between
+  // indexes (several times per record write) copies it instead of looking
+  // every key field up again. An entry stands while the slot's descriptor
+  // holds the same bytes and the data file's descriptors the same
+  // generation (a restructure, an added or deleted index, a header read
+  // that found a change all change one of the two) in the same mode.
+  struct TIndexInfo {
+    bool Valid = false;
+    bool RestructureMode = false;
+    std::uint64_t DescriptorGeneration = 0;
+    TIndexDesc Desc;
+    std::vector<TFieldDesc> Fields;
+  };
+  std::array<TIndexInfo, kIndexSlotCount> IndexInfoCache;
 
   bool Eof = false;
   bool Bof = false;

@@ -304,6 +304,10 @@ void TDataCursor::LoadIndexInfo() {
   const TIndexDesc desc = Table->IndexFile().GetIndexDescriptor(IndexNumber);
   if (desc.KeyLength() > kKeyBufferSize || desc.FieldCount() > kMaxKeyFields)
     RaiseTableError(MOLVEX_HEADERCORRUPT, {}, desc.Name());
+  const TDataFile& data = Table->DataFile();
+  TIndexInfo& cached = IndexInfoCache[IndexNumber];
+  const bool current = cached.Valid && cached.RestructureMode == RestructureMode &&
+                       cached.DescriptorGeneration == data.DescriptorGeneration() && cached.Desc == desc;
   IndexName = desc.Name();
   KeySize = desc.KeyLength();
   KeyFieldCount = desc.FieldCount();
@@ -313,7 +317,12 @@ void TDataCursor::LoadIndexInfo() {
   KeyCaseInsensitive = desc.CaseInsensitive();
   KeyWithoutCounts = desc.NoCounts();
   KeyTemporary = desc.Temporary();
-  const TDataFile& data = Table->DataFile();
+  for (int i = 0; i < KeyFieldCount; ++i) KeyFieldDescending[static_cast<std::size_t>(i)] = desc.FieldDescending(i);
+  if (current) {
+    KeyFields = cached.Fields;
+    return;
+  }
+  cached.Valid = false;
   for (int i = 0; i < KeyFieldCount; ++i) {
     TFieldDesc field;
     const std::uint16_t number = desc.FieldNumber(i);
@@ -321,8 +330,12 @@ void TDataCursor::LoadIndexInfo() {
     const bool found = RestructureMode ? data.GetFieldDesc(number, field) : data.FindFieldDescByNumber(number, field);
     if (!found) RaiseTableError(MOLVEX_HEADERCORRUPT, {}, IndexName);
     KeyFields.push_back(field);
-    KeyFieldDescending[static_cast<std::size_t>(i)] = desc.FieldDescending(i);
   }
+  cached.Fields = KeyFields;
+  cached.Desc = desc;
+  cached.DescriptorGeneration = data.DescriptorGeneration();
+  cached.RestructureMode = RestructureMode;
+  cached.Valid = true;
 }
 
 // --- Results ----------------------------------------------------------------------

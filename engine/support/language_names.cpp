@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <utility>
 
 #include "engine/support/utf8_text.h"
@@ -175,10 +176,19 @@ std::uint16_t LanguageIdFromName(std::string_view name) {
 }
 
 int LanguageIndexOfId(std::uint16_t languageId) {
+  // Key comparisons ask for one table's language again and again: the last
+  // answer is kept, the id in the high half and the position + 1 (0 for
+  // none) in the low half, in one word so that threads never see a torn
+  // pair.
+  static std::atomic<std::uint32_t> last{0};
+  const std::uint32_t seen = last.load(std::memory_order_relaxed);
+  if (seen != 0 && (seen >> 16) == languageId) return static_cast<int>(seen & 0xFFFF) - 1;
   auto it = std::lower_bound(
       kByLanguageId.begin(), kByLanguageId.end(), languageId,
       [](const TIdPosition& e, std::uint16_t id) { return e.LanguageId < id; });
-  return it != kByLanguageId.end() && it->LanguageId == languageId ? it->Position : -1;
+  const int position = it != kByLanguageId.end() && it->LanguageId == languageId ? it->Position : -1;
+  last.store((std::uint32_t{languageId} << 16) | static_cast<std::uint32_t>(position + 1), std::memory_order_relaxed);
+  return position;
 }
 
 void GetSortNames(int position, std::vector<std::string>& list) {
