@@ -71,9 +71,9 @@ std::size_t TIndexFile::Budget() const {
 
 std::size_t TIndexFile::PageBudget() const {
   // The primary slot, the secondary and temporary ones, "Sys Deleted", and
-  // the text index when it is defined.
+  // the text index when it indexes fields.
   std::size_t slots = 2 + std::min<std::size_t>(header_.IndexCount(), kMaxSecondaryIndexes);
-  if (header_.Slot(kSysTextSlot).KeyLength() != 0) ++slots;
+  if (header_.Slot(kSysTextSlot).FieldCount() != 0) ++slots;
   return Budget() * slots;
 }
 
