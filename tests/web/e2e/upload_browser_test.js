@@ -4,7 +4,7 @@
 //
 //   npm install --prefix tests/web/e2e        (playwright-core)
 //   apt-get install chromium                  (Debian's browser)
-//   node tests/web/e2e/upload.spec.js
+//   node tests/web/e2e/upload_browser_test.js
 //
 // TAMBA_SERVE names the server binary (default build/asan/webserver/
 // tamba_serve), CHROMIUM the browser (default /usr/bin/chromium). The
