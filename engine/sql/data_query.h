@@ -319,7 +319,6 @@ class TDataQuery final : public molvex::TDataQuery {
   bool whereChecked_ = false;
   bool whereOptimizable_ = false;
   TFilter* resultFilter_ = nullptr;  // SetCursorFilter's filter on the result cursor
-  std::unique_ptr<TExpressionCursor> resultServices_;
   std::string temporaryPassword_;  // added to the session for ENCRYPTED WITH
 };
 

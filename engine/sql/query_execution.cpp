@@ -91,24 +91,6 @@ class TReadLocks {
   std::vector<TDataCursor*> cursors_;
 };
 
-// The result cursor as the expressions' cursor of a sub-select.
-class TResultServices final : public TExpressionCursor {
- public:
-  explicit TResultServices(TDataCursor& cursor) : cursor_(cursor) {}
-  bool TextSearch(std::uint16_t fieldNumber, std::string_view searchText, std::string_view fieldText) override {
-    return cursor_.TextSearch(fieldNumber, searchText, fieldText);
-  }
-  std::int32_t TextOccurs(std::uint16_t fieldNumber, std::string_view searchText,
-                          std::string_view fieldText) override {
-    return cursor_.TextOccurs(fieldNumber, searchText, fieldText);
-  }
-  std::int32_t GetRecordCount() override { return cursor_.GetRecordCount(); }
-  std::int32_t GetLastAutoIncValue() override { return cursor_.GetLastAutoIncValue(); }
-
- private:
-  TDataCursor& cursor_;
-};
-
 }  // namespace
 
 // ---- Prepare ----
@@ -478,9 +460,7 @@ void TDataQuery::SortOrderBy() {
 // ---- sub-select services ----
 
 TExpressionCursor* TDataQuery::ResultCursor() {
-  if (ResultDataCursor == nullptr) return nullptr;
-  if (!resultServices_) resultServices_ = std::make_unique<TResultServices>(*ResultDataCursor);
-  return resultServices_.get();
+  return ResultDataCursor == nullptr ? nullptr : ResultDataCursor->ExpressionServices();
 }
 
 bool TDataQuery::BindSubSelectColumn(TExpToken* node) {

@@ -201,7 +201,6 @@ void TDataQuery::SetLiveFieldView() {
 }
 
 void TDataQuery::CloseResultTable() noexcept {
-  resultServices_.reset();
   resultFilter_ = nullptr;
   if (ResultDataCursor == nullptr) return;
   if (LiveResultA || LiveResultB) {

@@ -20,25 +20,6 @@ namespace {
 
 constexpr std::string_view kTableExtension = ".DAT";
 
-// The open cursor as the expressions' cursor of the table's columns.
-class TCursorServices final : public TExpressionCursor {
- public:
-  explicit TCursorServices(TDataCursor& cursor) : cursor_(cursor) {}
-  bool TextSearch(std::uint16_t fieldNumber, std::string_view searchText,
-                  std::string_view fieldText) override {
-    return cursor_.TextSearch(fieldNumber, searchText, fieldText);
-  }
-  std::int32_t TextOccurs(std::uint16_t fieldNumber, std::string_view searchText,
-                          std::string_view fieldText) override {
-    return cursor_.TextOccurs(fieldNumber, searchText, fieldText);
-  }
-  std::int32_t GetRecordCount() override { return cursor_.GetRecordCount(); }
-  std::int32_t GetLastAutoIncValue() override { return cursor_.GetLastAutoIncValue(); }
-
- private:
-  TDataCursor& cursor_;
-};
-
 // The directory part of a path: everything up to and including its last
 // delimiter or drive colon; empty when there is none.
 std::string_view DirectoryPart(std::string_view path) {
@@ -72,7 +53,6 @@ TSourceTable::~TSourceTable() {
   FreeExpressionTree(RowCondition);
   while (!joins_.empty()) joins_.pop_back();
   FreeRecordBuffer();
-  services_.reset();
   if (cursor_) {
     try {
       if (cursor_->Active) cursor_->Close(false);
@@ -119,7 +99,7 @@ void TSourceTable::SetTableName(std::string_view text) {
   if (CorrelationName.empty()) CorrelationName = TableName;
 }
 
-TExpressionCursor* TSourceTable::Cursor() { return services_.get(); }
+TExpressionCursor* TSourceTable::Cursor() { return cursor_ ? cursor_->ExpressionServices() : nullptr; }
 
 void TSourceTable::SetCorrelationName(std::string_view name) {
   if (IsOpen() || name == CorrelationName) return;
@@ -149,7 +129,6 @@ void TSourceTable::Open(bool openForUpdate) {
     }
   }
   cursor_.reset();
-  services_.reset();
   auto cursor = std::make_unique<TDataCursor>(database_);
   cursor->SetTableName(TableName);
   cursor->SetReadOnly(!openForUpdate);
@@ -166,7 +145,6 @@ void TSourceTable::Open(bool openForUpdate) {
   }
   cursor->SetPasswordCallback(nullptr);
   cursor_ = std::move(cursor);
-  services_ = std::make_unique<TCursorServices>(*cursor_);
   recordBuffer_.clear();
 }
 

@@ -128,7 +128,6 @@ class TSourceTable final : public molvex::TSourceTable {
   std::vector<std::unique_ptr<TJoin>> joins_;
   std::vector<std::uint8_t> recordBuffer_;
   std::unique_ptr<TDataCursor> cursor_;
-  std::unique_ptr<TExpressionCursor> services_;  // over cursor_ while open
   TDataDirectory* database_ = nullptr;  // a reference counted by the session
 };
 

@@ -485,6 +485,10 @@ class TDataCursor {
   // The column reader of filter expressions: the stored field's value of
   // record into the column node (a BLOB read whole). context is the cursor.
   static void FetchColumnValue(void* context, const std::uint8_t* record, TExpToken* node);
+  // The cursor as the expressions' column cursor (text search, record
+  // count, last auto-increment value): made on first use, it lives as long
+  // as the cursor.
+  TExpressionCursor* ExpressionServices();
   // Records read to evaluate filters since the cursor was made (tests).
   std::int64_t FilterRecordReads = 0;
   // Range bitmaps computed from the keys outside the range and inverted

@@ -403,9 +403,13 @@ void TDataCursor::FetchColumnValue(void* context, const std::uint8_t* record, TE
   ReadColumnValue(context, record, node);
   if (node->Cursor == nullptr) {
     auto* cursor = static_cast<TDataCursor*>(context);
-    if (!cursor->expressionServices_) cursor->expressionServices_ = std::make_unique<TCursorExpressionServices>(*cursor);
-    SetColumnCursor(*node, cursor->expressionServices_.get());
+    SetColumnCursor(*node, cursor->ExpressionServices());
   }
+}
+
+TExpressionCursor* TDataCursor::ExpressionServices() {
+  if (!expressionServices_) expressionServices_ = std::make_unique<TCursorExpressionServices>(*this);
+  return expressionServices_.get();
 }
 
 // --- Normalising ----------------------------------------------------------------------
