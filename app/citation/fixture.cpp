@@ -38,6 +38,8 @@ class FixtureReader {
       else if (key == "label_files") f.labels = ReadLabelFiles(value, path);
       else if (key == "settings") ReadSettings(value, path, f);
       else if (key == "case_words") f.caseWords = ReadTextList(value, path);
+      else if (key == "short_date_format") f.shortDateFormat = Text(value, path);
+      else if (key == "date_separator") f.dateSeparator = Separator(value, path);
       else Fail(path, "unknown key");
     }
     if (root.contains("labels") && root.contains("label_files")) Fail("/label_files", "\"labels\" and \"label_files\" exclude each other");
@@ -64,6 +66,11 @@ class FixtureReader {
     if (v.is_string()) return v.get<std::string>();
     if (v.is_number_integer()) return v.dump();
     Fail(path, "a text or a whole number is expected");
+  }
+  char Separator(const json& v, const std::string& path) const {
+    const std::string text = Text(v, path);
+    if (text.size() != 1 || static_cast<unsigned char>(text[0]) >= 0x80) Fail(path, "one ASCII character is expected");
+    return text[0];
   }
   std::vector<std::string> ReadTextList(const json& v, const std::string& path) const {
     RequireArray(v, path);
@@ -251,6 +258,14 @@ MemorySettingsStore Fixture::MakeSettingsStore() const {
   for (const auto& [key, value] : settings) store.Put(key, value);
   return store;
 }
+
+sys::FormatSettings Fixture::MakeFormatSettings() const {
+  const sys::FormatSettings en_US;
+  if (shortDateFormat.empty()) return en_US;
+  return en_US.withShortDate(shortDateFormat, dateSeparator);
+}
+
+MemoryCaseWords Fixture::MakeCaseWords() const { return MemoryCaseWords(caseWords); }
 
 Fixture LoadFixture(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

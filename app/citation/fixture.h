@@ -14,7 +14,8 @@
 //     "labels": { "generic": ["Authors", ...], "fields": ["Authors", ...] },
 //     "label_files": { "generic": "generic.txt", "fields": "genFldName.txt" },
 //     "settings": { "do not prompt for sub-style": "yes" },
-//     "case_words": ["DNA", "of"]
+//     "case_words": ["DNA", "of"],
+//     "short_date_format": "d/m/yyyy", "date_separator": "/"
 //   }
 //
 // Every key is optional. A row gives the nine format fields raw (its style's
@@ -23,7 +24,9 @@
 // become "Label, " per item and "Label{ codes }Label; " per item, exactly as
 // the style editor writes them. Field values of references are texts or
 // whole numbers. "label_files" names the two label lists relative to the
-// fixture's folder; "labels" and "label_files" exclude each other.
+// fixture's folder; "labels" and "label_files" exclude each other. Dates
+// are read and named as under en_US, with the fixture's short date format
+// when it gives one.
 //
 // A fixture that does not fit (unknown key, wrong type, row without
 // Ref_type, duplicate style row or Ref_ID, a Ref_ID below 1, a sequence given
@@ -36,9 +39,11 @@
 #include <utility>
 #include <vector>
 
+#include "app/citation/fields/case_words.h"
 #include "app/citation/format_row.h"
 #include "app/citation/label_map.h"
 #include "app/citation/memory_stores.h"
+#include "platform/sys/format_settings.h"
 
 namespace lumora::citation {
 
@@ -60,11 +65,15 @@ struct Fixture {
   LabelMap labels;
   std::vector<std::pair<std::string, std::string>> settings;
   std::vector<std::string> caseWords;
+  std::string shortDateFormat;  // empty: en_US's
+  char dateSeparator = '/';
 
   MemoryStyleStore MakeStyleStore() const;
   MemoryReferenceStore MakeReferenceStore() const;
   MemoryJournalNameStore MakeJournalNameStore() const;
   MemorySettingsStore MakeSettingsStore() const;
+  sys::FormatSettings MakeFormatSettings() const;
+  MemoryCaseWords MakeCaseWords() const;
 };
 
 // Reads a fixture file; raises EFixtureError (see above).

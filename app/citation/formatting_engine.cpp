@@ -32,7 +32,7 @@ EngineOptions EngineOptions::FromSettings(const SettingsStore& settings, EngineP
 }
 
 FormattingEngine::FormattingEngine(const EngineStores& stores, Prompter& prompter, EngineOptions options)
-    : stores_(stores), prompter_(prompter), options_(options) {}
+    : stores_(stores), prompter_(prompter), options_(options), ownDates_(OwnDateReader(stores)) {}
 
 const FormatRow& FormattingEngine::CurrentRow() const {
   const FormatRow* row = stores_.styles->Current();

@@ -9,22 +9,37 @@
 // text), makes the reference current in the reference store, and calls the
 // builders; later parts of the engine add their state and methods here.
 
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "app/citation/temp_citation_syntax.h"
 
+namespace lumora::sys {
+class FormatSettings;
+}
+
 namespace lumora::citation {
 
+class CaseWordProvider;
+class DateReader;
 class JournalNameStore;
 class LabelMap;
 class NatCitResolver;
+class OpenWindows;
 class Prompter;
 class ReferenceStore;
 class SettingsStore;
 class StyleStore;
 struct FormatRow;
+
+// A working list of the engine: an ordered list of texts, searched from the
+// start.
+using TextList = std::vector<std::string>;
+// The position (from 0) of the first entry equal to text; -1 when absent.
+int IndexOfText(const TextList& list, std::string_view text);
 
 enum class EngineProgram { Desktop, WebServer };
 
@@ -43,11 +58,20 @@ struct EngineOptions {
 struct EngineStores {
   StyleStore* styles = nullptr;
   ReferenceStore* references = nullptr;
-  const JournalNameStore* journalNames = nullptr;
+  JournalNameStore* journalNames = nullptr;
   const SettingsStore* settings = nullptr;
   const LabelMap* labels = nullptr;
   // Natural citations; none resolves every one to 0 (the web server).
   NatCitResolver* natCit = nullptr;
+  // The desktop program's open-window registry; none counts as empty.
+  const OpenWindows* openWindows = nullptr;
+  // The case word list of titles; none is an empty list.
+  CaseWordProvider* caseWords = nullptr;
+  // Month and weekday names and the short date format; none is en_US.
+  const sys::FormatSettings* formatSettings = nullptr;
+  // The reader of stored dates; none reads by formatSettings' short date
+  // format.
+  const DateReader* dates = nullptr;
 };
 
 enum class FormatPass { First, Second };
@@ -63,10 +87,12 @@ class FormattingEngine {
 
   StyleStore& Styles() const { return *stores_.styles; }
   ReferenceStore& References() const { return *stores_.references; }
-  const JournalNameStore& JournalNames() const { return *stores_.journalNames; }
+  JournalNameStore& JournalNames() const { return *stores_.journalNames; }
   const SettingsStore& Settings() const { return *stores_.settings; }
   const LabelMap& Labels() const { return *stores_.labels; }
   Prompter& Ask() const { return prompter_; }
+  const sys::FormatSettings& FormatNames() const;
+  const DateReader& Dates() const;
 
   // The current sub-style row; an empty row when none is current (the
   // builders add nothing for it).
@@ -128,24 +154,115 @@ class FormattingEngine {
   // Adds line to scanErrorList unless it is there already.
   void AddScanError(const std::string& line);
 
+  // The working lists' life. The engine owns one set of lists for its whole
+  // life, so no caller ever touches a released set, and the print dialog's
+  // subject bibliography always finds the set it formats with.
+  //  - createStringLists: empties the set (and the piece flags), sets
+  //    multCitSortCounter to 10 and, in the desktop program, tells the style
+  //    and journal-name stores they are in use (Open).
+  //  - clearStringLists: empties the seventeen lists and clears the piece
+  //    flags.
+  //  - freeStringLists: the desktop program releases the set only when the
+  //    open-window registry lacks "form_main" and holds "form_journal":
+  //    the lists are emptied and the two stores may close (Close); else
+  //    nothing changes. The web server always empties the lists and closes
+  //    nothing. Either way the set stays valid for any later caller.
+  void createStringLists();
+  void clearStringLists();
+  void freeStringLists();
+  // Clears inSlashGroup, lastSlashPiece, inBarGroup, lastBarPiece and
+  // citeThisPiece. Left set by the last piece of a run, a set inBarGroup
+  // with a clear citeThisPiece would make every later single-record
+  // citation empty; the single-record calls and the end of a run call this.
+  void clearPieceFlags();
+
+  // Numbering of a manuscript run (the formatter calls startNumbering when
+  // a run starts): currentCitNumber and citNumberCounter become the setting
+  // "bibliography start number" minus 1 (a missing or malformed value is 1).
+  void startNumbering();
+  // Before a piece is cited: a Ref_ID not yet in citRefIdList takes the next
+  // number (citNumberCounter raised); a cited one the number it had first,
+  // its position in citRefIdList plus the start number.
+  void update_citNum(long long refId);
+  // The numbers of a " / " group merged by cs and rd of the current row's
+  // Cit_misc (MergeCitationNumbers).
+  std::string sortCitTogetherNumByCa(std::string_view numbers) const;
+
+  // A title capitalised by an item's codes (fields/title_case.h), with the
+  // case word list of the provider. An unreadable list does not stop the
+  // run: the title is cased with an empty list and kCaseWordListError is
+  // recorded once in scanErrorList.
+  std::string titleCase(std::string_view title, std::string_view codes);
+  // A stored date in the short or long form of an item's codes
+  // (fields/date_fields.h); none when the value is no date (the field
+  // formatter then records an error and prints the stored text).
+  std::optional<std::string> dateShort(std::string_view value, std::string_view codes) const;
+  std::optional<std::string> dateLong(std::string_view value, std::string_view codes) const;
+
   // The question of format_prep for a reference type and a style.
   static std::string SubStyleQuestion(std::string_view refType, std::string_view style);
   // The error lines of format_prep.
   static std::string NoSubStyleError(std::string_view style);
   static std::string NoTypeOrGenericError(std::string_view style, std::string_view refType);
+  static constexpr const char* kCaseWordListError =
+      "Title case word list \"Global/CaseWord.txt\" could not be read; titles are capitalised without it.";
 
-  // Engine state (names as the engine's rules use them).
-  std::string styleName;          // the style box's text, set by every caller
-  bool formatAvailable = true;    // a usable sub-style row exists for the reference
-  bool genericForAll = false;     // "Yes to All" was answered in this run
-  bool scanProceed = true;        // the manuscript run may go on
+  // The working lists (names as the engine's rules use them). Lists 8 to 11
+  // are parallel (one entry per citation of a run), as are 12 to 14 (one
+  // per piece of the " / " group being built).
+  TextList citRefIdList;      // 1  Ref_IDs cited in a run, in order of first citation
+  TextList citSeqList;        // 2  labels of the current citation template
+  TextList bibSeqList;        // 3  labels of the current bibliography template
+  TextList citOutList;        // 4  finished citations (or one sort key per reference)
+  TextList bibOutList;        // 5  bibliography entries
+  TextList authorWorkList;    // 6  formatted names of the name field being formatted
+  TextList scanErrorList;     // 7  error lines
+  TextList citAuYearList;     // 8  per citation: its author-year key
+  TextList citTextList;       // 9  per citation: its text without prefix and suffix
+  TextList citRefList;        // 10 per citation: the cited Ref_ID
+  TextList citPosList;        // 11 per citation: position of its text in citOutList
+  TextList multCitSortList;   // 12 per piece: sort key and formatted text
+  TextList multCitAuthorList; // 13 per piece: formatted citation names
+  TextList multCitRefList;    // 14 per piece: Ref_ID
+  TextList auSecPairList;     // 15 first-appearance names "=" later form
+  TextList bibAuthorList;     // 16 distinct author texts of a sorted bibliography
+  TextList bibAuthorPosList;  // 17 per entry of 16: position in bibOutList of the full names
+
+  // Engine variables; all start at 0, false or empty.
+  std::string styleName;            // the style box's text, set by every caller
+  long long currentCitNumber = 0;   // the number a citation prints; -1 prints nothing
+  long long citNumberCounter = 0;   // the last number handed out in a run
+  int multCitSortCounter = 0;       // appearance-order sort keys of a " / " group
+  bool formatAvailable = false;     // a usable sub-style row exists for the reference
+  bool bibDirectAdd = false;        // entries go to bibOutList without sort key
+  // The "Citation Number" field writes the placeholder "citNumber" (a
+  // manuscript run numbers them at its end). The style manager's opener
+  // clears what it calls manuscriptRun so that previews print real
+  // numbers: that is this flag, there is no second one.
+  bool citNumberDeferred = false;
+  bool alreadyCited = false;        // the piece's reference is in citRefIdList
+  bool subsequentNames = false;     // names in their "thereafter" form
+  // Position of the piece being cited within a " / " or " | " group.
+  bool inSlashGroup = false;
+  bool lastSlashPiece = false;
+  bool inBarGroup = false;
+  bool lastBarPiece = false;
+  bool citeThisPiece = false;
+  std::string multCitNumbers;       // a group's numbers or joined pieces
+  std::string citPages;             // cited pages of the current piece
+  std::string prevCitRefID;         // Ref_ID cited last in a run
+  std::string prevCitSecTitle;      // its Sec_title
+  std::string prevBibAuthors;       // authors of the last bibliography entry
   bool titleForAuthor = false;
-  std::vector<std::string> citSeqList;
-  std::vector<std::string> bibSeqList;
-  std::vector<std::string> scanErrorList;
-  CitationSymbols symbols;        // the run's start, end and ID symbols
-  bool formatDoubleByte = false;  // the setting "format double byte"
-  std::string docFontSwitch;      // font switch of non-Western documents
+  bool genericForAll = false;       // "Yes to All" was answered in this run
+  bool htmlCitMarks = false;
+  bool scanRunning = false;         // a manuscript run is going on
+  bool scanProceed = false;         // the manuscript run may go on
+  bool supportUnformat = false;     // formatted citations keep their markers
+  bool citHyperlink = false;        // citations link to their entries
+  std::string docFontSwitch;        // font switch of non-Western documents
+  CitationSymbols symbols;          // the run's start, end and ID symbols
+  bool formatDoubleByte = false;    // the setting "format double byte"
   std::vector<std::string> natCitKeys;
   std::vector<long long> natCitIDs;
 
@@ -156,9 +273,15 @@ class FormattingEngine {
   // The Generic row, or the report of its absence (step 4).
   void UseGeneric(std::string_view style, std::string_view refType);
 
+  static std::shared_ptr<const DateReader> OwnDateReader(const EngineStores& stores);
+
   EngineStores stores_;
   Prompter& prompter_;
   EngineOptions options_;
+  // The reader over the owner's format settings when it gave no reader.
+  std::shared_ptr<const DateReader> ownDates_;
+  // The start number of the current manuscript run.
+  long long citStartNumber_ = 1;
 };
 
 }  // namespace lumora::citation

@@ -10,6 +10,7 @@ JournalNameStore::~JournalNameStore() = default;
 SettingsStore::~SettingsStore() = default;
 Prompter::~Prompter() = default;
 NatCitResolver::~NatCitResolver() = default;
+OpenWindows::~OpenWindows() = default;
 
 MemoryStyleStore::MemoryStyleStore(const std::vector<FormatRow>& rows) {
   for (const FormatRow& row : rows) Put(row);

@@ -5,6 +5,7 @@
 
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,8 +27,14 @@ class MemoryStyleStore : public StyleStore {
   bool FindRow(std::string_view style, std::string_view refType) override;
   void ClearCurrent() override { current_.reset(); }
   const FormatRow* Current() const override;
+  // Nothing to open or close in memory; whether the last call was Open is
+  // kept for tests.
+  void Open() override { open_ = true; }
+  void Close() override { open_ = false; }
+  bool IsOpen() const { return open_; }
 
  private:
+  bool open_ = false;
   using Key = std::pair<std::string, std::string>;
   std::map<Key, FormatRow> rows_;
   std::optional<Key> current_;
@@ -61,8 +68,12 @@ class MemoryJournalNameStore : public JournalNameStore {
  public:
   void Put(const std::string& original, JournalName names) { names_[original] = std::move(names); }
   std::optional<JournalName> Find(std::string_view original) const override;
+  void Open() override { open_ = true; }
+  void Close() override { open_ = false; }
+  bool IsOpen() const { return open_; }
 
  private:
+  bool open_ = false;
   std::map<std::string, JournalName, std::less<>> names_;
 };
 
@@ -75,6 +86,17 @@ class MemorySettingsStore : public SettingsStore {
  private:
   // Keys upper-cased with the simple mapping.
   std::map<std::string, std::string, std::less<>> values_;
+};
+
+// The registry as a set of names.
+class MemoryOpenWindows : public OpenWindows {
+ public:
+  void Add(const std::string& name) { names_.insert(name); }
+  void Remove(const std::string& name) { names_.erase(name); }
+  bool Contains(std::string_view name) const override { return names_.find(name) != names_.end(); }
+
+ private:
+  std::set<std::string, std::less<>> names_;
 };
 
 }  // namespace lumora::citation

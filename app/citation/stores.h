@@ -27,6 +27,10 @@ class StyleStore {
   virtual void ClearCurrent() = 0;
   // The current row; nullptr when none is current.
   virtual const FormatRow* Current() const = 0;
+  // The engine's working lists came into use (the table is opened when it
+  // is closed) or were released (the table may close).
+  virtual void Open() = 0;
+  virtual void Close() = 0;
 };
 
 // The references (table bib) with one current record, the reference being
@@ -56,6 +60,9 @@ class JournalNameStore {
  public:
   virtual ~JournalNameStore();
   virtual std::optional<JournalName> Find(std::string_view original) const = 0;
+  // As StyleStore::Open and Close.
+  virtual void Open() = 0;
+  virtual void Close() = 0;
 };
 
 // The settings table "ini" of the global database. An absent key and an
@@ -76,6 +83,14 @@ class NatCitResolver {
   virtual ~NatCitResolver();
   virtual long long natCitGetRefID(const std::string& key, const std::string& citationText,
                                    const std::string& paragraphText) = 0;
+};
+
+// The open-window registry of the desktop program's main frame
+// (OpenFormNames): the names of the windows that exist, matched exactly.
+class OpenWindows {
+ public:
+  virtual ~OpenWindows();
+  virtual bool Contains(std::string_view name) const = 0;
 };
 
 // The engine's questions to the user.

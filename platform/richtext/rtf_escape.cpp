@@ -55,18 +55,29 @@ void AppendUnit(std::string& out, char32_t unit) {
   out += "\\u" + std::to_string(n) + "?";
 }
 
-void Escape(std::string& out, std::string_view text, const char* lineBreak) {
+// What a line break becomes.
+enum class Break { Line, Par, Keep, Drop };
+// Whether ASCII (braces, backslashes, control characters) is escaped or is
+// RTF of the text's own.
+enum class Markup { Escape, Keep };
+
+void Escape(std::string& out, std::string_view text, Break lineBreak, Markup markup = Markup::Escape) {
   std::size_t i = 0;
   while (i < text.size()) {
     const char32_t cp = NextCodePoint(text, i);
-    if (cp == '\\' || cp == '{' || cp == '}') {
+    if (cp < 0x80 && markup == Markup::Keep) {
+      out.push_back(static_cast<char>(cp));
+    } else if (cp == '\\' || cp == '{' || cp == '}') {
       out.push_back('\\');
       out.push_back(static_cast<char>(cp));
     } else if (cp == '\t') {
       out += "\\tab ";
+    } else if ((cp == '\r' || cp == '\n') && lineBreak == Break::Keep) {
+      out.push_back(static_cast<char>(cp));
     } else if (cp == '\r' || cp == '\n') {
       if (cp == '\r' && i < text.size() && text[i] == '\n') ++i;
-      if (lineBreak) out += lineBreak;
+      if (lineBreak == Break::Line) out += "\\line ";
+      if (lineBreak == Break::Par) out += "\\par ";
     } else if (cp < 0x20) {
       // not representable as text
     } else if (cp < 0x80) {
@@ -86,10 +97,17 @@ void Escape(std::string& out, std::string_view text, const char* lineBreak) {
 std::string escapeRtf(std::string_view text, LineBreakAs breaks) {
   std::string out;
   out.reserve(text.size());
-  Escape(out, text, breaks == LineBreakAs::Line ? "\\line " : "\\par ");
+  Escape(out, text, breaks == LineBreakAs::Line ? Break::Line : breaks == LineBreakAs::Par ? Break::Par : Break::Keep);
   return out;
 }
 
-void AppendEscaped(std::string& out, std::string_view text) { Escape(out, text, nullptr); }
+std::string escapeRtfCharacters(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  Escape(out, text, Break::Keep, Markup::Keep);
+  return out;
+}
+
+void AppendEscaped(std::string& out, std::string_view text) { Escape(out, text, Break::Drop); }
 
 }  // namespace lumora::rtf

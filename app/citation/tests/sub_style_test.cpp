@@ -23,9 +23,13 @@ class SubStyle : public ::testing::Test {
         journals_(fixture_.MakeJournalNameStore()),
         settings_(fixture_.MakeSettingsStore()) {}
 
+  // An engine as a manuscript run sets it up: a row usable, the run going on.
   FormattingEngine MakeEngine(EngineProgram program = EngineProgram::Desktop) {
-    return FormattingEngine({&styles_, &refs_, &journals_, &settings_, &fixture_.labels}, prompter_,
+    FormattingEngine engine({&styles_, &refs_, &journals_, &settings_, &fixture_.labels}, prompter_,
                             EngineOptions::FromSettings(settings_, program));
+    engine.formatAvailable = true;
+    engine.scanProceed = true;
+    return engine;
   }
 
   std::string CurrentType(const FormattingEngine& engine) const { return engine.CurrentRow().Ref_type(); }

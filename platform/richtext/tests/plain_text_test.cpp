@@ -63,6 +63,7 @@ TEST(EscapeRtf, ValuesBecomeSafeText) {
       {"a\tb\x01\x1F" "c", LineBreakAs::Line, "a\\tab b" "c"},
       {"bad \xFF\xC3", LineBreakAs::Line, "bad \\u-3?\\u-3?"},
       {"\\par {\\b x}", LineBreakAs::Line, "\\\\par \\{\\\\b x\\}"},
+      {"x\r\ny\nz{", LineBreakAs::Keep, "x\r\ny\nz\\{"},
   };
   for (const auto& c : cases) {
     const std::string out = escapeRtf(c.in, c.breaks);
@@ -73,6 +74,11 @@ TEST(EscapeRtf, ValuesBecomeSafeText) {
   }
   EXPECT_EQ(PlainTextLines(RtfReader().Read("{\\rtf1 " + escapeRtf("{x}\\ \xC3\xA9\xF0\x9F\x98\x80") + "}")),
             Lines{"{x}\\ \xC3\xA9\xF0\x9F\x98\x80"});
+}
+
+TEST(EscapeRtf, TextWithItsOwnRtfKeepsItsMarkup) {
+  EXPECT_EQ(escapeRtfCharacters("{\\i caf\xC3\xA9}\\par\r\n\t\xF0\x9F\x98\x80 \xFF"),
+            "{\\i caf\\u233?}\\par\r\n\t\\u-10179?\\u-8704? \\u-3?");
 }
 
 // Marks every visible occurrence of each word as the previews do: the mark
