@@ -24,7 +24,19 @@
 //
 // Filter (the engine's filter grammar) and OnFilterRecord are filters on
 // the cursor, made at opening or when set, active exactly while Filtered.
-// Locate and Lookup are the framework's record-by-record defaults.
+//
+// Locate and Lookup search a record (molvex_dataset_search.cpp):
+//  1. browse mode; the temporary buffer becomes the search buffer;
+//  2. the own cursor serves when its index starts with the key fields in
+//     their order (and folds case as asked, for string keys); otherwise
+//     GetLookupCursor may offer a cursor on a fitting index;
+//  3. with such a cursor the key fields take the values in the filter
+//     state and the cursor finds the key (loPartialKey: the last string
+//     field as a prefix of its characters); Locate then puts the own
+//     cursor on a record found by another;
+//  4. without one, "=" comparisons of the key fields with constants,
+//     joined by AND, become a filter of the own cursor for the search; the
+//     dataset's own filters and range stay in force.
 
 #include <array>
 #include <cstdint>
@@ -37,6 +49,7 @@
 namespace molvex {
 
 class TDataCursor;
+class TExpToken;
 class TFilter;
 class TMolvexBlobStream;
 
@@ -89,6 +102,16 @@ class TMolvexDataSet : public lumora::TDataSet {
   // refreshes the cursor and retries once; a second failure is raised
   // naming the field.
   std::int32_t GetBlobFieldData(int fieldNo, std::vector<std::uint8_t>& bytes);
+
+  // The first record whose key fields hold keyValues (one value, or an
+  // array with one per field): the dataset moves there. Unknown key fields
+  // raise "Field '%s' not found".
+  bool Locate(const std::string& keyFields, const lumora::Variant& keyValues,
+              lumora::TLocateOptions options) override;
+  // The resultFields of that record (one value, or an array), null when
+  // none has them; the dataset stays where it is.
+  lumora::Variant Lookup(const std::string& keyFields, const lumora::Variant& keyValues,
+                         const std::string& resultFields) override;
 
   // The current index as the cursor described it at opening.
   int IndexFieldCount() const { return indexFieldCount_; }
@@ -220,6 +243,19 @@ class TMolvexDataSet : public lumora::TDataSet {
   void DeactivateFilters();
   // Drops the old filter and stores made: active while Filtered.
   void ReplaceFilter(TFilter*& slot, TFilter* made);
+  // The record search of Locate (follow) and Lookup; the found record is
+  // in the temporary buffer.
+  bool LocateRecord(const std::string& keyFields, const lumora::Variant& keyValues, lumora::TLocateOptions options,
+                    bool follow);
+  bool CursorFitsKeys(const std::vector<lumora::TField*>& fields, bool caseInsensitive) const;
+  bool FindOnCursor(TDataCursor& cursor, const std::vector<lumora::TField*>& fields,
+                    const lumora::Variant& keyValues, lumora::TLocateOptions options, bool follow,
+                    lumora::TRecordBuffer buffer);
+  bool FindByExpression(const std::vector<lumora::TField*>& fields, const lumora::Variant& keyValues,
+                        lumora::TLocateOptions options, lumora::TRecordBuffer buffer);
+  // field = value as an engine condition node (owned by the caller).
+  TExpToken* LocateComparison(lumora::TField* field, const lumora::Variant& value, lumora::TLocateOptions options,
+                              lumora::TRecordBuffer buffer);
   std::int32_t SequenceOf(lumora::TRecordBuffer buffer) const;
   void ReadIndexInfo();
   void ComputeOffsets();

@@ -551,8 +551,9 @@ std::uint16_t TDataCursor::PartialKeyLength(const std::uint8_t* key, std::int32_
       }
       const std::size_t end = text.find('\0');
       const std::string_view value(text.data(), end == std::string::npos ? size : end);
-      // A text shorter than the count is compared up to its end.
-      bytes = Utf8CodePointCount(value) <= partialLength ? std::min(value.size() + 1, size)
+      // A text shorter than the count is compared up to its end; one of
+      // exactly that many characters is a prefix of them.
+      bytes = Utf8CodePointCount(value) < partialLength ? std::min(value.size() + 1, size)
                                                          : Utf8OffsetOfCodePoint(value, partialLength);
     }
     length += 1 + bytes;

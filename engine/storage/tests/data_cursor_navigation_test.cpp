@@ -313,6 +313,14 @@ TEST_F(NavigationTest, FindOnNonUniqueAndUniqueIndexes) {
   }
   // A field count beyond the index's fields is taken as all of them.
   EXPECT_TRUE(c->Find(false, RecordOf(*c, "C").data(), nullptr, 0, false, 9));
+  // A search text of exactly the partial length is a prefix: "B" finds
+  // "Bo" of a table without a key "B".
+  Bench.CreateTable("g", t.Params, 2, Rows(t, {{"Bo", 1}, {"Al", 2}}));
+  auto g = Bench.OpenCursor("g");
+  g->SetIndexName("ByName");
+  EXPECT_TRUE(g->Find(false, RecordOf(*g, "B").data(), nullptr, 1, false, 0));
+  EXPECT_EQ(g->GetCurrentRecordNumber(), 1);
+  EXPECT_FALSE(g->Find(false, RecordOf(*g, "B").data(), nullptr, 2, false, 0));
 
   c->SetIndexName("Unique");
   ASSERT_TRUE(c->Find(false, RecordOf(*c, "A", 2).data(), nullptr, 0, false, 0));
