@@ -113,11 +113,11 @@ void TMolvexTable::SetMasterSource(lumora::TDataSource* source) {
 
 // --- Cursors -----------------------------------------------------------------------
 
-std::unique_ptr<TDataCursor> TMolvexTable::NewCursor(bool open) {
+std::unique_ptr<TDataCursor> TMolvexTable::NewCursor(bool open, bool exclusive) {
   if (tableName_.empty()) DatabaseError(SMissingTableName);
   auto cursor = std::make_unique<TDataCursor>(Database()->EngineDatabase());
   cursor->SetTableName(tableName_);
-  cursor->SetExclusive(exclusive_);
+  cursor->SetExclusive(exclusive_ || exclusive);
   cursor->SetReadOnly(readOnly_);
   cursor->SetInMemory(inMemory_);
   TMolvexSession* session = &GetDBSession();
@@ -156,7 +156,11 @@ void TMolvexTable::InternalRefresh() {
 bool TMolvexTable::GetCanModify() { return TMolvexDBDataSet::GetCanModify() && !readOnly_; }
 
 void TMolvexTable::DataEvent(lumora::TDataEvent event, std::intptr_t info) {
-  if (event == lumora::TDataEvent::dePropertyChange) indexDefs_.SetUpdated(false);
+  if (event == lumora::TDataEvent::dePropertyChange) {
+    indexDefs_.SetUpdated(false);
+    restructureFieldDefs_.SetUpdated(false);
+    restructureIndexDefs_.SetUpdated(false);
+  }
   TMolvexDBDataSet::DataEvent(event, info);
 }
 
