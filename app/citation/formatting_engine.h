@@ -23,6 +23,7 @@ class FormatSettings;
 
 namespace lumora::citation {
 
+enum class TextKind;
 class CaseWordProvider;
 class DateReader;
 class JournalNameStore;
@@ -199,11 +200,62 @@ class FormattingEngine {
   std::optional<std::string> dateShort(std::string_view value, std::string_view codes) const;
   std::optional<std::string> dateLong(std::string_view value, std::string_view codes) const;
 
+  // Field wrapping (fields/field_wrap.h) with this engine's htmlCitMarks.
+  std::string bfFontHTML(std::string_view fontCodes) const;
+  std::string afFontHTML(std::string_view fontCodes) const;
+  std::string wrapRtf(std::string_view codes, std::string_view value) const;
+  std::string wrapHtml(std::string_view codes, std::string_view value) const;
+
+  // Names (names/): authorsConv empties authorWorkList and appends each
+  // name of the list formatted (leading text + name + trailing text, not
+  // yet escaped), the first in fa when fd is "yes", the others in nf.
+  void authorsConv(std::string_view names, std::string_view codes);
+  // One name in the format of a code's value; format 11 when alreadyCited
+  // and the style's cr is "yes". A format that is empty, no whole number
+  // or outside 0 to 29 is written as 0; a non-empty one is reported once
+  // per value (kUnknownNameFormatError). Missing surnames and first names
+  // are reported (NameErrorLine) unless "format double byte" is on in the
+  // desktop program, where name lines are left out and the other lines
+  // stay.
+  std::string authorsFormat(const std::string& full, const std::string& surname, const std::string& first,
+                            const std::string& middle, const std::string& suffix, std::string_view format);
+  // The first count entries of authorWorkList joined with tf (two), mf and
+  // ml (longer; mf also before the last when abbreviated), each name
+  // escaped for kind before the join; only the names present are joined.
+  std::string retAuFromListByNum(int count, std::string_view codes, bool abbreviated, TextKind kind) const;
+
+  // The name-field branch of the field formatter for an author label: the
+  // text (escaped for its output) and the working codes with the "^"
+  // singular or plural choice made; wrap tells whether the field formatter
+  // wraps the text (false for an empty text and for an anonymous work's
+  // title, which comes wrapped).
+  struct NameField {
+    std::string text;
+    std::string codes;
+    bool wrap = false;
+  };
+  NameField nameFieldText(std::string_view label, std::string_view codes, bool html);
+
+  // A title field's stored text by label ("Title", "Secondary Title",
+  // "Tertiary Title", "Quaternary Title", "Short Title"; any other label
+  // gives nothing); returnTitle removes every backslash-apostrophe pair.
+  // Neither escapes: the title is escaped after its capitalisation.
+  std::string returnTitle(std::string_view label) const;
+  std::string returnTitleHTML(std::string_view label) const;
+  // The title written where an anonymous work's names stand: cased by the
+  // bibliography template's Title item, its ff inside the name item's bf,
+  // bp, af and ap (an end mark of the title takes the place of ap's).
+  std::string retFmtTitFld(std::string_view label, std::string_view codes, bool html);
+
   // The question of format_prep for a reference type and a style.
   static std::string SubStyleQuestion(std::string_view refType, std::string_view style);
   // The error lines of format_prep.
   static std::string NoSubStyleError(std::string_view style);
   static std::string NoTypeOrGenericError(std::string_view style, std::string_view refType);
+  // The error line of a name without surname (kind "lastname") or without
+  // first given name (kind "first name").
+  std::string NameErrorLine(std::string_view kind, std::string_view fullName) const;
+  static std::string UnknownNameFormatPrefix(std::string_view format);
   static constexpr const char* kCaseWordListError =
       "Title case word list \"Global/CaseWord.txt\" could not be read; titles are capitalised without it.";
 

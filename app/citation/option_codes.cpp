@@ -13,6 +13,15 @@ std::string codeValue(std::string_view codes, std::string_view code) {
   return Copy(codes, o + 3, c - (o + 3));
 }
 
+std::string withCodeValue(std::string_view codes, std::string_view code, std::string_view value) {
+  const std::string open = std::string(code) + "(";
+  const std::string close = ")" + std::string(code);
+  const int o = Pos(open, codes);
+  const int c = Pos(close, codes);
+  if (o == 0 || c < o + 3) return std::string(codes);
+  return Copy(codes, 1, o + 2) + std::string(value) + Delete(codes, 1, c - 1);
+}
+
 std::string itemCodes(std::string_view detail, std::string_view previous, std::string_view label,
                       std::string_view next) {
   const std::string l(label);

@@ -22,6 +22,11 @@ namespace lumora::citation {
 // than o + 3, else the text from o + 3 to c - 1. Exact, case-sensitive.
 std::string codeValue(std::string_view codes, std::string_view code);
 
+// codes with the value that codeValue reads for code replaced by value
+// (the working copy of an item's codes); codes unchanged when the code has
+// no value there.
+std::string withCodeValue(std::string_view codes, std::string_view code, std::string_view value);
+
 // The option code string of one template item of detail: label is the
 // item's label, previous and next the neighbouring labels of the sequence
 // (empty for the first and the last item). Empty when a pattern is not

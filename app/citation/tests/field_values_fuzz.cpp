@@ -1,4 +1,5 @@
-// Mutated texts through the routines of field values and group numbers:
+// Mutated texts through the routines of field values, names and group
+// numbers:
 // every call ends, reads nothing out of range, and keeps its output within
 // a bound of its input.
 #include <gtest/gtest.h>
@@ -9,7 +10,10 @@
 #include "app/citation/citation_numbers.h"
 #include "app/citation/fields/date_fields.h"
 #include "app/citation/fields/field_text.h"
+#include "app/citation/fields/field_wrap.h"
 #include "app/citation/fields/title_case.h"
+#include "app/citation/names/name_formats.h"
+#include "app/citation/names/name_parse.h"
 #include "testing/mutation_fuzz.h"
 
 namespace lumora::fuzz {
@@ -30,6 +34,12 @@ int FieldValueText(const std::uint8_t* data, std::size_t size) {
   // delimiter before it.
   EXPECT_LE(MergeCitationNumbers(text, "; ", "--").size(), 2 * text.size() + 2);
   addEspChar(text, "rtf");
+  escapeHtmlValue(text);
+  FontOpenTags(text, true);
+  for (const std::string& name : SplitNameList(text)) {
+    const ParsedName p = ParseName(name);
+    for (int format = 0; format < kNameFormatCount; ++format) ComposeName(format, p.surname, p.first, p.middle, p.suffix);
+  }
   myStrToFloat(text);
   static const sys::FormatSettings en_US;
   if (const auto date = FormatSettingsDateReader(en_US).ToDate(text)) {
@@ -57,6 +67,7 @@ TEST(FieldValuesFuzz, TitlesNumbersAndDatesSurviveMutatedText) {
       Of(1, "The Structure Of DNA. why?  Reise nach \xC3\x96sterreich 1990s"),
       Of(2, "3, 1, 2, 5, 6, 7, 8, 0, x, 99999999999999999999, "),
       Of(3, "8/6/1994 C:\\temp {\\i x} \xF0\x9F\x98\x80 0.5"),
+      Of(0, "<Sir >Smith, John (ed.) <Jr>; Jean-Paul Smith; Acme {Labs},; , Ann; <x; Smith,John, Jr., III"),
   };
   const std::size_t fed = lumora::testing::RunCorpusFuzz("field_values", seeds, lumora::fuzz::FieldValueText);
   EXPECT_GT(fed, seeds.size());
