@@ -23,6 +23,8 @@
 #include "platform/ui/qt_dialogs.h"
 #include "platform/ui/status_bar_busy_ui.h"
 
+std::unique_ptr<QWidget> CalendarFilterDemo();  // calendar_filter_demo.cpp
+
 namespace {
 
 using Demo = std::function<std::unique_ptr<QWidget>()>;
@@ -112,7 +114,7 @@ std::unique_ptr<QWidget> GridDemo() {
 
 const std::map<std::string, Demo>& Demos() {
   static const std::map<std::string, Demo> demos = {
-      {"dialogs", DialogsDemo}, {"busy", BusyDemo}, {"grid", GridDemo}};
+      {"dialogs", DialogsDemo}, {"busy", BusyDemo}, {"grid", GridDemo}, {"calendar-filter", CalendarFilterDemo}};
   return demos;
 }
 
