@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/citation/temp_citation_syntax.h"
+#include "app/citation/temp_citations/temp_citation_syntax.h"
 
 namespace lumora::sys {
 class FormatSettings;

@@ -1,11 +1,11 @@
 // The engine's side of temporary citations: symbols, keys and turning
 // formatted citations back.
 
-#include "app/citation/citation_markers.h"
+#include "app/citation/temp_citations/citation_markers.h"
 #include "app/citation/formatting_engine.h"
 #include "app/citation/stores.h"
-#include "app/citation/temp_citation_clean.h"
-#include "app/citation/temp_citation_pieces.h"
+#include "app/citation/temp_citations/temp_citation_clean.h"
+#include "app/citation/temp_citations/temp_citation_pieces.h"
 #include "app/citation/text_helpers.h"
 
 namespace lumora::citation {

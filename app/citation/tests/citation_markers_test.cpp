@@ -1,14 +1,14 @@
 // Hidden markers: writing a formatted citation with its raw citation, and
 // turning formatted citations back.
 
-#include "app/citation/citation_markers.h"
+#include "app/citation/temp_citations/citation_markers.h"
 
 #include <gtest/gtest.h>
 
 #include "app/citation/formatting_engine.h"
 #include "app/citation/label_map.h"
 #include "app/citation/memory_stores.h"
-#include "app/citation/temp_citation_clean.h"
+#include "app/citation/temp_citations/temp_citation_clean.h"
 #include "app/citation/tests/scripted_prompter_helpers.h"
 #include "platform/richtext/plain_text.h"
 #include "platform/richtext/rtf_reader.h"

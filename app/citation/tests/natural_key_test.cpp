@@ -8,7 +8,7 @@
 #include "app/citation/formatting_engine.h"
 #include "app/citation/label_map.h"
 #include "app/citation/memory_stores.h"
-#include "app/citation/temp_citation_clean.h"
+#include "app/citation/temp_citations/temp_citation_clean.h"
 #include "app/citation/tests/scripted_prompter_helpers.h"
 
 namespace lumora::citation {

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "app/citation/citation_markers.h"
-#include "app/citation/temp_citation_pieces.h"
-#include "app/citation/temp_citation_scanner.h"
-#include "app/citation/temp_citation_syntax.h"
+#include "app/citation/temp_citations/citation_markers.h"
+#include "app/citation/temp_citations/temp_citation_pieces.h"
+#include "app/citation/temp_citations/temp_citation_scanner.h"
+#include "app/citation/temp_citations/temp_citation_syntax.h"
 #include "testing/mutation_fuzz.h"
 
 namespace lumora::fuzz {

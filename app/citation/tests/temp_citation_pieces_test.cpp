@@ -1,11 +1,11 @@
 // Splitting temporary citations into pieces and reading their modifiers and
 // keys, as the manuscripts that users wrote mean them.
 
-#include "app/citation/temp_citation_pieces.h"
+#include "app/citation/temp_citations/temp_citation_pieces.h"
 
 #include <gtest/gtest.h>
 
-#include "app/citation/temp_citation_syntax.h"
+#include "app/citation/temp_citations/temp_citation_syntax.h"
 
 namespace lumora::citation {
 namespace {

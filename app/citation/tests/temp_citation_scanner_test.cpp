@@ -1,7 +1,7 @@
 // Finding temporary citations in paragraph texts, protecting stray symbols,
 // and cleaning what was found.
 
-#include "app/citation/temp_citation_scanner.h"
+#include "app/citation/temp_citations/temp_citation_scanner.h"
 
 #include <gtest/gtest.h>
 

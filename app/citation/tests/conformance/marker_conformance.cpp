@@ -7,8 +7,8 @@
 #include <fstream>
 #include <string>
 
-#include "app/citation/citation_markers.h"
-#include "app/citation/temp_citation_syntax.h"
+#include "app/citation/temp_citations/citation_markers.h"
+#include "app/citation/temp_citations/temp_citation_syntax.h"
 #include "testing/temp_dir.h"
 
 namespace lumora::citation {

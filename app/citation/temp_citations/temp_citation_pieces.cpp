@@ -1,10 +1,10 @@
-#include "app/citation/temp_citation_pieces.h"
+#include "app/citation/temp_citations/temp_citation_pieces.h"
 
 #include <charconv>
 #include <cstdint>
 #include <limits>
 
-#include "app/citation/temp_citation_syntax.h"
+#include "app/citation/temp_citations/temp_citation_syntax.h"
 #include "app/citation/text_helpers.h"
 
 namespace lumora::citation {

@@ -1,4 +1,4 @@
-#include "app/citation/temp_citation_scanner.h"
+#include "app/citation/temp_citations/temp_citation_scanner.h"
 
 #include <set>
 

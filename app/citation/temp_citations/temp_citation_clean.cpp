@@ -1,9 +1,9 @@
-#include "app/citation/temp_citation_clean.h"
+#include "app/citation/temp_citations/temp_citation_clean.h"
 
 #include <cctype>
 #include <vector>
 
-#include "app/citation/temp_citation_syntax.h"
+#include "app/citation/temp_citations/temp_citation_syntax.h"
 #include "app/citation/text_helpers.h"
 #include "platform/richtext/code_pages.h"
 

@@ -1,6 +1,6 @@
-#include "app/citation/citation_markers.h"
+#include "app/citation/temp_citations/citation_markers.h"
 
-#include "app/citation/temp_citation_syntax.h"
+#include "app/citation/temp_citations/temp_citation_syntax.h"
 #include "app/citation/text_helpers.h"
 #include "engine/support/utf8_text.h"
 

@@ -1,4 +1,4 @@
-#include "app/citation/temp_citation_syntax.h"
+#include "app/citation/temp_citations/temp_citation_syntax.h"
 
 #include "app/citation/stores.h"
 #include "app/citation/text_helpers.h"

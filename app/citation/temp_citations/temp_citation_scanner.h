@@ -25,8 +25,8 @@
 #include <functional>
 #include <string>
 
-#include "app/citation/temp_citation_clean.h"
-#include "app/citation/temp_citation_syntax.h"
+#include "app/citation/temp_citations/temp_citation_clean.h"
+#include "app/citation/temp_citations/temp_citation_syntax.h"
 
 namespace lumora::citation {
 
