@@ -134,7 +134,12 @@ void HtmlView::mouseReleaseEvent(QMouseEvent* event) {
 
 void HtmlView::LinkClicked(const QUrl& url) {
   QString href = releasedHref_;
-  if (href.isEmpty()) href = textCursor().charFormat().anchorHref();  // Enter on a focused link
+  if (href.isEmpty() && textCursor().hasSelection()) {
+    // Enter on a link focused with Tab: the link is the selection.
+    QTextCursor probe(document());
+    probe.setPosition(textCursor().selectionStart() + 1);
+    href = probe.charFormat().anchorHref();
+  }
   if (href.isEmpty()) href = url.toString();
   router_.Route(FromQ(href));
 }

@@ -79,7 +79,13 @@ TEST_F(ViewFixture, ClicksGoToTheRouterAsWritten) {
   ClickOn("Projects");
   ClickOn("Web");
   ClickOn("Bad");
-  EXPECT_EQ(sink.Calls, (std::vector<std::string>{"preview lumora://RefID=12", "preview lumora://FolderID=7"}));
+  // Tab to the first link and Enter.
+  view.setFocus();
+  view.CaretHome();
+  QTest::keyClick(&view, Qt::Key_Tab);
+  QTest::keyClick(&view, Qt::Key_Return);
+  EXPECT_EQ(sink.Calls, (std::vector<std::string>{"preview lumora://RefID=12", "preview lumora://FolderID=7",
+                                                  "preview lumora://FolderID=7"}));
   EXPECT_EQ(shell.Calls, std::vector<std::string>{"url click https://example.org/Paper"});
   ASSERT_EQ(log.size(), 1u);
   EXPECT_NE(log[0].find("javascript:alert(1)"), std::string::npos);
