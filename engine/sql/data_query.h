@@ -169,6 +169,21 @@ class TDataQuery final : public molvex::TDataQuery {
   void DropTable();
   void DropIndex();
 
+  // ---- INSERT, UPDATE and DELETE (data_changes.cpp) ----
+  // The INSERT columns or UPDATE SET targets bound to the target table
+  // ("*" expanded to its visible fields), their number checked against
+  // the values.
+  void BindTargetColumns();
+  // The values type-checked; constants of another type than their column
+  // converted (dates) or refused.
+  void CheckValues();
+  // One value per result column of the INSERT's source query.
+  void MakeInsertSelectValues();
+  void InsertValues();
+  void InsertSelect();
+  void UpdateRows();
+  void DeleteRows();
+
   // ---- result columns (result_columns.cpp, result_table.cpp) ----
   void BindResultColumns();
   // Inserts a column per visible field of table at position; how many.
@@ -298,6 +313,8 @@ class TDataQuery final : public molvex::TDataQuery {
   bool TemporaryResult = false;
   // Source records read by the last fill (tests).
   std::int64_t RowsRead = 0;
+  // Intermediate commits of the last INSERT, UPDATE or DELETE (tests).
+  std::int32_t IntervalCommits = 0;
 
  private:
   void PrepareSelect();
@@ -305,6 +322,10 @@ class TDataQuery final : public molvex::TDataQuery {
   void PrepareDefinition();
   void ExecuteDefinition();
   void ExecuteTransaction();
+  void PrepareChange();
+  void ExecuteChange();
+  // The WHERE of an UPDATE or DELETE checked and handed to the sources.
+  void PrepareChangeRows();
   void ResetSourceTables();
   // The WHERE copied with its columns bound for the source table: a cursor
   // filter or the residual table condition.

@@ -101,6 +101,11 @@ void TDataQuery::Prepare() {
     case skSelect:
       PrepareSelect();
       break;
+    case skInsert:
+    case skUpdate:
+    case skDelete:
+      PrepareChange();
+      break;
     case skCreateTable:
     case skAlterTable:
     case skDropTable:
@@ -282,6 +287,11 @@ TDataCursor* TDataQuery::Execute() {
     case skSelect:
       ExecuteSelect();
       result = ResultDataCursor;
+      break;
+    case skInsert:
+    case skUpdate:
+    case skDelete:
+      ExecuteChange();
       break;
     case skCreateTable:
     case skAlterTable:

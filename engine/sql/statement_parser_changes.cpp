@@ -33,6 +33,17 @@ TDataQuery* TStatementParser::NewSubQuery() {
   TDataQuery* source = query_.OwnerStatement()->CreateQuery();
   query_.SourceQuery = source;
   source->ParseStatement(true, 0, nullptr);
+  // A SELECT that reads the INSERT's own table is copied before the first
+  // append (a canned result): read live, it would meet the rows the INSERT
+  // adds and never end.
+  if (const TSourceTable* target = query_.FirstSourceTable()) {
+    for (const auto& table : source->SourceTables()) {
+      if (table->Memory == target->Memory && SameNameText(table->TableName, target->TableName) &&
+          SameNameText(table->DatabaseName, target->DatabaseName)) {
+        source->OpenForUpdate = false;
+      }
+    }
+  }
   return source;
 }
 
