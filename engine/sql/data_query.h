@@ -322,10 +322,6 @@ class TDataQuery final : public molvex::TDataQuery {
   void PrepareDefinition();
   void ExecuteDefinition();
   void ExecuteTransaction();
-  void PrepareChange();
-  void ExecuteChange();
-  // The WHERE of an UPDATE or DELETE checked and handed to the sources.
-  void PrepareChangeRows();
   void ResetSourceTables();
   // The WHERE copied with its columns bound for the source table: a cursor
   // filter or the residual table condition.
@@ -341,6 +337,12 @@ class TDataQuery final : public molvex::TDataQuery {
   bool whereOptimizable_ = false;
   TFilter* resultFilter_ = nullptr;  // SetCursorFilter's filter on the result cursor
   std::string temporaryPassword_;  // added to the session for ENCRYPTED WITH
+
+  // INSERT, UPDATE and DELETE (data_changes.cpp).
+  void PrepareChange();
+  void ExecuteChange();
+  // The WHERE of an UPDATE or DELETE checked and handed to the sources.
+  void PrepareChangeRows();
 };
 
 }  // namespace sql

@@ -13,6 +13,7 @@
 #include "engine/sql/query_statement.h"
 #include "engine/storage/data_cursor.h"
 #include "engine/storage/data_directory.h"
+#include "engine/storage/data_session.h"
 #include "engine/storage/index_header.h"
 #include "engine/storage/table_definition_check.h"
 #include "engine/storage/table_restructure.h"
@@ -119,8 +120,15 @@ void ApplyColumnOptions(const TCreateField& column, TFieldDesc& desc, bool onlyG
 }  // namespace
 
 void TDataQuery::PrepareDefinition() {
+  // DROP INDEX i names no table: there is nothing to open.
+  if (Kind == skDropIndex && TargetName.empty()) {
+    RaiseDdl(*this, "Table name expected before index name '" + IndexName + "' in DROP INDEX statement");
+  }
   // The target's cursor; every kind but the transactions has one.
-  if (Kind >= skCreateTable && Kind <= skDropIndex) OpenTargetTable();
+  if (Kind >= skCreateTable && Kind <= skDropIndex) {
+    OpenTargetTable();
+    ResultDataCursor->Directory->Session().CallHostNotifyHook(this, HostNotificationCode(Kind));
+  }
 }
 
 void TDataQuery::ExecuteDefinition() {

@@ -187,6 +187,17 @@ TEST_P(SqlDefinition, CreateAndDropTablesAndIndexes) {
   EXPECT_NE(ErrorOf([&] { Exec("DROP TABLE t"); }), "");
   EXPECT_EQ(ErrorOf([&] { Exec("CREATE TABLE x (a INTEGER, TEXT INDEX (nope))"); }),
             "11949 Invalid field name 'nope' specified for text index");
+  // A table that is not there: the storage core's error, and no table
+  // made on the way.
+  for (const char* text : {"CREATE INDEX i ON missing (a)", "DROP INDEX missing.i", "DROP INDEX missing.PRIMARY",
+                           "DROP INDEX IF EXISTS missing.i"}) {
+    const std::string error = ErrorOf([&] { Exec(text); });
+    EXPECT_NE(error, "") << text;
+    EXPECT_NE(error.substr(0, 5), "11949") << text;
+    EXPECT_FALSE(bench.Database->TableExists("missing", bench.InMemory)) << text;
+  }
+  EXPECT_EQ(ErrorOf([&] { Exec("DROP INDEX i"); }),
+            "11949 Table name expected before index name 'i' in DROP INDEX statement");
 }
 
 TEST_P(SqlDefinition, AlterTableKeepsTheRows) {
