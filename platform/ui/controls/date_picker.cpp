@@ -1,6 +1,8 @@
 #include "platform/ui/controls/date_picker.h"
 
 #include <QKeyEvent>
+#include <algorithm>
+#include <cctype>
 
 #include "platform/data/date_time.h"
 #include "platform/sys/format_settings.h"

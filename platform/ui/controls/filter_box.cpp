@@ -7,6 +7,8 @@
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <functional>
 
 #include "platform/ui/controls/date_picker.h"
 #include "platform/ui/qt_text.h"

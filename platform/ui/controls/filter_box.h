@@ -11,6 +11,7 @@
 
 #include <QFrame>
 #include <QPointer>
+#include <functional>
 #include <string>
 #include <vector>
 

@@ -5,6 +5,8 @@
 #include <QPrinter>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 
 #include "platform/sys/sys_error.h"

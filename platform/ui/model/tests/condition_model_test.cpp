@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <map>
 
 namespace lumora::ui {
 void PrintTo(const TConditionRow& row, std::ostream* out) {
