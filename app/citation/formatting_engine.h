@@ -247,6 +247,35 @@ class FormattingEngine {
   // bp, af and ap (an end mark of the title takes the place of ap's).
   std::string retFmtTitFld(std::string_view label, std::string_view codes, bool html);
 
+  // The field formatter: one template item of the current reference in RTF
+  // or HTML. The item's codes (itemCodes) go into a working copy that the
+  // branch may change; the branch is chosen by the label, the first that
+  // applies: "Citation Number", the author labels, "Year", "Volume",
+  // "Place Published", "Publisher", "Number", "Start Page", "End Page",
+  // "Cited Pages", the date labels, "Secondary Title" of a "Journal
+  // Article" (the journal name), the title labels, "Static Text", the long
+  // texts, "Attachment" (RTF), "Tab", "CR", "Carriage Return", "NL", else
+  // the plain field of rightTableFieldName. Every value from the record is
+  // escaped for its output after the branch's own rules and right before it
+  // is wrapped. A date value that is no date is written as stored and
+  // InvalidDateError is recorded.
+  std::string addEachField(std::string_view detail, std::string_view previous, std::string_view label,
+                           std::string_view next);
+  std::string addEachFieldHTML(std::string_view detail, std::string_view previous, std::string_view label,
+                               std::string_view next);
+  // A plain field's value, escaped and wrapped.
+  std::string addGeneric(std::string_view codes, std::string_view field) const;
+  std::string addGenericHTML(std::string_view codes, std::string_view field) const;
+  // The sample citation of the style previews (RTF): kNoFormatDefinition
+  // once when formatAvailable is clear (and the flag set again); a number
+  // between Cit_misc's texts for a numbered style; else the citation
+  // template's items (empty ones skipped, except author labels and "Year";
+  // neighbours counted in the whole template) between them. The caller
+  // empties citSeqList first.
+  std::string addCitation();
+  std::string InvalidDateError(std::string_view value) const;
+  static constexpr const char* kNoFormatDefinition = "(format definition not available)";
+
   // The question of format_prep for a reference type and a style.
   static std::string SubStyleQuestion(std::string_view refType, std::string_view style);
   // The error lines of format_prep.
@@ -326,6 +355,10 @@ class FormattingEngine {
   void UseGeneric(std::string_view style, std::string_view refType);
 
   static std::shared_ptr<const DateReader> OwnDateReader(const EngineStores& stores);
+  std::string EachField(std::string_view detail, std::string_view previous, std::string_view label,
+                        std::string_view next, TextKind kind);
+  std::string Wrap(TextKind kind, std::string_view codes, std::string_view value) const;
+  std::string Generic(std::string_view codes, std::string_view field, TextKind kind) const;
 
   EngineStores stores_;
   Prompter& prompter_;
