@@ -17,7 +17,7 @@
 #include "platform/data/dataset/mem_dataset.h"
 #include "platform/data/fields/field.h"
 #include "platform/ui/application_shell.h"
-#include "platform/ui/data_grid.h"
+#include "platform/ui/grid/data_grid.h"
 #include "platform/ui/model/busy.h"
 #include "platform/ui/model/dialogs.h"
 #include "platform/ui/qt_dialogs.h"
@@ -61,7 +61,8 @@ std::unique_ptr<QWidget> BusyDemo() {
   return window;
 }
 
-// A reference list grouped by type, with its group panel and footer.
+// A reference list grouped by type, with its group panel, the titles as
+// preview lines and counts in the footer under their columns.
 std::unique_ptr<QWidget> GridDemo() {
   using namespace lumora;
   struct Frame : QWidget {
@@ -77,7 +78,10 @@ std::unique_ptr<QWidget> GridDemo() {
   ds.FieldDefs().Add("Authors", TFieldType::ftString, 60);
   ds.FieldDefs().Add("Year", TFieldType::ftString, 4);
   ds.FieldDefs().Add("Ref_Read", TFieldType::ftString, 1);
+  ds.FieldDefs().Add("Title", TFieldType::ftString, 120);
   ds.Open();
+  const char* titles[] = {"Soil moisture and root growth in dry summers", "A history of the printed index",
+                          "Measuring reading time", "Field notes on alpine lichens", "Citation habits in physics"};
   const char* types[] = {"Journal Article", "Book", "Thesis"};
   const char* authors[] = {"Abel, M.", "Brandt, K.; Ito, S.", "Cruz, L.", "Dufour, A.", "Eriksen, P."};
   for (int i = 1; i <= 14; ++i) {
@@ -87,6 +91,7 @@ std::unique_ptr<QWidget> GridDemo() {
     ds.FieldByName("Authors")->SetAsString(authors[i % 5]);
     ds.FieldByName("Year")->SetAsString(std::to_string(1990 + i * 2));
     ds.FieldByName("Ref_Read")->SetAsString(i % 2 ? "T" : "F");
+    ds.FieldByName("Title")->SetAsString(titles[i % 5]);
     ds.Post();
   }
   ds.First();
@@ -101,6 +106,11 @@ std::unique_ptr<QWidget> GridDemo() {
   columns.At(columns.IndexOfField("Ref_ID")).footerCount = true;
   columns.At(columns.IndexOfField("Authors")).width = 160;
   columns.At(columns.IndexOfField("Year")).sort = ui::SortState::Up;
+  columns.At(columns.IndexOfField("Year")).alignment = ui::CellAlignment::Center;
+  columns.At(columns.IndexOfField("Year")).footerCount = true;
+  columns.At(columns.IndexOfField("Title")).visible = false;
+  columns.options.showPreview = true;
+  columns.options.previewField = "Title";
   columns.groupBy = {"Column_Ref_Type"};
   columns.options.showGroupPanel = true;
   columns.options.showFooter = true;

@@ -37,6 +37,7 @@ namespace lumora::ui {
 
 enum class ColumnClass { Mask, Check, Date, Blob, Button, Lookup, ImageIndex };
 enum class SortState { None, Up, Down };
+enum class CellAlignment { Left, Center, Right };
 
 const char* SortStateName(SortState state);
 bool ParseSortState(const std::string& text, SortState& state);
@@ -67,6 +68,8 @@ struct GridColumn {
   bool autoWidth = false;
   bool visible = true;
   bool readOnly = false;
+  // Of the cells and of the column's footer.
+  CellAlignment alignment = CellAlignment::Left;
   SortState sort = SortState::None;
   bool footerCount = false;
   CheckValues check;
@@ -85,6 +88,7 @@ struct GridColumn {
 struct GridOptions {
   bool showGroupPanel = false;
   bool showFooter = false;
+  // A line under each row showing this field's text (its first line).
   bool showPreview = false;
   std::string previewField;
 };

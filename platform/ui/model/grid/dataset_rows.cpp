@@ -280,17 +280,37 @@ bool DatasetRows::SetCurrentRow(int row) {
 }
 
 void DatasetRows::SetText(int row, const std::string& fieldName, const std::string& text) {
+  WriteField(row, fieldName, [&](TField& field) { field.SetText(text); });
+}
+
+void DatasetRows::WriteField(int row, const std::string& fieldName, const std::function<void(TField&)>& write) {
   if (!SetCurrentRow(row)) return;
   TDataSet* ds = DataSet();
   TField* field = ds->FieldByName(fieldName);
   ds->Edit();
   try {
-    field->SetText(text);
+    write(*field);
     ds->Post();
   } catch (...) {
     ds->Cancel();
     throw;
   }
+}
+
+bool DatasetRows::ReadField(int row, const std::string& fieldName, const std::function<void(const TField&)>& read) {
+  TBookmark bookmark = Bookmark(row);
+  TDataSet* ds = DataSet();
+  TField* field = ds && !bookmark.empty() ? ds->FindField(fieldName) : nullptr;
+  if (!field) return false;
+  if (!ds->IsEmpty() && ds->GetBookmark() == bookmark) {
+    read(*field);
+    return true;
+  }
+  ReadScope scope(ds, swallow_);
+  if (!ds->BookmarkValid(bookmark)) return false;
+  ds->GotoBookmark(bookmark);
+  read(*field);
+  return true;
 }
 
 void DatasetRows::ToggleSelected(int row) {

@@ -70,6 +70,12 @@ class DatasetRows : public TDataLink {
   // Writes a field of a row through the dataset (Edit, field text, Post);
   // on an error the edit is cancelled and the error passes on.
   void SetText(int row, const std::string& fieldName, const std::string& text);
+  // The same with any write of the field (a date, a null).
+  void WriteField(int row, const std::string& fieldName, const std::function<void(TField&)>& write);
+  // Reads a field of a row (its value rather than its text) with the
+  // dataset's controls disabled, the dataset staying on its record; false
+  // for a row or field that does not exist.
+  bool ReadField(int row, const std::string& fieldName, const std::function<void(const TField&)>& read);
 
   // Selection.
   void ToggleSelected(int row);  // Ctrl-click

@@ -11,6 +11,11 @@
 // colours and boldness. Edits go through the dataset (Edit, text, Post); a
 // failing one is reported by EditFailed and leaves the record as it was.
 //
+// Date columns answer kDateRole with the field's QDateTime (invalid for a
+// null) and take one back, a null QDateTime clearing the field. With the
+// preview on, column 0 of every dataset row answers kPreviewRole with the
+// first line of the preview field; the view paints it under the row.
+//
 // Cursors that cannot count grow through canFetchMore/fetchMore. Grouping
 // reads one column of every row in one pass and is refused for a cursor
 // with more than kGroupLimit rows.
@@ -35,6 +40,8 @@ class DatasetTableModel : public QAbstractItemModel {
   // setData role of lookup columns: the value is the key to store in the
   // lookup field's key field.
   static constexpr int kLookupKeyRole = Qt::UserRole + 1;
+  static constexpr int kDateRole = Qt::UserRole + 2;
+  static constexpr int kPreviewRole = Qt::UserRole + 3;
 
   DatasetTableModel(DatasetRows& rows, ColumnSet& columns, QObject* parent = nullptr);
   ~DatasetTableModel() override;
@@ -50,11 +57,21 @@ class DatasetTableModel : public QAbstractItemModel {
   // The column set's index of a model column.
   int ColumnOf(int modelColumn) const;
   int ModelColumnOf(int columnIndex) const;
+  // The column set's indexes of the model's columns, in model order.
+  const std::vector<int>& ColumnsShown() const { return visible_; }
   const GridColumn* ColumnAt(const QModelIndex& index) const;
   // A lookup column's choices: (shown value, key) of its lookup dataset.
   std::vector<std::pair<QString, QString>> LookupChoices(const QModelIndex& index) const;
 
   DatasetRows& Rows() { return rows_; }
+  // Whether rows carry a preview line.
+  bool PreviewOn() const;
+  // What a model column's footer shows ("" for none).
+  QString FooterText(int modelColumn) const;
+  // The horizontal alignment of a model column's cells.
+  Qt::Alignment AlignmentOf(int modelColumn) const;
+  // Whether a date column's field keeps a time as well.
+  bool HasTime(const QModelIndex& index) const;
 
   // Icons for image index columns, by icon name.
   std::function<QIcon(const QString& name)> IconFor;

@@ -36,6 +36,7 @@ class IniFile;
 namespace lumora::ui {
 
 class DatasetTableModel;
+class GridFooter;
 
 class DataGrid : public QWidget {
   Q_OBJECT
@@ -73,7 +74,13 @@ class DataGrid : public QWidget {
   void SetGroupPanelVisible(bool on);
   bool GroupPanelVisible() const;
   void SetFooterVisible(bool on);
-  QString FooterText() const;
+  bool FooterVisible() const { return columns_.options.showFooter; }
+  // What the footer shows under a column ("" for none or no such column).
+  QString FooterText(const std::string& columnName) const;
+  GridFooter* Footer() { return footer_; }
+  // The preview line under each row shows the field's first line.
+  void SetPreviewVisible(bool on);
+  bool PreviewVisible() const { return columns_.options.showPreview; }
 
   void ShowColumnChooser();
   QListWidget* ColumnChooserList() { return chooserList_; }
@@ -101,6 +108,7 @@ class DataGrid : public QWidget {
   void RebuildGroupPanel();
   void RebuildFooter();
   void RebuildChooser();
+  void TakeViewOrder();
 
   ColumnSet columns_;
   DatasetRows rows_;
@@ -108,7 +116,7 @@ class DataGrid : public QWidget {
   QTreeView* view_ = nullptr;
   QWidget* groupPanel_ = nullptr;
   QHBoxLayout* groupChips_ = nullptr;
-  QLabel* footer_ = nullptr;
+  GridFooter* footer_ = nullptr;
   QDialog* chooser_ = nullptr;
   QListWidget* chooserList_ = nullptr;
   bool syncing_ = false;

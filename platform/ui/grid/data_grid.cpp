@@ -1,4 +1,4 @@
-#include "platform/ui/data_grid.h"
+#include "platform/ui/grid/data_grid.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -17,8 +17,10 @@
 
 #include "platform/data/dataset/dataset.h"
 #include "platform/sys/ini_file.h"
-#include "platform/ui/dataset_table_model.h"
-#include "platform/ui/grid_delegate.h"
+#include "platform/ui/grid/dataset_table_model.h"
+#include "platform/ui/grid/grid_delegate.h"
+#include "platform/ui/grid/grid_footer.h"
+#include "platform/ui/grid/grid_view.h"
 #include "platform/ui/model/grid/grid_layout.h"
 #include "platform/ui/qt_text.h"
 
@@ -60,7 +62,7 @@ DataGrid::DataGrid(QWidget* parent) : QWidget(parent) {
   groupPanel_->hide();
   layout->addWidget(groupPanel_);
 
-  view_ = new QTreeView(this);
+  view_ = new GridView(this);
   view_->setObjectName("view");
   view_->setUniformRowHeights(true);
   view_->setRootIsDecorated(false);
@@ -78,19 +80,22 @@ DataGrid::DataGrid(QWidget* parent) : QWidget(parent) {
   view_->viewport()->installEventFilter(this);
   layout->addWidget(view_, 1);
 
-  footer_ = new QLabel(this);
-  footer_->setObjectName("footer");
-  footer_->setFrameShape(QFrame::StyledPanel);
-  footer_->hide();
-  layout->addWidget(footer_);
-
   model_ = new DatasetTableModel(rows_, columns_, this);
   view_->setModel(model_);
+
+  footer_ = new GridFooter(view_, model_, this);
+  footer_->setObjectName("footer");
+  footer_->hide();
+  layout->addWidget(footer_);
   view_->setItemDelegate(new GridDelegate(model_, view_));
 
   connect(view_->header(), &QHeaderView::sectionClicked, this, &DataGrid::HeaderClicked);
   connect(view_->header(), &QHeaderView::sectionResized, this, [this] {
     if (!syncing_) SyncWidths();
+  });
+  // The model is rebuilt after the header has finished its move.
+  connect(view_->header(), &QHeaderView::sectionMoved, this, [this] {
+    if (!syncing_) QMetaObject::invokeMethod(this, [this] { TakeViewOrder(); }, Qt::QueuedConnection);
   });
   connect(view_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
           [this](const QModelIndex& current) {
@@ -271,7 +276,40 @@ void DataGrid::SetFooterVisible(bool on) {
   RebuildFooter();
 }
 
-QString DataGrid::FooterText() const { return footer_->text(); }
+QString DataGrid::FooterText(const std::string& columnName) const {
+  int column = columns_.IndexOf(columnName);
+  return column < 0 ? QString() : model_->FooterText(model_->ModelColumnOf(column));
+}
+
+void DataGrid::SetPreviewVisible(bool on) {
+  if (columns_.options.showPreview == on) return;
+  columns_.options.showPreview = on;
+  ApplyColumns();
+}
+
+void DataGrid::TakeViewOrder() {
+  QHeaderView* header = view_->header();
+  // The places of the shown columns in the set, filled in the order shown;
+  // hidden columns keep their places.
+  std::vector<int> places = model_->ColumnsShown();
+  std::vector<std::string> shown;
+  for (int visual = 0; visual < header->count(); ++visual) {
+    int column = model_->ColumnOf(header->logicalIndex(visual));
+    if (column >= 0) shown.push_back(columns_.At(column).name);
+  }
+  if (shown.size() != places.size()) return;
+  SyncWidths();
+  std::vector<std::string> order;
+  for (const auto& c : columns_.Columns()) order.push_back(c.name);
+  for (std::size_t i = 0; i < places.size(); ++i) order[places[i]] = shown[i];
+  for (int place = 0; place < static_cast<int>(order.size()); ++place)
+    columns_.Move(columns_.IndexOf(order[place]), place);
+  syncing_ = true;
+  // Back to logical order; the rebuilt model has the new one.
+  for (int logical = 0; logical < header->count(); ++logical) header->moveSection(header->visualIndex(logical), logical);
+  syncing_ = false;
+  ApplyColumns();
+}
 
 void DataGrid::RebuildGroupPanel() {
   while (QLayoutItem* item = groupChips_->takeAt(0)) {
@@ -292,14 +330,7 @@ void DataGrid::RebuildGroupPanel() {
   groupChips_->addStretch(1);
 }
 
-void DataGrid::RebuildFooter() {
-  if (!footer_->isVisible() && !columns_.options.showFooter) return;
-  QStringList parts;
-  int count = rows_.RowCount();
-  for (int c : columns_.VisibleColumns())
-    if (columns_.At(c).footerCount) parts << QString("%1: %2").arg(ToQ(columns_.At(c).caption)).arg(count);
-  footer_->setText(parts.join("    "));
-}
+void DataGrid::RebuildFooter() { footer_->update(); }
 
 void DataGrid::ShowColumnChooser() {
   if (!chooser_) {

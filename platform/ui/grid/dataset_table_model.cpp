@@ -1,6 +1,7 @@
-#include "platform/ui/dataset_table_model.h"
+#include "platform/ui/grid/dataset_table_model.h"
 
 #include <QColor>
+#include <QDateTime>
 #include <QFont>
 #include <QMetaObject>
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <map>
 
 #include "platform/data/dataset/dataset.h"
+#include "platform/data/date_time.h"
 #include "platform/data/fields/field.h"
 #include "platform/ui/model/grid/column_set.h"
 #include "platform/ui/model/grid/dataset_rows.h"
@@ -154,6 +156,55 @@ std::vector<std::pair<QString, QString>> DatasetTableModel::LookupChoices(const 
   return choices;
 }
 
+bool DatasetTableModel::PreviewOn() const {
+  return columns_.options.showPreview && !columns_.options.previewField.empty();
+}
+
+QString DatasetTableModel::FooterText(int modelColumn) const {
+  int column = ColumnOf(modelColumn);
+  if (column < 0 || !columns_.At(column).footerCount) return {};
+  return QString::number(shownRows_);
+}
+
+Qt::Alignment DatasetTableModel::AlignmentOf(int modelColumn) const {
+  int column = ColumnOf(modelColumn);
+  if (column < 0) return Qt::AlignLeft;
+  switch (columns_.At(column).alignment) {
+    case CellAlignment::Center: return Qt::AlignHCenter;
+    case CellAlignment::Right: return Qt::AlignRight;
+    default: return Qt::AlignLeft;
+  }
+}
+
+bool DatasetTableModel::HasTime(const QModelIndex& index) const {
+  const GridColumn* column = ColumnAt(index);
+  TDataSet* ds = rows_.DataSet();
+  TField* field = column && ds ? ds->FindField(column->fieldName) : nullptr;
+  return field && field->DataType() != TFieldType::ftDate;
+}
+
+namespace {
+
+// Dates cross the boundary as day numbers and milliseconds, so that no
+// time zone enters: the field's date-time is a wall-clock value.
+QDateTime ToQDateTime(TDateTime value) {
+  std::int32_t day = 0, ms = 0;
+  if (!DateTimeToParts(value, day, ms)) return {};
+  int y = 0, m = 0, d = 0;
+  DecodeDayNumber(day, y, m, d);
+  return QDateTime(QDate(y, m, d), QTime::fromMSecsSinceStartOfDay(ms), Qt::UTC);
+}
+
+bool FromQDateTime(const QDateTime& value, TDateTime& out) {
+  std::int32_t day = 0;
+  QDate date = value.date();
+  if (!TryEncodeDayNumber(date.year(), date.month(), date.day(), day)) return false;
+  out = DateTimeFromParts(day, value.time().msecsSinceStartOfDay());
+  return true;
+}
+
+}  // namespace
+
 QModelIndex DatasetTableModel::index(int row, int column, const QModelIndex& parent) const {
   if (column < 0 || column >= columnCount() || row < 0) return {};
   if (!grouping_) {
@@ -207,6 +258,21 @@ QVariant DatasetTableModel::data(const QModelIndex& index, int role) const {
       }
       return ToQ(style.text);
     case Qt::EditRole: return ToQ(text);
+    case kDateRole: {
+      if (column.kind != ColumnClass::Date) return {};
+      QDateTime value;
+      rows_.ReadField(row, column.fieldName, [&](const TField& f) {
+        if (!f.IsNull()) value = ToQDateTime(f.AsDateTime());
+      });
+      return value;
+    }
+    case kPreviewRole: {
+      if (index.column() != 0 || !PreviewOn()) return {};
+      return ToQ(rows_.Text(row, columns_.options.previewField)).section('\n', 0, 0);
+    }
+    case Qt::TextAlignmentRole:
+      if (column.alignment == CellAlignment::Left) return {};
+      return int(AlignmentOf(index.column()) | Qt::AlignVCenter);
     case Qt::ToolTipRole:
       return column.kind == ColumnClass::Blob ? QVariant(ToQ(text)) : QVariant();
     case Qt::CheckStateRole:
@@ -241,6 +307,24 @@ bool DatasetTableModel::setData(const QModelIndex& index, const QVariant& value,
   if (column.readOnly || column.fieldName.empty()) return false;
   std::string text;
   std::string fieldName = column.fieldName;
+  if (role == kDateRole) {
+    if (column.kind != ColumnClass::Date) return false;
+    QDateTime when = value.toDateTime();
+    TDateTime stored = 0;
+    if (when.isValid() && !FromQDateTime(when, stored)) return false;
+    try {
+      rows_.WriteField(row, fieldName, [&](TField& f) {
+        if (when.isValid()) f.SetAsDateTime(stored);
+        else f.Clear();
+      });
+    } catch (const std::exception& e) {
+      emit EditFailed(QString::fromUtf8(e.what()));
+      return false;
+    }
+    QModelIndex first = IndexOfRow(row, 0), last = IndexOfRow(row, columnCount() - 1);
+    if (first.isValid()) emit dataChanged(first, last);
+    return true;
+  }
   if (role == kLookupKeyRole) {
     TDataSet* ds = rows_.DataSet();
     TField* field = ds ? ds->FindField(column.fieldName) : nullptr;
