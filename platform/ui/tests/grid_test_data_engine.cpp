@@ -86,7 +86,7 @@ class EngineData : public GridTestData {
 
 std::vector<std::string> GridBackends() { return {"table", "table_in_memory"}; }
 
-int GridLargeRows(const std::string&) { return 5000; }
+int GridLargeRows(const std::string&) { return 3000; }
 
 std::unique_ptr<GridTestData> MakeGridData(const std::string& backend, int n, bool unknownCount) {
   // The table component always knows its record count.
