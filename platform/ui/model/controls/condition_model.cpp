@@ -56,14 +56,11 @@ bool IsReservedWord(std::string_view name) {
   return false;
 }
 
+// A name that is no plain identifier goes in brackets: in the engine's
+// conditions a double-quoted text is a string, not a name.
 std::string FieldSql(std::string_view name) {
   if (IsIdentifier(name) && !IsReservedWord(name)) return std::string(name);
-  std::string quoted = "\"";
-  for (const char c : name) {
-    quoted += c;
-    if (c == '"') quoted += '"';
-  }
-  return quoted + "\"";
+  return "[" + std::string(name) + "]";
 }
 
 bool HasWildcard(std::string_view text) { return text.find_first_of("%_") != std::string_view::npos; }
@@ -100,7 +97,7 @@ bool Scan(std::string_view text, std::vector<TToken>& tokens) {
     const std::size_t start = i;
     TToken token;
     if (c == '\'' || c == '"') {
-      token.Kind = c == '\'' ? TTok::String : TTok::QuotedName;
+      token.Kind = TTok::String;
       ++i;
       bool closed = false;
       while (i < text.size()) {
@@ -391,6 +388,7 @@ bool IsSelfContainedCondition(std::string_view text) {
       continue;
     }
     if (c == '\'' || c == '"') quote = c;
+    else if (c == '[') quote = ']';
     else if (c == '(') ++depth;
     else if (c == ')' && --depth < 0) return false;
     else if (c == ';') return false;
@@ -727,6 +725,8 @@ bool ConditionModel::ParseRows(std::string_view text, std::vector<TConditionRow>
         if (c == quote) quote = 0;
       } else if (c == '\'' || c == '"') {
         quote = c;
+      } else if (c == '[') {
+        quote = ']';
       } else if (c == '(') {
         ++depth;
       } else if (c == ')' && --depth == 0) {

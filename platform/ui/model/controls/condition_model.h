@@ -21,6 +21,9 @@
 // is matched with POS and SUBSTRING instead, unless the model is told that
 // the user's "%" and "_" are wildcards (the filter dialog's option).
 //
+// A field name that is no plain identifier, or is a word of the SQL, is
+// written in brackets ([Note text]).
+//
 // Safe by construction: field names come only from the field list; values
 // are always literals (strings quoted with quotes doubled, integers and
 // floats validated and written with ".", dates in the SQL date form,
@@ -187,8 +190,8 @@ class ConditionModel {
   std::function<void()> onChange_;
 };
 
-// Whether text can stand in brackets inside a statement: quotes closed,
-// brackets balanced and never closed before they open, no ";" outside
+// Whether text can stand in brackets inside a statement: quotes (and
+// bracketed names) closed, brackets balanced and never closed before they open, no ";" outside
 // quotes.
 bool IsSelfContainedCondition(std::string_view text);
 

@@ -24,6 +24,8 @@ std::vector<TConditionField> FolderFields() {
       {"Number", "Custom_Number", TFieldKind::fkFloat},
       {"Date created", "Date_created", TFieldKind::fkDate},
       {"Web post hide", "Web_post_hide", TFieldKind::fkBoolean, "'T'", "''"},
+      {"Note text", "Note text", TFieldKind::fkString},
+      {"Position", "Pos", TFieldKind::fkInteger},
   };
 }
 
@@ -65,6 +67,8 @@ TEST(ConditionModel, RowsToSql) {
         Row("Folder", O::coEndsWith, "é_1")},
        "(POS('50%' IN Folder) = 1) AND (POS('a_b' IN Folder) > 0) AND "
        "(SUBSTRING(Folder FROM LENGTH(Folder) - 3 + 1) = 'é_1')"},
+      {"names in brackets", {Row("Note text", O::coContains, "x]"), Row("Pos", O::coLess, "3")},
+       "([Note text] LIKE '%x]%') AND ([Pos] < 3)"},
       {"an injection attempt stays a literal", {Row("Folder", O::coEqual, "x') OR (1=1")},
        "(Folder = 'x'') OR (1=1')"},
   };
@@ -214,6 +218,8 @@ TEST(ConditionModel, TextOutsideTheSubsetIsOneRawRowKeptVerbatim) {
       "textsearch('x' IN Categories)",
       "(Folder LIKE 'a%b')",                      // a pattern of the user's own
       "(Folder = 'x') and (Folder = 'y')",
+      "(Folder = \"x\")",                          // a double-quoted string
+      "([Note text)] = 1)",
   };
   for (const char* text : texts) {
     ConditionModel model(FolderFields());
