@@ -5,6 +5,7 @@
 
 #include "engine/components/molvex_table.h"
 #include "fulltext/bitmaps/bitmap_row.h"
+#include "fulltext/kx_engine.h"
 #include "fulltext/kx_error.h"
 #include "fulltext/links/table_adapters.h"
 #include "fulltext/text_utils.h"
@@ -323,6 +324,80 @@ void TkxWordsDataSetLink::CommitTransaction() {
   TableTransaction(*DataSet(), TkxTransaction::Commit);
 }
 
+// --- Engine states ----------------------------------------------------------------------------
+
+void TkxWordsDataSetLink::DefineTable(lumora::TDataSet& table, bool segmented) {
+  lumora::TFieldDefs& defs = table.FieldDefs();
+  defs.Add(std::string(kxWordField), TFieldType::ftString, WordFieldSize(), true);
+  if (segmented) defs.Add(std::string(kxSegmentField), TFieldType::ftSmallint, 0, true);
+  if (ReverseField) defs.Add(std::string(kxReverseField), TFieldType::ftString, WordFieldSize());
+  defs.Add(std::string(kxCountField), TFieldType::ftInteger);
+  if (LikeFieldSize() > 0) defs.Add(std::string(kxLikeField), TFieldType::ftString, LikeFieldSize());
+  defs.Add(std::string(kxSizeField), TFieldType::ftInteger);
+  if (bytesFieldSize_ > 0) defs.Add(std::string(kxBytesField), TFieldType::ftBytes, bytesFieldSize_);
+  if (charFieldSize_ > 0) defs.Add(std::string(kxCharField), TFieldType::ftString, charFieldSize_);
+  defs.Add(std::string(kxBlobField), TFieldType::ftBlob, blobFieldSize_);
+  const std::string wordIndex =
+      segmented ? std::string(kxWordField) + ";" + std::string(kxSegmentField) : std::string(kxWordField);
+  DefineIndex(std::string(kxWordIndex), wordIndex, lumora::ixPrimary | lumora::ixUnique);
+}
+
+void TkxWordsDataSetLink::StateEntered(TkxEngine& engine, TEngineState state) {
+  TkxWordsLink::StateEntered(engine, state);
+  lumora::TDataSet* table = DataSet();
+  switch (state) {
+    case esMake:
+      if (table == nullptr) RaiseKestrix(kxeInvalidWordsDataSet);
+      Close();
+      SetTableExclusive(*table, true);
+      if (ParamSwitch(kParamCreateDataSet, true)) {
+        RecreateTable(*table, true);
+        DefineTable(*table, engine.Segmented());
+        CreateTable(*table);
+      }
+      Open();
+      break;
+    case esWrite: StartTransaction(); break;
+    case esUpdate:
+    case esSearch:
+      if (!Active()) Open();
+      if (!PropertiesRead()) {
+        if (auto* reader = dynamic_cast<TkxReadEngine*>(&engine)) reader->ReadProperties();
+      }
+      if (state == esSearch) DataSet()->DisableControls();
+      break;
+    default: break;
+  }
+}
+
+void TkxWordsDataSetLink::StateExited(TkxEngine& engine, TEngineState state) {
+  TkxWordsLink::StateExited(engine, state);
+  lumora::TDataSet* table = DataSet();
+  switch (state) {
+    case esWrite: CommitTransaction(); break;
+    case esSearch:
+      if (table != nullptr) table->EnableControls();
+      break;
+    case esMake: {
+      if (table == nullptr) return;
+      const bool cancelled = engine.Cancelled();
+      if (!cancelled && Active()) {
+        if (like_ != nullptr && ParamSwitch(kParamAddLikeIndex, true) && !HasLikeIndex())
+          AddTableIndex(std::string(kxLikeIndex), std::string(kxLikeField) + ";" + std::string(kxWordField));
+        if (reverse_ != nullptr && ParamSwitch(kParamAddReverseIndex, true))
+          AddTableIndex(std::string(kxReverseIndex), std::string(kxReverseField));
+      }
+      CommitTransaction();
+      Close();
+      SetTableExclusive(*table, false);
+      Open();
+      if (!cancelled && ParamSwitch(kParamAddWordIndex, true)) UseIndex(TkxWordsIndex::Word);
+      break;
+    }
+    default: break;
+  }
+}
+
 // --- Tables with indexes ---------------------------------------------------------------------
 
 void TkxWordsBaseTableLink::UseIndex(TkxWordsIndex index) {
@@ -380,6 +455,14 @@ bool TkxCustomWordsMolvexLink::HasLikeIndex() {
 }
 
 void TkxCustomWordsMolvexLink::SetIndexFieldNames(const std::string& fields) { table_->SetIndexFieldNames(fields); }
+
+void TkxCustomWordsMolvexLink::DefineIndex(const std::string& name, const std::string& fields, unsigned options) {
+  table_->IndexDefs().Add(name, fields, options);
+}
+
+void TkxCustomWordsMolvexLink::AddTableIndex(const std::string& name, const std::string& fields) {
+  table_->AddIndex(name, fields, 0);
+}
 
 void TkxCustomWordsMolvexLink::GoToNearest(const std::string& prefix) { table_->FindNearest({Variant(prefix)}); }
 

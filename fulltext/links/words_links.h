@@ -119,6 +119,15 @@ class TkxWordsDataSetLink : public TkxWordsLink {
   void StartTransaction();
   void CommitTransaction();
 
+  // The engine's states: entering make recreates the table (unless
+  // "CreateDataSet" is false) and opens it exclusively; leaving make adds
+  // the like and reverse indexes (unless cancelled), commits and opens the
+  // table shared again; write brackets a transaction; update and search
+  // open the table and have the engine read the properties once; a search
+  // disables the table's controls.
+  void StateEntered(TkxEngine& engine, TEngineState state) override;
+  void StateExited(TkxEngine& engine, TEngineState state) override;
+
   const TkxWordsStatistics& Statistics() const { return statistics_; }
   // The actual sizes of the bound fields (0 for a field that is missing).
   int ActualWordSize() const;
@@ -130,6 +139,10 @@ class TkxWordsDataSetLink : public TkxWordsLink {
   // Positions on the first row whose key in the index in use is not below
   // prefix.
   virtual void GoToNearest(const std::string& prefix) = 0;
+  // Adds a secondary index to the table (open or closed).
+  virtual void AddTableIndex(const std::string& name, const std::string& fields) = 0;
+  // Adds an index definition for the table's creation.
+  virtual void DefineIndex(const std::string& name, const std::string& fields, unsigned options) = 0;
   void SetIndexInUse(TkxWordsIndex index) { indexInUse_ = index; }
   lumora::TField* ReverseFieldOf() const { return reverse_; }
   lumora::TField* LikeFieldOf() const { return like_; }
@@ -140,6 +153,8 @@ class TkxWordsDataSetLink : public TkxWordsLink {
   bool IsPropertiesRow() const;
   void SkipPropertiesRow(bool forward);
   void CheckSizeWritable(unsigned capability) const;
+  // The fields and the primary index "kxWord" of a new words table.
+  void DefineTable(lumora::TDataSet& table, bool segmented);
 
   int blobFieldSize_ = 0;
   int bytesFieldSize_ = 0;
@@ -184,6 +199,8 @@ class TkxCustomWordsMolvexLink : public TkxWordsBaseTableLink {
  protected:
   bool HasLikeIndex() override;
   void GoToNearest(const std::string& prefix) override;
+  void AddTableIndex(const std::string& name, const std::string& fields) override;
+  void DefineIndex(const std::string& name, const std::string& fields, unsigned options) override;
   void SetIndexFieldNames(const std::string& fields) override;
 
  private:

@@ -11,6 +11,8 @@
 
 #include "engine/components/molvex_session_list.h"
 #include "engine/components/molvex_table.h"
+#include "fulltext/engine_states.h"
+#include "fulltext/kx_engine.h"
 #include "fulltext/kx_error.h"
 #include "fulltext/words_table.h"
 #include "platform/data/dataset/dataset.h"
@@ -201,6 +203,44 @@ TEST_F(WordsLinkFixture, SegmentedTablesLocateByWordAndSegment) {
   AddRows(plain, {{"APPLE", 0}});
   EXPECT_EQ(plain.CurrentSegment(), -1);
   EXPECT_TRUE(plain.Locate("APPLE", 7));
+}
+
+TEST_F(WordsLinkFixture, MakeRecreatesTheTableAndAddsItsIndexesAfterwards) {
+  auto owned = std::make_unique<molvex::TMolvexTable>();
+  owned->SetDatabaseName(dir.path().string());
+  owned->SetTableName("wb_test");
+  molvex::TMolvexTable* table = owned.get();
+  tables.push_back(std::move(owned));
+  TkxEngine engine;
+  engine.SetSegmentSize(512);
+  TkxMakeWordsMolvexLink link;
+  link.SetMolvexTable(table);
+  link.StateEntered(engine, esMake);
+  EXPECT_TRUE(table->Active());
+  EXPECT_TRUE(table->Exclusive());
+  EXPECT_TRUE(link.Segmented());
+  for (const char* name : {"kxWord", "kxSegment", "kxCount", "kxLike", "kxSize", "kxBytes", "kxBlob"})
+    EXPECT_NE(table->FindField(name), nullptr) << name;
+  EXPECT_EQ(table->FindField("kxReverse"), nullptr);
+  EXPECT_EQ(table->FieldByName("kxBytes")->Size(), 28);
+  AddRows(link, {{"APPLE", 0}});
+  link.StateExited(engine, esMake);
+  EXPECT_TRUE(table->Active());
+  EXPECT_FALSE(table->Exclusive());
+  EXPECT_EQ(link.IndexInUse(), TkxWordsIndex::Word);
+  table->UpdateIndexDefs();
+  EXPECT_GE(table->IndexDefs().IndexOf("kxLike"), 0);
+  EXPECT_EQ(table->RecordCount(), 1);
+
+  // Again, cancelled: a new empty table without the like index.
+  link.StateEntered(engine, esMake);
+  EXPECT_EQ(table->RecordCount(), 0);
+  engine.Cancel();
+  link.StateExited(engine, esMake);
+  table->IndexDefs().SetUpdated(false);
+  table->UpdateIndexDefs();
+  EXPECT_LT(table->IndexDefs().IndexOf("kxLike"), 0);
+  EXPECT_EQ(link.IndexInUse(), TkxWordsIndex::None);
 }
 
 }  // namespace
