@@ -181,10 +181,12 @@ std::string FormattingEngine::EachField(std::string_view detail, std::string_vie
     const std::string field = rightTableFieldName(label);
     const std::string stored = field.empty() ? std::string() : ref.Field(field);
     const std::string df = codeValue(codes, "df");
+    if (df != "0" && df != "1") return {};
+    // An empty date is no error: the builders skip empty fields, and a
+    // caller that formats one anyway gets the empty value.
+    if (stored.empty()) return value(stored);
     std::optional<std::string> text;
-    if (df == "0") text = dateShort(stored, codes);
-    else if (df == "1") text = dateLong(stored, codes);
-    else return {};
+    text = df == "0" ? dateShort(stored, codes) : dateLong(stored, codes);
     if (!text) {
       scanErrorList.push_back(InvalidDateError(stored));
       return value(stored);

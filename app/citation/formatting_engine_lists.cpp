@@ -54,8 +54,8 @@ void FormattingEngine::createStringLists() {
   clearStringLists();
   multCitSortCounter = kMultCitSortStart;
   if (options_.program == EngineProgram::Desktop) {
-    stores_.styles->Open();
-    stores_.journalNames->Open();
+    if (stores_.styles) stores_.styles->Open();
+    if (stores_.journalNames) stores_.journalNames->Open();
   }
 }
 
@@ -67,8 +67,8 @@ void FormattingEngine::freeStringLists() {
   const OpenWindows* windows = stores_.openWindows;
   if (!windows || windows->Contains("form_main") || !windows->Contains("form_journal")) return;
   clearStringLists();
-  stores_.styles->Close();
-  stores_.journalNames->Close();
+  if (stores_.styles) stores_.styles->Close();
+  if (stores_.journalNames) stores_.journalNames->Close();
 }
 
 void FormattingEngine::startNumbering() {

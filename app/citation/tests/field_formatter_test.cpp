@@ -133,6 +133,7 @@ TEST_F(FieldFormatter, YearsAndDates) {
       {{{"Date", "8/6/1994"}}, "Date", "df(0)df so(2)so s1(-)s1 dz(0)dz mz(0)mz cn(0)cn", "{}{1994-08-06}{}"},
       {{{"Date", "8/6/1994"}}, "Date", "df(1)df lo(1)lo cm(0)cm cy(1)cy l1( )l1 l2( )l2", "{}{6 August 1994}{}"},
       {{{"Date", "8/6/1994"}}, "Date", "so(2)so", ""},
+      {{{"Date", ""}}, "Date", "df(0)df so(2)so bp(on )bp", "{on }{}{}"},
   };
   for (const Case& c : cases) {
     Fields fields = c.fields;
