@@ -34,6 +34,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
+#include <string>
 #include <string_view>
 
 #include "engine/support/engine_callbacks.h"
@@ -44,6 +46,7 @@ namespace molvex {
 class TDataCursor;
 class TDataDirectory;
 class TExpressionParser;
+class TFieldDesc;
 
 namespace sql {
 
@@ -78,6 +81,26 @@ class TQueryStatement final : public molvex::TQueryStatement {
   // the statement's queries), else nil.
   TDataCursor* Execute();
 
+  // ---- the driver (statement_driver.cpp) ----
+  // Binds the parameter values (Bind), runs the prepared statement and,
+  // when more text follows its ";", every further statement of the script
+  // (see statement_driver.cpp): the result cursor of the last statement
+  // when it is a SELECT, else nil. AffectedRows and Elapsed are the
+  // script's totals.
+  TDataCursor* Run(std::span<const TFieldDesc> descriptors = {}, std::span<const std::uint8_t> buffer = {},
+                   std::span<const std::string> blobValues = {});
+  // The values of the parameter markers, one 768-byte field descriptor
+  // each (number, name, engine type, subtype, value size, scale, and the
+  // offset of its slot in buffer): as many as there are markers. A slot
+  // is a null byte (1 = a value) and the value; a BLOB (type 3) slot holds
+  // the value's length (32-bit) and its index in blobValues (32-bit). A
+  // slot or index outside what is given raises 11949.
+  void Bind(std::span<const TFieldDesc> descriptors, std::span<const std::uint8_t> buffer,
+            std::span<const std::string> blobValues);
+  // Stores the row limit and hands it to a prepared SELECT master.
+  void SetMaximumRows(std::int32_t n);
+  std::int32_t ParameterCount() const { return static_cast<std::int32_t>(Parameters().size()); }
+
   TDataDirectory* Database() const { return database_; }
   TExpressionParser& Parser() { return *parser_; }
   TDataQuery* MasterQuery() const { return master_; }
@@ -98,8 +121,15 @@ class TQueryStatement final : public molvex::TQueryStatement {
   bool LiveResultB = false;
   std::int32_t AffectedRows = 0;
   double Elapsed = 0;  // seconds
+  // Receives a number a database server sends; never called locally.
+  std::function<void(std::int32_t)> NotificationHook;
+  // Set while the statements after the first of a script run.
+  bool ScriptContinued = false;
 
  private:
+  // The statement after the one run last, parsed and prepared.
+  void PrepareNext();
+
   TDataDirectory* database_;
   std::unique_ptr<TExpressionParser> parser_;
   TDataQuery* master_ = nullptr;

@@ -2,6 +2,8 @@
 
 #include <cstring>
 #include <exception>
+#include <fstream>
+#include <sstream>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -22,7 +24,7 @@ namespace molvex::tools {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: molvex-sql (--db DIR | --memory) [--live] [--max-rows N] [--verbose] -e TEXT [-e TEXT ...]\n";
+    "usage: molvex-sql (--db DIR | --memory) [--live] [--max-rows N] [--verbose] (-e TEXT | -f FILE) ...\n";
 
 struct TOptions {
   std::string Directory;
@@ -67,6 +69,15 @@ bool ParseArguments(const std::vector<std::string>& args, TOptions& options, std
     } else if (arg == "-e") {
       if (!value(text)) return false;
       options.Texts.push_back(text);
+    } else if (arg == "-f") {
+      if (!value(text)) return false;
+      std::ifstream in(text, std::ios::binary);
+      std::ostringstream content;
+      if (!in || !(content << in.rdbuf())) {
+        problem = "cannot read " + text;
+        return false;
+      }
+      options.Texts.push_back(content.str());
     } else {
       problem = "unknown argument " + arg;
       return false;
@@ -77,7 +88,7 @@ bool ParseArguments(const std::vector<std::string>& args, TOptions& options, std
     return false;
   }
   if (options.Texts.empty()) {
-    problem = "give at least one -e TEXT";
+    problem = "give at least one -e TEXT or -f FILE";
     return false;
   }
   return true;
@@ -203,7 +214,7 @@ int RunMolvexSql(const std::vector<std::string>& args, std::ostream& out, std::o
       statement.RequestLive = options.Live;
       statement.MaximumRows = options.MaxRows;
       statement.Prepare(text);
-      TDataCursor* result = statement.Execute();
+      TDataCursor* result = statement.Run();
       if (statement.Kind == sql::skSelect && result != nullptr) {
         PrintResult(*result, statement.LiveResultA, options.Verbose, out);
       } else {

@@ -3,11 +3,13 @@
 // store, one session for the whole run, and prints what they give:
 //
 //   molvex-sql (--db DIR | --memory) [--live] [--max-rows N] [--verbose]
-//              -e TEXT [-e TEXT ...]
+//              (-e TEXT | -f FILE) ...
 //
-// A SELECT prints a tab-separated header of the result names, one line per
-// row (NULL as \N) and "rows: N" (with --verbose then "live: yes" or
-// "live: no"); any other statement prints "rows affected: N". Tab, line
+// Each text (-e, or a whole file with -f) runs as one script: its
+// statements, separated by ";", one after the other. When the last is a
+// SELECT it prints a tab-separated header of the result names, one line
+// per row (NULL as \N) and "rows: N" (with --verbose then "live: yes" or
+// "live: no"); otherwise "rows affected: N", the script's total. Tab, line
 // feed, carriage return and backslash inside a name or value print as
 // \t, \n, \r and \\; bytes and binary BLOBs as lower-case hex. The first
 // engine error prints its message on standard error and ends the run with

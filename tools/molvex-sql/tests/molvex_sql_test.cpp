@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -68,6 +69,24 @@ TEST_F(MolvexSqlTool, EngineErrorEndsTheRunWithExitCode1) {
   EXPECT_EQ(o.code, 1);
   EXPECT_EQ(o.out, "N\n1\nrows: 1\n");
   EXPECT_EQ(o.err.rfind("Molvex Engine Error # 11949 SQL error - Invalid column name 'Missing'", 0), 0u) << o.err;
+}
+
+// A file runs as one script: the last SELECT's rows, or the script's total.
+TEST_F(MolvexSqlTool, ScriptFilesRunStatementByStatement) {
+  lumora::testing::TempDir scripts;
+  const std::string select = scripts.file("select.sql");
+  std::ofstream(select) << "insert into t (Name, N) values ('new', 5);\n"
+                           "update t set N = N + 10 where N > 3;\n"
+                           "select N from t where N > 10;\n";
+  Outcome o = RunTool({"--db", dir, "-f", select});
+  EXPECT_EQ(o.code, 0) << o.err;
+  EXPECT_EQ(o.out, "N\n14\n15\nrows: 2\n");
+  const std::string update = scripts.file("update.sql");
+  std::ofstream(update) << "delete from t where N = 15; update t set N = 0";
+  o = RunTool({"--db", dir, "-f", update});
+  EXPECT_EQ(o.code, 0) << o.err;
+  EXPECT_EQ(o.out, "rows affected: 5\n");
+  EXPECT_EQ(RunTool({"--db", dir, "-f", scripts.file("missing.sql")}).code, 2);
 }
 
 TEST_F(MolvexSqlTool, WrongArgumentsGiveTheUsage) {
