@@ -4,6 +4,7 @@
 #include <exception>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -17,14 +18,17 @@
 #include "engine/support/data_types.h"
 #include "engine/support/engine_error.h"
 #include "engine/support/field_desc.h"
+#include "engine/support/little_endian.h"
 #include "engine/support/value_conversion.h"
+#include "platform/data/dataset/params.h"
 
 namespace molvex::tools {
 
 namespace {
 
 constexpr const char* kUsage =
-    "usage: molvex-sql (--db DIR | --memory) [--live] [--max-rows N] [--verbose] (-e TEXT | -f FILE) ...\n";
+    "usage: molvex-sql (--db DIR | --memory) [--live] [--max-rows N] [--verbose]\n"
+    "                  [--param NAME=VALUE ...] (-e TEXT | -f FILE) ...\n";
 
 struct TOptions {
   std::string Directory;
@@ -33,6 +37,8 @@ struct TOptions {
   bool Verbose = false;
   std::int32_t MaxRows = -1;
   std::vector<std::string> Texts;
+  // NAME=VALUE of every --param, names compared without case.
+  lumora::TParams Params;
 };
 
 bool ParseArguments(const std::vector<std::string>& args, TOptions& options, std::string& problem) {
@@ -69,6 +75,15 @@ bool ParseArguments(const std::vector<std::string>& args, TOptions& options, std
     } else if (arg == "-e") {
       if (!value(text)) return false;
       options.Texts.push_back(text);
+    } else if (arg == "--param") {
+      if (!value(text)) return false;
+      const std::size_t equals = text.find('=');
+      if (equals == 0 || equals == std::string::npos) {
+        problem = "--param takes NAME=VALUE";
+        return false;
+      }
+      options.Params.CreateParam(lumora::TFieldType::ftString, text.substr(0, equals), lumora::TParamType::ptInput)
+          .SetAsString(text.substr(equals + 1));
     } else if (arg == "-f") {
       if (!value(text)) return false;
       std::ifstream in(text, std::ios::binary);
@@ -167,6 +182,51 @@ bool FieldText(TDataCursor& cursor, std::uint16_t n, std::uint8_t* record, std::
   return true;
 }
 
+// The values of a script's named parameters as the engine takes them: a
+// descriptor and a slot each, strings over 250 bytes as memo BLOBs. A value
+// loses its trailing blanks, and one that is empty then is NULL.
+struct TParameterValues {
+  std::vector<TFieldDesc> Descriptors;
+  std::vector<std::uint8_t> Buffer;
+  std::vector<std::string> Blobs;
+};
+
+TParameterValues PackParameters(const lumora::TParams& params, lumora::TParams& given) {
+  constexpr std::size_t kMaxStringParameter = 250;
+  TParameterValues values;
+  for (int i = 0; i < params.Count(); ++i) {
+    const std::string& name = params[i].Name;
+    const lumora::TParam* value = given.FindParam(name);
+    if (value == nullptr) throw std::runtime_error("No value for parameter '" + name + "'");
+    std::string text = value->AsString();
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    TFieldDesc desc;
+    desc.SetFieldNumber(static_cast<std::uint16_t>(i + 1));
+    desc.SetFieldName(name);
+    desc.SetFieldOffset(static_cast<std::uint16_t>(values.Buffer.size()));
+    const bool blob = text.size() > kMaxStringParameter;
+    values.Buffer.push_back(text.empty() ? 0 : 1);
+    if (blob) {
+      desc.SetDataType(dtBlob);
+      desc.SetSubType(stMemo);
+      desc.SetPhysicalSize(8);
+      std::uint8_t slot[8];
+      PutLE32(slot, static_cast<std::uint32_t>(text.size()));
+      PutLE32(slot + 4, static_cast<std::uint32_t>(values.Blobs.size()));
+      values.Buffer.insert(values.Buffer.end(), slot, slot + 8);
+      values.Blobs.push_back(text);
+    } else {
+      desc.SetDataType(dtString);
+      desc.SetPhysicalSize(static_cast<std::uint8_t>(text.size() + 1));
+      values.Buffer.insert(values.Buffer.end(), text.begin(), text.end());
+      values.Buffer.push_back(0);
+    }
+    if (values.Buffer.size() > UINT16_MAX) throw std::runtime_error("parameter values too long");
+    values.Descriptors.push_back(desc);
+  }
+  return values;
+}
+
 void PrintResult(TDataCursor& cursor, bool live, bool verbose, std::ostream& out) {
   std::vector<std::uint16_t> shown;
   for (std::uint16_t n = 1; n <= cursor.FieldCount; ++n) {
@@ -213,8 +273,13 @@ int RunMolvexSql(const std::vector<std::string>& args, std::ostream& out, std::o
       sql::TQueryStatement statement(database);
       statement.RequestLive = options.Live;
       statement.MaximumRows = options.MaxRows;
-      statement.Prepare(text);
-      TDataCursor* result = statement.Run();
+      // Named parameters (":name") become markers, as the query component
+      // hands them to the engine.
+      lumora::TParams params;
+      const std::string prepared = params.ParseSQL(text, true);
+      const TParameterValues values = PackParameters(params, options.Params);
+      statement.Prepare(prepared);
+      TDataCursor* result = statement.Run(values.Descriptors, values.Buffer, values.Blobs);
       if (statement.Kind == sql::skSelect && result != nullptr) {
         PrintResult(*result, statement.LiveResultA, options.Verbose, out);
       } else {

@@ -3,7 +3,12 @@
 // store, one session for the whole run, and prints what they give:
 //
 //   molvex-sql (--db DIR | --memory) [--live] [--max-rows N] [--verbose]
-//              (-e TEXT | -f FILE) ...
+//              [--param NAME=VALUE ...] (-e TEXT | -f FILE) ...
+//
+// Named parameters (":name") become the engine's markers; --param gives
+// each name its string value (the first statement of a script takes
+// them). A value over 250 bytes goes as a memo; an empty or all-blank one
+// is NULL; a name without a value ends the run.
 //
 // Each text (-e, or a whole file with -f) runs as one script: its
 // statements, separated by ";", one after the other. When the last is a

@@ -89,9 +89,26 @@ TEST_F(MolvexSqlTool, ScriptFilesRunStatementByStatement) {
   EXPECT_EQ(RunTool({"--db", dir, "-f", scripts.file("missing.sql")}).code, 2);
 }
 
+// Named parameters take the --param values: a long one as a memo, a blank
+// one as NULL; a parameter without a value ends the run.
+TEST_F(MolvexSqlTool, NamedParametersTakeTheGivenValues) {
+  Outcome o = RunTool({"--db", dir, "--param", "name=plain", "-e", "select N from t where Name = :name"});
+  EXPECT_EQ(o.code, 0) << o.err;
+  EXPECT_EQ(o.out, "N\n1\nrows: 1\n");
+  const std::string long_text(300, 'x');
+  o = RunTool({"--db", dir, "--param", "m=" + long_text, "--param", "S=   ", "-e",
+               "CREATE TABLE m (Memo MEMO, s CHAR(10))", "-e", "insert into m (Memo, s) values (:m, :s)", "-e",
+               "select Memo, s from m"});
+  EXPECT_EQ(o.code, 0) << o.err;
+  EXPECT_EQ(o.out, "rows affected: 0\nrows affected: 1\nMemo\ts\n" + long_text + "\t\\N\nrows: 1\n");
+  o = RunTool({"--db", dir, "-e", "select N from t where Name = :name"});
+  EXPECT_EQ(o.code, 1);
+  EXPECT_EQ(o.err, "molvex-sql: No value for parameter 'name'\n");
+}
+
 TEST_F(MolvexSqlTool, WrongArgumentsGiveTheUsage) {
   for (const auto& args : std::vector<std::vector<std::string>>{
-           {}, {"--db", dir}, {"--memory", "--db", dir, "-e", "x"}, {"--max-rows", "many", "--memory", "-e", "x"},
+           {}, {"--db", dir}, {"--memory", "--db", dir, "-e", "x"}, {"--max-rows", "many", "--memory", "-e", "x"}, {"--memory", "--param", "=x", "-e", "x"},
            {"--bogus"}}) {
     const Outcome o = RunTool(args);
     EXPECT_EQ(o.code, 2);
