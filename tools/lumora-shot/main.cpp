@@ -17,6 +17,11 @@
 #include "platform/data/dataset/mem_dataset.h"
 #include "platform/data/fields/field.h"
 #include "platform/ui/application_shell.h"
+#include "platform/ui/bars/bar_manager.h"
+#include "platform/ui/kit/image_combo.h"
+#include "platform/ui/kit/page_control.h"
+#include "platform/ui/model/bars/action_list.h"
+#include "platform/ui/model/bars/bar_model.h"
 #include "platform/ui/grid/data_grid.h"
 #include "platform/ui/model/busy.h"
 #include "platform/ui/model/dialogs.h"
@@ -122,9 +127,92 @@ std::unique_ptr<QWidget> GridDemo() {
   return frame;
 }
 
+// A main window with its menu, two toolbars (one with a mark box) and a
+// page control whose help page is hidden.
+std::unique_ptr<QWidget> BarsDemo() {
+  using namespace lumora::ui;
+  struct Window : QMainWindow {
+    ActionList actions;
+    BarModel model;
+    // The bars go before the model and actions they follow.
+    ~Window() override { delete findChild<BarManager*>(); }
+  };
+  auto window = std::make_unique<Window>();
+  window->setObjectName("demo_bars");
+  ActionList& actions = window->actions;
+  BarModel& model = window->model;
+  actions.Add("Action_new").SetCaption("&New Reference").SetShortcut("Ctrl+N");
+  actions.Add("Action_copy").SetCaption("&Copy").SetShortcut("Ctrl+C");
+  actions.Add("Action_paste").SetCaption("&Paste").SetShortcut("Ctrl+V");
+  actions.Add("Action_navBib").SetCaption("&Bibliography").SetShortcut("Shift+Ctrl+B").SetAutoCheck(true).SetChecked(true);
+  actions.Add("Action_find").SetCaption("&Find...").SetShortcut("Ctrl+F");
+  model.AddCategory("File");
+  model.AddCategory("Edit");
+  model.AddCategory("View");
+  auto item = [&](const std::string& name, int category, BarItemKind kind, const std::string& action,
+                  const std::string& caption = {}, std::vector<std::string> children = {}) {
+    BarItem i;
+    i.name = name;
+    i.category = category;
+    i.kind = kind;
+    i.action = action;
+    i.caption = caption;
+    i.children = std::move(children);
+    model.AddItem(i);
+  };
+  item("menu_file_new", 0, BarItemKind::Button, "Action_new");
+  item("menu_edit_copy", 1, BarItemKind::Button, "Action_copy");
+  item("menu_edit_paste", 1, BarItemKind::Button, "Action_paste");
+  item("menu_view_bib", 2, BarItemKind::Check, "Action_navBib");
+  item("menu_edit_find", 1, BarItemKind::Button, "Action_find");
+  item("menu_file", 0, BarItemKind::SubMenu, {}, "&File", {"menu_file_new"});
+  item("menu_edit", 1, BarItemKind::SubMenu, {}, "&Edit", {"menu_edit_copy", "menu_edit_paste", "menu_edit_find"});
+  item("menu_view", 2, BarItemKind::SubMenu, {}, "&View", {"menu_view_bib"});
+  item("dxBarImageCombo_refMark", 1, BarItemKind::ImageCombo, {});
+  Bar menu;
+  menu.name = menu.caption = "Main Menu";
+  menu.items = {"menu_file", "menu_edit", "menu_view"};
+  model.AddBar(menu);
+  Bar standard;
+  standard.name = "References Standard";
+  standard.caption = "Standard";
+  standard.items = {"menu_file_new", "menu_edit_copy", "menu_edit_paste"};
+  model.AddBar(standard);
+  Bar advanced;
+  advanced.name = "References Advanced";
+  advanced.caption = "Advanced";
+  advanced.items = {"menu_view_bib", "menu_edit_find", "dxBarImageCombo_refMark"};
+  advanced.index = 1;
+  model.AddBar(advanced);
+  auto* bars = new BarManager(model, actions, window.get());
+  auto* marks = new ImageCombo;
+  std::vector<QIcon> icons;
+  for (QColor c : {QColor(Qt::red), QColor(Qt::green), QColor(Qt::blue)}) {
+    QPixmap swatch(12, 12);
+    swatch.fill(c);
+    icons.emplace_back(swatch);
+  }
+  marks->SetImages(icons);
+  marks->AddImageItem("Red", 0, "Red");
+  marks->AddImageItem("Green", 1, "Green");
+  marks->AddImageItem("Blue", 2, "Blue");
+  bars->SetItemWidget("dxBarImageCombo_refMark", marks);
+  auto* pages = new PageControl;
+  pages->setObjectName("dxPageControl_tabs");
+  pages->AddPage(new QLabel("Search for references by any field."), "dxTabSheet_search", "Search ");
+  pages->AddPage(new QLabel("Categories"), "dxTabSheet_categories", "Categories");
+  pages->AddPage(new QLabel("Help"), "dxTabSheet_webHelp", " Help ");
+  pages->AddPage(new QLabel("Links"), "dxTabSheet_links", "Links (3)");
+  pages->SetPageVisible("dxTabSheet_webHelp", false);
+  window->setCentralWidget(pages);
+  window->resize(560, 300);
+  return window;
+}
+
 const std::map<std::string, Demo>& Demos() {
   static const std::map<std::string, Demo> demos = {
-      {"dialogs", DialogsDemo}, {"busy", BusyDemo}, {"grid", GridDemo}, {"calendar-filter", CalendarFilterDemo}};
+      {"dialogs", DialogsDemo}, {"busy", BusyDemo}, {"grid", GridDemo}, {"calendar-filter", CalendarFilterDemo},
+      {"bars", BarsDemo}};
   return demos;
 }
 
