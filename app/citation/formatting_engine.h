@@ -274,6 +274,14 @@ class FormattingEngine {
   // empties citSeqList first.
   std::string addCitation();
   std::string InvalidDateError(std::string_view value) const;
+
+  // Bibliography layout: in the first line of headerLines that holds
+  // "\pard\", "\fi" first-line "\li" hanging "\sl" ls "\sa" sa
+  // (BibLayoutOf over the current row's Cit_misc) is inserted directly
+  // after "\pard"; without such a line nothing changes. An indent that is
+  // no number takes its default and BadIndentError is recorded.
+  void getLayoutParams(std::vector<std::string>& headerLines);
+  static std::string BadIndentError(std::string_view style, std::string_view codes);
   static constexpr const char* kNoFormatDefinition = "(format definition not available)";
 
   // The question of format_prep for a reference type and a style.
