@@ -349,7 +349,10 @@ void TkxReadEngine::ReadProperties() {
   if (!WordsLink() || !TextLink() || WordsLink()->PropertiesRead()) return;
   const std::string stream = WordsLink()->ReadPropertiesStream();
   if (stream.empty()) RaiseKestrix(kxePropertiesNotFound);
-  ApplyProperties(ReadPropertiesStream(stream));
+  const TkxProperties props = ReadPropertiesStream(stream);
+  indexIncomplete_ = props.Incomplete;
+  if (props.Incomplete && !AcceptsIncompleteIndex()) RaiseKestrix(kxeIndexIncomplete);
+  ApplyProperties(props);
   WordsLink()->SetPropertiesRead(true);
 }
 

@@ -101,7 +101,7 @@ class TkxEngine : public TkxBase {
   std::int32_t CurrentRecord() const { return currentRecord_; }
   std::int32_t CurrentSegment() const { return currentSegment_; }
   std::int32_t CurrentBit() const { return currentBit_; }
-  void SetCurrentRecord(std::int32_t indexValue);
+  virtual void SetCurrentRecord(std::int32_t indexValue);
   std::int32_t MinIndex() const { return minIndex_; }
 
   // Cuts a text into words and adds each.
@@ -185,8 +185,12 @@ class TkxReadEngine : public TkxEngine {
   explicit TkxReadEngine(TComponent* AOwner = nullptr);
 
   // When the words link has not read them yet and both links are assigned:
-  // reads the properties stream through the words link and applies it.
+  // reads the properties stream through the words link and applies it. An
+  // index whose build did not finish is refused with "Index incomplete"
+  // unless the engine accepts it (the updater does).
   void ReadProperties();
+  // Whether the properties last read mark the index incomplete.
+  bool IndexIncomplete() const { return indexIncomplete_; }
   // Applies stored settings to the engine and the text link.
   void ApplyProperties(const TkxProperties& props);
   // Loads the bitmap of the words link's current word into the engine's
@@ -194,6 +198,13 @@ class TkxReadEngine : public TkxEngine {
   // the current one on, each placed at its segment's position; the words
   // link is left on the row after them. The bits must be a TkxBits.
   void LoadWordBits();
+
+ protected:
+  // Searchers refuse an incomplete index; an updater goes on updating it.
+  virtual bool AcceptsIncompleteIndex() const { return false; }
+
+ private:
+  bool indexIncomplete_ = false;
 };
 
 }  // namespace lumora::fulltext

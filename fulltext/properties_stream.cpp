@@ -96,6 +96,8 @@ class TReader {
     }
   }
 
+  bool AtEnd() const { return pos_ >= s_.size(); }
+
  private:
   [[noreturn]] static void Fail() { RaiseKestrix(kxePropertiesNotFound); }
 
@@ -142,7 +144,10 @@ std::string WritePropertiesStream(const TkxProperties& p) {
   WriteInt(out, p.SegmentSize);
   WriteString(out, p.WordDelims);
   WriteBool(out, p.Ansi);
-  if (p.Version >= kPairWordsVersion) WriteBool(out, p.PairWords);
+  if (p.Version >= kPairWordsVersion) {
+    WriteBool(out, p.PairWords);
+    if (p.Incomplete) WriteBool(out, true);
+  }
   return out;
 }
 
@@ -160,6 +165,7 @@ TkxProperties ReadPropertiesStream(std::string_view stream) {
   p.WordDelims = r.String();
   p.Ansi = r.Bool();
   p.PairWords = p.Version >= kPairWordsVersion ? r.Bool() : false;
+  if (p.Version >= kPairWordsVersion && !r.AtEnd()) p.Incomplete = r.Bool();
   return p;
 }
 

@@ -22,6 +22,11 @@
 // | 8    | string: WordDelims in caret notation                        |
 // | 9    | Boolean: Ansi                                               |
 // | 10   | Boolean: the pair-word flag (versions 2040 and later only)  |
+// | 11   | Boolean true, only in the stream of a build that was        |
+// |      | cancelled or failed: the index is incomplete                |
+//
+// A complete build writes items 1 to 10 only, so its stream does not
+// change with the mark's existence.
 //
 // The stream comes from a file: the reader checks every tag, length and
 // count against the bytes it has and refuses anything else with EKestrix
@@ -50,6 +55,8 @@ struct TkxProperties {
   std::string WordDelims;
   bool Ansi = true;
   bool PairWords = false;
+  // The index misses records: its build was cancelled or failed.
+  bool Incomplete = false;
 
   bool operator==(const TkxProperties&) const = default;
 };
