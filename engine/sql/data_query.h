@@ -46,6 +46,7 @@ namespace sql {
 
 class TQueryStatement;
 class TSourceTable;
+class TJoin;
 
 // Statement kinds.
 enum : std::uint8_t {
@@ -161,6 +162,44 @@ class TDataQuery final : public molvex::TDataQuery {
   void CheckOrderBy();
   // Sorts the result table by the ORDER BY items, cut to TOP rows.
   void SortOrderBy();
+
+  // ---- joins and conditions (join_planning.cpp, join_conditions.cpp,
+  // join_rows.cpp) ----
+  // Prepare of a canned SELECT, an UPDATE and a DELETE: record buffers, the
+  // join graph from FROM, JOIN ... ON and the WHERE, right outer joins
+  // reversed, the tables in join order.
+  void PlanJoins();
+  // Per execution, before any row is read: join filters, source-cursor
+  // filters, null rows and residual table conditions dropped.
+  void ResetSourceTables();
+  // Per execution after the reset: WHERE, residual join conditions and join
+  // conditions checked as Boolean (once), and the join conditions split
+  // (once; what moved stays moved).
+  void CheckJoinConditions();
+  // Hands the single-table parts of the WHERE to their tables as cursor
+  // filters or residual table conditions; the first pass takes what an
+  // index serves, the second the rest.
+  void DistributeWhere(bool firstPass);
+  bool CanReorderJoins() const;
+  // Lets the inner-join table with the fewest visible records drive.
+  void ReorderJoins();
+  // The nested-loop enumeration of joined rows: whether a row is current.
+  bool FirstJoinedRow();
+  bool NextJoinedRow();
+  // After the driving table's current record was deleted.
+  bool NextJoinedRowAfterDelete();
+  // The residual join and table conditions on the current joined row.
+  bool ResidualConditionsHold();
+  // The source table of a correlation name (any case; empty: the first
+  // source table); nil when none has it.
+  TSourceTable* SourceTableOf(std::string_view correlationName) const;
+  // The single source table an expression references: nil when it
+  // references none, several set when it references two or more.
+  TSourceTable* SingleTableOf(const TExpToken* node, bool& several) const;
+  // The table that drives the enumeration (join order position 1).
+  TSourceTable* DrivingTable() const;
+  // The source tables in join order (after PlanJoins).
+  const std::vector<TSourceTable*>& JoinOrder() const { return joinOrder_; }
 
   // ---- data definition and transactions (ddl_execution.cpp) ----
   void CreateTable();
@@ -322,19 +361,48 @@ class TDataQuery final : public molvex::TDataQuery {
   void PrepareDefinition();
   void ExecuteDefinition();
   void ExecuteTransaction();
-  void ResetSourceTables();
-  // The WHERE copied with its columns bound for the source table: a cursor
-  // filter or the residual table condition.
-  void DistributeWhere(bool firstPass);
   void FillResult();
   void ReportProgress(int percent, bool& cancel);
-  bool ResidualConditionsHold();
+
+  // Join planning and execution helpers.
+  void ChainSourceTables();
+  void AddJoinClauses();
+  void ResolveRightJoins();
+  void ClassifyWhereJoins();
+  TExpToken* ClassifyJoinCondition(TExpToken* node);
+  TExpToken* ClassifyColumnComparison(TExpToken* node);
+  void SortSourceTables();
+  void CheckJoinTargets();
+  void ConnectJoinTree();
+  void ReverseJoinPath(std::uint8_t kind, TSourceTable* table, int depth = 0);
+  void AddJoin(TSourceTable* from, std::uint8_t kind, TExpToken* condition, TSourceTable* target);
+  void RenumberPositions();
+  void SplitJoinConditions();
+  void InstallTableCondition(const TExpToken* part, TSourceTable* table, bool firstPass, bool& handled);
+  void CollectWhereParts(TExpToken* node);
+  void CollectTables(const TExpToken* node, std::vector<TSourceTable*>& tables, std::string* unknown) const;
+  bool FirstRow(TSourceTable* table, std::uint8_t kind, bool fromPadded, bool fromCurrent = false);
+  bool NextRow(TSourceTable* table);
+  bool StepJoins(TSourceTable* table, std::size_t from);
+  bool NextOwnRow(TSourceTable* table);
+  void SetJoinFilter(TJoin& join);
+  TExpToken* BuildJoinFilter(const TExpToken* node, TSourceTable* target);
+
+  // A single-table part of the WHERE and where it went in the first pass.
+  struct TWherePart {
+    TExpToken* Node;  // in WhereTree
+    TSourceTable* Table;
+    bool Handled;
+  };
+  std::vector<TWherePart> whereParts_;
+  bool wherePartsMade_ = false;
+  bool joinsSplit_ = false;
+  std::vector<TSourceTable*> joinOrder_;
   void CloseResultTable() noexcept;
   void CheckColumnSize(TResultField& field) const;
 
   std::vector<std::unique_ptr<TSourceTable>> sources_;
-  bool whereChecked_ = false;
-  bool whereOptimizable_ = false;
+  bool whereChecked_ = false;  // the conditions were checked as Boolean
   TFilter* resultFilter_ = nullptr;  // SetCursorFilter's filter on the result cursor
   std::string temporaryPassword_;  // added to the session for ENCRYPTED WITH
 

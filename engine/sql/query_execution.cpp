@@ -62,14 +62,6 @@ std::int64_t MonotonicMilliseconds() {
   return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-// Copies of conditions for SQL compare what is written: a trailing "*" is
-// no wildcard.
-TCloneOptions SqlCloneOptions() {
-  TCloneOptions options;
-  options.NoPartialCompare = true;
-  return options;
-}
-
 // The read locks of WITH LOCKS, given back also on failure.
 class TReadLocks {
  public:
@@ -175,10 +167,7 @@ void TDataQuery::PrepareSelect() {
     cursor.SetIndexNumber(OrderByIndex != kNoIndex ? OrderByIndex : kNoIndex);
     first.AllocateRecordBuffer();
   } else {
-    for (auto& source : sources_) source->AllocateRecordBuffer();
-    if (sources_.size() > 1 || !JoinExpressions.empty()) {
-      RaiseSql(*this, "Queries over more than one table are not supported yet");
-    }
+    PlanJoins();
     if (HasOrderBy) CheckOrderBy();
     OpenTargetTable();
     CreateResultTable();
@@ -311,29 +300,12 @@ TDataCursor* TDataQuery::Execute() {
   return result;
 }
 
-void TDataQuery::ResetSourceTables() {
-  for (auto& source : sources_) {
-    for (auto& join : source->Joins()) join->Filter = nullptr;
-    if (source->IsOpen()) source->DataCursor()->DropFilter(nullptr);
-    source->NullRow = false;
-  }
-  FreeExpressionTree(ResidualTableTree);
-}
-
 void TDataQuery::ExecuteSelect() {
   if (!Prepared) Prepare();
-  // 1. Reset, the WHERE checked as a condition (once), refreshed cursors.
+  // 1. Reset, the conditions checked and the joins split, refreshed
+  // cursors.
   ResetSourceTables();
-  if (WhereTree != nullptr && !whereChecked_) {
-    const TDataDirectory* database = OwnerStatement()->Database();
-    const TSourceTable* first = FirstSourceTable();
-    CheckExpressionTypes(MOLVEX_SQLPARSE, database != nullptr ? database->GetDatabaseName() : std::string_view{},
-                         first != nullptr ? std::string_view(first->TableName) : std::string_view{}, "WHERE clause",
-                         WhereTree, nullptr, this, [this](TExpToken* node) { return BindSourceColumn(node); }, true,
-                         false);
-    if (WhereTree->DataType != dtBoolean) RaiseSql(*this, "WHERE or JOIN clause must be a boolean expression");
-    whereChecked_ = true;
-  }
+  CheckJoinConditions();
   for (auto& source : sources_) source->DataCursor()->Refresh();
   for (const auto& table : FunctionTables()) {
     auto* function = static_cast<TSourceTable*>(table.get());
@@ -355,6 +327,7 @@ void TDataQuery::ExecuteSelect() {
     ResultDataCursor->DropFilter(nullptr);
     ResultDataCursor->EmptyTable();
     DistributeWhere(true);
+    if (CanReorderJoins()) ReorderJoins();
     DistributeWhere(false);
     if (AggregatesOnly || Grouped || Distinct) {
       RaiseSql(*this, "GROUP BY, DISTINCT and aggregate queries are not supported yet");
@@ -368,42 +341,6 @@ void TDataQuery::ExecuteSelect() {
   Executed = true;
 }
 
-void TDataQuery::DistributeWhere(bool firstPass) {
-  if (WhereTree == nullptr) return;
-  TSourceTable& table = *FirstSourceTable();
-  TDataCursor& cursor = *table.DataCursor();
-  auto installFilter = [&](TExpToken* copy) {
-    TFilter* filter = cursor.AddFilter(nullptr, std::nullopt, copy, true, false, false, false, false, true);
-    cursor.ActivateFilter(filter);
-  };
-  if (LiveResultA || FastCount) {
-    if (firstPass) return;
-    installFilter(CloneExpression(WhereTree, &cursor, &TDataCursor::FetchColumnValue, SqlCloneOptions(), LanguageId,
-                                  SortId));
-    return;
-  }
-  if (firstPass) {
-    TExpTreeGuard copy(
-        CloneExpression(WhereTree, &cursor, &TDataCursor::FetchColumnValue, SqlCloneOptions(), LanguageId, SortId));
-    whereOptimizable_ = cursor.OptimizeCondition(copy.get(), false, false) != 0;
-    if (whereOptimizable_) installFilter(copy.Release());
-    return;
-  }
-  if (whereOptimizable_) return;
-  // A single table checks what no index serves on each row it reads.
-  ResidualTableTree = CloneExpression(WhereTree, this, &TDataQuery::SourceColumnValue, SqlCloneOptions(), LanguageId,
-                                      SortId);
-}
-
-bool TDataQuery::ResidualConditionsHold() {
-  for (TExpToken* tree : {ResidualJoinTree, ResidualTableTree}) {
-    if (tree == nullptr) continue;
-    TPooledNode value(EvaluateExpression(tree, nullptr, this, &TDataQuery::SourceColumnValue, LanguageId, SortId));
-    if (!value || value->IsNull || value->DataType != dtBoolean || !NodeBoolean(*value)) return false;
-  }
-  return true;
-}
-
 void TDataQuery::ReportProgress(int percent, bool& cancel) {
   const auto& hook = OwnerStatement()->ProgressHook;
   if (hook) hook(percent, cancel);
@@ -411,7 +348,7 @@ void TDataQuery::ReportProgress(int percent, bool& cancel) {
 
 void TDataQuery::FillResult() {
   TDataCursor& result = *ResultDataCursor;
-  TSourceTable& driving = *FirstSourceTable();
+  TSourceTable& driving = *DrivingTable();
   TDataCursor& cursor = *driving.DataCursor();
   std::vector<std::uint8_t> row(result.GetRecordSize(), 0);
   const std::int32_t total = cursor.GetRecordCount();
@@ -425,15 +362,12 @@ void TDataQuery::FillResult() {
   const bool topCuts = Top >= 0 && !HasOrderBy && !Grouped && !Distinct;
   auto limitReached = [&] { return (MaximumRows >= 0 && rows >= MaximumRows) || (topCuts && rows >= Top); };
 
-  cursor.SetToBegin();
-  driving.NullRow = false;
-  while (!limitReached()) {
-    if (cancel) break;
-    if (cursor.GetNextRecord(driving.RecordBuffer()) != 0) break;
-    ++RowsRead;
-    const std::int32_t current = cursor.GetCurrentRecordNumber();
-    if (current != lastRecord) {
-      lastRecord = current;
+  // A cancel ends the loop after the row being processed, before the next
+  // row is sought.
+  for (bool current = !limitReached() && FirstJoinedRow(); current && !cancel; current = NextJoinedRow()) {
+    const std::int32_t record = cursor.GetCurrentRecordNumber();
+    if (record != lastRecord) {
+      lastRecord = record;
       const int pct = total > 0 ? static_cast<int>(std::lround(static_cast<double>(i) * 100.0 / total)) : 100;
       if (pct >= lastReported + interval) {
         ReportProgress(pct, cancel);
@@ -441,12 +375,14 @@ void TDataQuery::FillResult() {
       }
       ++i;
     }
-    if (!ResidualConditionsHold()) continue;
-    result.InitRecord(row.data());
-    CopySourceColumns(row.data());
-    ComputeExpressionColumns(row.data());
-    result.AppendRecord(row.data(), false);
-    ++rows;
+    if (ResidualConditionsHold()) {
+      result.InitRecord(row.data());
+      CopySourceColumns(row.data());
+      ComputeExpressionColumns(row.data());
+      result.AppendRecord(row.data(), false);
+      ++rows;
+    }
+    if (cancel || limitReached()) break;
   }
   driving.NullRow = true;
   if (!HasUnion && !UnionMember) SortOrderBy();

@@ -70,6 +70,9 @@ class TJoin {
   TSourceTable* TargetTable;  // not owned
   TExpToken* Condition;       // owned; nil for jkDefault
   TFilter* Filter = nullptr;  // kept on the target table's cursor
+  // The filter's condition as last built, before the cursor's optimiser
+  // marked it: a step with the same outer values keeps the filter. Owned.
+  TExpToken* FilterSource = nullptr;
 };
 
 class TSourceTable final : public molvex::TSourceTable {
@@ -122,6 +125,8 @@ class TSourceTable final : public molvex::TSourceTable {
   std::string TableName;
   std::string CorrelationName;
   bool NullRow = false;
+  // The null row of a left outer join that found no record (NullRow too).
+  bool Padded = false;
   TExpToken* RowCondition = nullptr;  // owned
 
  private:

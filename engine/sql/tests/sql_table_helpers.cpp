@@ -52,6 +52,7 @@ void SqlBench::CreateTable(std::string_view name, const std::vector<SqlColumn>& 
     desc.SetFieldName(column.name);
     desc.SetDataType(column.type);
     desc.SetFieldSize(column.size);
+    if (column.subType != 0) desc.SetSubType(column.subType);
     definition.Fields.push_back(desc);
   }
   if (!primary.empty()) {
@@ -79,13 +80,15 @@ void SqlBench::CreateTable(std::string_view name, const std::vector<SqlColumn>& 
     for (std::size_t i = 0; i < row.size() && i < columns.size(); ++i) {
       const auto n = static_cast<std::uint16_t>(i + 1);
       const SqlValue& value = row[i];
-      if (value.isNull) {
+      if (columns[i].subType == stAutoInc) {
+        continue;
+      } else if (value.isNull) {
         cursor.SetFieldValue(n, record.data(), nullptr);
       } else if (columns[i].type == dtString) {
         std::vector<char> text(value.text.begin(), value.text.end());
         text.resize(256, 0);
         cursor.SetFieldValue(n, record.data(), text.data());
-      } else if (columns[i].type == dtSmallInt) {
+      } else if (columns[i].type == dtSmallInt || columns[i].type == dtBoolean) {
         std::uint8_t bytes[2];
         PutLEInt16(bytes, static_cast<std::int16_t>(value.number));
         cursor.SetFieldValue(n, record.data(), bytes);

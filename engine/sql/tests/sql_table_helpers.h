@@ -29,12 +29,14 @@ struct SqlValue {
 };
 using SqlRow = std::vector<SqlValue>;
 
-// A column: its name, engine type (dtInteger, dtString, dtSmallInt) and a
-// string's length.
+// A column: its name, engine type (dtInteger, dtString, dtSmallInt,
+// dtBoolean), a string's length and a subtype (stAutoInc: the value is
+// given by the table).
 struct SqlColumn {
   std::string name;
   std::uint8_t type;
   std::uint8_t size = 0;
+  std::uint8_t subType = 0;
 };
 
 // An index over columns (1-based numbers); descending and case-insensitive

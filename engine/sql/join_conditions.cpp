@@ -1,0 +1,348 @@
+// Conditions per execution: the reset of the source tables, the Boolean
+// checks, the split of the join conditions, the WHERE handed to the source
+// tables in two passes, the join optimiser between them, and the residual
+// conditions checked on each joined row.
+//
+// Where each condition ends up (none is ever dropped):
+//   - a comparison of two tables' columns that an inner join carries: the
+//     join, applied as a filter on the target built from the outer values;
+//   - a single-table part of the WHERE: a filter on its table's cursor, or
+//     a residual table condition when the table may stand on the null row
+//     of an outer join (or, with a single table, when no index serves it);
+//   - a part of an outer join's ON condition over both of its tables: the
+//     target's row condition, checked on each record the target reads;
+//   - anything else over several tables (OR, NOT, expressions, functions,
+//     comparisons with a third table): a residual join condition, checked
+//     on each complete joined row.
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/sql/data_query.h"
+#include "engine/sql/join_helpers.h"
+#include "engine/sql/query_statement.h"
+#include "engine/sql/source_table.h"
+#include "engine/storage/data_cursor.h"
+#include "engine/storage/data_directory.h"
+#include "engine/storage/filter.h"
+#include "engine/support/data_types.h"
+#include "engine/support/engine_error.h"
+#include "engine/support/expression_checker.h"
+#include "engine/support/expression_clone.h"
+#include "engine/support/expression_evaluator.h"
+#include "engine/support/expression_pool.h"
+#include "engine/support/expression_tree.h"
+#include "engine/support/expression_values.h"
+
+namespace molvex::sql {
+
+namespace {
+
+struct TNodeRelease {
+  void operator()(TExpToken* node) const { ReleaseExpressionNode(node); }
+};
+using TPooledNode = std::unique_ptr<TExpToken, TNodeRelease>;
+
+// Copies of conditions for SQL compare what is written: a trailing "*" is
+// no wildcard.
+TCloneOptions SqlCloneOptions() {
+  TCloneOptions options;
+  options.NoPartialCompare = true;
+  return options;
+}
+
+// The join that leads to table (non-default first); nil for the root.
+const TJoin* JoinTo(const std::vector<TSourceTable*>& order, const TSourceTable* table) {
+  const TJoin* fallback = nullptr;
+  for (TSourceTable* source : order) {
+    for (const auto& join : source->Joins()) {
+      if (join->TargetTable != table) continue;
+      if (join->Kind != jkDefault) return join.get();
+      if (fallback == nullptr) fallback = join.get();
+    }
+  }
+  return fallback;
+}
+
+// The table may stand on the null row of an outer join: it is the target
+// of one, or reached through one.
+bool OnOuterSide(const std::vector<TSourceTable*>& order, const TSourceTable* table) {
+  for (std::size_t step = 0; step <= order.size() && table != nullptr; ++step) {
+    const TJoin* join = JoinTo(order, table);
+    if (join == nullptr) return false;
+    if (join->Kind == jkLeftOuter || join->Kind == jkRightOuter) return true;
+    table = join->FromTable;
+  }
+  return false;
+}
+
+// Takes an AND chain apart into its operands (the AND nodes are freed).
+void TakeConjuncts(TExpToken* tree, std::vector<TExpToken*>& parts) {
+  std::vector<TExpToken*> pending;
+  if (tree != nullptr) pending.push_back(tree);
+  while (!pending.empty()) {
+    TExpToken* node = pending.back();
+    pending.pop_back();
+    if (IsAndNodeOnly(node)) {
+      // Right first onto the stack so that the left operand comes first.
+      if (node->Right != nullptr) pending.push_back(node->Right);
+      if (node->Left != nullptr) pending.push_back(node->Left);
+      node->Left = nullptr;
+      node->Right = nullptr;
+      FreeExpressionTree(node);
+      continue;
+    }
+    node->Parent = nullptr;
+    parts.push_back(node);
+  }
+}
+
+}  // namespace
+
+void TDataQuery::ResetSourceTables() {
+  for (auto& source : sources_) {
+    for (auto& join : source->Joins()) {
+      join->Filter = nullptr;
+      FreeExpressionTree(join->FilterSource);
+    }
+    if (source->IsOpen()) source->DataCursor()->DropFilter(nullptr);
+    source->NullRow = false;
+    source->Padded = false;
+  }
+  FreeExpressionTree(ResidualTableTree);
+  whereParts_.clear();
+  wherePartsMade_ = false;
+}
+
+void TDataQuery::CheckJoinConditions() {
+  if (!whereChecked_) {
+    const TDataDirectory* database = OwnerStatement()->Database();
+    const TSourceTable* first = FirstSourceTable();
+    auto check = [&](TExpToken* tree) {
+      if (tree == nullptr) return;
+      CheckExpressionTypes(MOLVEX_SQLPARSE, database != nullptr ? database->GetDatabaseName() : std::string_view{},
+                           first != nullptr ? std::string_view(first->TableName) : std::string_view{},
+                           "WHERE or JOIN clause", tree, nullptr, this,
+                           [this](TExpToken* node) { return BindSourceColumn(node); }, true, false);
+      if (tree->DataType != dtBoolean) RaiseJoinError(*this, "WHERE or JOIN clause must be a boolean expression");
+    };
+    std::vector<TSourceTable*> tables;
+    std::string unknown;
+    CollectTables(WhereTree, tables, &unknown);
+    if (!unknown.empty()) {
+      RaiseJoinError(*this, "Table correlation name '" + unknown +
+                                "' referenced in WHERE clause is not defined in the FROM clause");
+    }
+    check(WhereTree);
+    check(ResidualJoinTree);
+    for (TSourceTable* table : joinOrder_) {
+      for (auto& join : table->Joins()) check(join->Condition);
+    }
+    whereChecked_ = true;
+  }
+  if (!joinsSplit_) {
+    SplitJoinConditions();
+    joinsSplit_ = true;
+  }
+}
+
+void TDataQuery::SplitJoinConditions() {
+  for (TSourceTable* table : joinOrder_) {
+    for (auto& join : table->Joins()) {
+      if (join->Condition == nullptr || join->Kind == jkDefault) continue;
+      const bool inner = join->Kind == jkInner;
+      TSourceTable* from = join->FromTable;
+      TSourceTable* target = join->TargetTable;
+      std::vector<TExpToken*> parts;
+      TakeConjuncts(join->Condition, parts);
+      join->Condition = nullptr;
+      std::vector<TExpToken*> keep;
+      for (TExpToken* part : parts) {
+        std::vector<TSourceTable*> tables;
+        CollectTables(part, tables, nullptr);
+        const bool onlyJoined = std::all_of(tables.begin(), tables.end(),
+                                            [&](const TSourceTable* t) { return t == from || t == target; });
+        if (IsColumnComparison(part) && onlyJoined) {
+          keep.push_back(part);  // the join proper
+        } else if (tables.size() <= 1) {
+          // One table: an inner join's part holds for the whole row, an
+          // outer join's decides which records of the target match.
+          if (inner) {
+            AndInto(WhereTree, part);
+          } else {
+            keep.push_back(part);
+          }
+        } else if (!inner) {
+          // Over several tables in an outer join: checked on each record
+          // the target reads, so that no match still gives the null row.
+          AndInto(target->RowCondition, part);
+        } else if (onlyJoined && !IsNotNode(part)) {
+          AndInto(target->RowCondition, part);
+        } else {
+          // A NOT over two tables, or a part that reads a third table.
+          AndInto(ResidualJoinTree, part);
+        }
+      }
+      for (TExpToken* part : keep) AndInto(join->Condition, part);
+    }
+  }
+}
+
+// ---- the WHERE on the source tables ----
+
+void TDataQuery::CollectWhereParts(TExpToken* node) {
+  std::vector<TSourceTable*> tables;
+  std::string unknown;
+  CollectTables(node, tables, &unknown);
+  if (!unknown.empty()) {
+    RaiseJoinError(*this, "Table correlation name '" + unknown +
+                              "' referenced in WHERE clause is not defined in the FROM clause");
+  }
+  auto add = [&](TSourceTable* table) { whereParts_.push_back({node, table != nullptr ? table : DrivingTable(), false}); };
+  auto twoTableColumns = [this](const TExpToken* n) {
+    if (!IsColumnComparison(n)) return false;
+    bool several = false;
+    return SingleTableOf(n, several) == nullptr && several;
+  };
+  if (IsAndNodeOnly(node) || IsOrNodeOnly(node)) {
+    bool severalLeft = false;
+    bool severalRight = false;
+    TSourceTable* left = SingleTableOf(node->Left, severalLeft);
+    TSourceTable* right = SingleTableOf(node->Right, severalRight);
+    const bool oneTable = !severalLeft && !severalRight && (left == right || left == nullptr || right == nullptr);
+    if (oneTable && !twoTableColumns(node->Left) && !twoTableColumns(node->Right)) {
+      add(left != nullptr ? left : right);
+    } else if (IsOrNodeOnly(node)) {
+      // An OR over two tables cannot be split: each joined row checks it.
+      whereParts_.push_back({node, nullptr, false});
+    } else {
+      CollectWhereParts(node->Left);
+      CollectWhereParts(node->Right);
+    }
+    return;
+  }
+  if (IsComparisonNode(node) || node->Kind == nkPredicate) {
+    if (tables.size() > 1) RaiseJoinError(*this, "Internal table filter error");
+    add(tables.empty() ? nullptr : tables.front());
+    return;
+  }
+  // NOT, a function such as TEXTSEARCH, a Boolean value standing alone:
+  // the table it reads, or each joined row when it reads several.
+  if (tables.size() > 1) {
+    whereParts_.push_back({node, nullptr, false});
+    return;
+  }
+  add(tables.empty() ? nullptr : tables.front());
+}
+
+void TDataQuery::DistributeWhere(bool firstPass) {
+  if (WhereTree == nullptr) return;
+  if (!wherePartsMade_) {
+    CollectWhereParts(WhereTree);
+    wherePartsMade_ = true;
+  }
+  for (TWherePart& part : whereParts_) {
+    if (part.Table == nullptr) {
+      // Over several tables: checked on each joined row, this execution.
+      if (!firstPass) {
+        AndInto(ResidualTableTree, CloneExpression(part.Node, this, &TDataQuery::SourceColumnValue,
+                                                   SqlCloneOptions(), LanguageId, SortId));
+      }
+      continue;
+    }
+    InstallTableCondition(part.Node, part.Table, firstPass, part.Handled);
+  }
+}
+
+void TDataQuery::InstallTableCondition(const TExpToken* part, TSourceTable* table, bool firstPass, bool& handled) {
+  if (handled) return;
+  TDataCursor& cursor = *table->DataCursor();
+  auto installFilter = [&](TExpToken* copy) {
+    TFilter* filter = cursor.AddFilter(nullptr, std::nullopt, copy, true, false, false, false, false, true);
+    cursor.ActivateFilter(filter);
+  };
+  auto residual = [&] {
+    AndInto(ResidualTableTree,
+            CloneExpression(part, this, &TDataQuery::SourceColumnValue, SqlCloneOptions(), LanguageId, SortId));
+  };
+  auto filterCopy = [&] {
+    return CloneExpression(part, &cursor, &TDataCursor::FetchColumnValue, SqlCloneOptions(), LanguageId, SortId);
+  };
+  if (LiveResultA || FastCount) {
+    if (firstPass) return;
+    installFilter(filterCopy());
+    handled = true;
+    return;
+  }
+  const bool outer = OnOuterSide(joinOrder_, table);
+  if (firstPass) {
+    TExpTreeGuard copy(filterCopy());
+    if (cursor.OptimizeCondition(copy.get(), false, false) == 0) return;
+    if (outer) {
+      residual();
+    } else {
+      installFilter(copy.Release());
+    }
+    handled = true;
+    return;
+  }
+  if (sources_.size() == 1 || outer) {
+    residual();
+  } else {
+    installFilter(filterCopy());
+  }
+  handled = true;
+}
+
+bool TDataQuery::ResidualConditionsHold() {
+  for (TExpToken* tree : {ResidualJoinTree, ResidualTableTree}) {
+    if (tree == nullptr) continue;
+    TPooledNode value(EvaluateExpression(tree, nullptr, this, &TDataQuery::SourceColumnValue, LanguageId, SortId));
+    if (!value || value->IsNull || value->DataType != dtBoolean || !NodeBoolean(*value)) return false;
+  }
+  return true;
+}
+
+// ---- the join optimiser ----
+
+bool TDataQuery::CanReorderJoins() const {
+  if (joinOrder_.size() < 2 || NoJoinOptimize) return false;
+  return std::none_of(joinOrder_.begin(), joinOrder_.end(),
+                      [](const TSourceTable* t) { return t->RowCondition != nullptr; });
+}
+
+void TDataQuery::ReorderJoins() {
+  TSourceTable* first = DrivingTable();
+  const bool change = Kind == skUpdate || Kind == skDelete;
+  TSourceTable* winner = nullptr;
+  std::int32_t fewest = 0;
+  for (TSourceTable* table : joinOrder_) {
+    const TJoin* join = JoinTo(joinOrder_, table);
+    if (join == nullptr || join->Kind != jkInner) continue;
+    // Only a path of inner and default joins can be turned round: a table
+    // on an outer join's side keeps its place under it.
+    if (OnOuterSide(joinOrder_, table)) continue;
+    if (change) {
+      // The statement's target stays the driving table.
+      const TSourceTable* root = table;
+      for (const TJoin* up = join; up != nullptr && up->Kind == jkInner; up = JoinTo(joinOrder_, root)) {
+        root = up->FromTable;
+      }
+      if (root == FirstSourceTable()) continue;
+    }
+    const std::int32_t count = table->DataCursor()->GetRecordCount();
+    if (winner == nullptr || count < fewest) {
+      winner = table;
+      fewest = count;
+    }
+  }
+  if (winner == nullptr || fewest >= first->DataCursor()->GetRecordCount()) return;
+  ReverseJoinPath(jkInner, winner);
+  RenumberPositions();
+  ConnectJoinTree();
+}
+
+}  // namespace molvex::sql
