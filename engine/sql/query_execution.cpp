@@ -1,14 +1,13 @@
 // Prepare and Execute of one query: SELECT with a live or canned result
-// over one source table (the WHERE handed to its cursor as filters or kept
-// as the residual table condition), the fill loop with its limits,
-// progress and cancel, the ORDER BY checks and sort, and the services a
-// sub-select gives the evaluator (IN (SELECT ...)).
+// (the joins and the WHERE on the source cursors are join_*.cpp's), the
+// fill loop with its limits, progress and cancel, the ORDER BY checks and
+// sort, and the services a sub-select gives the evaluator (IN (SELECT ...)).
 //
-// The fill loop, in order, for each record of the driving cursor:
-//   1. a cancel set by the progress hook ends the loop;
-//   2. progress: when the record number changed, pct = i / total x 100
+// The fill loop, in order, for each joined row:
+//   1. a cancel set by the progress hook ends the loop after the row;
+//   2. progress: when the driving record changed, pct = i / total x 100
 //      rounded; reported when it grew by the session's interval;
-//   3. a row that fails the residual table condition is skipped;
+//   3. a row that fails the residual join or table conditions is skipped;
 //   4. the row is built (defaults, copied columns, expression columns) and
 //      appended;
 //   5. the loop ends when the row count reached MaximumRows (>= 0), or TOP
