@@ -399,7 +399,8 @@ TExpToken* TDataQuery::ClassifyColumnComparison(TExpToken* node) {
   std::vector<TSourceTable*> right;
   CollectTables(node->Left, left, &unknown);
   CollectTables(node->Right, right, &unknown);
-  // 1. A column nobody has is left to the type check's message.
+  // 1. An unknown correlation name; a column no table has is left to the
+  // type check's message.
   if (!unknown.empty()) RaiseJoinError(*this, "Internal join error attempting to validate table correlation names involved in join");
   if (left.empty() || right.empty() || left.front() == right.front()) return node;
   // 2. A before B.

@@ -330,8 +330,12 @@ class SqlJoinDifferential : public ::testing::Test {
     SCOPED_TRACE(text);
     const Rows expected = Sorted(sqlite.Query(text));
     try {
-      if ((ways & wOptimised) != 0) EXPECT_EQ(Sorted(Ours(text)), expected);
-      if ((ways & wPlain) != 0) EXPECT_EQ(Sorted(Ours(text + " NOJOINOPTIMIZE")), expected);
+      if ((ways & wOptimised) != 0) {
+        EXPECT_EQ(Sorted(Ours(text)), expected);
+      }
+      if ((ways & wPlain) != 0) {
+        EXPECT_EQ(Sorted(Ours(text + " NOJOINOPTIMIZE")), expected);
+      }
     } catch (const EMolvexEngineError& e) {
       ADD_FAILURE() << e.Detail();
     }
