@@ -5,12 +5,19 @@
 #include <iterator>
 #include <sstream>
 
+#include "engine/components/molvex_session_list.h"
+#include "engine/components/molvex_table.h"
 #include "fulltext/bitmaps/bit_set.h"
 #include "fulltext/bitmaps/bitmap_codec.h"
 #include "fulltext/container_error.h"
 #include "fulltext/kx_base.h"
 #include "fulltext/kx_error.h"
 #include "fulltext/kx_engine.h"
+#include "fulltext/kx_make.h"
+#include "fulltext/links/text_links.h"
+#include "fulltext/links/words_links.h"
+#include "fulltext/properties_stream.h"
+#include "fulltext/cache/word_cache.h"
 #include "fulltext/word_delims.h"
 #include "fulltext/word_text.h"
 #include "fulltext/words_table.h"
@@ -25,7 +32,10 @@ constexpr const char* kUsage =
     "usage: kx-tool words [--delims refs|notes|TEXT] [--min-len N] [--omit W,W] [--word-size N] [TEXT ...]\n"
     "       kx-tool like [WORD ...]\n"
     "       kx-tool bits encode --max N BITS\n"
-    "       kx-tool bits decode --max N HEX\n";
+    "       kx-tool bits decode --max N HEX\n"
+    "       kx-tool build FOLDER TABLE --fields F,F --index-field F [--words NAME] [--delims refs|notes|TEXT]\n"
+    "                     [--segment-size N] [--counter-limit N]\n"
+    "       kx-tool props FOLDER WORDSTABLE\n";
 
 // A words link that only carries the field sizes of a words table.
 class TSizesOnlyWordsLink : public TkxWordsLink {
@@ -218,6 +228,170 @@ int Bits(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
   return 0;
 }
 
+std::string Joined(const std::vector<std::string>& items) {
+  std::string out;
+  for (const std::string& s : items) out += (out.empty() ? "" : ",") + s;
+  return out;
+}
+
+// Closes every table of the run however it ends.
+struct TSessionsGuard {
+  ~TSessionsGuard() { molvex::Sessions().DeactivateAll(); }
+};
+
+int Build(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  if (args.size() < 3 || args[1].rfind("--", 0) == 0 || args[2].rfind("--", 0) == 0) {
+    err << kUsage;
+    return 2;
+  }
+  const std::string folder = args[1];
+  const std::string tableName = args[2];
+  std::string wordsName = "wb_" + tableName;
+  std::vector<std::string> fields;
+  std::string indexField;
+  std::string delims;
+  std::int64_t segmentSize = 0;
+  int counterLimit = 0;
+  for (std::size_t i = 3; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (i + 1 >= args.size()) {
+      err << "kx-tool: unknown or incomplete option " << a << "\n" << kUsage;
+      return 2;
+    }
+    const std::string& v = args[++i];
+    int n = 0;
+    if (a == "--fields") {
+      std::stringstream list(v);
+      for (std::string f; std::getline(list, f, ',');)
+        if (!f.empty()) fields.push_back(f);
+    } else if (a == "--index-field") {
+      indexField = v;
+    } else if (a == "--words") {
+      wordsName = v;
+    } else if (a == "--delims") {
+      delims = v == "refs"    ? std::string(kDefaultWordDelims) + std::string(kControlCharsMarker) +
+                                 std::string(kHighCharsMarker)
+               : v == "notes" ? std::string()
+                              : v;
+    } else if (a == "--segment-size") {
+      if (!ParseInt(v, n) || n < 0) {
+        err << "kx-tool: --segment-size needs a number of at least 0 (0: not segmented)\n";
+        return 2;
+      }
+      segmentSize = n;
+    } else if (a == "--counter-limit") {
+      if (!ParseInt(v, n) || n < 0) {
+        err << "kx-tool: --counter-limit needs a number of at least 0 (0: no limit)\n";
+        return 2;
+      }
+      counterLimit = n;
+    } else {
+      err << "kx-tool: unknown or incomplete option " << a << "\n" << kUsage;
+      return 2;
+    }
+  }
+  if (fields.empty() || indexField.empty()) {
+    err << "kx-tool: build needs --fields and --index-field\n";
+    return 2;
+  }
+  if (wordsName == tableName) {
+    err << "kx-tool: the words table must not be the text table\n";
+    return 2;
+  }
+  TSessionsGuard guard;
+  molvex::TMolvexTable text;
+  molvex::TMolvexTable words;
+  text.SetDatabaseName(folder);
+  text.SetTableName(tableName);
+  words.SetDatabaseName(folder);
+  words.SetTableName(wordsName);
+  TkxCache cache;
+  TkxMakeTextMolvexLink textLink;
+  TkxMakeWordsMolvexLink wordsLink;
+  TkxMake make;
+  try {
+    if (!text.Exists()) {
+      err << "kx-tool: no table " << tableName << " in " << folder << "\n";
+      return 1;
+    }
+    text.Open();
+    textLink.SetMolvexTable(&text);
+    wordsLink.SetMolvexTable(&words);
+    for (const std::string& f : fields) {
+      if (text.FindField(f) == nullptr) {
+        err << "kx-tool: the table has no field " << f << "\n";
+        return 2;
+      }
+      textLink.FieldNames().Add(f);
+    }
+    textLink.SetIndexFieldName(indexField);
+    if (textLink.IndexFieldName().empty()) {
+      err << "kx-tool: the table has no field " << indexField << "\n";
+      return 2;
+    }
+    make.SetWordDelims(delims);
+    make.SetSegmentSize(segmentSize);
+    make.SetCounterLimit(counterLimit);
+    make.SetCache(&cache);
+    make.SetTextLink(&textLink);
+    make.SetWordsLink(&wordsLink);
+    make.Execute();
+    std::int64_t rows = 0;
+    for (wordsLink.First(); !wordsLink.Eof(); wordsLink.Next()) ++rows;
+    out << "records: " << make.ProcessedRecords() << "\n"
+        << "rows: " << rows << "\n"
+        << "words table: " << wordsName << "\n";
+  } catch (const std::exception& e) {
+    err << "kx-tool: " << e.what() << "\n";
+    make.SetTextLink(nullptr);
+    make.SetWordsLink(nullptr);
+    make.SetCache(nullptr);
+    return 1;
+  }
+  make.SetTextLink(nullptr);
+  make.SetWordsLink(nullptr);
+  make.SetCache(nullptr);
+  return 0;
+}
+
+int Props(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  if (args.size() != 3) {
+    err << kUsage;
+    return 2;
+  }
+  TSessionsGuard guard;
+  molvex::TMolvexTable words;
+  words.SetDatabaseName(args[1]);
+  words.SetTableName(args[2]);
+  TkxWordsMolvexLink link;
+  link.SetMolvexTable(&words);
+  try {
+    if (!words.Exists()) {
+      err << "kx-tool: no table " << args[2] << " in " << args[1] << "\n";
+      return 1;
+    }
+    const TkxProperties p = ReadPropertiesStream(link.ReadPropertiesStream());
+    out << "Version: " << p.Version << "\n"
+        << "FieldNames: " << Joined(p.FieldNames) << "\n"
+        << "IndexFieldName: " << p.IndexFieldName << "\n"
+        << "MinWordLen: " << p.MinWordLen << "\n"
+        << "OmitList: " << Joined(p.OmitList) << "\n"
+        << "SegmentSize: " << (p.SegmentSize == 0 ? std::string("not segmented") : std::to_string(p.SegmentSize))
+        << "\n"
+        << "WordDelims: " << p.WordDelims << "\n"
+        << "Ansi: " << (p.Ansi ? "true" : "false") << "\n"
+        << "PairWords: " << (p.PairWords ? "true" : "false") << "\n"
+        << "Complete: " << (p.Incomplete ? "no (the build was cancelled or failed; rebuild the index)" : "yes")
+        << "\n";
+  } catch (const std::exception& e) {
+    err << "kx-tool: " << e.what() << "\n";
+    link.SetMolvexTable(nullptr);
+    return 1;
+  }
+  link.SetMolvexTable(nullptr);
+  return 0;
+}
+
 }  // namespace
 
 int KxTool(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {
@@ -228,6 +402,8 @@ int KxTool(const std::vector<std::string>& args, std::istream& in, std::ostream&
   if (args[0] == "words") return Words(args, in, out, err);
   if (args[0] == "like") return Like(args, in, out);
   if (args[0] == "bits") return Bits(args, out, err);
+  if (args[0] == "build") return Build(args, out, err);
+  if (args[0] == "props") return Props(args, out, err);
   err << "kx-tool: unknown command " << args[0] << "\n" << kUsage;
   return 2;
 }

@@ -17,8 +17,18 @@
 //       and the record as the words table holds it, in hexadecimal.
 //   kx-tool bits decode --max N HEX
 //       the reverse: the count and the bits of such a record.
+//   kx-tool build FOLDER TABLE --fields F,F --index-field F [--words NAME]
+//                 [--delims refs|notes|TEXT] [--segment-size N]
+//                 [--counter-limit N]
+//       builds the full-text index of TABLE of the database folder into the
+//       words table NAME (default "wb_" and the table's name), recreated;
+//       prints the records read and the word rows written.
+//   kx-tool props FOLDER WORDSTABLE
+//       the settings stored in a words table, one "Name: value" a line, and
+//       whether its build was complete.
 //
-// Exit status 0, 1 for a damaged record, or 2 for bad arguments (with a message on standard error).
+// Exit status 0, 1 for a damaged record, a missing table or a failed
+// build, or 2 for bad arguments (with a message on standard error).
 
 #include <iosfwd>
 #include <string>

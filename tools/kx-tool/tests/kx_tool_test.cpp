@@ -5,6 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/components/molvex_session_list.h"
+#include "engine/components/molvex_table.h"
+#include "platform/data/fields/field.h"
+#include "testing/temp_dir.h"
 #include "tools/kx-tool/kx_tool.h"
 
 namespace lumora::tools {
@@ -82,8 +86,6 @@ TEST(KxToolLike, SoundAlikeKeys) {
   EXPECT_EQ(Tool({"like"}, "robert\n  müller ").out, "RO163\nMU460\n");
 }
 
-}  // namespace
-}  // namespace lumora::tools
 
 namespace lumora::tools {
 namespace {
@@ -113,6 +115,84 @@ TEST(KxToolBits, EncodesAndDecodes) {
   EXPECT_EQ(Tool({"bits", "encode", "--max", "10", "11"}).status, 2);
   EXPECT_EQ(Tool({"bits", "decode", "--max", "10", "zz"}).status, 2);
   EXPECT_EQ(Tool({"bits", "encode", "10", "1"}).status, 2);
+}
+
+}  // namespace
+}  // namespace lumora::tools
+
+// build and props over a database folder with a table "bib".
+struct KxToolTables : ::testing::Test {
+  void SetUp() override {
+    molvex::TMolvexTable table;
+    table.SetDatabaseName(dir.path().string());
+    table.SetTableName("bib");
+    table.FieldDefs().Add("Ref_ID", TFieldType::ftInteger, 0, true);
+    table.FieldDefs().Add("Title", TFieldType::ftString, 60);
+    table.FieldDefs().Add("Notes", TFieldType::ftMemo);
+    table.IndexDefs().Add("", "Ref_ID", ixPrimary | ixUnique);
+    table.CreateTable();
+    table.Open();
+    const char* titles[] = {"Rivers of the north", "Northern lights", "Light and rivers"};
+    for (int i = 0; i < 3; ++i) {
+      table.Append();
+      table.FieldByName("Ref_ID")->SetAsInteger(i + 1);
+      table.FieldByName("Title")->SetAsString(titles[i]);
+      table.Post();
+    }
+    table.Close();
+    molvex::Sessions().DeactivateAll();
+  }
+  std::string Folder() const { return dir.path().string(); }
+  testing::TempDir dir;
+};
+
+TEST_F(KxToolTables, BuildsAnIndexAndPrintsItsProperties) {
+  const ToolRun built = Tool({"build", Folder(), "bib", "--fields", "Title,Notes", "--index-field", "Ref_ID"});
+  EXPECT_EQ(built.status, 0) << built.err;
+  // RIVERS OF THE NORTH NORTHERN LIGHTS LIGHT AND.
+  EXPECT_EQ(built.out, "records: 3\nrows: 8\nwords table: wb_bib\n");
+  const ToolRun props = Tool({"props", Folder(), "wb_bib"});
+  EXPECT_EQ(props.status, 0) << props.err;
+  EXPECT_NE(props.out.find("Version: 2110\nFieldNames: Title,Notes\nIndexFieldName: Ref_ID\nMinWordLen: 1\n"),
+            std::string::npos)
+      << props.out;
+  EXPECT_NE(props.out.find("SegmentSize: not segmented\n"), std::string::npos);
+  EXPECT_NE(props.out.find("Complete: yes\n"), std::string::npos);
+
+  const ToolRun limited = Tool({"build", Folder(), "bib", "--fields", "Title", "--index-field", "Ref_ID", "--words",
+                                "wb_two", "--segment-size", "100", "--counter-limit", "1"});
+  EXPECT_EQ(limited.status, 0) << limited.err;
+  EXPECT_EQ(limited.out, "records: 1\nrows: 4\nwords table: wb_two\n");
+  EXPECT_NE(Tool({"props", Folder(), "wb_two"}).out.find("SegmentSize: 112\n"), std::string::npos);
+}
+
+TEST_F(KxToolTables, RefusesWhatItCannotBuildOrRead) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    int status;
+    const char* err;
+  };
+  const std::string folder = Folder();
+  const Case cases[] = {
+      {"no fields", {"build", folder, "bib", "--index-field", "Ref_ID"}, 2, "--fields and --index-field"},
+      {"unknown field", {"build", folder, "bib", "--fields", "Nope", "--index-field", "Ref_ID"}, 2, "no field Nope"},
+      {"unknown index field", {"build", folder, "bib", "--fields", "Title", "--index-field", "Nope"}, 2,
+       "no field Nope"},
+      {"bad segment size", {"build", folder, "bib", "--fields", "Title", "--index-field", "Ref_ID", "--segment-size",
+                            "x"}, 2, "--segment-size"},
+      {"words table is the text table", {"build", folder, "bib", "--fields", "Title", "--index-field", "Ref_ID",
+                                         "--words", "bib"}, 2, "must not be the text table"},
+      {"missing table", {"build", folder, "nope", "--fields", "Title", "--index-field", "Ref_ID"}, 1, "no table nope"},
+      {"props of a missing table", {"props", folder, "wb_none"}, 1, "no table wb_none"},
+      {"props of a table without properties", {"props", folder, "bib"}, 1, ""},
+      {"props without a table name", {"props", folder}, 2, "usage"},
+  };
+  for (const Case& c : cases) {
+    const ToolRun run = Tool(c.args);
+    EXPECT_EQ(run.status, c.status) << c.name << ": " << run.err;
+    EXPECT_NE(run.err.find(c.err), std::string::npos) << c.name << ": " << run.err;
+  }
 }
 
 }  // namespace
