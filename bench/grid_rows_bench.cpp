@@ -1,18 +1,23 @@
-// The grid's row source on a large in-memory list: the time to open (first
-// screen), to scroll to the end and back and to jump to the middle, and how
-// many field values each step read. Usage: grid_rows_bench [--rows N]
+// The grid's row source on a large list: the time to open (first screen),
+// to scroll to the end and back and to jump to the middle, and how many
+// field values each step read; over the in-memory dataset (counted, and as
+// a cursor that cannot count) and over the engine's table component on
+// "Memory". Usage: grid_rows_bench [--rows N]
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "engine/components/molvex_session_list.h"
+#include "engine/components/molvex_table.h"
 #include "platform/data/dataset/mem_dataset.h"
 #include "platform/data/fields/field.h"
 #include "platform/ui/model/grid/dataset_rows.h"
 
 namespace {
 
+using lumora::TDataSet;
 using lumora::TDataSource;
 using lumora::TFieldType;
 using lumora::TMemDataSet;
@@ -29,8 +34,7 @@ void ReadScreen(DatasetRows& rows, int first) {
   for (int r = first; r < first + kScreen; ++r) rows.Text(r, "Title");
 }
 
-int Run(TMemDataSet& ds, int n, bool cursor) {
-  ds.UnknownRecordCount = cursor;
+int Run(TDataSet& ds, int n, bool cursor, const char* what) {
   TDataSource source;
   source.SetDataSet(&ds);
   DatasetRows rows;
@@ -40,7 +44,7 @@ int Run(TMemDataSet& ds, int n, bool cursor) {
     body();
     std::printf("  %-22s %9.2f ms %9lld values\n", name, Ms(start), static_cast<long long>(rows.ValuesRead() - before));
   };
-  std::printf("%s (%d rows)\n", cursor ? "cursor without count" : "counted dataset", n);
+  std::printf("%s (%d rows)\n", what, n);
   step("open, first screen", [&] {
     rows.SetDataSource(&source);
     rows.RowCount();
@@ -64,17 +68,12 @@ int Run(TMemDataSet& ds, int n, bool cursor) {
   return ok ? 0 : 1;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  int n = 100000;
-  for (int i = 1; i < argc; ++i)
-    if (std::strcmp(argv[i], "--rows") == 0 && i + 1 < argc) n = std::atoi(argv[++i]);
-  if (n < kScreen * 2) n = kScreen * 2;
-  TMemDataSet ds;
+// Ref_ID 1..n, a title and a year; the table is made first when asked.
+void Fill(TDataSet& ds, int n, bool create) {
   ds.FieldDefs().Add("Ref_ID", TFieldType::ftInteger);
   ds.FieldDefs().Add("Title", TFieldType::ftString, 80);
   ds.FieldDefs().Add("Year", TFieldType::ftString, 4);
+  if (create) static_cast<molvex::TMolvexTable&>(ds).CreateTable();
   ds.Open();
   auto start = Clock::now();
   ds.DisableControls();
@@ -88,7 +87,29 @@ int main(int argc, char** argv) {
   ds.First();
   ds.EnableControls();
   std::printf("filled %d rows in %.0f ms\n", n, Ms(start));
-  int failures = Run(ds, n, false) + Run(ds, n, true);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int n = 100000;
+  for (int i = 1; i < argc; ++i)
+    if (std::strcmp(argv[i], "--rows") == 0 && i + 1 < argc) n = std::atoi(argv[++i]);
+  if (n < kScreen * 2) n = kScreen * 2;
+  TMemDataSet ds;
+  Fill(ds, n, false);
+  int failures = Run(ds, n, false, "in-memory dataset, counted");
+  ds.UnknownRecordCount = true;
+  failures += Run(ds, n, true, "in-memory dataset as a cursor without count");
+  {
+    molvex::TMolvexTable table;
+    table.SetDatabaseName("Memory");
+    table.SetTableName("grid_bench");
+    Fill(table, n, true);
+    failures += Run(table, n, false, "engine table on \"Memory\"");
+    table.Close();
+  }
+  molvex::Sessions().DeactivateAll();
   if (failures) std::printf("FAILED: counts or positions differ\n");
   return failures ? 1 : 0;
 }

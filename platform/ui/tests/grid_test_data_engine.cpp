@@ -1,18 +1,11 @@
 // The grid's widget tests over the engine's table component, on a
-// directory database and on "Memory". Tables are made through the engine
-// cursor, as the component tests make theirs; the engine stops when the
-// last dataset of a test is gone (which also empties "Memory").
+// directory database and on "Memory". The table makes itself from its
+// field and index definitions; the engine stops when the last dataset of a
+// test is gone (which also empties "Memory").
 #include <memory>
 
-#include "engine/components/molvex_database.h"
-#include "engine/components/molvex_session.h"
 #include "engine/components/molvex_session_list.h"
 #include "engine/components/molvex_table.h"
-#include "engine/storage/data_cursor.h"
-#include "engine/storage/table_definition_check.h"
-#include "engine/storage/tests/data_file_helpers.h"
-#include "engine/storage/tests/index_file_helpers.h"
-#include "engine/support/data_types.h"
 #include "platform/data/date_time.h"
 #include "platform/data/fields/field.h"
 #include "platform/ui/tests/grid_test_data.h"
@@ -35,9 +28,15 @@ class EngineData : public GridTestData {
     std::string name = "grid" + std::to_string(++serial);
     if (!inMemory) dir_ = std::make_unique<lumora::testing::TempDir>();
     std::string database = inMemory ? "Memory" : dir_->path().string();
-    Create(database, name, inMemory);
     table_.SetDatabaseName(database);
     table_.SetTableName(name);
+    table_.FieldDefs().Add("ID", TFieldType::ftInteger, 0, true);
+    table_.FieldDefs().Add("Name", TFieldType::ftString, 40);
+    table_.FieldDefs().Add("Mark", TFieldType::ftString, 5);
+    table_.FieldDefs().Add("Kind", TFieldType::ftString, 10);
+    table_.FieldDefs().Add("Added", TFieldType::ftDate);
+    table_.IndexDefs().Add("", "ID", ixPrimary | ixUnique);
+    table_.CreateTable();
     table_.Open();
     std::int32_t first = 0;
     TryEncodeDayNumber(2020, 1, 1, first);
@@ -61,23 +60,6 @@ class EngineData : public GridTestData {
   TDataSet& DataSet() override { return table_; }
 
  private:
-  static void Create(const std::string& database, const std::string& name, bool inMemory) {
-    using lumora::testing::MakeField;
-    using lumora::testing::MakeIndexDesc;
-    molvex::TMolvexDatabase* db = molvex::DefaultSession().OpenDatabase(database);
-    molvex::TDataCursor cursor(db->EngineDatabase());
-    cursor.SetTableName(name);
-    cursor.SetInMemory(inMemory);
-    cursor.SetExclusive(true);
-    molvex::TTableDefinition definition;
-    definition.Fields = {MakeField(1, "ID", molvex::dtInteger), MakeField(2, "Name", molvex::dtString, 40),
-                         MakeField(3, "Mark", molvex::dtString, 5), MakeField(4, "Kind", molvex::dtString, 10),
-                         MakeField(5, "Added", molvex::dtDate)};
-    definition.PrimaryIndex = MakeIndexDesc(definition.Fields, "", {1}, true);
-    cursor.CreateTable(definition);
-    molvex::DefaultSession().CloseDatabase(db);
-  }
-
   std::unique_ptr<lumora::testing::TempDir> dir_;
   molvex::TMolvexTable table_;
 };
