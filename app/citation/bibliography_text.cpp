@@ -112,6 +112,32 @@ std::string Spacing(const std::string& code) {
 
 }  // namespace
 
+std::string SortKeyNames(std::string_view names) {
+  std::string text = ReplaceAll(ReplaceAll(names, "{", ""), "}", "");
+  text = ReplaceAll(text, ",", " 9,");
+  return ReplaceAllIgnoreCase(text, " and ", " ");
+}
+
+EntryAffixes BibEntryAffixes(std::string_view rawPiece, std::string_view startSymbol) {
+  EntryAffixes affixes;
+  if (rawPiece == "justForExport") return affixes;
+  std::string copy(rawPiece);
+  const std::size_t at = !startSymbol.empty() && StartsWith(copy, startSymbol) ? startSymbol.size() : 0;
+  if (copy.compare(at, 2, "((") == 0) {
+    const std::size_t close = copy.find("))", at + 2);
+    if (close != std::string::npos) {
+      affixes.prefix = copy.substr(at + 2, close - at - 2);
+      copy.erase(at, close + 2 - at);
+    }
+  }
+  const std::size_t open = copy.find("((");
+  if (open != std::string::npos) {
+    const std::size_t close = copy.find("))", open + 2);
+    if (close != std::string::npos) affixes.suffix = copy.substr(open + 2, close - open - 2);
+  }
+  return affixes;
+}
+
 std::string StripSortKey(std::string_view entry) {
   const std::size_t at = entry.find(kSortKeyClose);
   if (at == std::string_view::npos) return std::string(entry);

@@ -18,6 +18,20 @@ std::string StripSortKey(std::string_view entry);
 // The key between "sort_bf(" and ")sort_af"; empty when the marks are absent.
 std::string SortKeyOf(std::string_view entry);
 
+// Names as they enter a sort key: every "{" and "}" removed, "," written
+// " 9," and " and " (ignoring case) a blank; the multiple-citation sort key
+// uses the same rule.
+std::string SortKeyNames(std::string_view names);
+
+// The bibliography prefix and suffix of a raw piece: "((" P "))" directly
+// after the start symbol (first, when the piece does not begin with it),
+// then the next "((" S "))" anywhere; "justForExport" has neither.
+struct EntryAffixes {
+  std::string prefix;
+  std::string suffix;
+};
+EntryAffixes BibEntryAffixes(std::string_view rawPiece, std::string_view startSymbol);
+
 // L and R joined (RTF groups in braces):
 //  1. empty groups "{}" dropped from L's end and R's start, repeatedly;
 //  2. L ending "(}" (or " (}") and R beginning "{)": the "(" (and its

@@ -48,6 +48,9 @@ struct EngineOptions {
   EngineProgram program = EngineProgram::Desktop;
   // "do not prompt for sub-style": use the Generic row without asking.
   bool NoSubStylePrompt = false;
+  // The locale whose collation (tertiary strength) compares bibliography
+  // sort keys; the owner passes the locale of its format settings.
+  std::string collationLocale = "en_US";
 
   // The settings key of NoSubStylePrompt; absent reads as "no".
   static constexpr const char* kNoSubStylePromptKey = "do not prompt for sub-style";
@@ -282,6 +285,20 @@ class FormattingEngine {
   // no number takes its default and BadIndentError is recorded.
   void getLayoutParams(std::vector<std::string>& headerLines);
   static std::string BadIndentError(std::string_view style, std::string_view codes);
+
+  // Bibliography entries: the entry of the current reference (refId) for
+  // the raw piece of its temporary citation ("justForExport" when there is
+  // none) stored in bibOutList in its sorted, plain or merged form; the
+  // HTML twin clears htmlCitMarks and writes the anchor "<a name="ref_ID_"
+  // Ref_ID "">" in every form but the plain one of bibDirectAdd. A later
+  // " | " piece with no entry before it is stored as an entry of its own.
+  void addBibRefList(long long refId, std::string_view rawPiece);
+  void addBibRefListHTML(long long refId, std::string_view rawPiece);
+  // The sort key of the current reference (the citation key with the
+  // Ref_ID at its end when citationKey is set).
+  std::string getAuthorDate(bool citationKey);
+  // Whether bibliography key a sorts before b by the collation locale.
+  bool SortKeyLess(std::string_view a, std::string_view b) const;
   static constexpr const char* kNoFormatDefinition = "(format definition not available)";
 
   // The question of format_prep for a reference type and a style.
@@ -367,6 +384,10 @@ class FormattingEngine {
                         std::string_view next, TextKind kind);
   std::string Wrap(TextKind kind, std::string_view codes, std::string_view value) const;
   std::string Generic(std::string_view codes, std::string_view field, TextKind kind) const;
+  void BibRefList(long long refId, std::string_view rawPiece, TextKind kind);
+  // The "Authors" item of a template formatted, its neighbours read from
+  // sequence.
+  std::string AuthorsItem(std::string_view sequence, std::string_view detail, TextKind kind);
 
   EngineStores stores_;
   Prompter& prompter_;
