@@ -96,7 +96,7 @@ class TReader {
     }
   }
 
-  bool AtEnd() const { return pos_ >= s_.size(); }
+  bool NextIs(std::uint8_t tag) const { return pos_ < s_.size() && static_cast<std::uint8_t>(s_[pos_]) == tag; }
 
  private:
   [[noreturn]] static void Fail() { RaiseKestrix(kxePropertiesNotFound); }
@@ -165,7 +165,9 @@ TkxProperties ReadPropertiesStream(std::string_view stream) {
   p.WordDelims = r.String();
   p.Ansi = r.Bool();
   p.PairWords = p.Version >= kPairWordsVersion ? r.Bool() : false;
-  if (p.Version >= kPairWordsVersion && !r.AtEnd()) p.Incomplete = r.Bool();
+  // The mark of an incomplete index; other trailing bytes are ignored, as
+  // they always were.
+  if (p.Version >= kPairWordsVersion && r.NextIs(kTagTrue)) p.Incomplete = r.Bool();
   return p;
 }
 

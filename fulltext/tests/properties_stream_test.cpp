@@ -74,6 +74,22 @@ TEST(PropertiesStream, RoundTripsEveryVersion) {
   EXPECT_EQ(v200.size(), WritePropertiesStream(Sample()).size());  // one Boolean in, one out
 }
 
+TEST(PropertiesStream, TheIncompleteMarkIsOneTrailingTrue) {
+  TkxProperties p = Sample();
+  const std::string complete = WritePropertiesStream(p);
+  p.Incomplete = true;
+  const std::string marked = WritePropertiesStream(p);
+  EXPECT_EQ(marked, complete + '\x09');
+  EXPECT_EQ(ReadPropertiesStream(marked), p);
+  EXPECT_FALSE(ReadPropertiesStream(complete).Incomplete);
+  // A trailing false, or a stream of a version without the pair-word flag,
+  // carries no mark.
+  EXPECT_FALSE(ReadPropertiesStream(complete + '\x08').Incomplete);
+  p.Version = 2030;
+  EXPECT_EQ(WritePropertiesStream(p).size(), complete.size() - 1);
+  EXPECT_FALSE(ReadPropertiesStream(WritePropertiesStream(p)).Incomplete);
+}
+
 TEST(PropertiesStream, RefusesDamagedStreams) {
   const std::string good = WritePropertiesStream(Sample());
   for (std::size_t n = 0; n < good.size(); ++n) {
