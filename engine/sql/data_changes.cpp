@@ -226,16 +226,6 @@ void StoreValue(const TDataQuery& query, const TUpdateField& field, const TUpdat
   cursor.SetPhysicalFieldValue(n, record, buffer.data());
 }
 
-// The rows an UPDATE or DELETE visits: the target's records that its
-// cursor's filters let through, in physical order.
-bool FirstTargetRow(TSourceTable& target) {
-  target.DataCursor()->SetToBegin();
-  return target.DataCursor()->GetNextRecord(target.RecordBuffer()) == 0;
-}
-bool NextTargetRow(TSourceTable& target) {
-  return target.DataCursor()->GetNextRecord(target.RecordBuffer()) == 0;
-}
-
 }  // namespace
 
 // ---- Prepare ----
@@ -255,9 +245,12 @@ void TDataQuery::PrepareChange() {
     LanguageId = target->DataCursor()->GetLanguageId();
     SortId = target->DataCursor()->GetSortId();
   }
-  for (auto& source : sources_) source->AllocateRecordBuffer();
-  if (sources_.size() > 1 || !JoinExpressions.empty()) {
-    RaiseSql(*this, "Queries over more than one table are not supported yet");
+  // UPDATE and DELETE read the joined rows of their FROM list, the
+  // target driving; an INSERT has only its target.
+  if (Kind == skInsert) {
+    for (auto& source : sources_) source->AllocateRecordBuffer();
+  } else {
+    PlanJoins();
   }
   target->Database()->Session().CallHostNotifyHook(this, HostNotificationCode(Kind));
   if (Kind == skInsert && InsertFromSelect) MakeInsertSelectValues();
@@ -426,16 +419,11 @@ void TDataQuery::ExecuteChange() {
 }
 
 void TDataQuery::PrepareChangeRows() {
-  if (WhereTree != nullptr && !whereChecked_) {
-    const TDataDirectory* database = OwnerStatement()->Database();
-    CheckExpressionTypes(MOLVEX_SQLPARSE, database != nullptr ? database->GetDatabaseName() : std::string_view{},
-                         FirstSourceTable()->TableName, "WHERE clause", WhereTree, nullptr, this,
-                         [this](TExpToken* node) { return BindSourceColumn(node); }, true, false);
-    if (WhereTree->DataType != dtBoolean) RaiseSql(*this, "WHERE or JOIN clause must be a boolean expression");
-    whereChecked_ = true;
-  }
+  CheckJoinConditions();
   for (auto& source : sources_) source->DataCursor()->Refresh();
   DistributeWhere(true);
+  // The optimiser never moves the target from the front.
+  if (CanReorderJoins()) ReorderJoins();
   DistributeWhere(false);
 }
 
@@ -514,7 +502,7 @@ void TDataQuery::UpdateRows() {
   std::vector<TPooledNode> values(UpdateValues.size());
   std::int32_t lastSeen = -1;
   std::int32_t lastCounted = -1;
-  for (bool row = FirstTargetRow(target); row && !progress.Cancelled(); row = NextTargetRow(target)) {
+  for (bool row = FirstJoinedRow(); row && !progress.Cancelled(); row = NextJoinedRow()) {
     const std::int32_t current = cursor.GetCurrentRecordNumber();
     if (current != lastSeen) {
       lastSeen = current;
@@ -556,7 +544,7 @@ void TDataQuery::DeleteRows() {
   TChangeTransaction transaction(*this, target);
   TChangeProgress progress(*OwnerStatement(), cursor.GetRecordCount(), cursor.GetProgressInterval());
   std::int32_t lastSeen = -1;
-  bool row = FirstTargetRow(target);
+  bool row = FirstJoinedRow();
   while (row && !progress.Cancelled()) {
     const std::int32_t current = cursor.GetCurrentRecordNumber();
     if (current != lastSeen) {
@@ -564,14 +552,14 @@ void TDataQuery::DeleteRows() {
       progress.Step();
     }
     if (!ResidualConditionsHold()) {
-      row = NextTargetRow(target);
+      row = NextJoinedRow();
       continue;
     }
     cursor.DeleteRecord(target.RecordBuffer(), false);
     ++AffectedRows;
     transaction.RowDone(AffectedRows);
     // The enumeration goes on from the cursor's place.
-    row = NextTargetRow(target);
+    row = NextJoinedRowAfterDelete();
   }
   transaction.Finish();
   progress.End();

@@ -181,6 +181,20 @@ TEST_P(SqlChange, UpdateRewritesTheRowsTheWhereKeeps) {
   EXPECT_EQ(Table("t"), (std::vector<std::string>{"101 10 \\N", "120 2 \\N", "30 3 n", "40 4 \\N"}));
 }
 
+// t.k = 1 meets three rows of u, one after the other: the record is
+// rewritten three times and counted once.
+TEST_P(SqlChange, UpdateAndDeleteThroughAJoinCountEachTargetRecordOnce) {
+  bench.CreateTable("t", {{"k", dtInteger}, {"n", dtInteger}}, {{1, 0}, {2, 0}, {3, 0}});
+  bench.CreateTable("u", {{"k", dtInteger}}, {{1}, {1}, {2}, {1}, {4}}, {}, {SqlIndex{"ByK", {1}}});
+  EXPECT_EQ(Exec("update t set n = n + 1 from t, u where t.k = u.k"), 2);
+  EXPECT_EQ(Table("t"), (std::vector<std::string>{"1 3", "2 1", "3 0"}));
+  EXPECT_EQ(ErrorOf([&] { Exec("update t set u.k = 5 from t, u where t.k = u.k"); }),
+            "11949 Invalid column name 'k' or table correlation name 'u' specified in table columns");
+  EXPECT_EQ(Exec("delete from t, u where t.k = u.k and u.k < 3"), 2);
+  EXPECT_EQ(Table("t"), (std::vector<std::string>{"3 0"}));
+  EXPECT_EQ(Table("u").size(), 5u);
+}
+
 TEST_P(SqlChange, UpdateOfNullIntoABlobLeavesItEmpty) {
   Exec("CREATE TABLE t (a INTEGER, m MEMO)");
   Exec("insert into t values (1, 'some text')");
