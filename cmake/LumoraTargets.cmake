@@ -80,7 +80,10 @@ function(lumora_test_binary target labels sources)
   target_compile_options(${target} PRIVATE ${LUMORA_WARNINGS})
   # GoogleTest's headers dominate the compile time of a test file.
   target_precompile_headers(${target} PRIVATE <gtest/gtest.h> <gmock/gmock.h> <string> <vector>)
-  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 300)
+  # Listing the tests of a large sanitizer build can take well over the
+  # default five seconds on a loaded machine; a timed-out listing fails the
+  # whole binary's tests.
+  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 300)
   # gtest_discover_tests flattens a list inside PROPERTIES ("LABELS support
   # fuzz" would lose "fuzz"), so the labels are set by a script that ctest
   # runs after the discovered tests are included.
