@@ -201,6 +201,34 @@ class TDataQuery final : public molvex::TDataQuery {
   // The source tables in join order (after PlanJoins).
   const std::vector<TSourceTable*>& JoinOrder() const { return joinOrder_; }
 
+  // ---- grouping, aggregates, DISTINCT and UNION (grouping.cpp) ----
+  // GROUP BY items resolved to result columns (1,024 at most, no BLOB).
+  void CheckGroupBy();
+  // At most 1,024 result columns, none a BLOB.
+  void CheckDistinct();
+  // The grouping or DISTINCT sort already gives the ORDER BY order.
+  bool OrderMatchesGrouping() const;
+  // HAVING type-checked against the result columns, then BindHaving.
+  void BindHavingClause();
+  // Every aggregate call of HAVING becomes a reference to the aggregate
+  // result column that computes the same.
+  void BindHaving();
+  // Folds data into target (first: target starts a group; data is the
+  // previous group's row, or target itself for the very first group).
+  void AccumulateGroupRow(bool first, std::uint8_t* data, std::uint8_t* target);
+  void FinishAverages(std::uint8_t* record);
+  bool HavingCallback(std::uint8_t* record);
+  // The grouping sort and the DISTINCT sort of the result table.
+  void GroupRows();
+  void DistinctRows(bool applyTop);
+  // The one row of an aggregates-only query.
+  void ComputeTotals();
+  // Appends the rows of the UNION parts after this query (the chain merged
+  // from its end), without duplicates unless UNION ALL.
+  void MergeUnion();
+  // Whether the query heads a UNION chain.
+  bool HeadsUnion() const { return HasUnion && !UnionMember && NextUnionMember != nullptr; }
+
   // ---- data definition and transactions (ddl_execution.cpp) ----
   void CreateTable();
   void CreateIndex();
@@ -352,6 +380,9 @@ class TDataQuery final : public molvex::TDataQuery {
   bool TemporaryResult = false;
   // Source records read by the last fill (tests).
   std::int64_t RowsRead = 0;
+  // Sorts of the result table (grouping, DISTINCT, ORDER BY) since Prepare
+  // (tests).
+  std::int32_t SortCount = 0;
   // Intermediate commits of the last INSERT, UPDATE or DELETE (tests).
   std::int32_t IntervalCommits = 0;
 

@@ -147,13 +147,17 @@ void TDataQuery::PlanJoins() {
   joinOrder_.clear();
   for (auto& source : sources_) joinOrder_.push_back(source.get());
   RenumberPositions();
-  if (sources_.size() < 2 && JoinExpressions.empty()) return;
+  const bool several = sources_.size() > 1 || !JoinExpressions.empty();
   // 2. to 5.
-  ChainSourceTables();
-  AddJoinClauses();
-  ResolveRightJoins();
-  ClassifyWhereJoins();
-  // 6. The HAVING steps of grouping bind here, once grouping is built.
+  if (several) {
+    ChainSourceTables();
+    AddJoinClauses();
+    ResolveRightJoins();
+    ClassifyWhereJoins();
+  }
+  // 6. HAVING, bound to the result columns.
+  if (HasHaving) BindHavingClause();
+  if (!several) return;
   // 7. and 8.
   SortSourceTables();
   CheckJoinTargets();

@@ -168,8 +168,14 @@ void TDataQuery::PrepareSelect() {
   } else {
     PlanJoins();
     if (HasOrderBy) CheckOrderBy();
+    if (Grouped && !AggregatesOnly) {
+      CheckGroupBy();
+    } else if (Distinct) {
+      CheckDistinct();
+    }
     OpenTargetTable();
     CreateResultTable();
+    if (!HasUnion && OrderMatchesGrouping()) OrderSortUnnecessary = true;
   }
 }
 
@@ -328,10 +334,11 @@ void TDataQuery::ExecuteSelect() {
     DistributeWhere(true);
     if (CanReorderJoins()) ReorderJoins();
     DistributeWhere(false);
-    if (AggregatesOnly || Grouped || Distinct) {
-      RaiseSql(*this, "GROUP BY, DISTINCT and aggregate queries are not supported yet");
+    if (AggregatesOnly) {
+      ComputeTotals();
+    } else {
+      FillResult();
     }
-    FillResult();
     ResultDataCursor->Refresh();
     ResultDataCursor->SetToBegin();
   }
@@ -384,6 +391,11 @@ void TDataQuery::FillResult() {
     if (cancel || limitReached()) break;
   }
   driving.NullRow = true;
+  if (Grouped) {
+    GroupRows();
+  } else if (Distinct) {
+    DistinctRows(true);
+  }
   if (!HasUnion && !UnionMember) SortOrderBy();
   if (lastReported != 100) ReportProgress(100, cancel);
 }
@@ -399,6 +411,7 @@ void TDataQuery::SortOrderBy() {
   }
   params.CaseInsensitive = OrderByNoCase;
   params.Limit = Top >= 0 ? Top : -1;
+  ++SortCount;
   ResultDataCursor->SortRecords(params);
 }
 

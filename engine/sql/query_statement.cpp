@@ -83,15 +83,27 @@ TDataCursor* TQueryStatement::Execute() {
   Elapsed = 0;
   AffectedRows = 0;
   const auto& queries = Queries();
+  // A query heading a UNION chain takes in its parts' rows (which ran
+  // before it) and then sorts them by its ORDER BY.
+  auto run = [this](TDataQuery* query) {
+    TDataCursor* cursor = query->Execute();
+    if (query->HeadsUnion()) {
+      query->MergeUnion();
+      query->SortOrderBy();
+    }
+    Elapsed += query->Elapsed;
+    return cursor;
+  };
   for (std::size_t i = queries.size(); i > 1; --i) {
     auto* query = static_cast<TDataQuery*>(queries[i - 1].get());
-    if (query == master_) continue;
-    query->Execute();
-    Elapsed += query->Elapsed;
+    if (query != master_) run(query);
   }
-  TDataCursor* result = master_->Execute();
-  Elapsed += master_->Elapsed;
+  TDataCursor* result = run(master_);
   AffectedRows = master_->AffectedRows;
+  if (master_->HeadsUnion()) {
+    AffectedRows = 0;
+    for (const auto& query : queries) AffectedRows += static_cast<TDataQuery*>(query.get())->AffectedRows;
+  }
   return result;
 }
 
