@@ -193,11 +193,22 @@ bool TMemoryFile::Reserve(std::int64_t newSize) {
   if (newSize > kMaxSize) return false;
   const std::int64_t rounded = (newSize + kGrowStep - 1) / kGrowStep * kGrowStep;
   if (rounded <= Capacity_) return true;
-  void* grown = std::realloc(Memory_, static_cast<std::size_t>(rounded));
+  // A file written at its end grows by half its capacity at least, so a
+  // table filled record by record is copied a logarithmic number of times
+  // rather than once per step; when that much memory is not to be had, the
+  // block grows by what the write needs.
+  const std::int64_t ahead =
+      std::min<std::int64_t>(kMaxSize, (Capacity_ + Capacity_ / 2 + kGrowStep - 1) / kGrowStep * kGrowStep);
+  std::int64_t target = std::max(rounded, ahead);
+  void* grown = std::realloc(Memory_, static_cast<std::size_t>(target));
+  if (grown == nullptr && target > rounded) {
+    target = rounded;
+    grown = std::realloc(Memory_, static_cast<std::size_t>(target));
+  }
   if (grown == nullptr) return false;
   Memory_ = static_cast<unsigned char*>(grown);
-  std::memset(Memory_ + Capacity_, 0, static_cast<std::size_t>(rounded - Capacity_));
-  Capacity_ = static_cast<std::uint32_t>(rounded);
+  std::memset(Memory_ + Capacity_, 0, static_cast<std::size_t>(target - Capacity_));
+  Capacity_ = static_cast<std::uint32_t>(target);
   return true;
 }
 

@@ -171,8 +171,8 @@ class TAbstractFile {
 };
 
 // A file of the in-memory store: its contents in one block of memory at
-// their offsets. The block grows in steps of kGrowStep bytes and never
-// shrinks except to nothing (a cut to 0 releases it). Every byte of the
+// their offsets. The block grows in whole steps of kGrowStep bytes, by half
+// its capacity at least, and never shrinks except to nothing (a cut to 0 releases it). Every byte of the
 // block past Size is zero, so a write past the end leaves zeros in the gap
 // and a cut followed by a longer write never brings old bytes back.
 class TMemoryFile : public TAbstractFile {

@@ -65,6 +65,34 @@ TEST_P(FileHandlerTest, ZeroCountWriteCutsAndOldBytesNeverReturn) {
   }
 }
 
+TEST_P(FileHandlerTest, AFileWrittenAtItsEndGrowsInFewSteps) {
+  auto h = Make("append.DAT");
+  h->CreateFile();
+  const std::string page(4096, 'p');
+  int growths = 0;
+  std::uint32_t last = 0;
+  for (int i = 0; i < 512; ++i) {
+    h->WriteBuffer(page.data(), static_cast<std::int32_t>(page.size()));
+    if (InMemory()) {
+      TEngineLockGuard access(h->File->AccessLock);
+      const std::uint32_t now = static_cast<TMemoryFile*>(h->File)->Capacity();
+      if (now != last) ++growths;
+      last = now;
+    }
+  }
+  EXPECT_EQ(h->GetFileSize(), 512 * 4096);
+  // 2 MB by half the capacity each time: a few dozen copies, not 512.
+  if (InMemory()) EXPECT_LT(growths, 24);
+  // The room grown ahead reads as nothing: past the end there are no bytes,
+  // and a write past it leaves zeros in the gap.
+  h->Seek(0, 512 * 4096 + 100);
+  h->WriteBuffer("z", 1);
+  std::vector<char> gap(100, 'x');
+  h->Seek(0, 512 * 4096);
+  ASSERT_EQ(h->ReadBuffer(gap.data(), 100, true), 100);
+  EXPECT_TRUE(std::all_of(gap.begin(), gap.end(), [](char c) { return c == 0; }));
+}
+
 TEST_P(FileHandlerTest, SeeksAndTheEndOfTheFile) {
   auto h = Make("seek.DAT");
   h->CreateFile();
