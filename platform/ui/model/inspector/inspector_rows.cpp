@@ -7,8 +7,27 @@
 
 #include "platform/data/dataset/data_link.h"
 #include "platform/data/dataset/dataset.h"
+#include "platform/data/fields/field.h"
+#include "platform/ui/model/inspector/field_binding.h"
+#include "platform/ui/model/inspector/lookup_list.h"
 
 namespace lumora::ui {
+
+// Told when its dataset is about to leave the record (before it posts
+// itself), so that the inspector's other datasets post too.
+class InspectorRows::LeaveWatch : public TDataLink {
+ public:
+  LeaveWatch(InspectorRows* owner, TDataSource* source) : owner_(owner) { SetDataSource(source); }
+  ~LeaveWatch() override { SetDataSource(nullptr); }
+
+ protected:
+  void CheckBrowseMode() override {
+    if (DataSet()) owner_->PostOthers(DataSet());
+  }
+
+ private:
+  InspectorRows* owner_;
+};
 
 namespace {
 constexpr const char* kLayoutHeader = "LumoraInspectorLayout 1";
@@ -18,8 +37,18 @@ bool Editing(TDataSet* ds) {
 }
 }  // namespace
 
+InspectorRows::InspectorRows() = default;
+InspectorRows::~InspectorRows() {
+  // Bindings and watches unlink from their sources before the rows go.
+  watches_.clear();
+  bindings_.clear();
+  lookups_.clear();
+}
+
 int InspectorRows::Add(InspectorRow row, int parent) {
   int id = Count();
+  bindings_.emplace_back();
+  lookups_.emplace_back();
   Node node;
   node.row = std::move(row);
   node.parent = parent >= 0 && parent < id ? parent : -1;
@@ -113,6 +142,165 @@ int InspectorRows::NextFocus(int id, bool backward) const {
   size_t i = static_cast<size_t>(at - focusable.begin());
   size_t n = focusable.size();
   return focusable[backward ? (i + n - 1) % n : (i + 1) % n];
+}
+
+int InspectorRows::Parts(int id) const {
+  const InspectorRow& row = Row(id);
+  return row.category || row.fieldName.empty() ? 0 : 1 + static_cast<int>(row.combinedFields.size());
+}
+
+const std::string& InspectorRows::PartField(int id, int part) const {
+  const InspectorRow& row = Row(id);
+  return part <= 0 ? row.fieldName : row.combinedFields.at(static_cast<size_t>(part - 1));
+}
+
+FieldBinding& InspectorRows::Binding(int id, int part) const {
+  auto& list = bindings_[static_cast<size_t>(id)];
+  if (list.size() <= static_cast<size_t>(part)) list.resize(static_cast<size_t>(part) + 1);
+  auto& binding = list[static_cast<size_t>(part)];
+  const InspectorRow& row = Row(id);
+  const std::string& field = PartField(id, part);
+  if (!binding || binding->DataSource() != row.source || binding->FieldName() != field) {
+    binding = std::make_unique<FieldBinding>(row.source, field);
+    binding->OnChange = [this, id] {
+      if (OnValueChanged) OnValueChanged(id);
+    };
+    const_cast<InspectorRows*>(this)->WatchLeaving(row.source);
+  }
+  binding->ReadOnly = row.readOnly || row.kind == EditorKind::ReadOnly;
+  return *binding;
+}
+
+void InspectorRows::WatchLeaving(TDataSource* source) {
+  if (!source) return;
+  for (const auto& w : watches_)
+    if (w->DataSource() == source) return;
+  watches_.push_back(std::make_unique<LeaveWatch>(this, source));
+}
+
+void InspectorRows::BindAll() {
+  for (int id = 0; id < Count(); ++id)
+    for (int part = 0; part < Parts(id); ++part) Binding(id, part);
+}
+
+TField* InspectorRows::Field(int id, int part) const {
+  return part < Parts(id) ? Binding(id, part).Field() : nullptr;
+}
+
+std::string InspectorRows::Text(int id, int part) const {
+  return part < Parts(id) ? Binding(id, part).Text() : std::string();
+}
+
+std::string InspectorRows::DisplayText(int id) const {
+  const InspectorRow& row = Row(id);
+  if (Parts(id) == 0 || row.kind == EditorKind::Check) return {};
+  std::string text = Text(id);
+  if (row.kind == EditorKind::Lookup) {
+    LookupList* lookup = const_cast<InspectorRows*>(this)->Lookup(id);
+    return lookup ? lookup->DisplayOf(text) : text;
+  }
+  if (row.kind == EditorKind::ImageCombo) {
+    int at = ImageItemIndex(row.images, text);
+    return at < 0 ? text : row.images[static_cast<size_t>(at)].caption;
+  }
+  for (int part = 1; part < Parts(id); ++part) {
+    std::string more = Text(id, part);
+    if (more.empty()) continue;
+    if (!text.empty()) text += ' ';
+    text += more;
+  }
+  return text;
+}
+
+bool InspectorRows::Write(int id, const std::string& text, int part) {
+  if (part >= Parts(id)) return false;
+  if (Row(id).kind == EditorKind::PickList && ChoosePickText(text).action != PickAction::Write) return false;
+  Binding(id, part).Write(text);
+  return true;
+}
+
+bool InspectorRows::Checked(int id) const { return Parts(id) > 0 && Binding(id, 0).Checked(Row(id).checkValues); }
+
+void InspectorRows::WriteChecked(int id, bool checked) {
+  if (Parts(id) > 0) Binding(id, 0).WriteChecked(Row(id).checkValues, checked);
+}
+
+PickAction InspectorRows::ChooseItem(int id, int index) {
+  const InspectorRow& row = Row(id);
+  PickChoice choice = ChoosePick(row.pickItems, index);
+  if (choice.action == PickAction::Write) {
+    Write(id, choice.value);
+  } else if (choice.action == PickAction::OpenEditor && row.onEditList) {
+    row.onEditList(id);
+  }
+  return choice.action;
+}
+
+int InspectorRows::MaxBytes(int id, int part) const {
+  TField* f = Field(id, part);
+  if (!f) return 0;
+  switch (f->DataType()) {
+    case TFieldType::ftString:
+    case TFieldType::ftFixedChar:
+    case TFieldType::ftWideString: return f->Size();
+    default: return 0;
+  }
+}
+
+LookupList* InspectorRows::Lookup(int id) {
+  const InspectorRow& row = Row(id);
+  if (row.kind != EditorKind::Lookup || !row.lookupSource) return nullptr;
+  auto& lookup = lookups_[static_cast<size_t>(id)];
+  if (!lookup || lookup->Source() != row.lookupSource || lookup->KeyField() != row.lookupKeyField ||
+      lookup->ListField() != row.lookupListField) {
+    lookup = std::make_unique<LookupList>(row.lookupSource, row.lookupKeyField, row.lookupListField);
+    lookup->OnItemsChanged = [this, id] {
+      if (OnValueChanged) OnValueChanged(id);
+    };
+  }
+  return lookup.get();
+}
+
+bool InspectorRows::Complete(int id, const std::string& text, std::size_t caret, Completion& out) const {
+  const InspectorRow& row = Row(id);
+  if (!row.complete || caret > text.size()) return false;
+  return row.complete(text, caret, out) && out.selectionStart <= out.text.size() &&
+         out.selectionLength <= out.text.size() - out.selectionStart;
+}
+
+int InspectorRows::RowHeight(int id, int measuredTextHeight) const {
+  const InspectorRow& row = Row(id);
+  if (!row.autoHeight || row.category || DisplayText(id).empty()) return defaultRowHeight;
+  return std::max(defaultRowHeight, measuredTextHeight);
+}
+
+CellStyle InspectorRows::CaptionStyle(int id) const {
+  CellStyle style;
+  style.text = Row(id).caption;
+  if (Row(id).greyCaption) {
+    style.foreground = 0x808080;
+    style.hasForeground = true;
+  }
+  if (OnDrawCaption) OnDrawCaption(id, style);
+  return style;
+}
+
+void InspectorRows::PostOthers(TDataSet* leaving) {
+  std::vector<std::string> failures;
+  std::set<TDataSet*> done{leaving};
+  std::vector<int> order;
+  Walk(-1, false, order);
+  for (int id : order) {
+    TDataSource* source = Row(id).source;
+    TDataSet* ds = source ? source->DataSet() : nullptr;
+    if (!ds || !done.insert(ds).second || !Editing(ds)) continue;
+    try {
+      ds->Post();
+    } catch (const std::exception& e) {
+      failures.emplace_back(e.what());
+    }
+  }
+  if (!failures.empty() && OnPostFailed) OnPostFailed(failures);
 }
 
 std::vector<std::string> InspectorRows::PostAll() {

@@ -43,4 +43,10 @@ std::string PickItemForId(const std::vector<std::string>& items, int id) {
   return {};
 }
 
+int ImageItemIndex(const std::vector<ImageItem>& items, const std::string& value) {
+  for (size_t i = 0; i < items.size(); ++i)
+    if (items[i].value == value) return static_cast<int>(i);
+  return -1;
+}
+
 }  // namespace lumora::ui

@@ -32,6 +32,16 @@ PickChoice ChoosePickText(const std::string& text);
 
 // "Thesis : 57" -> 57; -1 when the text has no " : <integer>" ending.
 int PickItemId(const std::string& item);
+
+// An item of an image combo (marks, priorities): the stored value, the
+// caption shown and the index of its image (-1: none).
+struct ImageItem {
+  std::string value;
+  std::string caption;
+  int image = -1;
+};
+// The index of the item storing value, or -1.
+int ImageItemIndex(const std::vector<ImageItem>& items, const std::string& value);
 // The item among items whose id is id, or "" when none.
 std::string PickItemForId(const std::vector<std::string>& items, int id);
 

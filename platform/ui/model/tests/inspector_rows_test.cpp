@@ -9,6 +9,10 @@
 #include "platform/data/dataset/mem_dataset.h"
 #include "platform/data/fields/field.h"
 #include "platform/ui/model/inspector/field_binding.h"
+#include "platform/sys/ini_file.h"
+#include "platform/sys/registry_memory_backend.h"
+#include "platform/sys/registry_store.h"
+#include "platform/ui/model/inspector/inspector_layout.h"
 #include "platform/ui/model/inspector/inspector_rows.h"
 
 namespace lumora::ui {
@@ -106,6 +110,41 @@ TEST(InspectorRows, LayoutRoundTripsAndGarbledTextGivesTheDesignedRows) {
   ASSERT_TRUE(w.rows.LoadLayout("LumoraInspectorLayout 1\nCaptionWidth=90\nRow=Notes\t\t1\t0\nRow=Gone\t\t1\t0\n"
                                 "Row=General\t\t1\t0\nRow=Year\tGeneral\t1\t0\n"));
   EXPECT_EQ(w.Shown(), (Names{"Notes", ".Abstract", "General", ".Year", ".Title", "Mark"}));
+}
+
+TEST(InspectorRows, LayoutSurvivesTheRegistryAndAnIniSection) {
+  sys::MemoryRegistryBackend backend;
+  sys::RegistryStore registry(backend);
+  Tree t;
+  EXPECT_EQ(LoadInspectorLayout(t.rows, registry, kBibPrevInspectorKey), InspectorLayoutLoad::Missing);
+  t.rows.Move(t.year, t.notes, DropZone::Child);
+  t.rows.Row(t.title).visible = false;
+  t.rows.Row(t.notes).collapsed = true;
+  t.rows.captionWidth = 211;
+  SaveInspectorLayout(t.rows, registry, kBibPrevInspectorKey);
+  sys::IniFile ini = sys::IniFile::FromText("");
+  SaveInspectorLayout(t.rows, ini, "inspector");
+
+  Tree fromRegistry, fromIni;
+  EXPECT_EQ(LoadInspectorLayout(fromRegistry.rows, registry, kBibPrevInspectorKey), InspectorLayoutLoad::Loaded);
+  EXPECT_EQ(LoadInspectorLayout(fromIni.rows, ini, "inspector"), InspectorLayoutLoad::Loaded);
+  for (Tree* u : {&fromRegistry, &fromIni}) {
+    EXPECT_EQ(u->rows.SaveLayout(), t.rows.SaveLayout());
+    EXPECT_EQ(u->rows.captionWidth, 211);
+    EXPECT_EQ(u->rows.Parent(u->year), u->notes);
+    EXPECT_EQ(u->rows.HiddenRows(), (std::vector<int>{u->title}));
+  }
+  EXPECT_EQ(LoadInspectorLayout(fromIni.rows, registry, kBibEditInspectorKey), InspectorLayoutLoad::Missing)
+      << "the other inspector's key is its own";
+
+  // A garbled value gives the designed rows, not the ones before.
+  ASSERT_TRUE(registry.OpenKey(kBibPrevInspectorKey, false));
+  registry.WriteString(kInspectorLayoutValue, "LumoraInspectorLayout 1\nRow=\t\t\t");
+  registry.CloseKey();
+  Tree v;
+  v.rows.Move(v.mark, v.title, DropZone::Before);
+  EXPECT_EQ(LoadInspectorLayout(v.rows, registry, kBibPrevInspectorKey), InspectorLayoutLoad::Rejected);
+  EXPECT_EQ(v.Shown(), Tree().Shown());
 }
 
 TEST(InspectorRows, RowsOverTwoDatasetsPostEachOnceAndEscapeCancels) {
