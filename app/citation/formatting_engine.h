@@ -301,6 +301,26 @@ class FormattingEngine {
   bool SortKeyLess(std::string_view a, std::string_view b) const;
   static constexpr const char* kNoFormatDefinition = "(format definition not available)";
 
+  // The citation builder (citations/citation_builder.cpp): the citation of
+  // the current reference (refId) for one raw piece of a temporary citation
+  // in the current row's style, stored in citOutList; an author-date
+  // citation also writes its record (citAuYearList, citTextList,
+  // citRefList, citPosList); a piece of a " / " group waits in lists 12 to
+  // 14 until its group's last piece joins them; a numbered style with a
+  // sorted bibliography stores the reference's citation sort key once. A
+  // Cit_number other than "yes" or "no" adds nothing. The HTML twin leaves
+  // htmlCitMarks clear after a numbered and set after an author-date
+  // citation.
+  void addCitRefList(long long refId, std::string_view rawPiece);
+  void addCitRefListHTML(long long refId, std::string_view rawPiece);
+  // piece with the sort key of the current reference in front:
+  // "multCitSortTxt(" key ")multCitSortTxt" piece, the key chosen by sc of
+  // citMisc (0 appearance order, 1 names + year + title, 2 names + title,
+  // 3 year + names, 5 the first 50 characters of the field named by co,
+  // others empty); names are the citation's Authors, or by aw the title or
+  // the inserted text, cleaned by SortKeyNames.
+  std::string addMultInTextSortTxt(std::string_view piece, std::string_view citMisc);
+
   // The question of format_prep for a reference type and a style.
   static std::string SubStyleQuestion(std::string_view refType, std::string_view style);
   // The error lines of format_prep.
@@ -339,6 +359,8 @@ class FormattingEngine {
   long long currentCitNumber = 0;   // the number a citation prints; -1 prints nothing
   long long citNumberCounter = 0;   // the last number handed out in a run
   int multCitSortCounter = 0;       // appearance-order sort keys of a " / " group
+  // multCitSortCounter when a run or a " / " group starts.
+  static constexpr int kMultCitSortStart = 10;
   bool formatAvailable = false;     // a usable sub-style row exists for the reference
   bool bibDirectAdd = false;        // entries go to bibOutList without sort key
   // The "Citation Number" field writes the placeholder "citNumber" (a
@@ -388,6 +410,20 @@ class FormattingEngine {
   // The "Authors" item of a template formatted, its neighbours read from
   // sequence.
   std::string AuthorsItem(std::string_view sequence, std::string_view detail, TextKind kind);
+  // The first item label of a template formatted, its neighbours read from
+  // sequence (none when the template lacks it).
+  std::string TemplateItem(std::string_view sequence, std::string_view detail, std::string_view label,
+                           TextKind kind);
+  // Names that sort: the Authors text given, or when it holds nothing but
+  // braces the aw rule of citMisc (title, short title, inserted text).
+  std::string AnonymousSortNames(std::string names, std::string_view citMisc) const;
+  void CitRefList(long long refId, std::string_view rawPiece, TextKind kind);
+  // The citation text of an author-date style (steps up to the separator
+  // clean-up) and the numbered citation.
+  std::string AuthorDateText(long long refId, std::string_view rawPiece, TextKind kind);
+  void NumberedCitation(const std::string& prefix, const std::string& suffix);
+  // The group's pieces sorted and joined into one citation.
+  void FinishSlashGroup(TextKind kind);
 
   EngineStores stores_;
   Prompter& prompter_;

@@ -47,19 +47,36 @@ std::string Anchor(long long refId) { return "<a name=\"ref_ID_" + std::to_strin
 }  // namespace
 
 std::string FormattingEngine::AuthorsItem(std::string_view sequence, std::string_view detail, TextKind kind) {
+  return TemplateItem(sequence, detail, "Authors", kind);
+}
+
+std::string FormattingEngine::TemplateItem(std::string_view sequence, std::string_view detail,
+                                           std::string_view label, TextKind kind) {
   const std::vector<std::string> labels = SequenceLabels(sequence);
   std::string previous;
   std::string next;
   for (std::size_t i = 0; i < labels.size(); ++i) {
-    if (labels[i] != "Authors") continue;
+    if (labels[i] != label) continue;
     if (labels.size() > 1) {
       if (i > 0) previous = labels[i - 1];
       if (i + 1 < labels.size()) next = labels[i + 1];
     }
     break;
   }
-  return kind == TextKind::Html ? addEachFieldHTML(detail, previous, "Authors", next)
-                                : addEachField(detail, previous, "Authors", next);
+  return kind == TextKind::Html ? addEachFieldHTML(detail, previous, label, next)
+                                : addEachField(detail, previous, label, next);
+}
+
+std::string FormattingEngine::AnonymousSortNames(std::string names, std::string_view citMisc) const {
+  if (!ReplaceAll(ReplaceAll(names, "{", ""), "}", "").empty()) return names;
+  const ReferenceStore& ref = References();
+  const std::string aw = codeValue(citMisc, "aw");
+  if (aw == "1") {
+    const std::string shortTitle = ref.Field("Title_short");
+    return codeValue(citMisc, "us") == "yes" && !shortTitle.empty() ? shortTitle : ref.Field("Title");
+  }
+  if (aw == "2") return codeValue(citMisc, "it");
+  return {};
 }
 
 bool FormattingEngine::SortKeyLess(std::string_view a, std::string_view b) const {
@@ -89,18 +106,7 @@ std::string FormattingEngine::getAuthorDate(bool citationKey) {
   } else {
     names = ref.Field("Authors");
   }
-  if (ReplaceAll(ReplaceAll(names, "{", ""), "}", "").empty()) {
-    const std::string aw = codeValue(citMisc, "aw");
-    names.clear();
-    if (aw == "1") {
-      names = ref.Field("Title");
-      const std::string shortTitle = ref.Field("Title_short");
-      if (codeValue(citMisc, "us") == "yes" && !shortTitle.empty()) names = shortTitle;
-    } else if (aw == "2") {
-      names = codeValue(citMisc, "it");
-    }
-  }
-  names = SortKeyNames(names);
+  names = SortKeyNames(AnonymousSortNames(std::move(names), citMisc));
   const bool marked = IsEditedBook(ref.Field("Ref_type")) && codeValue(citMisc, "oe") == "yes";
   const std::string year = ref.Field("Year_pub");
   const std::string title = ref.Field("Title");

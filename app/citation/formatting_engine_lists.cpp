@@ -25,9 +25,6 @@ constexpr std::array<TextList FormattingEngine::*, 17> kWorkingLists = {
     &FormattingEngine::bibAuthorPosList,
 };
 
-// The counter of appearance-order sort keys at the start of a group.
-constexpr int kMultCitSortStart = 10;
-
 }  // namespace
 
 int IndexOfText(const TextList& list, std::string_view text) {

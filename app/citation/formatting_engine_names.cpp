@@ -109,24 +109,6 @@ std::string CutPlural(const std::string& codes) {
   return Delete(codes, caret, end - caret);
 }
 
-// The Title item's codes in a bibliography detail string: after the first
-// "Title{ " that starts an item (at the start or after "; ") up to the next
-// " }Title". An item named "Secondary Title" or "Short Title" also holds
-// "Title{ "; taking its codes would case the title by another item.
-std::string TitleItemCodes(std::string_view detail) {
-  constexpr std::string_view kOpen = "Title{ ";
-  std::size_t at = 0;
-  while ((at = detail.find(kOpen, at)) != std::string_view::npos) {
-    if (at == 0 || (at >= 2 && detail.substr(at - 2, 2) == "; ")) break;
-    ++at;
-  }
-  if (at == std::string_view::npos) return {};
-  const std::size_t start = at + kOpen.size();
-  const std::size_t end = detail.find(" }Title", start);
-  if (end == std::string_view::npos) return {};
-  return std::string(detail.substr(start, end - start));
-}
-
 bool EndsWithEndMark(std::string_view text) {
   return !text.empty() && (text.back() == '?' || text.back() == '!' || text.back() == '.');
 }
@@ -284,7 +266,7 @@ std::string FormattingEngine::returnTitle(std::string_view label) const {
 }
 
 std::string FormattingEngine::retFmtTitFld(std::string_view label, std::string_view codes, bool html) {
-  const std::string titleCodes = TitleItemCodes(CurrentRow().Bib_detail());
+  const std::string titleCodes = itemBlock(CurrentRow().Bib_detail(), "Title");
   const std::string title = html ? returnTitleHTML(label) : returnTitle(label);
   std::string ap = codeValue(codes, "ap");
   if (EndsWithEndMark(title) && !ap.empty() && (ap[0] == '?' || ap[0] == '.' || ap[0] == '!')) ap.erase(0, 1);

@@ -52,4 +52,18 @@ std::string itemCodes(std::string_view detail, std::string_view previous, std::s
   return Copy(detail, start, end - start);
 }
 
+std::string itemBlock(std::string_view detail, std::string_view label) {
+  const std::string open = std::string(label) + "{ ";
+  std::size_t at = 0;
+  while ((at = detail.find(open, at)) != std::string_view::npos) {
+    if (at == 0 || (at >= 2 && detail.substr(at - 2, 2) == "; ")) break;
+    ++at;
+  }
+  if (at == std::string_view::npos) return {};
+  const std::size_t start = at + open.size();
+  const std::size_t end = detail.find(" }" + std::string(label), start);
+  if (end == std::string_view::npos) return {};
+  return std::string(detail.substr(start, end - start));
+}
+
 }  // namespace lumora::citation

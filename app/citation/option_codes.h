@@ -35,4 +35,11 @@ std::string withCodeValue(std::string_view codes, std::string_view code, std::st
 std::string itemCodes(std::string_view detail, std::string_view previous, std::string_view label,
                       std::string_view next);
 
+// The codes of the first item named exactly label, whatever its
+// neighbours: from the first label + "{ " that starts an item (at the
+// start of detail or after "; ") to the next " }" + label. A "Title{ "
+// inside "Secondary Title{ " or "Short Title{ " is not the Title item.
+// Empty when there is no such item or it is not closed.
+std::string itemBlock(std::string_view detail, std::string_view label);
+
 }  // namespace lumora::citation

@@ -92,5 +92,13 @@ TEST(OptionCodes, SeperateSequenceAppendsLabelsWithTheirComma) {
   EXPECT_EQ(engine.citSeqList, (std::vector<std::string>{"Année", "Auteurs", ""}));
 }
 
+TEST(OptionCodes, ItemBlockFindsTheItemNamedExactly) {
+  const std::string detail = "Secondary Authors{ nf(2)nf }Secondary Authors; Authors{ nf(11)nf ao(yes)ao }Authors; ";
+  EXPECT_EQ(itemBlock(detail, "Authors"), "nf(11)nf ao(yes)ao");
+  EXPECT_EQ(itemBlock(detail, "Secondary Authors"), "nf(2)nf");
+  EXPECT_EQ(itemBlock("Secondary Authors{ nf(2)nf }Secondary Authors; ", "Authors"), "");
+  EXPECT_EQ(itemBlock("Authors{ nf(2)nf", "Authors"), "");
+}
+
 }  // namespace
 }  // namespace lumora::citation
