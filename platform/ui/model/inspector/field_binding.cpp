@@ -3,6 +3,7 @@
 #include "platform/data/database_error.h"
 #include "platform/data/db_consts.h"
 #include "platform/data/dataset/dataset.h"
+#include "platform/data/date_time.h"
 #include "platform/data/fields/field.h"
 
 namespace lumora::ui {
@@ -65,6 +66,46 @@ bool FieldBinding::Checked(const CheckValues& map) const { return IsMappedChecke
 void FieldBinding::WriteChecked(const CheckValues& map, bool checked) {
   FlagScope scope(writing_);
   EditableField().SetAsString(checked ? map.checked : map.unchecked);
+}
+
+bool FieldBinding::CanModify() const {
+  TField* f = Field();
+  return f && !ReadOnly && !f->ReadOnly;
+}
+
+bool FieldBinding::StartEdit() {
+  if (!CanModify()) return false;
+  TDataSet* ds = DataSet();
+  if (ds->State() == TDataSetState::dsEdit || ds->State() == TDataSetState::dsInsert) return true;
+  try {
+    return Edit() && (ds->State() == TDataSetState::dsEdit || ds->State() == TDataSetState::dsInsert);
+  } catch (const std::exception&) {
+    return false;  // the dataset refused (a locked record, an empty table)
+  }
+}
+
+std::optional<std::int32_t> FieldBinding::Day() const {
+  TField* f = Field();
+  TDataSet* ds = DataSet();
+  if (!f || f->IsNull() || (ds->IsEmpty() && ds->State() == TDataSetState::dsBrowse)) return std::nullopt;
+  std::int32_t day = 0, ms = 0;
+  if (!DateTimeToParts(f->AsDateTime(), day, ms)) return std::nullopt;
+  return day;
+}
+
+void FieldBinding::WriteDay(std::optional<std::int32_t> day) {
+  FlagScope scope(writing_);
+  TField& f = EditableField();
+  if (day)
+    f.SetAsDateTime(DateTimeFromParts(*day, 0));
+  else
+    f.Clear();
+}
+
+void FieldBinding::UpdateData() {
+  if (!OnUpdateData) return;
+  FlagScope scope(writing_);
+  OnUpdateData();
 }
 
 bool FieldBinding::Post() {

@@ -13,15 +13,16 @@
 
 namespace lumora::ui {
 
-// Told when its dataset is about to leave the record (before it posts
-// itself), so that the inspector's other datasets post too.
+// Told when its dataset moved to another record, so that the inspector's
+// other datasets post too. (Its check of browse mode would come earlier,
+// but a dataset checks browse mode also when it only starts an edit.)
 class InspectorRows::LeaveWatch : public TDataLink {
  public:
   LeaveWatch(InspectorRows* owner, TDataSource* source) : owner_(owner) { SetDataSource(source); }
   ~LeaveWatch() override { SetDataSource(nullptr); }
 
  protected:
-  void CheckBrowseMode() override {
+  void DataSetScrolled(int) override {
     if (DataSet()) owner_->PostOthers(DataSet());
   }
 
@@ -223,6 +224,14 @@ bool InspectorRows::Checked(int id) const { return Parts(id) > 0 && Binding(id, 
 
 void InspectorRows::WriteChecked(int id, bool checked) {
   if (Parts(id) > 0) Binding(id, 0).WriteChecked(Row(id).checkValues, checked);
+}
+
+std::optional<std::int32_t> InspectorRows::Day(int id) const {
+  return Parts(id) > 0 ? Binding(id, 0).Day() : std::nullopt;
+}
+
+void InspectorRows::WriteDay(int id, std::optional<std::int32_t> day) {
+  if (Parts(id) > 0) Binding(id, 0).WriteDay(day);
 }
 
 PickAction InspectorRows::ChooseItem(int id, int index) {

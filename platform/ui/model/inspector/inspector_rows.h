@@ -38,12 +38,14 @@
 // Rows the text does not name keep their designed place at the end of their
 // designed parent; names the inspector does not have are skipped.
 //
-// Leaving the record: when one of the rows' datasets is about to leave its
-// record (its check of browse mode, before it posts itself), the pending
-// edits of the other datasets are posted in row order; failures go to
-// OnPostFailed (the window reports them through the dialog service).
+// Leaving the record: when one of the rows' datasets moves to another
+// record (it posts its own edit before it moves), the pending edits of the
+// other datasets are posted in row order; failures go to OnPostFailed (the
+// window reports them through the dialog service).
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <functional>
 #include <memory>
 #include <string>
@@ -140,6 +142,9 @@ class InspectorRows {
   bool Write(int id, const std::string& text, int part = 0);
   bool Checked(int id) const;
   void WriteChecked(int id, bool checked);
+  // Date rows: the day number, none for a null field.
+  std::optional<std::int32_t> Day(int id) const;
+  void WriteDay(int id, std::optional<std::int32_t> day);
   PickAction ChooseItem(int id, int index);
   int MaxBytes(int id, int part = 0) const;
   LookupList* Lookup(int id);
