@@ -89,12 +89,19 @@ void TkxWordsDataSetLink::Open() {
   lumora::TDataSet* table = DataSet();
   if (table == nullptr) RaiseKestrix(kxeInvalidWordsDataSet);
   if (!table->Active()) table->Open();
+  if (!BindFields()) RaiseKestrix(kxeInvalidWordsDataSet);
+  opened_ = true;
+}
+
+bool TkxWordsDataSetLink::BindFields() {
+  UnbindFields();
+  lumora::TDataSet* table = DataSet();
   auto find = [table](std::string_view name) { return table->FindField(name); };
   lumora::TField* word = find(kxWordField);
   lumora::TField* count = find(kxCountField);
   lumora::TField* size = find(kxSizeField);
   lumora::TField* blob = find(kxBlobField);
-  if (!word || !count || !size || !blob) RaiseKestrix(kxeInvalidWordsDataSet);
+  if (!word || !count || !size || !blob) return false;
   word_ = word;
   count_ = count;
   size_ = size;
@@ -104,21 +111,71 @@ void TkxWordsDataSetLink::Open() {
   char_ = find(kxCharField);
   reverse_ = find(kxReverseField);
   segment_ = find(kxSegmentField);
+  for (lumora::TField* f : {word_, like_, bytes_, char_, blob_, reverse_, segment_, count_, size_})
+    if (f) f->FreeNotification(this);
+  return true;
+}
+
+void TkxWordsDataSetLink::UnbindFields() {
+  for (lumora::TField* f : {word_, like_, bytes_, char_, blob_, reverse_, segment_, count_, size_})
+    if (f) RemoveFreeNotification(f);
+  word_ = like_ = bytes_ = char_ = blob_ = reverse_ = segment_ = count_ = size_ = nullptr;
+}
+
+void TkxWordsDataSetLink::Notification(TComponent* AComponent, TOperation Operation) {
+  TkxWordsLink::Notification(AComponent, Operation);
+  if (Operation != TOperation::opRemove || AComponent == nullptr) return;
+  for (lumora::TField* f : {word_, like_, bytes_, char_, blob_, reverse_, segment_, count_, size_})
+    if (f == AComponent) {
+      // The table let its fields go (closed, or reopened by another
+      // component): the next row operation binds the new ones.
+      UnbindFields();
+      return;
+    }
+}
+
+void TkxWordsDataSetLink::Rebind() {
+  if (word_ != nullptr || !opened_) return;
+  lumora::TDataSet* table = DataSet();
+  if (table == nullptr || !table->Active()) return;
+  BindFields();
 }
 
 void TkxWordsDataSetLink::Close() {
   if (lumora::TDataSet* table = DataSet()) table->Close();
-  word_ = like_ = bytes_ = char_ = blob_ = reverse_ = segment_ = count_ = size_ = nullptr;
+  ForgetBinding();
+}
+
+void TkxWordsDataSetLink::ForgetBinding() {
+  UnbindFields();
+  opened_ = false;
   indexInUse_ = TkxWordsIndex::None;
   SetPropertiesRead(false);
 }
 
-void TkxWordsDataSetLink::RequireOpen() const {
+bool TkxWordsDataSetLink::Active() {
+  Rebind();
+  const lumora::TDataSet* table = DataSet();
+  return word_ != nullptr && table != nullptr && table->Active();
+}
+
+bool TkxWordsDataSetLink::Segmented() {
+  Rebind();
+  return segment_ != nullptr;
+}
+
+bool TkxWordsDataSetLink::HasReverseField() {
+  Rebind();
+  return reverse_ != nullptr;
+}
+
+void TkxWordsDataSetLink::RequireOpen() {
+  Rebind();
   const lumora::TDataSet* table = DataSet();
   if (!word_ || table == nullptr || !table->Active()) RaiseKestrix(kxeWordsDataSetClosed);
 }
 
-bool TkxWordsDataSetLink::IsPropertiesRow() const { return !DataSet()->IsEmpty() && size_->AsInteger() == 0; }
+bool TkxWordsDataSetLink::IsPropertiesRow() { return !DataSet()->IsEmpty() && size_->AsInteger() == 0; }
 
 void TkxWordsDataSetLink::SkipPropertiesRow(bool forward) {
   lumora::TDataSet* table = DataSet();
@@ -438,6 +495,7 @@ void TkxWordsDataSetLink::FindNearest(const std::string& pattern, char anyChars,
 void TkxCustomWordsMolvexLink::SetMolvexTable(molvex::TMolvexTable* table) {
   if (table == table_) return;
   if (Active()) Close();
+  ForgetBinding();
   table_ = table;
 }
 

@@ -81,10 +81,15 @@ class TkxWordsDataSetLink : public TkxWordsLink {
   // --- Rows ----------------------------------------------------------------------
   // Opens the table and binds its fields: kxWord, kxCount, kxSize and
   // kxBlob must be there ("Invalid Words DataSet", also without a table).
+  // The link hears of the end of every bound field: when another component
+  // closes and reopens the table (which makes its fields anew), the link
+  // binds the new fields at its next row operation.
   void Open();
   void Close();
-  bool Active() const { return word_ != nullptr; }
-  bool Segmented() const { return segment_ != nullptr; }
+  bool Active();
+  bool Segmented();
+  // Whether the words table has the kxReverse field.
+  bool HasReverseField();
   void First();
   void Next() override;
   void Prior();
@@ -146,11 +151,23 @@ class TkxWordsDataSetLink : public TkxWordsLink {
   void SetIndexInUse(TkxWordsIndex index) { indexInUse_ = index; }
   lumora::TField* ReverseFieldOf() const { return reverse_; }
   lumora::TField* LikeFieldOf() const { return like_; }
-  void RequireOpen() const;
+  void RequireOpen();
+  // Forgets the bound fields, the index in use and the properties flag
+  // without touching the table.
+  void ForgetBinding();
+
+  void Notification(TComponent* AComponent, TOperation Operation) override;
 
  private:
   class TRow;
-  bool IsPropertiesRow() const;
+  bool IsPropertiesRow();
+  // Binds the fields of the open table (false when a required one is
+  // missing), and forgets them.
+  bool BindFields();
+  void UnbindFields();
+  // Binds the fields again when the table was reopened since they were
+  // bound.
+  void Rebind();
   void SkipPropertiesRow(bool forward);
   void CheckSizeWritable(unsigned capability) const;
   // The fields and the primary index "kxWord" of a new words table.
@@ -174,6 +191,9 @@ class TkxWordsDataSetLink : public TkxWordsLink {
   lumora::TField* segment_ = nullptr;
   lumora::TField* count_ = nullptr;
   lumora::TField* size_ = nullptr;
+  // Fields were bound by Open and the table was not closed through the
+  // link since.
+  bool opened_ = false;
 };
 
 // A table with indexes: the index in use is chosen by field names.

@@ -245,3 +245,34 @@ TEST_F(WordsLinkFixture, MakeRecreatesTheTableAndAddsItsIndexesAfterwards) {
 
 }  // namespace
 }  // namespace lumora::fulltext
+
+namespace lumora::fulltext {
+namespace {
+
+// Another component closing and reopening the table makes its fields anew:
+// the link binds them again instead of writing through the old ones.
+TEST_F(WordsLinkFixture, ReopenedTableIsBoundAgain) {
+  molvex::TMolvexTable* table = CreateWords("reopened", false);
+  TkxWordsMolvexLink link;
+  link.SetMolvexTable(table);
+  link.Open();
+  AddRows(link, {{"APPLE", 0}, {"PEAR", 0}});
+  table->Close();
+  EXPECT_EQ(KestrixCode([&] { link.CurrentWord(); }), kxeWordsDataSetClosed);
+  table->Open();
+  EXPECT_TRUE(link.Active());
+  EXPECT_EQ(Scan(link), (std::vector<std::string>{"APPLE", "PEAR"}));
+  ASSERT_TRUE(link.Locate("PEAR", -1));
+  link.Edit();
+  link.SetCount(7);
+  link.Post();
+  ASSERT_TRUE(link.Locate("PEAR", -1));
+  EXPECT_EQ(link.CurrentCount(), 7);
+  // Closed through the link, the table stays closed for it.
+  link.Close();
+  table->Open();
+  EXPECT_FALSE(link.Active());
+}
+
+}  // namespace
+}  // namespace lumora::fulltext
