@@ -44,12 +44,12 @@ TEngineStates TkxTextLink::NotificationStates() const {
 
 void TkxTextLink::ProcessRecord(TkxEngine& engine) {
   engine.SetCurrentRecord(CurrentIndexValue());
-  const bool limited = engine.State().Contains(esSearch) && subFieldNames_.Count() > 0;
+  const bool limited = engine.LimitsToSubFields() && subFieldNames_.Count() > 0;
   const TStringList& names = limited ? subFieldNames_ : fieldNames_;
   for (int i = 0; i < names.Count(); ++i) {
     TField* field = FindTextField(names[i]);
     if (field == nullptr) continue;
-    engine.ForgetPreviousWord();
+    engine.FieldStarted();
     if (OnProcessField)
       OnProcessField(this, &engine, field);
     else

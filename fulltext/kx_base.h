@@ -110,10 +110,10 @@ class TkxTextLink : public TkxBase {
   virtual std::int32_t HighestIndex() { return -1; }
 
   // Turns the current record into words: the engine's current record
-  // becomes its index value, then each field of FieldNames (during a search
+  // becomes its index value, then each field of FieldNames (for a searcher
   // only those of SubFieldNames, when there are any) goes through
-  // OnProcessField or the engine's default, with the previous word
-  // forgotten at the start of each.
+  // OnProcessField or the engine's default, after the engine's
+  // FieldStarted.
   void ProcessRecord(TkxEngine& engine);
 
  private:

@@ -106,10 +106,17 @@ class TkxEngine : public TkxBase {
 
   // Cuts a text into words and adds each.
   void ParseText(std::string_view text, bool wildcards = false);
-  // Adds one word (normalised first when asked).
-  void AddWord(std::string word, bool normalise);
+  // Adds one word (normalised first when asked). A searcher that verifies
+  // or ranks records takes the words itself.
+  virtual void AddWord(std::string word, bool normalise);
   // Forgets the previous word (the start of a field).
   void ForgetPreviousWord() { previousWord_.clear(); }
+  // The start of each field of a record: forgets the previous word; a
+  // verifying searcher also starts its phrase afresh.
+  virtual void FieldStarted() { ForgetPreviousWord(); }
+  // Whether records are processed with the text link's SubFieldNames
+  // only: during a search; a searcher always (it verifies and ranks).
+  virtual bool LimitsToSubFields() const { return State().Contains(esSearch); }
   // Turns a field into words by its type: strings are cut into words,
   // numbers, Booleans and dates give their text as one word, BLOBs and
   // memos have their whole content cut into words, other types and null

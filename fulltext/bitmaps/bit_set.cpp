@@ -1,8 +1,10 @@
 #include "fulltext/bitmaps/bit_set.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "engine/support/little_endian.h"
 #include "fulltext/container_error.h"
@@ -10,6 +12,39 @@
 namespace lumora::fulltext {
 
 TgnBits::TgnBits(std::int32_t max) { SetMax(max); }
+
+TgnBits::TgnBits(const TgnBits& other) { *this = other; }
+
+TgnBits& TgnBits::operator=(const TgnBits& other) {
+  if (this == &other) return *this;
+  Detach();
+  own_.assign(other.data_, other.data_ + other.ByteCount());
+  data_ = own_.data();
+  max_ = other.max_;
+  count_ = other.count_;
+  return *this;
+}
+
+TgnBits::TgnBits(TgnBits&& other) noexcept { *this = std::move(other); }
+
+TgnBits& TgnBits::operator=(TgnBits&& other) noexcept {
+  if (this == &other) return *this;
+  Detach();
+  if (other.Attached()) {
+    own_.assign(other.data_, other.data_ + other.ByteCount());
+  } else {
+    own_ = std::move(other.own_);
+  }
+  data_ = own_.data();
+  max_ = other.max_;
+  count_ = other.count_;
+  other.Detach();
+  other.own_.clear();
+  other.data_ = nullptr;
+  other.max_ = -1;
+  other.count_ = 0;
+  return *this;
+}
 
 void TgnBits::SetMax(std::int32_t max) {
   if (max < -1) throw EContainerError(ceBadSize, "Invalid bit set size " + std::to_string(max));
@@ -72,6 +107,60 @@ std::int32_t TgnBits::LastSet() const {
   for (std::int32_t i = ByteCount() - 1; i >= 0; --i)
     if (data_[i]) return i * 8 + 7 - std::countl_zero(data_[i]);
   return -1;
+}
+
+std::int32_t TgnBits::NextSet(std::int32_t n) const {
+  if (n < -1) n = -1;
+  if (n >= max_) return -1;
+  std::int32_t i = n + 1;
+  // The rest of the byte of bit n + 1, then whole bytes.
+  const std::uint8_t first = static_cast<std::uint8_t>(data_[i >> 3] >> (i & 7));
+  if (first) return i + std::countr_zero(first);
+  for (std::int32_t b = (i >> 3) + 1; b < ByteCount(); ++b)
+    if (data_[b]) return b * 8 + std::countr_zero(data_[b]);
+  return -1;
+}
+
+std::int32_t TgnBits::PriorSet(std::int32_t n) const {
+  if (n > max_ + 1) n = max_ + 1;
+  if (n <= 0) return -1;
+  std::int32_t i = n - 1;
+  const std::uint8_t last = static_cast<std::uint8_t>(data_[i >> 3] << (7 - (i & 7)));
+  if (last) return i - std::countl_zero(last);
+  for (std::int32_t b = (i >> 3) - 1; b >= 0; --b)
+    if (data_[b]) return b * 8 + 7 - std::countl_zero(data_[b]);
+  return -1;
+}
+
+void TgnBits::SetAll() {
+  if (ByteCount() == 0) return;
+  std::memset(data_, 0xFF, static_cast<std::size_t>(ByteCount()));
+  if ((max_ + 1) % 8 != 0) data_[ByteCount() - 1] = static_cast<std::uint8_t>((1u << ((max_ + 1) % 8)) - 1);
+  count_ = max_ + 1;
+  StoreCount();
+}
+
+void TgnBits::Invert() {
+  for (std::int32_t i = 0; i < ByteCount(); ++i) data_[i] = static_cast<std::uint8_t>(~data_[i]);
+  if (ByteCount() > 0 && (max_ + 1) % 8 != 0) data_[ByteCount() - 1] &= static_cast<std::uint8_t>((1u << ((max_ + 1) % 8)) - 1);
+  count_ = max_ + 1 - count_;
+  StoreCount();
+}
+
+void TgnBits::AndWith(const TgnBits& other) {
+  const std::int32_t shared = std::min(ByteCount(), other.ByteCount());
+  for (std::int32_t i = 0; i < shared; ++i) data_[i] &= other.data_[i];
+  if (ByteCount() > shared) std::memset(data_ + shared, 0, static_cast<std::size_t>(ByteCount() - shared));
+  if (other.max_ < max_ && other.ByteCount() > 0 && (other.max_ + 1) % 8 != 0)
+    data_[other.ByteCount() - 1] &= static_cast<std::uint8_t>((1u << ((other.max_ + 1) % 8)) - 1);
+  Recount();
+}
+
+void TgnBits::OrWith(const TgnBits& other) {
+  const std::int32_t shared = std::min(ByteCount(), other.ByteCount());
+  for (std::int32_t i = 0; i < shared; ++i) data_[i] |= other.data_[i];
+  if (ByteCount() > 0 && (max_ + 1) % 8 != 0) data_[ByteCount() - 1] &= static_cast<std::uint8_t>((1u << ((max_ + 1) % 8)) - 1);
+  Recount();
 }
 
 void TgnBits::Attach(std::uint8_t* bytes, std::uint8_t* countField) {

@@ -18,6 +18,11 @@ namespace lumora::fulltext {
 class TgnBits {
  public:
   explicit TgnBits(std::int32_t max = -1);
+  // A copy has its own array (also of an attached set).
+  TgnBits(const TgnBits& other);
+  TgnBits& operator=(const TgnBits& other);
+  TgnBits(TgnBits&& other) noexcept;
+  TgnBits& operator=(TgnBits&& other) noexcept;
 
   std::int32_t Max() const { return max_; }
   // Resizes to bits 0..max (kept bits stay, new ones are clear); returns to
@@ -40,6 +45,17 @@ class TgnBits {
   // The first and last set bit, -1 when there is none.
   std::int32_t FirstSet() const;
   std::int32_t LastSet() const;
+  // The first set bit above n, and the last below n; -1 when there is none.
+  std::int32_t NextSet(std::int32_t n) const;
+  std::int32_t PriorSet(std::int32_t n) const;
+
+  // Every bit set; every bit flipped.
+  void SetAll();
+  void Invert();
+  // Combines with other bit by bit; bits of other past Max are left out,
+  // bits past other's Max count as clear.
+  void AndWith(const TgnBits& other);
+  void OrWith(const TgnBits& other);
 
   std::uint8_t* Data() { return data_; }
   const std::uint8_t* Data() const { return data_; }

@@ -402,3 +402,38 @@ TEST(BitmapRow, PacksThreeBytesToFourCharacters) {
 
 }  // namespace
 }  // namespace lumora::fulltext
+
+namespace lumora::fulltext {
+namespace {
+
+TEST(BitSetOperations, StayWithinMaxAndKeepTheCount) {
+  TgnBits a(10);  // 11 bits, two bytes
+  a.SetAll();
+  EXPECT_EQ(a.Count(), 11);
+  EXPECT_EQ(a.LastSet(), 10);
+  a.SetBit(3, false);
+  a.Invert();
+  EXPECT_EQ(a.Count(), 1);
+  EXPECT_TRUE(a.Bit(3));
+  EXPECT_EQ(a.NextSet(-1), 3);
+  EXPECT_EQ(a.NextSet(3), -1);
+  EXPECT_EQ(a.PriorSet(3), -1);
+  EXPECT_EQ(a.PriorSet(11), 3);
+
+  TgnBits b(20);
+  for (int n : {3, 9, 15, 20}) b.SetBit(n, true);
+  TgnBits c = b;
+  c.AndWith(a);  // a is shorter: bits past its Max count as clear
+  EXPECT_EQ(c.Count(), 1);
+  a.OrWith(b);  // b's bits past a's Max are left out
+  EXPECT_EQ(a.Count(), 2);
+  EXPECT_TRUE(a.Bit(9));
+  EXPECT_EQ(b.NextSet(9), 15);
+  EXPECT_EQ(b.PriorSet(15), 9);
+  TgnBits moved = std::move(b);
+  EXPECT_EQ(moved.Count(), 4);
+  EXPECT_EQ(moved.LastSet(), 20);
+}
+
+}  // namespace
+}  // namespace lumora::fulltext

@@ -17,6 +17,7 @@
 #include "fulltext/links/text_links.h"
 #include "fulltext/links/words_links.h"
 #include "fulltext/properties_stream.h"
+#include "fulltext/search/rank_search.h"
 #include "fulltext/cache/word_cache.h"
 #include "fulltext/word_delims.h"
 #include "fulltext/word_text.h"
@@ -35,7 +36,9 @@ constexpr const char* kUsage =
     "       kx-tool bits decode --max N HEX\n"
     "       kx-tool build FOLDER TABLE --fields F,F --index-field F [--words NAME] [--delims refs|notes|TEXT]\n"
     "                     [--segment-size N] [--counter-limit N]\n"
-    "       kx-tool props FOLDER WORDSTABLE\n";
+    "       kx-tool props FOLDER WORDSTABLE\n"
+    "       kx-tool search FOLDER TABLE TEXT [TEXT ...] [--words NAME] [--logic L] [--mode narrow|widen]\n"
+    "                      [--international] [--rank count|percent|presence] [--sub-fields F,F] [--near N]\n";
 
 // A words link that only carries the field sizes of a words table.
 class TSizesOnlyWordsLink : public TkxWordsLink {
@@ -392,6 +395,151 @@ int Props(const std::vector<std::string>& args, std::ostream& out, std::ostream&
   return 0;
 }
 
+std::vector<std::string> SplitList(const std::string& text) {
+  std::vector<std::string> items;
+  std::stringstream list(text);
+  for (std::string item; std::getline(list, item, ',');)
+    if (!item.empty()) items.push_back(item);
+  return items;
+}
+
+int Search(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  if (args.size() < 4 || args[1].rfind("--", 0) == 0 || args[2].rfind("--", 0) == 0) {
+    err << kUsage;
+    return 2;
+  }
+  const std::string folder = args[1];
+  const std::string tableName = args[2];
+  std::string wordsName = "wb_" + tableName;
+  std::vector<std::string> texts;
+  TSearchLogic logic = slAnd;
+  TSearchMode mode = smNarrow;
+  TRankMode rank = rmNone;
+  bool international = false;
+  int nearWord = 0;
+  std::vector<std::string> subFields;
+  static const std::pair<const char*, TSearchLogic> kLogics[] = {
+      {"and", slAnd}, {"or", slOr},     {"not", slNot},       {"phrase", slPhrase},
+      {"near", slNear}, {"like", slLike}, {"expression", slExpression}, {"smart", slSmart}};
+  for (std::size_t i = 3; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--international") {
+      international = true;
+      continue;
+    }
+    if (a.rfind("--", 0) != 0) {
+      texts.push_back(a);
+      continue;
+    }
+    if (i + 1 >= args.size()) {
+      err << "kx-tool: unknown or incomplete option " << a << "\n" << kUsage;
+      return 2;
+    }
+    const std::string& v = args[++i];
+    if (a == "--words") {
+      wordsName = v;
+    } else if (a == "--logic") {
+      bool known = false;
+      for (const auto& [name, value] : kLogics)
+        if (v == name) {
+          logic = value;
+          known = true;
+        }
+      if (!known) {
+        err << "kx-tool: --logic is one of and, or, not, phrase, near, like, expression, smart\n";
+        return 2;
+      }
+    } else if (a == "--mode") {
+      if (v != "narrow" && v != "widen") {
+        err << "kx-tool: --mode is narrow or widen\n";
+        return 2;
+      }
+      mode = v == "narrow" ? smNarrow : smWiden;
+    } else if (a == "--rank") {
+      if (v == "count")
+        rank = rmCount;
+      else if (v == "percent")
+        rank = rmPercent;
+      else if (v == "presence")
+        rank = rmPresense;
+      else {
+        err << "kx-tool: --rank is count, percent or presence\n";
+        return 2;
+      }
+    } else if (a == "--sub-fields") {
+      subFields = SplitList(v);
+    } else if (a == "--near") {
+      if (!ParseInt(v, nearWord) || nearWord < 1) {
+        err << "kx-tool: --near needs a number of at least 1\n";
+        return 2;
+      }
+    } else {
+      err << "kx-tool: unknown or incomplete option " << a << "\n" << kUsage;
+      return 2;
+    }
+  }
+  if (texts.empty()) {
+    err << "kx-tool: search needs a text\n";
+    return 2;
+  }
+  TSessionsGuard guard;
+  molvex::TMolvexTable text;
+  molvex::TMolvexTable words;
+  text.SetDatabaseName(folder);
+  text.SetTableName(tableName);
+  words.SetDatabaseName(folder);
+  words.SetTableName(wordsName);
+  TkxCache cache;
+  TkxTextMolvexLink textLink;
+  TkxWordsMolvexLink wordsLink;
+  TkxSearch search;
+  auto release = [&] {
+    search.SetTextLink(nullptr);
+    search.SetWordsLink(nullptr);
+    search.SetCache(nullptr);
+    wordsLink.SetMolvexTable(nullptr);
+    textLink.SetMolvexTable(nullptr);
+  };
+  try {
+    for (const auto& [table, name] : {std::pair{&text, tableName}, std::pair{&words, wordsName}})
+      if (!table->Exists()) {
+        err << "kx-tool: no table " << name << " in " << folder << "\n";
+        return 1;
+      }
+    textLink.SetMolvexTable(&text);
+    wordsLink.SetMolvexTable(&words);
+    for (const std::string& f : subFields) textLink.SubFieldNames().Add(f);
+    search.SetCache(&cache);
+    search.SetTextLink(&textLink);
+    search.SetWordsLink(&wordsLink);
+    search.SetSearchLogic(logic);
+    search.SetInternational(international);
+    if (nearWord > 0) search.SetNearWord(nearWord);
+    search.SetRankMode(rank);
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+      search.SetSearchMode(i == 0 ? smSearch : mode);
+      search.SetSearchFor(texts[i]);
+      search.Execute();
+    }
+    for (bool on = search.First(); on; on = search.Next()) {
+      out << textLink.CurrentIndexValue();
+      if (rank == rmPercent && search.RankPosition() >= 0)
+        out << '\t' << search.RankTable()[static_cast<std::size_t>(search.RankPosition())].Percent;
+      else if (rank != rmNone)
+        out << '\t' << search.Score();
+      out << '\n';
+    }
+    out << "hits: " << search.HitCount() << "\n";
+    for (const std::string& w : search.NotFound()) out << "not found: " << w << "\n";
+  } catch (const std::exception& e) {
+    err << "kx-tool: " << e.what() << "\n";
+    release();
+    return 1;
+  }
+  release();
+  return 0;
+}
+
 }  // namespace
 
 int KxTool(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {
@@ -404,6 +552,7 @@ int KxTool(const std::vector<std::string>& args, std::istream& in, std::ostream&
   if (args[0] == "bits") return Bits(args, out, err);
   if (args[0] == "build") return Build(args, out, err);
   if (args[0] == "props") return Props(args, out, err);
+  if (args[0] == "search") return Search(args, out, err);
   err << "kx-tool: unknown command " << args[0] << "\n" << kUsage;
   return 2;
 }

@@ -26,6 +26,17 @@
 //   kx-tool props FOLDER WORDSTABLE
 //       the settings stored in a words table, one "Name: value" a line, and
 //       whether its build was complete.
+//   kx-tool search FOLDER TABLE TEXT [TEXT ...] [--words NAME] [--logic L]
+//                  [--mode narrow|widen] [--international]
+//                  [--rank count|percent|presence] [--sub-fields F,F]
+//                  [--near N]
+//       searches the index of TABLE (words table NAME, default "wb_" and
+//       the table's name) for TEXT with logic L (and, or, not, phrase,
+//       near, like, expression, smart; default and); each further TEXT
+//       narrows (default) or widens the result. Prints the hits' record
+//       numbers in navigation order (with --rank by rank, each followed by
+//       a tab and its score, words present or percent), then "hits: N" and
+//       a "not found: WORD" line per word without a row.
 //
 // Exit status 0, 1 for a damaged record, a missing table or a failed
 // build, or 2 for bad arguments (with a message on standard error).

@@ -166,6 +166,41 @@ TEST_F(KxToolTables, BuildsAnIndexAndPrintsItsProperties) {
   EXPECT_NE(Tool({"props", Folder(), "wb_two"}).out.find("SegmentSize: 112\n"), std::string::npos);
 }
 
+TEST_F(KxToolTables, SearchesAnIndexAndPrintsTheHitsInNavigationOrder) {
+  ASSERT_EQ(Tool({"build", Folder(), "bib", "--fields", "Title,Notes", "--index-field", "Ref_ID"}).status, 0);
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string out;
+  };
+  const std::string f = Folder();
+  const Case cases[] = {
+      {"and", {"search", f, "bib", "rivers"}, "1\n3\nhits: 2\n"},
+      {"or with a missing word", {"search", f, "bib", "north lights moon", "--logic", "or"},
+       "1\n2\nhits: 2\nnot found: MOON\n"},
+      {"not", {"search", f, "bib", "rivers", "--logic", "not"}, "2\nhits: 1\n"},
+      {"phrase", {"search", f, "bib", "light and rivers", "--logic", "phrase"}, "3\nhits: 1\n"},
+      {"wildcard, narrowed", {"search", f, "bib", "north*", "light*"}, "2\nhits: 1\n"},
+      {"widened", {"search", f, "bib", "north", "--mode", "widen", "lights"}, "1\n2\nhits: 2\n"},
+      {"international", {"search", f, "bib", "RÏVERS", "--international"}, "1\n3\nhits: 2\n"},
+      {"ranked", {"search", f, "bib", "rivers light*", "--logic", "or", "--rank", "count"},
+       "3\t2\n1\t1\n2\t1\nhits: 3\n"},
+      {"percent", {"search", f, "bib", "rivers light*", "--logic", "or", "--rank", "percent"},
+       "3\t100\n1\t50\n2\t50\nhits: 3\n"},
+      {"sub-fields", {"search", f, "bib", "rivers", "--sub-fields", "Notes"}, "hits: 0\n"},
+  };
+  for (const Case& c : cases) {
+    const ToolRun run = Tool(c.args);
+    EXPECT_EQ(run.status, 0) << c.name << ": " << run.err;
+    EXPECT_EQ(run.out, c.out) << c.name;
+  }
+  const ToolRun bad = Tool({"search", f, "bib", "x", "--logic", "maybe"});
+  EXPECT_EQ(bad.status, 2);
+  const ToolRun missing = Tool({"search", f, "bib", "x", "--words", "wb_none"});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_NE(missing.err.find("no table wb_none"), std::string::npos);
+}
+
 TEST_F(KxToolTables, RefusesWhatItCannotBuildOrRead) {
   struct Case {
     const char* name;
