@@ -29,6 +29,7 @@
 #include "platform/ui/status_bar_busy_ui.h"
 
 std::unique_ptr<QWidget> CalendarFilterDemo();  // calendar_filter_demo.cpp
+std::unique_ptr<QWidget> InspectorDemo();        // inspector_demo.cpp
 
 namespace {
 
@@ -212,7 +213,7 @@ std::unique_ptr<QWidget> BarsDemo() {
 const std::map<std::string, Demo>& Demos() {
   static const std::map<std::string, Demo> demos = {
       {"dialogs", DialogsDemo}, {"busy", BusyDemo}, {"grid", GridDemo}, {"calendar-filter", CalendarFilterDemo},
-      {"bars", BarsDemo}};
+      {"bars", BarsDemo}, {"inspector", InspectorDemo}};
   return demos;
 }
 

@@ -9,9 +9,9 @@ namespace lumora::ui {
 
 DbImageCombo::DbImageCombo(QWidget* parent) : ImageCombo(parent) {
   link_.OnChange = [this] { Refresh(); };
-  connect(this, &QComboBox::activated, this, [this](int) {
+  connect(this, &QComboBox::activated, this, [this](int index) {
     try {
-      link_.Write(FromQ(Value().toString()));
+      link_.Write(FromQ(itemData(index).toString()));
     } catch (const std::exception& e) {
       Refresh();
       emit writeRefused(ToQ(e.what()));

@@ -1,6 +1,7 @@
 #include "platform/ui/dbcontrols/db_memo.h"
 
 #include <QKeyEvent>
+#include <algorithm>
 #include <exception>
 
 #include "platform/data/fields/field.h"
@@ -43,9 +44,16 @@ void DbMemo::Refresh() {
 void DbMemo::keyPressEvent(QKeyEvent* event) {
   const bool typing = !event->text().isEmpty() || event->matches(QKeySequence::Paste) ||
                       event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete;
-  if (typing && !modified_ && !link_.StartEdit()) {
-    event->accept();  // refused: the field or dataset cannot be edited
-    return;
+  if (typing && !modified_) {
+    // Edit state may show the field again: the caret stays where it was.
+    const int caret = textCursor().position();
+    if (!link_.StartEdit()) {
+      event->accept();  // refused: the field or dataset cannot be edited
+      return;
+    }
+    QTextCursor cursor = textCursor();
+    cursor.setPosition(std::min(caret, static_cast<int>(toPlainText().size())));
+    setTextCursor(cursor);
   }
   QPlainTextEdit::keyPressEvent(event);
   TField* f = link_.Field();
