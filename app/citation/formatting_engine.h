@@ -321,6 +321,29 @@ class FormattingEngine {
   // the inserted text, cleaned by SortKeyNames.
   std::string addMultInTextSortTxt(std::string_view piece, std::string_view citMisc);
 
+  // Works of the same author and year (citations/same_author_year.cpp).
+  // updateCitSameAuYear rewrites the citation entry of record k (its
+  // citPosList position) by the first means the current row allows: ai
+  // (names in the nf of Cit_misc), ma (more names), at (the title), al (the
+  // letter after the year, written by LetterText). "Others" are the records
+  // with k's author-year key and another Ref_ID. The reference that was
+  // current is current again afterwards. A record or position out of range
+  // changes nothing.
+  void updateCitSameAuYear(const std::string& refId, int k, int letter, bool html);
+  // With al "yes": the letter after the first Year_pub of the sort key and
+  // of the rest of the reference's entry (the one at its position in
+  // citRefIdList), unless the entry holds year and letter already.
+  void updateBibSameAuYear(const std::string& refId, int letter, bool html);
+  // The end of a run's first pass, shared by the RTF and HTML formatters:
+  //  1. the records ordered (stably) by the bibliography entry of their
+  //     reference, the four record lists together;
+  //  2. for author-date styles (Cit_number "no") that are no note styles,
+  //     the letters of SameAuthorYearLetters through the two routines above;
+  //  3. in every citation marked "auSec", every first form of a name pair
+  //     (split at its first "=") replaced, ignoring case, by its later form,
+  //     then the mark removed.
+  void finishCitationRecords(bool html);
+
   // The question of format_prep for a reference type and a style.
   static std::string SubStyleQuestion(std::string_view refType, std::string_view style);
   // The error lines of format_prep.
@@ -424,6 +447,13 @@ class FormattingEngine {
   void NumberedCitation(const std::string& prefix, const std::string& suffix);
   // The group's pieces sorted and joined into one citation.
   void FinishSlashGroup(TextKind kind);
+  // The bibliography entry of a reference: the one at its position in
+  // citRefIdList; none when it has no entry.
+  std::string* BibEntryOf(const std::string& refId);
+  // The steps of updateCitSameAuYear; true when the step resolved.
+  bool AddInitials(long long ref, const std::vector<long long>& others, std::string& entry, TextKind kind);
+  bool AddAuthors(long long ref, const std::vector<long long>& others, std::string& entry, TextKind kind);
+  void AddLetter(std::size_t k, int letter, std::string& entry, TextKind kind);
 
   EngineStores stores_;
   Prompter& prompter_;

@@ -29,6 +29,7 @@
 
 #include "app/citation/bibliography_text.h"
 #include "app/citation/citations/citation_text.h"
+#include "app/citation/citations/engine_scopes.h"
 #include "app/citation/fields/field_wrap.h"
 #include "app/citation/format_row.h"
 #include "app/citation/formatting_engine.h"
@@ -46,34 +47,6 @@ constexpr int kShortFormCommaSpanRtf = 6;
 constexpr int kShortFormCommaSpanHtml = 8;
 // Characters of the co field that count in a sort key.
 constexpr int kOtherFieldKeyLength = 50;
-
-// Sets a flag for the life of the guard.
-class FlagScope {
- public:
-  explicit FlagScope(bool& flag) : flag_(flag) { flag_ = true; }
-  ~FlagScope() { flag_ = false; }
-  FlagScope(const FlagScope&) = delete;
-  FlagScope& operator=(const FlagScope&) = delete;
-
- private:
-  bool& flag_;
-};
-
-// Puts the reference that was current back when it ends, also when the
-// work in between fails.
-class CurrentReferenceScope {
- public:
-  explicit CurrentReferenceScope(ReferenceStore& refs) : refs_(refs), saved_(refs.CurrentRefId()) {}
-  ~CurrentReferenceScope() {
-    if (saved_ != 0) refs_.Locate(saved_);
-  }
-  CurrentReferenceScope(const CurrentReferenceScope&) = delete;
-  CurrentReferenceScope& operator=(const CurrentReferenceScope&) = delete;
-
- private:
-  ReferenceStore& refs_;
-  long long saved_;
-};
 
 // Whether two pieces are equal or one holds the other.
 bool Related(const std::string& a, const std::string& b) {
@@ -174,7 +147,7 @@ std::string FormattingEngine::AuthorDateText(long long refId, std::string_view r
   if (IndexOfText(citRefIdList, id) >= 0 && Pos("vb(", detail) != 0 && codeValue(detail, "vb") != "-1") {
     std::string later;
     {
-      FlagScope thereafter(subsequentNames);
+      FlagScope thereafter(subsequentNames, true);
       later = AuthorsItem(sequence, detail, kind);
     }
     const std::string first = AuthorsItem(sequence, detail, kind);
