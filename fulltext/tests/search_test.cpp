@@ -18,6 +18,7 @@
 #include "fulltext/links/text_links.h"
 #include "fulltext/links/words_links.h"
 #include "fulltext/properties_stream.h"
+#include "fulltext/search/query_compiler.h"
 #include "fulltext/word_text.h"
 #include "platform/data/fields/field.h"
 #include "testing/temp_dir.h"
@@ -437,6 +438,87 @@ TEST_F(SearchFixture, OnlyTheFirstRankLimitHitsAreRanked) {
   while (search.Next()) ++visited;
   EXPECT_EQ(visited, 8000);
   EXPECT_FALSE(search.Last());
+}
+
+int ExpressionCode(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const EExpression& e) {
+    return e.Code();
+  }
+  return 0;
+}
+
+TEST(QueryCompiler, WritesPostfixCodeAndRefusesBadQueries) {
+  TkxLogicSearch search;
+  struct Case {
+    const char* query;
+    const char* code;  // or ""
+    int error;
+  };
+  std::string hundred;
+  for (int i = 0; i < 100; ++i) hundred += (i ? " AND " : "") + std::string("abcdefghi") + char('a' + i % 26);
+  const Case cases[] = {
+      {"(cats OR dogs) AND mice", "1 CATS 0, 1 DOGS 0, 3, 8, 1 MICE 0, 2, 255", 0},
+      {"cats and dogs near mice", "1 CATS 0, 1 DOGS 0, 1 MICE 0, 6, 2, 255", 0},
+      {"cats NEAR dogs", "1 CATS 0, 1 DOGS 0, 6, 255", 0},
+      {"NOT like cat", "1 CAT 0, 7, 4, 255", 0},
+      {"\"black cat\" Or 'black cat'", "1 BLACK CAT 0, 5, 1 BLACK CAT 0, 5, 3, 255", 0},
+      {"android And\tandy", "1 ANDROID 0, 1 ANDY 0, 2, 255", 0},
+      {"müller and(ÉCOLE)", "1 MÜLLER 0, 1 ÉCOLE 0, 8, 2, 255", 0},
+      {"cats NEAR dogs NEAR mice", "", kxeMissingString},
+      {"cats AND", "", kxeMissingString},
+      {"cats AND or", "", kxeMissingString},
+      {"\"cats", "", kxeMissingQuote},
+      {"(cats", "", kxeMissingParenthesis},
+      {"()", "", kxeSyntaxError},
+      {"cats dogs", "", kxeSyntaxError},
+      {hundred.c_str(), "", kxeCodeArrayFull},
+  };
+  for (const Case& c : cases) {
+    if (c.error != 0) {
+      EXPECT_EQ(ExpressionCode([&] { search.Compile(c.query); }), c.error) << c.query;
+      continue;
+    }
+    EXPECT_EQ(TkxQueryCompiler::CodeText(search.Compile(c.query)), c.code) << c.query;
+  }
+  EXPECT_EQ(ExpressionCode([&] { search.Compile("cats dogs"); }), kxeSyntaxError);
+  EXPECT_FALSE(search.OperatorWritten());
+  EXPECT_EQ(search.ErrorPosition(), 5u);
+  EXPECT_EQ(ExpressionCode([&] { search.Compile("(a or b) c"); }), kxeSyntaxError);
+  EXPECT_TRUE(search.OperatorWritten());
+  TStringList tokens;
+  for (const char* t : {"und", "oder", "nicht", "wie", "nahe"}) tokens.Add(t);
+  search.SetTokens(tokens);
+  EXPECT_EQ(TkxQueryCompiler::CodeText(search.Compile("katze UND hund")), "1 KATZE 0, 1 HUND 0, 2, 255");
+  search.SetTokens(TStringList());
+  EXPECT_EQ(search.Token(tkNear), "NEAR");
+}
+
+TEST_F(SearchFixture, QueriesRunOnTheStack) {
+  Build({{1, "alpha cats"}, {2, "dogs mice"}, {3, "cats mice the"}, {4, "black cat", "alpha"}, {5, "cat black"},
+         {6, "android"}});
+  EXPECT_EQ(Find("(cats OR dogs) AND mice", slExpression), (Set{2, 3}));
+  EXPECT_EQ(Find("mice AND (cats OR dogs)", slExpression), (Set{2, 3}));
+  EXPECT_EQ(Find("(alpha OR dogs) AND (cats OR mice)", slExpression), (Set{1, 2}));
+  EXPECT_EQ(Find("NOT the", slExpression), (Set{1, 2, 3, 4, 5, 6}));
+  EXPECT_EQ(Find("NOT \"the\"", slExpression), (Set{1, 2, 3, 4, 5, 6}));
+  EXPECT_EQ(Find("alpha AND NOT \"the\"", slExpression), (Set{1, 4}));
+  EXPECT_EQ(Find("(alpha OR dogs) AND the", slExpression), (Set{1, 2, 4}));
+  EXPECT_EQ(Find("\"black cat\"", slExpression), (Set{4}));
+  EXPECT_EQ(Find("'black cat'", slExpression), (Set{4}));
+  EXPECT_EQ(Find("cats AND NOT mice", slExpression), (Set{1}));
+  EXPECT_EQ(Find("cats NEAR mice", slExpression), (Set{3}));
+  EXPECT_EQ(Find("android", slExpression), (Set{6}));
+  EXPECT_EQ(Find("cats dogs", slSmart), Set{});
+  EXPECT_EQ(Find("cats mice", slSmart), (Set{3}));
+  EXPECT_EQ(search.SearchLogic(), slSmart);
+  EXPECT_EQ(ExpressionCode([&] { Find("cats mice", slExpression); }), kxeSyntaxError);
+  EXPECT_EQ(ExpressionCode([&] { Find("(cats", slSmart); }), kxeMissingParenthesis);
+  EXPECT_EQ(search.HitCount(), 0);
+  // Narrowed by a query.
+  Find("cats", slAnd);
+  EXPECT_EQ(Find("mice OR alpha", slExpression, smNarrow), (Set{1, 3}));
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "fulltext/links/text_links.h"
 #include "fulltext/links/words_links.h"
 #include "fulltext/properties_stream.h"
+#include "fulltext/search/query_compiler.h"
 #include "fulltext/search/rank_search.h"
 #include "fulltext/cache/word_cache.h"
 #include "fulltext/word_delims.h"
@@ -38,7 +39,8 @@ constexpr const char* kUsage =
     "                     [--segment-size N] [--counter-limit N]\n"
     "       kx-tool props FOLDER WORDSTABLE\n"
     "       kx-tool search FOLDER TABLE TEXT [TEXT ...] [--words NAME] [--logic L] [--mode narrow|widen]\n"
-    "                      [--international] [--rank count|percent|presence] [--sub-fields F,F] [--near N]\n";
+    "                      [--international] [--rank count|percent|presence] [--sub-fields F,F] [--near N]\n"
+    "       kx-tool compile [--tokens AND,OR,NOT,LIKE,NEAR] QUERY ...\n";
 
 // A words link that only carries the field sizes of a words table.
 class TSizesOnlyWordsLink : public TkxWordsLink {
@@ -540,6 +542,42 @@ int Search(const std::vector<std::string>& args, std::ostream& out, std::ostream
   return 0;
 }
 
+int Compile(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  TkxLogicSearch search;
+  std::vector<std::string> rest;
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    if (args[i] == "--tokens" && i + 1 < args.size()) {
+      const std::vector<std::string> words = SplitList(args[++i]);
+      if (words.size() != 5) {
+        err << "kx-tool: --tokens needs five words: AND, OR, NOT, LIKE and NEAR\n";
+        return 2;
+      }
+      TStringList tokens;
+      for (const std::string& w : words) tokens.Add(w);
+      search.SetTokens(tokens);
+    } else if (args[i].rfind("--", 0) == 0) {
+      err << "kx-tool: unknown or incomplete option " << args[i] << "\n" << kUsage;
+      return 2;
+    } else {
+      rest.push_back(args[i]);
+    }
+  }
+  if (rest.empty()) {
+    err << "kx-tool: compile needs a query\n";
+    return 2;
+  }
+  std::string query;
+  for (const std::string& s : rest) query += (query.empty() ? "" : " ") + s;
+  try {
+    out << TkxQueryCompiler::CodeText(search.Compile(query)) << "\n";
+  } catch (const EKestrix& e) {
+    err << "kx-tool: " << e.what() << " at " << search.ErrorPosition()
+        << (search.OperatorWritten() ? "" : " (no operator yet)") << "\n";
+    return 1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int KxTool(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {
@@ -553,6 +591,7 @@ int KxTool(const std::vector<std::string>& args, std::istream& in, std::ostream&
   if (args[0] == "build") return Build(args, out, err);
   if (args[0] == "props") return Props(args, out, err);
   if (args[0] == "search") return Search(args, out, err);
+  if (args[0] == "compile") return Compile(args, out, err);
   err << "kx-tool: unknown command " << args[0] << "\n" << kUsage;
   return 2;
 }

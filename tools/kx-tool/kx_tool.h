@@ -37,6 +37,10 @@
 //       numbers in navigation order (with --rank by rank, each followed by
 //       a tab and its score, words present or percent), then "hits: N" and
 //       a "not found: WORD" line per word without a row.
+//   kx-tool compile [--tokens AND,OR,NOT,LIKE,NEAR] QUERY ...
+//       the byte code of a full-text query (the arguments joined by
+//       blanks) as numbers and words: "1 CATS 0, 1 DOGS 0, 3, 255"; a query
+//       that does not compile gives its message and position.
 //
 // Exit status 0, 1 for a damaged record, a missing table or a failed
 // build, or 2 for bad arguments (with a message on standard error).

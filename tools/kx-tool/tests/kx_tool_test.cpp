@@ -81,6 +81,16 @@ TEST(KxToolWords, RefusesBadOptions) {
   EXPECT_EQ(Tool({"words", "--omit", many, "x"}).err, "kx-tool: Too many omit words\n");
 }
 
+TEST(KxToolCompile, PrintsTheCodeOfAQuery) {
+  EXPECT_EQ(Tool({"compile", "(cats OR dogs) AND mice"}).out, "1 CATS 0, 1 DOGS 0, 3, 8, 1 MICE 0, 2, 255\n");
+  EXPECT_EQ(Tool({"compile", "--tokens", "und,oder,nicht,wie,nahe", "katze", "UND", "hund"}).out,
+            "1 KATZE 0, 1 HUND 0, 2, 255\n");
+  const ToolRun bad = Tool({"compile", "cats NEAR dogs NEAR mice"});
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_NE(bad.err.find("Missing string"), std::string::npos) << bad.err;
+  EXPECT_EQ(Tool({"compile"}).status, 2);
+}
+
 TEST(KxToolLike, SoundAlikeKeys) {
   EXPECT_EQ(Tool({"like", "ROBERT", "ASHCRAFT", "MÜLLER", "ÇELIK", "A"}).out, "RO163\nAS261\nMU460\nCE420\n00000\n");
   EXPECT_EQ(Tool({"like"}, "robert\n  müller ").out, "RO163\nMU460\n");
@@ -188,6 +198,7 @@ TEST_F(KxToolTables, SearchesAnIndexAndPrintsTheHitsInNavigationOrder) {
       {"percent", {"search", f, "bib", "rivers light*", "--logic", "or", "--rank", "percent"},
        "3\t100\n1\t50\n2\t50\nhits: 3\n"},
       {"sub-fields", {"search", f, "bib", "rivers", "--sub-fields", "Notes"}, "hits: 0\n"},
+      {"query", {"search", f, "bib", "(north OR lights) AND NOT rivers", "--logic", "expression"}, "2\nhits: 1\n"},
   };
   for (const Case& c : cases) {
     const ToolRun run = Tool(c.args);
