@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/ui/model/bars/action_list.h"
+#include "platform/ui/model/bars/bar_layout.h"
 #include "platform/ui/model/bars/bar_model.h"
 #include "platform/ui/model/dialogs.h"
 #include "platform/ui/qt_text.h"
@@ -59,6 +60,7 @@ bool IsCombo(BarItemKind kind) {
 BarManager::BarManager(BarModel& model, ActionList& actions, QMainWindow* host)
     : QObject(host), model_(model), actions_(actions), main_(host), host_(host) {
   menuBar_ = host->menuBar();
+  host->installEventFilter(this);
   Init();
 }
 
@@ -249,6 +251,14 @@ void BarManager::Rebuild() {
         tb->addAction(q);
       }
     }
+    if (main_ && bar.dock == DockArea::Floating) {
+      // Kept in the main window's layout (which skips a toolbar that is a
+      // window of its own) so that the user can dock it again.
+      main_->addToolBar(Qt::TopToolBarArea, tb);
+      Float(tb, QPoint(bar.index, bar.row));
+      toolBars_[bar.name] = tb;
+      continue;
+    }
     if (main_) {
       if (previous && previous->dock == bar.dock && previous->row != bar.row) main_->addToolBarBreak(AreaOf(bar.dock));
       main_->addToolBar(AreaOf(bar.dock), tb);
@@ -261,6 +271,15 @@ void BarManager::Rebuild() {
   rebuilding_ = false;
 }
 
+void BarManager::Float(QToolBar* tb, const QPoint& at) {
+  tb->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
+  tb->adjustSize();
+  tb->move(at);
+  // A window of its own is not shown with its parent: it is shown when
+  // the host is (now, or when the host is shown).
+  if (main_->isVisible()) tb->show();
+}
+
 void BarManager::TakePlaces() {
   if (!main_) return;
   // Rows by the toolbars' positions across their area, places along it.
@@ -271,11 +290,20 @@ void BarManager::TakePlaces() {
     int along;
   };
   std::vector<Seen> seen;
+  struct Floating {
+    int bar, y, x;
+  };
+  std::vector<Floating> floating;
   for (const auto& [name, tb] : toolBars_) {
     int bar = model_.FindBar(name);
     if (bar < 0) continue;
+    if (tb->isFloating()) {
+      // A floating bar keeps its place on the screen: row y, index x.
+      floating.push_back({bar, std::clamp(tb->y(), 0, kMaxBarPlace), std::clamp(tb->x(), 0, kMaxBarPlace)});
+      continue;
+    }
     Qt::ToolBarArea area = main_->toolBarArea(tb);
-    DockArea dock = tb->isFloating() ? DockArea::Floating : DockOf(area);
+    DockArea dock = DockOf(area);
     bool horizontal = dock == DockArea::Top || dock == DockArea::Bottom || dock == DockArea::Floating;
     QPoint p = tb->pos();
     seen.push_back({bar, dock, horizontal ? p.y() : p.x(), horizontal ? p.x() : p.y()});
@@ -294,11 +322,17 @@ void BarManager::TakePlaces() {
       if (o.dock == s.dock && o.across == s.across && o.along < s.along) ++index;
     model_.SetBarPlace(s.bar, s.dock, row, index);
   }
+  for (const Floating& f : floating) model_.SetBarPlace(f.bar, DockArea::Floating, f.y, f.x);
   model_.EndUpdate();
   rebuilding_ = false;
 }
 
 bool BarManager::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == main_ && event->type() == QEvent::Show) {
+    for (const auto& [name, bar] : toolBars_)
+      if (bar->isFloating() && !bar->isVisible()) bar->show();
+    return false;
+  }
   auto* tb = qobject_cast<QToolBar*>(watched);
   if (tb && event->type() == QEvent::DragEnter) {
     auto* e = static_cast<QDragEnterEvent*>(event);
@@ -312,8 +346,20 @@ bool BarManager::eventFilter(QObject* watched, QEvent* event) {
     int bar = model_.FindBar(FromQ(tb->objectName()));
     std::string item = e->mimeData()->data(kItemMime).toStdString();
     if (bar >= 0 && model_.FindItem(item) >= 0) {
+      // The item goes before the button it was dropped on (at the end
+      // when none); an item already on the bar moves there.
       std::vector<std::string> items = model_.BarAt(bar).items;
-      items.push_back(item);
+      std::string before;
+      if (QAction* under = tb->actionAt(e->position().toPoint())) {
+        for (const auto& name : items)
+          if (ItemAction(name, tb) == under) {
+            before = name;
+            break;
+          }
+      }
+      items.erase(std::remove(items.begin(), items.end(), item), items.end());
+      auto at = std::find(items.begin(), items.end(), before);
+      items.insert(at, item);
       e->acceptProposedAction();
       // The drop finishes before the bar it landed on is rebuilt.
       QMetaObject::invokeMethod(this, [this, bar, items] { model_.SetBarItems(bar, items); }, Qt::QueuedConnection);

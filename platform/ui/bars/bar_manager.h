@@ -9,6 +9,9 @@
 // window gives for them (SetItemWidget). Hidden items and bars that are
 // not shown are left out.
 //
+// A floating bar is a window of its own at the screen place the model
+// keeps (row y, index x), shown with the host.
+//
 // A change of the model rebuilds the bars (once per update of the model);
 // a change of an action updates its QAction. TakePlaces reads where the
 // user moved the toolbars back into the model before its layout is saved.
@@ -72,6 +75,7 @@ class BarManager : public QObject {
   QAction* ItemAction(const std::string& itemName, QWidget* parent);
   void FillMenu(QMenu* menu, const std::string& itemName, int depth);
   void ClearBars();
+  void Float(QToolBar* tb, const QPoint& at);
   bool eventFilter(QObject* watched, QEvent* event) override;
 
   BarModel& model_;

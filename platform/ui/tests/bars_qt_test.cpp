@@ -7,7 +7,10 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QListWidget>
+#include <QMimeData>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -16,7 +19,10 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include "platform/sys/registry_memory_backend.h"
+#include "platform/sys/registry_store.h"
 #include "platform/ui/bars/bar_manager.h"
+#include "platform/ui/model/bars/bar_layout.h"
 #include "platform/ui/model/bars/action_list.h"
 #include "platform/ui/model/bars/bar_model.h"
 #include "platform/ui/model/scripted_dialogs.h"
@@ -159,6 +165,94 @@ TEST(BarManager, ToolbarPlacesGoBackIntoTheModel) {
   // The places survive a rebuild.
   f.bars->Rebuild();
   EXPECT_EQ(f.window.toolBarArea(f.bars->ToolBar("Notes")), Qt::LeftToolBarArea);
+}
+
+TEST(BarManager, FloatingToolbarsComeBackFloatingAfterASaveAndRestore) {
+  sys::MemoryRegistryBackend backend;
+  sys::RegistryStore registry(backend);
+  const std::string key = "\\Software\\Harnwick Software\\Lumora 8\\MenuBars80";
+  {
+    Frame f;
+    QToolBar* notes = f.bars->ToolBar("Notes");
+    // Floated as the user's drag leaves it: a window of its own.
+    notes->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
+    notes->move(1340, 220);
+    notes->show();
+    QApplication::processEvents();
+    ASSERT_TRUE(notes->isFloating());
+    f.bars->TakePlaces();
+    const Bar& bar = f.model.BarAt(f.model.FindBar("Notes"));
+    EXPECT_EQ(bar.dock, DockArea::Floating);
+    EXPECT_EQ(bar.row, 220);
+    EXPECT_EQ(bar.index, 1340);
+    SaveBarLayout(f.model, registry, key);
+  }
+  Frame g;
+  EXPECT_EQ(LoadBarLayout(g.model, registry, key), BarLayoutLoad::Loaded);
+  QApplication::processEvents();
+  QToolBar* notes = g.bars->ToolBar("Notes");
+  ASSERT_NE(notes, nullptr);
+  EXPECT_TRUE(notes->isFloating());
+  EXPECT_TRUE(notes->isVisible());
+  EXPECT_EQ(notes->pos(), QPoint(1340, 220));
+  EXPECT_EQ(g.window.toolBarArea(g.bars->ToolBar("References Standard")), Qt::TopToolBarArea);
+  EXPECT_NE(notes->findChild<QComboBox*>("fastSearch"), nullptr) << "its combo came along";
+
+  // Built before its host is shown, it shows with the host.
+  ActionList actions;
+  BarModel model;
+  Bar floating;
+  floating.name = floating.caption = "Tools";
+  floating.dock = DockArea::Floating;
+  floating.row = 40;
+  floating.index = 50;
+  model.AddBar(Bar{"Main Menu", "Main Menu", {}, false, true, DockArea::Top, 0, 0, false});
+  model.AddBar(floating);
+  QMainWindow hidden;
+  auto* manager = new BarManager(model, actions, &hidden);
+  EXPECT_FALSE(manager->ToolBar("Tools")->isVisible());
+  hidden.show();
+  QApplication::processEvents();
+  EXPECT_TRUE(manager->ToolBar("Tools")->isVisible());
+  EXPECT_TRUE(manager->ToolBar("Tools")->isFloating());
+}
+
+TEST(BarManager, CustomizeDragsItemsOntoAToolbarWhereTheyAreDropped) {
+  Frame f;
+  QWidget* dialog = f.bars->ShowCustomize(testing::Dialogs());
+  auto* categories = dialog->findChild<QListWidget*>("categoryList");
+  auto* items = dialog->findChild<QListWidget*>("itemList");
+  categories->setCurrentRow(1);
+  auto drop = [&](const QString& caption, QToolBar* bar, QPoint at) {
+    QList<QListWidgetItem*> found = items->findItems(caption, Qt::MatchExactly);
+    ASSERT_EQ(found.size(), 1) << caption.toStdString();
+    // The list's own drag data, dropped as a drag from the dialog would.
+    std::unique_ptr<QMimeData> mime(items->model()->mimeData({items->indexFromItem(found.first())}));
+    QDragEnterEvent enter(at, Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(bar, &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent dropped(QPointF(at), Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(bar, &dropped);
+    EXPECT_TRUE(dropped.isAccepted());
+    // The bar is rebuilt after the drop, and its new buttons laid out after that.
+    QApplication::processEvents();
+    QApplication::processEvents();
+  };
+  QToolBar* standard = f.bars->ToolBar("References Standard");
+  const int bar = f.model.FindBar("References Standard");
+  // Past the last button: at the end.
+  drop("New Note", standard, QPoint(standard->width() - 2, standard->height() / 2));
+  EXPECT_EQ(f.model.BarAt(bar).items,
+            (std::vector<std::string>{"menu_edit_copy", "menu_view_bib", "dxBarButton_note_new"}));
+  standard = f.bars->ToolBar("References Standard");
+  ASSERT_EQ(standard->actions().size(), 3);
+  // Onto the first button: before it; an item already there moves.
+  QWidget* first = standard->widgetForAction(standard->actions().first());
+  drop("New Note", standard, first->geometry().center());
+  EXPECT_EQ(f.model.BarAt(bar).items,
+            (std::vector<std::string>{"dxBarButton_note_new", "menu_edit_copy", "menu_view_bib"}));
+  EXPECT_EQ(f.bars->ToolBar("References Standard")->actions().first(), f.bars->QtAction("Action_note_new"));
+  dialog->close();
 }
 
 TEST(BarManager, CustomizeShowsBarsAndMakesUserBars) {

@@ -117,8 +117,8 @@ std::string Parse(const BarModel& model, const Pairs& pairs, std::vector<Bar>& b
     Bar bar;
     std::string dock;
     if (!Unescape(f[0], bar.name) || bar.name.empty() || !Unescape(f[1], bar.caption) ||
-        !ParseDockArea(std::string(f[2]), bar.dock) || !ParseInt(f[3], 0, 1000, bar.row) ||
-        !ParseInt(f[4], 0, 1000, bar.index) || !ParseFlag(f[5], bar.userMade) || !ParseFlag(f[6], bar.hidden) ||
+        !ParseDockArea(std::string(f[2]), bar.dock) || !ParseInt(f[3], 0, kMaxBarPlace, bar.row) ||
+        !ParseInt(f[4], 0, kMaxBarPlace, bar.index) || !ParseFlag(f[5], bar.userMade) || !ParseFlag(f[6], bar.hidden) ||
         !ParseFlag(f[7], bar.visible))
       return "bar " + std::to_string(i) + ": bad field";
     std::string upper = bar.name;

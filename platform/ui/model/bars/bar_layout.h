@@ -43,6 +43,9 @@ class BarModel;
 enum class BarLayoutLoad { Loaded, Missing, Rejected };
 
 inline constexpr int kMaxBars = 256;
+// Rows and places run from 0 to this; a floating bar keeps its screen
+// place in them (row y, index x).
+inline constexpr int kMaxBarPlace = 32767;
 
 void SaveBarLayout(const BarModel& model, sys::RegistryStore& registry, const std::string& key);
 BarLayoutLoad LoadBarLayout(BarModel& model, sys::RegistryStore& registry, const std::string& key);
