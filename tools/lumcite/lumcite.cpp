@@ -1,0 +1,202 @@
+#include "tools/lumcite/lumcite.h"
+
+#include <charconv>
+#include <map>
+#include <optional>
+#include <ostream>
+#include <set>
+#include <stdexcept>
+
+#include "app/citation/citations/single_record.h"
+#include "app/citation/fixture.h"
+#include "app/citation/formatting_engine.h"
+#include "app/citation/stores.h"
+#include "platform/richtext/rtf_error.h"
+
+namespace lumora::tools {
+
+namespace {
+
+using citation::FormattingEngine;
+using citation::SingleRecord;
+using citation::TextKind;
+
+constexpr const char* kUsage =
+    "usage: lumcite --fixtures F.json --style NAME --ref ID [--format rtf|html|text]\n"
+    "               [--entry|--citation|--preview-citation|--both] [--cite RAW] [--number N|--no-number]\n"
+    "       lumcite --fixtures F.json --style NAME --refs ID,ID,... [--format rtf|html|text]\n"
+    "       lumcite --fixtures F.json --list-styles\n";
+
+class UsageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The tool never asks: a question would be a fault of the façade.
+class NoQuestions : public citation::Prompter {
+ public:
+  citation::PromptAnswer AskYesNoYesToAll(const std::string&) override { return citation::PromptAnswer::No; }
+  bool AskYesNo(const std::string&) override { return false; }
+};
+
+struct Arguments {
+  std::string fixtures;
+  std::string style;
+  std::optional<long long> ref;
+  std::vector<long long> refs;
+  bool listStyles = false;
+  std::string format = "rtf";
+  bool entry = false;
+  bool citation = false;
+  bool preview = false;
+  std::optional<std::string> cite;
+  std::optional<long long> number;
+  bool noNumber = false;
+};
+
+long long Number(const std::string& text, const std::string& option) {
+  long long value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || ec != std::errc() || end != text.data() + text.size()) {
+    throw UsageError(option + " takes a whole number, not \"" + text + "\"");
+  }
+  return value;
+}
+
+Arguments Parse(const std::vector<std::string>& args) {
+  Arguments a;
+  const auto value = [&](std::size_t& i) -> const std::string& {
+    if (i + 1 >= args.size()) throw UsageError(args[i] + " needs a value");
+    return args[++i];
+  };
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "--fixtures") a.fixtures = value(i);
+    else if (arg == "--style") a.style = value(i);
+    else if (arg == "--ref") a.ref = Number(value(i), arg);
+    else if (arg == "--refs") {
+      const std::string list = value(i);
+      std::size_t from = 0;
+      while (from <= list.size()) {
+        const std::size_t comma = std::min(list.find(',', from), list.size());
+        a.refs.push_back(Number(list.substr(from, comma - from), arg));
+        from = comma + 1;
+      }
+    } else if (arg == "--list-styles") a.listStyles = true;
+    else if (arg == "--format") a.format = value(i);
+    else if (arg == "--entry") a.entry = true;
+    else if (arg == "--citation") a.citation = true;
+    else if (arg == "--preview-citation") a.preview = true;
+    else if (arg == "--both") a.entry = a.citation = true;
+    else if (arg == "--cite") a.cite = value(i);
+    else if (arg == "--number") a.number = Number(value(i), arg);
+    else if (arg == "--no-number") a.noNumber = true;
+    else throw UsageError("unknown argument \"" + arg + "\"");
+  }
+  if (a.fixtures.empty()) throw UsageError("--fixtures is required");
+  if (a.format != "rtf" && a.format != "html" && a.format != "text") {
+    throw UsageError("--format takes rtf, html or text, not \"" + a.format + "\"");
+  }
+  if (a.listStyles) return a;
+  if (a.style.empty()) throw UsageError("--style is required");
+  if (a.ref.has_value() == !a.refs.empty()) throw UsageError("give either --ref or --refs");
+  if (a.number && a.noNumber) throw UsageError("--number and --no-number exclude each other");
+  if (!a.entry && !a.citation && !a.preview) a.entry = true;
+  if (a.preview && a.format == "html") throw UsageError("the preview citation has no HTML form");
+  return a;
+}
+
+int Run(const Arguments& a, std::ostream& out, std::ostream& err) {
+  const citation::Fixture fixture = citation::LoadFixture(a.fixtures);
+  if (a.listStyles) {
+    std::set<std::string> seen;
+    for (const citation::FormatRow& row : fixture.styleRows) {
+      if (seen.insert(row.Journal_abbr()).second) out << row.Journal_abbr() << "\n";
+    }
+    return 0;
+  }
+  bool styleFound = false;
+  for (const citation::FormatRow& row : fixture.styleRows) styleFound = styleFound || row.Journal_abbr() == a.style;
+  if (!styleFound) {
+    err << "lumcite: no output style \"" << a.style << "\"\n";
+    return 1;
+  }
+  citation::MemoryStyleStore styles = fixture.MakeStyleStore();
+  citation::MemoryReferenceStore refs = fixture.MakeReferenceStore();
+  citation::MemoryJournalNameStore journals = fixture.MakeJournalNameStore();
+  citation::MemorySettingsStore settings = fixture.MakeSettingsStore();
+  citation::MemoryCaseWords caseWords = fixture.MakeCaseWords();
+  const sys::FormatSettings formatSettings = fixture.MakeFormatSettings();
+  NoQuestions prompter;
+  citation::EngineStores stores{&styles, &refs, &journals, &settings, &fixture.labels};
+  stores.caseWords = &caseWords;
+  stores.formatSettings = &formatSettings;
+  FormattingEngine engine(stores, prompter,
+                          citation::EngineOptions::FromSettings(settings, citation::EngineProgram::Desktop));
+  // The usual symbols unless the fixture's settings name others.
+  engine.symbols = {"[", "]", "#"};
+  engine.ReadSymbols();
+
+  const bool text = a.format == "text";
+  citation::SingleRecordOptions options;
+  options.kind = a.format == "html" ? TextKind::Html : TextKind::Rtf;
+  const auto show = [&](const std::string& result) {
+    if (text) {
+      out << SingleRecord::PlainText(result);
+    } else {
+      out << result << "\n";
+    }
+  };
+  SingleRecord single(engine);
+  if (!a.refs.empty()) {
+    for (const long long id : a.refs) {
+      if (!refs.Locate(id)) {
+        err << "lumcite: no reference " << id << "\n";
+        return 1;
+      }
+    }
+    std::vector<std::string> lines;
+    single.formatList(a.style, a.refs, lines, options);
+    for (const std::string& line : lines) {
+      if (text && line == "\\par ") continue;
+      show(line);
+    }
+  } else {
+    if (a.noNumber) options.numbering = citation::SingleNumbering::Footnote;
+    if (a.number) {
+      options.numbering = citation::SingleNumbering::Unchanged;
+      engine.currentCitNumber = *a.number;
+    }
+    if (!single.prepare(a.style, *a.ref, options)) {
+      err << "lumcite: no reference " << *a.ref << "\n";
+      return 1;
+    }
+    if (a.entry) show(single.entry());
+    if (a.citation) {
+      const std::string raw = a.cite ? *a.cite
+                                     : engine.symbols.start + "justForExport" + engine.symbols.id +
+                                           std::to_string(*a.ref) + engine.symbols.end;
+      show(single.citation(raw));
+    }
+    if (a.preview) show(single.previewCitation());
+  }
+  for (const std::string& line : engine.scanErrorList) err << line << "\n";
+  return 0;
+}
+
+}  // namespace
+
+int Lumcite(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  try {
+    return Run(Parse(args), out, err);
+  } catch (const UsageError& e) {
+    err << "lumcite: " << e.what() << "\n" << kUsage;
+  } catch (const citation::EFixtureError& e) {
+    err << "lumcite: " << e.what() << "\n";
+  } catch (const rtf::RtfError& e) {
+    err << "lumcite: " << e.what() << "\n";
+  }
+  return 1;
+}
+
+}  // namespace lumora::tools

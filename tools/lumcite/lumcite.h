@@ -1,0 +1,23 @@
+#pragma once
+// lumcite: the citation engine on the command line, over a JSON fixture of
+// styles and references (app/citation/fixture.h).
+//
+//   lumcite --fixtures F.json --style NAME --ref ID [--format rtf|html|text]
+//           [--entry|--citation|--preview-citation|--both] [--cite RAW]
+//           [--number N|--no-number]
+//   lumcite --fixtures F.json --style NAME --refs 3,1,2 [--format ...]
+//   lumcite --fixtures F.json --list-styles
+//
+// Results go to out, the engine's error lines (scanErrorList) to err, and
+// the exit code is 0. A bad argument, a fixture that cannot be read, a
+// missing style or reference: one message on err and exit code 1.
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace lumora::tools {
+
+int Lumcite(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+}  // namespace lumora::tools
