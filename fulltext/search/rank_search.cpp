@@ -88,6 +88,23 @@ void TkxRankSearch::DropRankTable() {
 
 void TkxRankSearch::SearchStarting() { DropRankTable(); }
 
+void TkxRankSearch::BeginMatch() {
+  TEngineStates matching = State();
+  matching.Include(esMatch);
+  try {
+    SetState(matching);
+  } catch (...) {
+    EndMatch();
+    throw;
+  }
+}
+
+void TkxRankSearch::EndMatch() {
+  TEngineStates after = State();
+  after.Exclude(esMatch);
+  SetState(after);
+}
+
 void TkxRankSearch::OptionsChanged(TSearchOptions old) {
   if (((old ^ SearchOptions()) & (soNavNatural | soNavReverse)) != 0) DropRankTable();
 }

@@ -85,6 +85,9 @@ class TkxRankSearch : public TkxNavSearch {
   // Milliseconds the last table or score took.
   std::int64_t RankTime() const { return rankTime_; }
   void DropRankTable();
+  // The match state around copying hits (the text link keeps its position).
+  void BeginMatch();
+  void EndMatch();
 
  protected:
   void SearchStarting() override;

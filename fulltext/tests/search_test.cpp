@@ -18,6 +18,7 @@
 #include "fulltext/links/text_links.h"
 #include "fulltext/links/words_links.h"
 #include "fulltext/properties_stream.h"
+#include "fulltext/search/match_maker.h"
 #include "fulltext/search/query_compiler.h"
 #include "fulltext/word_text.h"
 #include "platform/data/fields/field.h"
@@ -519,6 +520,78 @@ TEST_F(SearchFixture, QueriesRunOnTheStack) {
   // Narrowed by a query.
   Find("cats", slAnd);
   EXPECT_EQ(Find("mice OR alpha", slExpression, smNarrow), (Set{1, 3}));
+}
+
+TEST_F(SearchFixture, MatchTablesHoldTheBestHitsWithTheirRank) {
+  // Record i holds "alpha" i % 7 + 1 times; 40 hits.
+  std::vector<TRecord> records;
+  for (int i = 1; i <= 40; ++i) {
+    std::string t;
+    for (int k = 0; k <= i % 7; ++k) t += "alpha ";
+    records.push_back({i, t, i % 2 ? "odd" : ""});
+  }
+  records.push_back({41, "beta"});
+  Build(records);
+  molvex::TMolvexTable matchTable;
+  matchTable.SetDatabaseName(dir.path().string());
+  matchTable.SetTableName("match_bib");
+  TkxMatchMaker maker;
+  maker.SetDataSet(&matchTable);
+  maker.SetSearcher(&search);
+  search.SetRankMode(rmCount);
+  Find("alpha");
+  maker.Execute();
+  ASSERT_EQ(matchTable.RecordCount(), 25);
+  ASSERT_NE(matchTable.FindField("Rank"), nullptr);
+  EXPECT_EQ(matchTable.Fields().Count(), 4);
+  // Best first: every score 7 (records 6, 13, 20, 27, 34), then 6 ...
+  std::vector<std::pair<int, int>> rows;
+  for (matchTable.First(); !matchTable.Eof(); matchTable.Next())
+    rows.emplace_back(matchTable.FieldByName("Ref_ID")->AsInteger(), matchTable.FieldByName("Rank")->AsInteger());
+  std::sort(rows.begin(), rows.end(), [](auto a, auto b) { return a.second != b.second ? a.second > b.second : a.first < b.first; });
+  EXPECT_EQ(rows.front(), (std::pair<int, int>{6, 7}));
+  EXPECT_EQ(rows.back().second, 3);
+  for (const auto& [id, rank] : rows) EXPECT_EQ(rank, id % 7 + 1) << id;
+
+  search.SetRankMode(rmPercent);
+  maker.Execute();
+  matchTable.First();
+  EXPECT_EQ(matchTable.FieldByName("Rank")->AsInteger(), 100);
+
+  // Without ranking there is no rank column; refused hits are all visited.
+  search.SetRankMode(rmNone);
+  int asked = 0;
+  maker.OnAcceptRecord = [&](TkxMatchMaker*) {
+    ++asked;
+    return false;
+  };
+  maker.Execute();
+  EXPECT_EQ(asked, 40);
+  EXPECT_EQ(matchTable.RecordCount(), 0);
+  EXPECT_EQ(matchTable.FindField("Rank"), nullptr);
+  maker.OnAcceptRecord = nullptr;
+
+  // No hits: an empty table with every field; a chosen field list.
+  Find("gamma");
+  maker.Execute();
+  EXPECT_EQ(matchTable.RecordCount(), 0);
+  EXPECT_EQ(matchTable.Fields().Count(), 3);
+  maker.FieldNames().Add("Ref_ID");
+  Find("alpha");
+  maker.SetMatchLimit(3);
+  maker.SetTransactions(2);
+  maker.Execute();
+  EXPECT_EQ(matchTable.RecordCount(), 3);
+  EXPECT_EQ(matchTable.Fields().Count(), 1);
+
+  search.SetRankMode(rmCount);
+  maker.SetRankFieldName("ref_id");
+  EXPECT_EQ(KestrixCode([&] { maker.Execute(); }), kxeInvalidFieldName);
+  maker.SetRankFieldName("");
+  EXPECT_EQ(maker.RankFieldName(), "Rank");
+  text->Close();
+  EXPECT_EQ(KestrixCode([&] { maker.Execute(); }), kxeInvalidTextDataSet);
+  maker.SetDataSet(nullptr);
 }
 
 }  // namespace

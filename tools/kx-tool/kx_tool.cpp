@@ -17,11 +17,13 @@
 #include "fulltext/links/text_links.h"
 #include "fulltext/links/words_links.h"
 #include "fulltext/properties_stream.h"
+#include "fulltext/search/match_maker.h"
 #include "fulltext/search/query_compiler.h"
 #include "fulltext/search/rank_search.h"
 #include "fulltext/cache/word_cache.h"
 #include "fulltext/word_delims.h"
 #include "fulltext/word_text.h"
+#include "platform/data/fields/field.h"
 #include "fulltext/words_table.h"
 
 namespace lumora::tools {
@@ -40,7 +42,8 @@ constexpr const char* kUsage =
     "       kx-tool props FOLDER WORDSTABLE\n"
     "       kx-tool search FOLDER TABLE TEXT [TEXT ...] [--words NAME] [--logic L] [--mode narrow|widen]\n"
     "                      [--international] [--rank count|percent|presence] [--sub-fields F,F] [--near N]\n"
-    "       kx-tool compile [--tokens AND,OR,NOT,LIKE,NEAR] QUERY ...\n";
+    "       kx-tool compile [--tokens AND,OR,NOT,LIKE,NEAR] QUERY ...\n"
+    "       kx-tool match FOLDER TABLE TEXT [TEXT ...] [search options] [--into NAME] [--limit N] [--fields F,F]\n";
 
 // A words link that only carries the field sizes of a words table.
 class TSizesOnlyWordsLink : public TkxWordsLink {
@@ -420,6 +423,10 @@ int Search(const std::vector<std::string>& args, std::ostream& out, std::ostream
   bool international = false;
   int nearWord = 0;
   std::vector<std::string> subFields;
+  const bool matching = args[0] == "match";
+  std::string intoName = "match_" + tableName;
+  int limit = kDefaultMatchLimit;
+  std::vector<std::string> matchFields;
   static const std::pair<const char*, TSearchLogic> kLogics[] = {
       {"and", slAnd}, {"or", slOr},     {"not", slNot},       {"phrase", slPhrase},
       {"near", slNear}, {"like", slLike}, {"expression", slExpression}, {"smart", slSmart}};
@@ -475,13 +482,26 @@ int Search(const std::vector<std::string>& args, std::ostream& out, std::ostream
         err << "kx-tool: --near needs a number of at least 1\n";
         return 2;
       }
+    } else if (matching && a == "--into") {
+      intoName = v;
+    } else if (matching && a == "--limit") {
+      if (!ParseInt(v, limit) || limit < 0) {
+        err << "kx-tool: --limit needs a number of at least 0\n";
+        return 2;
+      }
+    } else if (matching && a == "--fields") {
+      matchFields = SplitList(v);
     } else {
       err << "kx-tool: unknown or incomplete option " << a << "\n" << kUsage;
       return 2;
     }
   }
   if (texts.empty()) {
-    err << "kx-tool: search needs a text\n";
+    err << "kx-tool: " << args[0] << " needs a text\n";
+    return 2;
+  }
+  if (matching && (intoName == tableName || intoName == wordsName)) {
+    err << "kx-tool: the match table must be another table\n";
     return 2;
   }
   TSessionsGuard guard;
@@ -495,7 +515,11 @@ int Search(const std::vector<std::string>& args, std::ostream& out, std::ostream
   TkxTextMolvexLink textLink;
   TkxWordsMolvexLink wordsLink;
   TkxSearch search;
+  molvex::TMolvexTable into;
+  TkxMatchMaker maker;
   auto release = [&] {
+    maker.SetDataSet(nullptr);
+    maker.SetSearcher(nullptr);
     search.SetTextLink(nullptr);
     search.SetWordsLink(nullptr);
     search.SetCache(nullptr);
@@ -522,6 +546,27 @@ int Search(const std::vector<std::string>& args, std::ostream& out, std::ostream
       search.SetSearchMode(i == 0 ? smSearch : mode);
       search.SetSearchFor(texts[i]);
       search.Execute();
+    }
+    if (matching) {
+      into.SetDatabaseName(folder);
+      into.SetTableName(intoName);
+      maker.SetDataSet(&into);
+      maker.SetSearcher(&search);
+      maker.SetMatchLimit(limit);
+      for (const std::string& f : matchFields) maker.FieldNames().Add(f);
+      text.Open();
+      maker.Execute();
+      // The match table's rows: a header of field names, then one line a
+      // row, tab-separated.
+      for (int i = 0; i < into.Fields().Count(); ++i) out << (i ? "\t" : "") << into.Fields()[i]->FieldName();
+      out << "\n";
+      for (into.First(); !into.Eof(); into.Next()) {
+        for (int i = 0; i < into.Fields().Count(); ++i) out << (i ? "\t" : "") << into.Fields()[i]->AsString();
+        out << "\n";
+      }
+      out << "rows: " << maker.RowsWritten() << "\nhits: " << search.HitCount() << "\n";
+      release();
+      return 0;
     }
     for (bool on = search.First(); on; on = search.Next()) {
       out << textLink.CurrentIndexValue();
@@ -592,6 +637,7 @@ int KxTool(const std::vector<std::string>& args, std::istream& in, std::ostream&
   if (args[0] == "props") return Props(args, out, err);
   if (args[0] == "search") return Search(args, out, err);
   if (args[0] == "compile") return Compile(args, out, err);
+  if (args[0] == "match") return Search(args, out, err);
   err << "kx-tool: unknown command " << args[0] << "\n" << kUsage;
   return 2;
 }

@@ -41,6 +41,13 @@
 //       the byte code of a full-text query (the arguments joined by
 //       blanks) as numbers and words: "1 CATS 0, 1 DOGS 0, 3, 255"; a query
 //       that does not compile gives its message and position.
+//   kx-tool match FOLDER TABLE TEXT [TEXT ...] [search options]
+//                 [--into NAME] [--limit N] [--fields F,F]
+//       searches as "search" does, fills the match table NAME (default
+//       "match_" and the table's name; recreated) with at most N hits
+//       (default 25) and the fields F (default all), and prints its rows:
+//       a header of field names, then a tab-separated line a row, then
+//       "rows: R" and "hits: N".
 //
 // Exit status 0, 1 for a damaged record, a missing table or a failed
 // build, or 2 for bad arguments (with a message on standard error).

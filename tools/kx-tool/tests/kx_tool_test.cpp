@@ -212,6 +212,19 @@ TEST_F(KxToolTables, SearchesAnIndexAndPrintsTheHitsInNavigationOrder) {
   EXPECT_NE(missing.err.find("no table wb_none"), std::string::npos);
 }
 
+TEST_F(KxToolTables, FillsAMatchTableAndPrintsItsRows) {
+  ASSERT_EQ(Tool({"build", Folder(), "bib", "--fields", "Title,Notes", "--index-field", "Ref_ID"}).status, 0);
+  const ToolRun run =
+      Tool({"match", Folder(), "bib", "rivers light*", "--logic", "or", "--rank", "count", "--fields", "Ref_ID,Title"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out,
+            "Ref_ID\tTitle\tRank\n3\tLight and rivers\t2\n1\tRivers of the north\t1\n2\tNorthern lights\t1\n"
+            "rows: 3\nhits: 3\n");
+  const ToolRun limited = Tool({"match", Folder(), "bib", "rivers", "--limit", "1", "--into", "hits"});
+  EXPECT_EQ(limited.out, "Ref_ID\tTitle\tNotes\n1\tRivers of the north\t\nrows: 1\nhits: 2\n");
+  EXPECT_EQ(Tool({"match", Folder(), "bib", "rivers", "--into", "bib"}).status, 2);
+}
+
 TEST_F(KxToolTables, RefusesWhatItCannotBuildOrRead) {
   struct Case {
     const char* name;
