@@ -73,6 +73,10 @@ inline constexpr std::size_t kMaxResultColumns = 1024;
 // The hidden count column of an AVG result column is named this, followed
 // by its field number.
 inline constexpr std::string_view kAvgCountPrefix = "Sys__Avg__Count";
+// An AVG column of a DATE or TIME also sums its inputs in a hidden LARGEINT
+// column named this, followed by its field number: the column's own 32-bit
+// storage would overflow after a few thousand dates (or two dozen times).
+inline constexpr std::string_view kAvgSumPrefix = "Sys__Avg__Sum";
 
 // Which of the eight table options were written.
 enum TOptionGiven : int {

@@ -8,7 +8,9 @@
 // result columns): COUNT holds 1 for a non-NULL input and NULL otherwise;
 // SUM and RUNSUM hold the input widened to their result type; AVG holds the
 // input as its running-sum type and counts its non-NULL inputs in a hidden
-// INTEGER column. Folding a group into its first row:
+// INTEGER column; an AVG of a DATE or TIME keeps its running sum in a
+// hidden LARGEINT column too, since its own 32-bit storage overflows (day
+// numbers pass 2^31 / 2,900 or so). Folding a group into its first row:
 //   1. the first row of a group keeps its own values, COUNT's NULL becoming
 //      0 and AVG's count 1 or 0; RUNSUM adds the previous group's final
 //      value (not in the very first group);
@@ -17,11 +19,13 @@
 //   3. the finished row divides the AVG sums by their counts (0 without a
 //      count) and then faces HAVING.
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/sql/data_query.h"
@@ -145,6 +149,14 @@ void AccumulateValue(std::uint8_t kind, std::uint8_t type, std::uint8_t scale, s
       return;
   }
   targetNull = false;
+}
+
+// total / count rounded half away from zero; count > 0.
+std::int64_t RoundedQuotient(std::int64_t total, std::int64_t count) {
+  std::int64_t quotient = total / count;
+  const std::int64_t rest = total % count;
+  if (2 * (rest < 0 ? -rest : rest) >= count) quotient += total < 0 ? -1 : 1;
+  return quotient;
 }
 
 // Zero of a result type, for AVG over no value.
@@ -332,10 +344,31 @@ void TDataQuery::AccumulateGroupRow(bool first, std::uint8_t* data, std::uint8_t
         PutLEInt32(count, ownNull ? 0 : 1);
         result.SetFieldValue(field.HiddenCountField, target, count);
       }
+      if (field.HiddenSumField != 0) {
+        std::uint8_t wide[8];
+        PutLE64(wide, static_cast<std::uint64_t>(static_cast<std::int64_t>(ownNull ? 0 : Load<std::int32_t>(sum))));
+        result.SetFieldValue(field.HiddenSumField, target, wide);
+      }
       continue;
     }
     result.GetFieldValue(n, data, value, valueNull);
     if (valueNull) continue;
+    if (field.HiddenSumField != 0) {
+      // The wide running sum; the column keeps a value only to be non-NULL.
+      std::uint8_t wide[kValueRoom] = {};
+      bool wideNull = true;
+      result.GetFieldValue(field.HiddenSumField, target, wide, wideNull);
+      const std::int64_t total = (wideNull ? 0 : static_cast<std::int64_t>(GetLE64(wide))) + Load<std::int32_t>(value);
+      PutLE64(wide, static_cast<std::uint64_t>(total));
+      result.SetFieldValue(field.HiddenSumField, target, wide);
+      result.SetFieldValue(n, target, value);
+      std::uint8_t count[kValueRoom] = {};
+      bool countNull = true;
+      result.GetFieldValue(field.HiddenCountField, target, count, countNull);
+      PutLEInt32(count, (countNull ? 0 : GetLEInt32(count)) + 1);
+      result.SetFieldValue(field.HiddenCountField, target, count);
+      continue;
+    }
     bool targetNull = true;
     result.GetFieldValue(n, target, sum, targetNull);
     const std::uint8_t kind = field.Aggregate;
@@ -370,19 +403,19 @@ void TDataQuery::FinishAverages(std::uint8_t* record) {
     } else {
       switch (field.ResultType) {
         case dtDate:
-        case dtTime:
-          Store<std::int32_t>(value, static_cast<std::int32_t>(std::lround(static_cast<double>(Load<std::int32_t>(value)) / c)));
-          break;
-        case dtBCD: {
-          // Fixed point: the sum in ten-thousandths divided by the count,
-          // rounded half away from zero.
-          const std::int64_t total = Currency(value);
-          std::int64_t quotient = total / c;
-          const std::int64_t rest = total % c;
-          if (2 * (rest < 0 ? -rest : rest) >= c) quotient += total < 0 ? -1 : 1;
-          StoreCurrency(value, field.ResultScale, quotient);
+        case dtTime: {
+          std::uint8_t wide[kValueRoom] = {};
+          bool wideNull = true;
+          if (field.HiddenSumField != 0) result.GetFieldValue(field.HiddenSumField, record, wide, wideNull);
+          const std::int64_t total =
+              wideNull ? Load<std::int32_t>(value) : static_cast<std::int64_t>(GetLE64(wide));
+          Store<std::int32_t>(value, static_cast<std::int32_t>(RoundedQuotient(total, c)));
           break;
         }
+        case dtBCD:
+          // Fixed point: the sum in ten-thousandths divided by the count.
+          StoreCurrency(value, field.ResultScale, RoundedQuotient(Currency(value), c));
+          break;
         default:
           Store<double>(value, Load<double>(value) / c);
           break;
@@ -506,6 +539,78 @@ void TDataQuery::ComputeTotals() {
 
 // ---- UNION ----
 
+namespace {
+
+// The duplicate rows of a result with BLOB columns removed. A key of BLOB
+// fields would hold their references, which differ for equal contents, so
+// the records are sorted by the other columns, and among the records whose
+// other columns are equal (neighbours after the sort) a record whose BLOB
+// contents repeat a kept one's is dropped. Only the contents of one such
+// run are held at a time.
+void RemoveDuplicatesWithBlobs(TDataCursor& table, std::uint16_t columns) {
+  TSortParams params;
+  std::vector<std::uint16_t> blobs;
+  std::vector<std::uint16_t> others;
+  for (std::uint16_t n = 1; n <= columns; ++n) {
+    const TFieldDesc& field = table.FieldDesc(n);
+    if (field.DataType() == dtBlob) {
+      blobs.push_back(n);
+      continue;
+    }
+    others.push_back(n);
+    TFieldDesc key = field;
+    key.SetDescending(false);
+    params.KeyFields.push_back(key);
+  }
+  std::vector<std::uint8_t> previous;
+  bool any = false;
+  std::unordered_set<std::string> kept;
+  std::uint8_t value[kValueRoom];
+  params.Filtered = true;
+  params.FilterCallback = [&](std::uint8_t* record) {
+    // The other columns as null flags and values: a change starts a run.
+    std::vector<std::uint8_t> plain;
+    for (std::uint16_t n : others) {
+      bool isNull = true;
+      std::memset(value, 0, sizeof value);
+      table.GetFieldValue(n, record, value, isNull);
+      plain.push_back(isNull ? 0 : 1);
+      if (!isNull) plain.insert(plain.end(), value, value + table.FieldDesc(n).PhysicalSize());
+    }
+    if (!any || plain != previous) kept.clear();
+    any = true;
+    previous = std::move(plain);
+    // The BLOB contents, each with a null flag and its length.
+    std::string contents;
+    for (std::uint16_t n : blobs) {
+      bool isNull = true;
+      std::memset(value, 0, sizeof value);
+      table.GetFieldValue(n, record, value, isNull);
+      if (isNull) {
+        contents += '\0';
+        continue;
+      }
+      std::int32_t size = 0;
+      const std::string_view name = table.FieldDesc(n).FieldName();
+      table.CheckBlobResult(table.OpenBlob(n, record, TDataCursor::bmRead, false, true, size), name);
+      std::string bytes(static_cast<std::size_t>(std::max<std::int32_t>(size, 0)), '\0');
+      std::int32_t read = 0;
+      const std::uint16_t code = size > 0 ? table.GetBlob(n, record, 0, bytes.data(), size, read, false) : 0;
+      table.FreeBlob(n, record, false, true);
+      table.CheckBlobResult(code, name);
+      bytes.resize(static_cast<std::size_t>(std::max<std::int32_t>(read, 0)));
+      contents += '\1';
+      contents += std::to_string(bytes.size());
+      contents += ':';
+      contents += bytes;
+    }
+    return kept.insert(std::move(contents)).second;
+  };
+  table.SortRecords(params);
+}
+
+}  // namespace
+
 void TDataQuery::MergeUnion() {
   TDataQuery* part = NextUnionMember;
   if (part == nullptr || ResultDataCursor == nullptr || part->ResultDataCursor == nullptr) return;
@@ -546,7 +651,16 @@ void TDataQuery::MergeUnion() {
     }
     target.AppendRecord(output.data(), false);
   }
-  if (!UnionAll) DistinctRows(false);
+  if (!UnionAll) {
+    bool blobs = false;
+    for (std::uint16_t n = 1; n <= columns; ++n) blobs = blobs || target.FieldDesc(n).DataType() == dtBlob;
+    if (blobs) {
+      ++SortCount;
+      RemoveDuplicatesWithBlobs(target, columns);
+    } else {
+      DistinctRows(false);
+    }
+  }
   target.Refresh();
   target.SetToBegin();
   const std::int64_t end = MonotonicMilliseconds();

@@ -152,6 +152,16 @@ void TDataQuery::CreateResultTable() {
     count.SetHidden(true);
     definition.Fields.push_back(count);
     field->HiddenCountField = next;
+    field->HiddenSumField = 0;
+    if (field->ResultType != dtDate && field->ResultType != dtTime) continue;
+    TFieldDesc sum;
+    ++next;
+    sum.SetFieldNumber(next);
+    sum.SetFieldName(std::string(kAvgSumPrefix) + std::to_string(next));
+    sum.SetDataType(dtLargeInt);
+    sum.SetHidden(true);
+    definition.Fields.push_back(sum);
+    field->HiddenSumField = next;
   }
   definition.LanguageId = LanguageId;
   definition.SortId = SortId;

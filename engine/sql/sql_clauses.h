@@ -73,6 +73,7 @@ class TResultField {
   bool IsExpression = false;
   std::uint8_t Aggregate = agNone;
   std::uint16_t HiddenCountField = 0;  // execution (AVG)
+  std::uint16_t HiddenSumField = 0;    // execution (AVG of a DATE or TIME)
   bool CountAll = false;               // execution (COUNT(*))
   std::string ExpressionText;          // source text, line breaks removed
   TExpToken* Expression = nullptr;     // owned

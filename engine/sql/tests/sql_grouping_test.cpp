@@ -26,63 +26,12 @@ namespace {
 
 using lumora::testing::SqlBench;
 using lumora::testing::SqlColumn;
+using lumora::testing::SqlErrorDetail;
 using lumora::testing::SqlIndex;
+using lumora::testing::SqlReadRows;
 using lumora::testing::SqlRow;
 using lumora::testing::SqlValue;
-using Rows = std::vector<std::vector<std::string>>;
-
-// Values as text; a float with up to six places and no trailing zeros, a
-// type letter in front of dates and floats so that the tests see types.
-std::string CellText(TDataCursor& cursor, std::uint16_t n, const std::uint8_t* record) {
-  const TFieldDesc& field = cursor.FieldDesc(n);
-  std::vector<std::uint8_t> value(std::max<std::size_t>(field.PhysicalSize(), 8) + 1, 0);
-  bool isNull = true;
-  cursor.GetFieldValue(n, record, value.data(), isNull);
-  if (isNull) return "\\N";
-  switch (field.DataType()) {
-    case dtString:
-      return reinterpret_cast<const char*>(value.data());
-    case dtInteger:
-      return std::to_string(GetLEInt32(value.data()));
-    case dtLargeInt:
-      return std::to_string(static_cast<std::int64_t>(GetLE64(value.data())));
-    case dtDate:
-      return "d" + std::to_string(GetLEInt32(value.data()));
-    case dtFloat: {
-      double d = 0;
-      std::memcpy(&d, value.data(), 8);
-      char text[64];
-      std::snprintf(text, sizeof text, "f%g", d);
-      return text;
-    }
-    default:
-      return "?";
-  }
-}
-
-Rows ReadRows(TDataCursor& cursor) {
-  Rows rows;
-  std::vector<std::uint8_t> record(cursor.RecordSize, 0);
-  cursor.SetToBegin();
-  while (cursor.GetNextRecord(record.data()) == 0) {
-    std::vector<std::string> row;
-    for (std::uint16_t n = 1; n <= cursor.FieldCount; ++n) {
-      if (!cursor.FieldDesc(n).Hidden()) row.push_back(CellText(cursor, n, record.data()));
-    }
-    rows.push_back(row);
-  }
-  return rows;
-}
-
-template <typename F>
-std::string ErrorOf(F&& run) {
-  try {
-    run();
-  } catch (const EMolvexEngineError& e) {
-    return e.Detail();
-  }
-  return "";
-}
+using Rows = lumora::testing::SqlRows;
 
 // t: ID (primary), G, X (NULL in group 3), D (a DATE as a day number).
 class SqlGrouping : public ::testing::TestWithParam<bool> {
@@ -104,7 +53,12 @@ class SqlGrouping : public ::testing::TestWithParam<bool> {
     statement->Prepare(text);
     TDataCursor* cursor = statement->Execute();
     EXPECT_NE(cursor, nullptr);
-    return cursor != nullptr ? ReadRows(*cursor) : Rows{};
+    return cursor != nullptr ? SqlReadRows(*cursor) : Rows{};
+  }
+  void Exec(std::string_view text) {
+    statement = std::make_unique<TQueryStatement>(bench.Database);
+    statement->Prepare(text);
+    statement->Execute();
   }
   TDataQuery& Master() { return *statement->MasterQuery(); }
 
@@ -179,13 +133,13 @@ TEST_P(SqlGrouping, TopOverGroups) {
 }
 
 TEST_P(SqlGrouping, HavingAndHiddenCounts) {
-  EXPECT_EQ(ErrorOf([&] { Run("select G, sum(X) from t group by G having max(X) > 1"); }),
+  EXPECT_EQ(SqlErrorDetail([&] { Run("select G, sum(X) from t group by G having max(X) > 1"); }),
             "Expression in HAVING clause not found in source columns");
-  EXPECT_EQ(ErrorOf([&] { Run("select G, sum(X) from t group by G having sum(X)"); }),
+  EXPECT_EQ(SqlErrorDetail([&] { Run("select G, sum(X) from t group by G having sum(X)"); }),
             "HAVING clause must be a boolean expression");
-  EXPECT_EQ(ErrorOf([&] { Run("select G, X from t group by 3"); }),
+  EXPECT_EQ(SqlErrorDetail([&] { Run("select G, X from t group by 3"); }),
             "Invalid column number '3' specified in GROUP BY clause");
-  EXPECT_EQ(ErrorOf([&] { Run("select G, X from t group by Y"); }),
+  EXPECT_EQ(SqlErrorDetail([&] { Run("select G, X from t group by Y"); }),
             "Invalid column name 'Y' or table correlation name '' specified in GROUP BY clause");
   // The hidden count of an AVG column stays out of "*".
   Run("select G, avg(X) as a into r from t group by G");
@@ -201,8 +155,40 @@ TEST_P(SqlGrouping, Unions) {
   EXPECT_EQ(Run("select X from t where X > 6 union select X from t where X < 8 union select G from t where G = 3 "
                 "order by X desc"),
             (Rows{{"20"}, {"10"}, {"7"}, {"5"}, {"3"}}));
-  EXPECT_EQ(ErrorOf([&] { Run("select G, X from t union select G from t"); }),
+  EXPECT_EQ(SqlErrorDetail([&] { Run("select G, X from t union select G from t"); }),
             "The number of columns  in the UNION query must match the  number of columns in the master query");
+}
+
+// The running sum of an AVG over DATE or TIME values outgrows 32 bits:
+// 4,000 dates near day 730,000 sum to 2.9e9, 4,000 times near 22 hours to
+// 3.2e11. Residues i % 100 and i % 1000 average 49.5 and 499.5 (rounded up),
+// and per parity 49 and 50, 499 and 500.
+TEST_P(SqlGrouping, AverageOfDatesAndTimesKeepsAWideSum) {
+  std::vector<SqlRow> rows;
+  for (int i = 0; i < 4000; ++i) rows.push_back({i % 2, 730000 + i % 100, 80000000 + i % 1000});
+  bench.CreateTable("w", {{"G", dtInteger}, {"D", dtDate}, {"T", dtTime}}, rows);
+  EXPECT_EQ(Run("select avg(D), avg(T) from w"), (Rows{{"d730050", "t80000500"}}));
+  EXPECT_EQ(Run("select G, avg(D), avg(T), count(*) from w group by G"),
+            (Rows{{"0", "d730049", "t80000499", "2000"}, {"1", "d730050", "t80000500", "2000"}}));
+  // The hidden sums stay out of "*" like the hidden counts.
+  Run("select G, avg(D) as a, avg(T) as b into r from w group by G");
+  EXPECT_EQ(Run("select * from r"), (Rows{{"0", "d730049", "t80000499"}, {"1", "d730050", "t80000500"}}));
+}
+
+// Memo columns in UNION parts are copied through the BLOB operations.
+TEST_P(SqlGrouping, UnionCopiesMemos) {
+  Exec("CREATE TABLE m (a INTEGER, t MEMO)");
+  for (const char* row : {"(1, 'one')", "(2, 'two')", "(3, NULL)", "(4, '')", "(5, 'two')"}) {
+    Exec(std::string("insert into m values ") + row);
+  }
+  EXPECT_EQ(Run("select a, t from m where a < 3 union all select a, t from m where a >= 2 order by a"),
+            (Rows{{"1", "one"}, {"2", "two"}, {"2", "two"}, {"3", "\\N"}, {"4", "\\N"}, {"5", "two"}}));
+  // Equal contents are duplicates although each row has a BLOB of its own.
+  EXPECT_EQ(Run("select t from m where a <= 2 union select t from m"), (Rows{{"one"}, {"two"}, {"\\N"}}));
+  EXPECT_EQ(Run("select a - a, t from m union select 0, t from m where a = 1"),
+            (Rows{{"0", "one"}, {"0", "two"}, {"0", "\\N"}}));
+  EXPECT_EQ(Run("select a, t from m union select a, t from m where a >= 4 order by a"),
+            (Rows{{"1", "one"}, {"2", "two"}, {"3", "\\N"}, {"4", "\\N"}, {"5", "two"}}));
 }
 
 // A GROUP BY whose result table outgrows the record cache is sorted in
@@ -246,7 +232,7 @@ TEST(SqlGroupingLarge, SpilledGroupsMatchSqlite) {
     statement.Prepare(text);
     TDataCursor* cursor = statement.Execute();
     ASSERT_NE(cursor, nullptr);
-    EXPECT_EQ(ReadRows(*cursor), expected);
+    EXPECT_EQ(SqlReadRows(*cursor), expected);
   }
   EXPECT_TRUE(bench.PrivateFiles().empty());
 }

@@ -1,5 +1,7 @@
 #include "engine/sql/tests/sql_table_helpers.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 
@@ -7,6 +9,7 @@
 #include "engine/storage/index_header.h"
 #include "engine/storage/table_definition_check.h"
 #include "engine/support/data_types.h"
+#include "engine/support/engine_error.h"
 #include "engine/support/little_endian.h"
 
 namespace lumora::testing {
@@ -107,6 +110,90 @@ std::vector<std::string> SqlBench::PrivateFiles() const {
   std::vector<std::string> files;
   for (const auto& entry : std::filesystem::directory_iterator(Private.path())) files.push_back(entry.path().filename());
   return files;
+}
+
+std::string SqlBlobText(TDataCursor& cursor, std::uint16_t n, const std::uint8_t* record) {
+  std::vector<std::uint8_t> copy(record, record + cursor.RecordSize);
+  std::int32_t size = 0;
+  cursor.CheckBlobResult(cursor.OpenBlob(n, copy.data(), TDataCursor::bmRead, false, true, size),
+                         cursor.FieldDesc(n).FieldName());
+  std::string bytes(static_cast<std::size_t>(std::max<std::int32_t>(size, 0)), '\0');
+  std::int32_t read = 0;
+  const std::uint16_t code = size > 0 ? cursor.GetBlob(n, copy.data(), 0, bytes.data(), size, read, false) : 0;
+  cursor.FreeBlob(n, copy.data(), false, true);
+  cursor.CheckBlobResult(code, cursor.FieldDesc(n).FieldName());
+  bytes.resize(static_cast<std::size_t>(std::max<std::int32_t>(read, 0)));
+  return bytes;
+}
+
+std::string SqlCellText(TDataCursor& cursor, std::uint16_t n, const std::uint8_t* record) {
+  const TFieldDesc& field = cursor.FieldDesc(n);
+  std::vector<std::uint8_t> value(std::max<std::size_t>(field.PhysicalSize(), 8) + 1, 0);
+  bool isNull = true;
+  cursor.GetFieldValue(n, record, value.data(), isNull);
+  if (isNull) return "\\N";
+  auto real = [&](const char* letter) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%s%g", letter, GetLEDouble(value.data()));
+    return std::string(text);
+  };
+  switch (field.DataType()) {
+    case dtString:
+      return reinterpret_cast<const char*>(value.data());
+    case dtSmallInt:
+      return std::to_string(GetLEInt16(value.data()));
+    case dtWord:
+      return std::to_string(GetLE16(value.data()));
+    case dtInteger:
+      return std::to_string(GetLEInt32(value.data()));
+    case dtLargeInt:
+      return std::to_string(static_cast<std::int64_t>(GetLE64(value.data())));
+    case dtBoolean:
+      return GetLE16(value.data()) != 0 ? "true" : "false";
+    case dtDate:
+      return "d" + std::to_string(GetLEInt32(value.data()));
+    case dtTime:
+      return "t" + std::to_string(GetLEInt32(value.data()));
+    case dtFloat:
+    case dtTimestamp:
+      return real("f");
+    case dtBlob:
+      return SqlBlobText(cursor, n, record);
+    default:
+      return "?";
+  }
+}
+
+SqlRows SqlReadRows(TDataCursor& cursor) {
+  SqlRows rows;
+  std::vector<std::uint8_t> record(cursor.RecordSize, 0);
+  cursor.SetToBegin();
+  while (cursor.GetNextRecord(record.data()) == 0) {
+    std::vector<std::string> row;
+    for (std::uint16_t n = 1; n <= cursor.FieldCount; ++n) {
+      if (!cursor.FieldDesc(n).Hidden()) row.push_back(SqlCellText(cursor, n, record.data()));
+    }
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+std::string SqlErrorDetail(const std::function<void()>& run) {
+  try {
+    run();
+  } catch (const EMolvexEngineError& e) {
+    return e.Detail();
+  }
+  return "";
+}
+
+std::string SqlErrorCode(const std::function<void()>& run) {
+  try {
+    run();
+  } catch (const EMolvexEngineError& e) {
+    return std::to_string(e.ErrorCode()) + " " + e.Detail();
+  }
+  return "";
 }
 
 }  // namespace lumora::testing

@@ -1,9 +1,11 @@
 #pragma once
 // Tables for the SQL execution tests: a session with one database (a
-// temporary directory or "Memory") and its private directory, and tables
-// of integer and string columns written through the cursor API.
+// temporary directory or "Memory") and its private directory, tables of
+// integer and string columns written through the cursor API, and the rows
+// and errors the tests compare.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,6 +16,10 @@
 #include "engine/storage/data_session.h"
 #include "engine/support/field_desc.h"
 #include "testing/temp_dir.h"
+
+namespace molvex {
+class TDataCursor;
+}
 
 namespace lumora::testing {
 
@@ -65,5 +71,21 @@ class SqlBench {
   molvex::TDataSession Session;
   molvex::TDataDirectory* Database = nullptr;
 };
+
+using SqlRows = std::vector<std::vector<std::string>>;
+
+// Field n of record as text: NULL "\N"; a string as stored; integer kinds in
+// decimal; a boolean "true" or "false"; a type letter before the kinds
+// whose type a test checks: "d" and a day number (DATE), "t" and
+// milliseconds (TIME), "f" and %g (FLOAT, TIMESTAMP); a BLOB its bytes.
+std::string SqlCellText(molvex::TDataCursor& cursor, std::uint16_t n, const std::uint8_t* record);
+// The bytes of BLOB field n of record ("" for an empty one).
+std::string SqlBlobText(molvex::TDataCursor& cursor, std::uint16_t n, const std::uint8_t* record);
+// Every record from the first, its columns without the hidden ones.
+SqlRows SqlReadRows(molvex::TDataCursor& cursor);
+// The detail text of the engine error run raises, "" when none.
+std::string SqlErrorDetail(const std::function<void()>& run);
+// "<code> <detail>" of the engine error run raises, "" when none.
+std::string SqlErrorCode(const std::function<void()>& run);
 
 }  // namespace lumora::testing
