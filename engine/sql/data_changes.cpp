@@ -18,7 +18,9 @@
 // a normal end.
 //
 // UPDATE evaluates every SET value over the row as read before it stores
-// any, so "SET a = b, b = a" swaps the two columns.
+// any, so "SET a = b, b = a" swaps the two columns. A target record that
+// several joined rows reach is changed once, by the first of them, as SQL
+// has it: its later rows were joined on the values the change replaced.
 
 #include <algorithm>
 #include <cmath>
@@ -28,6 +30,7 @@
 #include <vector>
 
 #include "engine/sql/data_query.h"
+#include "engine/sql/join_helpers.h"
 #include "engine/sql/query_statement.h"
 #include "engine/sql/source_table.h"
 #include "engine/storage/data_cursor.h"
@@ -422,8 +425,10 @@ void TDataQuery::PrepareChangeRows() {
   CheckJoinConditions();
   for (auto& source : sources_) source->DataCursor()->Refresh();
   DistributeWhere(true);
-  // The optimiser never moves the target from the front.
+  // The optimiser never moves the target from the front: the writers step
+  // from one target record to the next through the driving table.
   if (CanReorderJoins()) ReorderJoins();
+  if (DrivingTable() != FirstSourceTable()) RaiseJoinError(*this, "Internal join optimization error");
   DistributeWhere(false);
 }
 
@@ -501,14 +506,17 @@ void TDataQuery::UpdateRows() {
   TChangeProgress progress(*OwnerStatement(), cursor.GetRecordCount(), cursor.GetProgressInterval());
   std::vector<TPooledNode> values(UpdateValues.size());
   std::int32_t lastSeen = -1;
-  std::int32_t lastCounted = -1;
-  for (bool row = FirstJoinedRow(); row && !progress.Cancelled(); row = NextJoinedRow()) {
+  bool row = FirstJoinedRow();
+  while (row && !progress.Cancelled()) {
     const std::int32_t current = cursor.GetCurrentRecordNumber();
     if (current != lastSeen) {
       lastSeen = current;
       progress.Step();
     }
-    if (!ResidualConditionsHold()) continue;
+    if (!ResidualConditionsHold()) {
+      row = NextJoinedRow();
+      continue;
+    }
     std::uint8_t* record = target.RecordBuffer();
     cursor.CheckResult(cursor.GetCurrentRecord(record, true), {});
     try {
@@ -526,12 +534,12 @@ void TDataQuery::UpdateRows() {
       throw;
     }
     cursor.GetCurrentRecord(record, false);
-    // A record that consecutive joined rows reach counts once.
-    if (current != lastCounted) {
-      lastCounted = current;
-      ++AffectedRows;
-      transaction.RowDone(AffectedRows);
-    }
+    ++AffectedRows;
+    transaction.RowDone(AffectedRows);
+    // The record's later joined rows were found with its old values, which
+    // the rewrite may have taken out of the WHERE (and out of the cursor's
+    // view): each target record is changed once, by its first joined row.
+    row = NextJoinedRowOfNextRecord();
   }
   transaction.Finish();
   progress.End();

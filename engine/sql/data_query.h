@@ -192,6 +192,9 @@ class TDataQuery final : public molvex::TDataQuery {
   bool NextJoinedRow();
   // After the driving table's current record was deleted.
   bool NextJoinedRowAfterDelete();
+  // The first joined row of the driving table's next record: the rest of
+  // the current record's rows are skipped.
+  bool NextJoinedRowOfNextRecord();
   // The residual join and table conditions on the current joined row.
   bool ResidualConditionsHold();
   // The source table of a correlation name (any case; empty: the first

@@ -326,9 +326,12 @@ void TDataQuery::ReorderJoins() {
     // on an outer join's side keeps its place under it.
     if (OnOuterSide(joinOrder_, table)) continue;
     if (change) {
-      // The statement's target stays the driving table.
+      // The statement's target stays the driving table. Turning a path
+      // round climbs inner joins and then default ones (ReverseJoinPath),
+      // so a table whose climb reaches the target cannot drive.
       const TSourceTable* root = table;
-      for (const TJoin* up = join; up != nullptr && up->Kind == jkInner; up = JoinTo(joinOrder_, root)) {
+      for (const TJoin* up = join; up != nullptr && (up->Kind == jkInner || up->Kind == jkDefault);
+           up = JoinTo(joinOrder_, root)) {
         root = up->FromTable;
       }
       if (root == FirstSourceTable()) continue;

@@ -139,6 +139,15 @@ bool TDataQuery::NextJoinedRowAfterDelete() {
   return driving != nullptr && FirstRow(driving, jkDefault, false, true);
 }
 
+bool TDataQuery::NextJoinedRowOfNextRecord() {
+  TSourceTable* driving = DrivingTable();
+  if (driving == nullptr) return false;
+  while (NextOwnRow(driving)) {
+    if (StepJoins(driving, 0)) return true;
+  }
+  return false;
+}
+
 // ---- join filters ----
 
 TExpToken* TDataQuery::BuildJoinFilter(const TExpToken* node, TSourceTable* target) {

@@ -182,17 +182,37 @@ TEST_P(SqlChange, UpdateRewritesTheRowsTheWhereKeeps) {
 }
 
 // t.k = 1 meets three rows of u, one after the other: the record is
-// rewritten three times and counted once.
-TEST_P(SqlChange, UpdateAndDeleteThroughAJoinCountEachTargetRecordOnce) {
+// changed once, by the first of them, and counted once.
+TEST_P(SqlChange, UpdateAndDeleteThroughAJoinChangeEachTargetRecordOnce) {
   bench.CreateTable("t", {{"k", dtInteger}, {"n", dtInteger}}, {{1, 0}, {2, 0}, {3, 0}});
   bench.CreateTable("u", {{"k", dtInteger}}, {{1}, {1}, {2}, {1}, {4}}, {}, {SqlIndex{"ByK", {1}}});
   EXPECT_EQ(Exec("update t set n = n + 1 from t, u where t.k = u.k"), 2);
-  EXPECT_EQ(Table("t"), (std::vector<std::string>{"1 3", "2 1", "3 0"}));
+  EXPECT_EQ(Table("t"), (std::vector<std::string>{"1 1", "2 1", "3 0"}));
   EXPECT_EQ(ErrorOf([&] { Exec("update t set u.k = 5 from t, u where t.k = u.k"); }),
             "11949 Invalid column name 'k' or table correlation name 'u' specified in table columns");
   EXPECT_EQ(Exec("delete from t, u where t.k = u.k and u.k < 3"), 2);
   EXPECT_EQ(Table("t"), (std::vector<std::string>{"3 0"}));
   EXPECT_EQ(Table("u").size(), 5u);
+}
+
+// The target's own condition is served by its index and the first rewrite
+// takes the record out of it: the later joined rows of that record must not
+// reach it again.
+TEST_P(SqlChange, UpdateThroughAJoinOutOfTheTargetsIndexedCondition) {
+  bench.CreateTable("t", {{"id", dtInteger}, {"k", dtInteger}, {"n", dtInteger}}, {{1, 1, 0}, {2, 1, 0}, {3, 2, 0}},
+                    {1}, {SqlIndex{"ByK", {2}}});
+  bench.CreateTable("u", {{"id", dtInteger}}, {{1}, {1}, {2}, {1}, {3}, {2}});
+  EXPECT_EQ(Exec("update t set k = 5, n = n + 1 from t, u where t.id = u.id and t.k = 1"), 2);
+  EXPECT_EQ(Table("t"), (std::vector<std::string>{"1 5 1", "2 5 1", "3 2 0"}));
+  EXPECT_EQ(Exec("update t set k = k + 1 from t, u where t.k = 5 and u.id = t.id"), 2);
+  EXPECT_EQ(Table("t"), (std::vector<std::string>{"1 6 1", "2 6 1", "3 2 0"}));
+  // u and v join each other only, and v is the smallest table: the target
+  // still drives, so each of its records is reached once.
+  bench.CreateTable("v", {{"id", dtInteger}}, {{1}});
+  EXPECT_EQ(Exec("update t set n = n + 1 from t, u, v where u.id = v.id"), 3);
+  EXPECT_EQ(Table("t"), (std::vector<std::string>{"1 6 2", "2 6 2", "3 2 1"}));
+  EXPECT_EQ(Exec("delete from t, u, v where u.id = v.id and t.n = 2"), 2);
+  EXPECT_EQ(Table("t"), (std::vector<std::string>{"3 2 1"}));
 }
 
 TEST_P(SqlChange, UpdateOfNullIntoABlobLeavesItEmpty) {

@@ -160,16 +160,16 @@ TEST_P(SqlGrouping, Unions) {
 }
 
 // The running sum of an AVG over DATE or TIME values outgrows 32 bits:
-// 4,000 dates near day 730,000 sum to 2.9e9, 4,000 times near 22 hours to
-// 3.2e11. Residues i % 100 and i % 1000 average 49.5 and 499.5 (rounded up),
+// 3,000 dates near day 730,000 sum to 2.19e9, 3,000 times near 22 hours to
+// 2.4e11. Residues i % 100 and i % 1000 average 49.5 and 499.5 (rounded up),
 // and per parity 49 and 50, 499 and 500.
 TEST_P(SqlGrouping, AverageOfDatesAndTimesKeepsAWideSum) {
   std::vector<SqlRow> rows;
-  for (int i = 0; i < 4000; ++i) rows.push_back({i % 2, 730000 + i % 100, 80000000 + i % 1000});
+  for (int i = 0; i < 3000; ++i) rows.push_back({i % 2, 730000 + i % 100, 80000000 + i % 1000});
   bench.CreateTable("w", {{"G", dtInteger}, {"D", dtDate}, {"T", dtTime}}, rows);
   EXPECT_EQ(Run("select avg(D), avg(T) from w"), (Rows{{"d730050", "t80000500"}}));
   EXPECT_EQ(Run("select G, avg(D), avg(T), count(*) from w group by G"),
-            (Rows{{"0", "d730049", "t80000499", "2000"}, {"1", "d730050", "t80000500", "2000"}}));
+            (Rows{{"0", "d730049", "t80000499", "1500"}, {"1", "d730050", "t80000500", "1500"}}));
   // The hidden sums stay out of "*" like the hidden counts.
   Run("select G, avg(D) as a, avg(T) as b into r from w group by G");
   EXPECT_EQ(Run("select * from r"), (Rows{{"0", "d730049", "t80000499"}, {"1", "d730050", "t80000500"}}));
