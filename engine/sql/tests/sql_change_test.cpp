@@ -37,12 +37,7 @@ std::string CellText(TDataCursor& cursor, std::uint16_t n, std::uint8_t* record)
     std::uint8_t reference[16] = {};
     cursor.GetFieldValue(n, record, reference, isNull);
     if (isNull) return "\\N";
-    std::int32_t size = 0;
-    cursor.CheckBlobResult(cursor.OpenBlob(n, record, TDataCursor::bmRead, false, true, size), field.FieldName());
-    std::string bytes(static_cast<std::size_t>(size), '\0');
-    std::int32_t read = 0;
-    if (size > 0) cursor.GetBlob(n, record, 0, bytes.data(), size, read, false);
-    cursor.FreeBlob(n, record, false, true);
+    const std::string bytes = lumora::testing::SqlBlobText(cursor, n, record);
     return bytes.empty() ? "<empty>" : bytes;
   }
   std::vector<std::uint8_t> value(kValueBufferSize + 16, 0);
@@ -72,15 +67,7 @@ std::vector<std::string> Lines(TDataCursor& cursor) {
   return lines;
 }
 
-// "<code> <detail>" of the engine error run raises, "" when none.
-std::string ErrorOf(const std::function<void()>& run) {
-  try {
-    run();
-  } catch (const EMolvexEngineError& e) {
-    return std::to_string(e.ErrorCode()) + " " + e.Detail();
-  }
-  return "";
-}
+const auto ErrorOf = lumora::testing::SqlErrorCode;
 
 class SqlChange : public ::testing::TestWithParam<bool> {
  protected:
@@ -96,11 +83,7 @@ class SqlChange : public ::testing::TestWithParam<bool> {
   }
   // The rows of a table, read through a cursor of its own.
   std::vector<std::string> Table(const std::string& name) {
-    TDataCursor cursor(bench.Database);
-    cursor.SetTableName(name);
-    cursor.SetInMemory(bench.InMemory);
-    cursor.Open();
-    return Lines(cursor);
+    return Lines(*bench.OpenCursor(name));
   }
   TDataQuery& Master() { return *statement->MasterQuery(); }
 
@@ -263,13 +246,7 @@ TEST_P(SqlChange, FailingUpdateUndoesWhatNoIntervalCommitted) {
   rows.push_back({1001, 1001});
   bench.CreateTable("t", {{"id", dtInteger}, {"k", dtInteger}}, rows, {1});
   Exec("CREATE UNIQUE INDEX ByK ON t (k)");
-  auto sum = [&] {
-    TDataCursor cursor(bench.Database);
-    cursor.SetTableName("t");
-    cursor.SetInMemory(bench.InMemory);
-    cursor.Open();
-    return Checksum(cursor);
-  };
+  auto sum = [&] { return Checksum(*bench.OpenCursor("t")); };
   const std::uint64_t before = sum();
   EXPECT_EQ(ErrorOf([&] { Exec("update t set k = k + 1"); }).substr(0, 5), "9729 ");
   EXPECT_EQ(sum(), before);
@@ -283,15 +260,12 @@ TEST_P(SqlChange, FailingUpdateUndoesWhatNoIntervalCommitted) {
   EXPECT_EQ(after[400], "401 802");
   EXPECT_EQ(after[499], "500 1000");
   // The failing record's lock is gone: another cursor locks it at once.
-  TDataCursor other(bench.Database);
-  other.SetTableName("t");
-  other.SetInMemory(bench.InMemory);
-  other.Open();
-  std::vector<std::uint8_t> record(other.RecordSize, 0);
-  other.SetToBegin();
-  for (int i = 0; i < 500; ++i) ASSERT_EQ(other.GetNextRecord(record.data()), 0);
-  EXPECT_EQ(ErrorOf([&] { other.LockRecord(0); }), "");
-  other.UnlockRecord(0);
+  const auto other = bench.OpenCursor("t");
+  std::vector<std::uint8_t> record(other->RecordSize, 0);
+  other->SetToBegin();
+  for (int i = 0; i < 500; ++i) ASSERT_EQ(other->GetNextRecord(record.data()), 0);
+  EXPECT_EQ(ErrorOf([&] { other->LockRecord(0); }), "");
+  other->UnlockRecord(0);
 }
 
 TEST_P(SqlChange, IntervalCommitsKeepTheCallersTransaction) {
@@ -346,13 +320,7 @@ TEST_P(SqlChange, InsertSelectCommitsEveryIntervalAndStopsOnCancel) {
   for (int i = 0; i < kRows; ++i) rows.push_back({i});
   bench.CreateTable("u", {{"a", dtInteger}}, rows);
   Exec("CREATE TABLE t (a INTEGER, s CHAR(184))");
-  {
-    TDataCursor cursor(bench.Database);
-    cursor.SetTableName("t");
-    cursor.SetInMemory(bench.InMemory);
-    cursor.Open();
-    ASSERT_EQ(cursor.GetRecordSize(), 200);
-  }
+  ASSERT_EQ(bench.OpenCursor("t")->GetRecordSize(), 200);
   std::vector<int> reported;
   progress = [&](int pct, bool&) { reported.push_back(pct); };
   EXPECT_EQ(Exec("insert into t (a) select a from u"), kRows);

@@ -27,33 +27,10 @@ namespace {
 using lumora::testing::SqlBench;
 using lumora::testing::SqlRow;
 
-// Field 1 of every record of a cursor, as text (strings as stored,
-// integers in decimal, a memo's text).
+// Field 1 of every record of a cursor, as text.
 std::vector<std::string> FirstColumn(TDataCursor& cursor) {
   std::vector<std::string> out;
-  std::vector<std::uint8_t> record(cursor.RecordSize, 0);
-  cursor.SetToBegin();
-  while (cursor.GetNextRecord(record.data()) == 0) {
-    const TFieldDesc& field = cursor.FieldDesc(1);
-    std::vector<std::uint8_t> value(300, 0);
-    bool isNull = true;
-    cursor.GetFieldValue(1, record.data(), value.data(), isNull);
-    if (isNull) {
-      out.push_back("\\N");
-    } else if (field.DataType() == dtBlob) {
-      std::int32_t size = 0;
-      cursor.CheckBlobResult(cursor.OpenBlob(1, record.data(), TDataCursor::bmRead, false, true, size), "");
-      std::string text(static_cast<std::size_t>(size), '\0');
-      std::int32_t read = 0;
-      if (size > 0) cursor.GetBlob(1, record.data(), 0, text.data(), size, read, false);
-      cursor.FreeBlob(1, record.data(), false, true);
-      out.push_back(text);
-    } else if (field.DataType() == dtString) {
-      out.push_back(reinterpret_cast<const char*>(value.data()));
-    } else {
-      out.push_back(std::to_string(GetLEInt32(value.data())));
-    }
-  }
+  for (const auto& row : lumora::testing::SqlReadRows(cursor)) out.push_back(row.front());
   return out;
 }
 
@@ -82,14 +59,7 @@ std::vector<std::uint8_t> IntegerSlots(const std::vector<std::int32_t>& values) 
   return buffer;
 }
 
-std::string ErrorOf(const std::function<void()>& run) {
-  try {
-    run();
-  } catch (const EMolvexEngineError& e) {
-    return std::to_string(e.ErrorCode()) + " " + e.Detail();
-  }
-  return "";
-}
+const auto ErrorOf = lumora::testing::SqlErrorCode;
 
 class SqlDriver : public ::testing::TestWithParam<bool> {
  protected:
@@ -98,11 +68,7 @@ class SqlDriver : public ::testing::TestWithParam<bool> {
     bench.CreateTable("t", {{"a", dtInteger}}, rows);
   }
   std::vector<std::string> Table(const std::string& name) {
-    TDataCursor cursor(bench.Database);
-    cursor.SetTableName(name);
-    cursor.SetInMemory(bench.InMemory);
-    cursor.Open();
-    return FirstColumn(cursor);
+    return FirstColumn(*bench.OpenCursor(name));
   }
   SqlBench bench;
 };

@@ -26,56 +26,16 @@ namespace {
 
 using lumora::testing::SqlBench;
 using lumora::testing::SqlColumn;
+using lumora::testing::SqlErrorDetail;
 using lumora::testing::SqlIndex;
+using lumora::testing::SqlReadRows;
 using lumora::testing::SqlRow;
 using lumora::testing::SqlValue;
-using Rows = std::vector<std::vector<std::string>>;
-
-std::string CellText(TDataCursor& cursor, std::uint16_t n, const std::uint8_t* record) {
-  const TFieldDesc& field = cursor.FieldDesc(n);
-  std::vector<std::uint8_t> value(std::max<std::size_t>(field.PhysicalSize(), 8) + 1, 0);
-  bool isNull = true;
-  cursor.GetFieldValue(n, record, value.data(), isNull);
-  if (isNull) return "\\N";
-  switch (field.DataType()) {
-    case dtString:
-      return reinterpret_cast<const char*>(value.data());
-    case dtInteger:
-      return std::to_string(GetLEInt32(value.data()));
-    case dtBoolean:
-      return GetLE16(value.data()) != 0 ? "1" : "0";
-    default:
-      return "?";
-  }
-}
-
-Rows ReadRows(TDataCursor& cursor) {
-  Rows rows;
-  std::vector<std::uint8_t> record(cursor.RecordSize, 0);
-  cursor.SetToBegin();
-  while (cursor.GetNextRecord(record.data()) == 0) {
-    std::vector<std::string> row;
-    for (std::uint16_t n = 1; n <= cursor.FieldCount; ++n) {
-      if (!cursor.FieldDesc(n).Hidden()) row.push_back(CellText(cursor, n, record.data()));
-    }
-    rows.push_back(row);
-  }
-  return rows;
-}
+using Rows = lumora::testing::SqlRows;
 
 Rows Sorted(Rows rows) {
   std::sort(rows.begin(), rows.end());
   return rows;
-}
-
-template <typename F>
-std::string ErrorOf(F&& run) {
-  try {
-    run();
-  } catch (const EMolvexEngineError& e) {
-    return e.Detail();
-  }
-  return "";
 }
 
 // The same tables in SQLite, for the rows it gives.
@@ -145,7 +105,7 @@ class SqlJoin : public ::testing::TestWithParam<bool> {
     statement->Prepare(text);
     TDataCursor* cursor = statement->Execute();
     EXPECT_NE(cursor, nullptr);
-    return cursor != nullptr ? ReadRows(*cursor) : Rows{};
+    return cursor != nullptr ? SqlReadRows(*cursor) : Rows{};
   }
   TDataQuery& Master() { return *statement->MasterQuery(); }
 
@@ -225,7 +185,7 @@ TEST_P(SqlJoin, Errors) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    EXPECT_EQ(ErrorOf([&] { Run(c.text); }), c.message);
+    EXPECT_EQ(SqlErrorDetail([&] { Run(c.text); }), c.message);
   }
 }
 
@@ -270,7 +230,7 @@ TEST_P(SqlJoin, TheSmallerFilteredTableDrives) {
   statement = std::make_unique<TQueryStatement>(bench.Database);
   statement->Prepare("select g.K, s.K from g, s where g.K = s.K");
   statement->Execute();
-  EXPECT_EQ(ReadRows(*statement->Execute()), smallFirst);
+  EXPECT_EQ(SqlReadRows(*statement->Execute()), smallFirst);
 }
 
 // An inner join on an indexed column reads the matching records, not every
@@ -320,7 +280,7 @@ class SqlJoinDifferential : public ::testing::Test {
     TQueryStatement statement(bench.Database);
     statement.Prepare(text);
     TDataCursor* cursor = statement.Execute();
-    return cursor != nullptr ? ReadRows(*cursor) : Rows{};
+    return cursor != nullptr ? SqlReadRows(*cursor) : Rows{};
   }
 
   // Compares the rows of text, run with the optimiser, without it or both

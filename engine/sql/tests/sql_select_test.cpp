@@ -25,62 +25,16 @@ namespace {
 
 using lumora::testing::SqlBench;
 using lumora::testing::SqlColumn;
+using lumora::testing::SqlErrorDetail;
 using lumora::testing::SqlIndex;
+using lumora::testing::SqlReadRows;
 using lumora::testing::SqlRow;
-using Rows = std::vector<std::vector<std::string>>;
-
-// Field values as text: integers in decimal, strings as stored, NULL "\N".
-std::string CellText(TDataCursor& cursor, std::uint16_t n, const std::uint8_t* record) {
-  const TFieldDesc& field = cursor.FieldDesc(n);
-  std::vector<std::uint8_t> value(std::max<std::size_t>(field.PhysicalSize(), 8) + 1, 0);
-  bool isNull = true;
-  cursor.GetFieldValue(n, record, value.data(), isNull);
-  if (isNull) return "\\N";
-  switch (field.DataType()) {
-    case dtString:
-      return reinterpret_cast<const char*>(value.data());
-    case dtSmallInt:
-      return std::to_string(GetLEInt16(value.data()));
-    case dtInteger:
-      return std::to_string(GetLEInt32(value.data()));
-    case dtLargeInt:
-      return std::to_string(static_cast<std::int64_t>(GetLE64(value.data())));
-    case dtBoolean:
-      return GetLE16(value.data()) != 0 ? "true" : "false";
-    default:
-      return "?";
-  }
-}
-
-Rows ReadRows(TDataCursor& cursor) {
-  Rows rows;
-  std::vector<std::uint8_t> record(cursor.RecordSize, 0);
-  cursor.SetToBegin();
-  while (cursor.GetNextRecord(record.data()) == 0) {
-    std::vector<std::string> row;
-    for (std::uint16_t n = 1; n <= cursor.FieldCount; ++n) {
-      if (!cursor.FieldDesc(n).Hidden()) row.push_back(CellText(cursor, n, record.data()));
-    }
-    rows.push_back(row);
-  }
-  return rows;
-}
+using Rows = lumora::testing::SqlRows;
 
 std::vector<std::string> Names(const TDataQuery& query) {
   std::vector<std::string> names;
   for (const auto& field : query.ResultFields) names.push_back(field->ResultName);
   return names;
-}
-
-// The detail text of the engine error text raises, "" when none.
-template <typename F>
-std::string ErrorOf(F&& run) {
-  try {
-    run();
-  } catch (const EMolvexEngineError& e) {
-    return e.Detail();
-  }
-  return "";
 }
 
 // t: ID (primary), Name, C (index ByC, ascending, case-sensitive), A.
@@ -107,7 +61,7 @@ class SqlSelect : public ::testing::TestWithParam<bool> {
     statement->Prepare(text);
     TDataCursor* cursor = statement->Execute();
     EXPECT_NE(cursor, nullptr);
-    return cursor != nullptr ? ReadRows(*cursor) : Rows{};
+    return cursor != nullptr ? SqlReadRows(*cursor) : Rows{};
   }
   TDataQuery& Master() { return *statement->MasterQuery(); }
 
@@ -174,7 +128,7 @@ TEST_P(SqlSelect, BindingErrors) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    EXPECT_EQ(ErrorOf([&] { Run(c.text); }), c.message);
+    EXPECT_EQ(SqlErrorDetail([&] { Run(c.text); }), c.message);
   }
 }
 
@@ -287,7 +241,7 @@ TEST_P(SqlSelect, ProgressGrowsByTheIntervalAndEndsAt100) {
     if (percent >= 50) cancel = true;
   };
   statement->Prepare("select N from big order by N desc");
-  const Rows result = ReadRows(*statement->Execute());
+  const Rows result = SqlReadRows(*statement->Execute());
   // The row whose report reached 50 % is the last one read.
   ASSERT_GE(result.size(), 99u);
   ASSERT_LE(result.size(), 100u);
@@ -342,8 +296,8 @@ TEST_P(SqlSelect, InSubSelectLiveAndCanned) {
 TEST_P(SqlSelect, ResultTableGoesWithItsStatementAndIsRebuiltOnEachRun) {
   statement = std::make_unique<TQueryStatement>(bench.Database);
   statement->Prepare("select ID from t where A > 15 order by ID desc");
-  EXPECT_EQ(ReadRows(*statement->Execute()).size(), 4u);
-  EXPECT_EQ(ReadRows(*statement->Execute()).size(), 4u);
+  EXPECT_EQ(SqlReadRows(*statement->Execute()).size(), 4u);
+  EXPECT_EQ(SqlReadRows(*statement->Execute()).size(), 4u);
   EXPECT_TRUE(Master().Executed);
   EXPECT_GE(statement->Elapsed, 0.0);
   EXPECT_FALSE(bench.PrivateFiles().empty());

@@ -112,6 +112,14 @@ std::vector<std::string> SqlBench::PrivateFiles() const {
   return files;
 }
 
+std::unique_ptr<TDataCursor> SqlBench::OpenCursor(std::string_view name) {
+  auto cursor = std::make_unique<TDataCursor>(Database);
+  cursor->SetTableName(name);
+  cursor->SetInMemory(InMemory);
+  cursor->Open();
+  return cursor;
+}
+
 std::string SqlBlobText(TDataCursor& cursor, std::uint16_t n, const std::uint8_t* record) {
   std::vector<std::uint8_t> copy(record, record + cursor.RecordSize);
   std::int32_t size = 0;

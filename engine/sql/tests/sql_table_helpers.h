@@ -12,14 +12,11 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/storage/data_cursor.h"
 #include "engine/storage/data_directory.h"
 #include "engine/storage/data_session.h"
 #include "engine/support/field_desc.h"
 #include "testing/temp_dir.h"
-
-namespace molvex {
-class TDataCursor;
-}
 
 namespace lumora::testing {
 
@@ -64,6 +61,8 @@ class SqlBench {
                    const std::vector<std::uint16_t>& primary = {}, const std::vector<SqlIndex>& indexes = {});
   // Files left in the private directory.
   std::vector<std::string> PrivateFiles() const;
+  // A cursor of its own on the table, open.
+  std::unique_ptr<molvex::TDataCursor> OpenCursor(std::string_view name);
 
   TempDir Dir;
   TempDir Private;
