@@ -20,7 +20,14 @@ QColor FromRgb(std::uint32_t rgb) { return QColor((rgb >> 16) & 0xFF, (rgb >> 8)
 
 InspectorModel::InspectorModel(InspectorRows& rows, QObject* parent) : QAbstractItemModel(parent), rows_(rows) {
   rows_.OnShapeChanged = [this] { Reset(); };
-  rows_.OnValueChanged = [this](int id) { ValueChanged(id); };
+  rows_.OnValueChanged = [this](int id) {
+    // A lookup row hears of its source inside the source's own
+    // notification, where nothing may read the source: told later.
+    if (rows_.Row(id).kind == EditorKind::Lookup)
+      QMetaObject::invokeMethod(this, [this, id] { ValueChanged(id); }, Qt::QueuedConnection);
+    else
+      ValueChanged(id);
+  };
   rows_.BindAll();
   Rebuild();
 }

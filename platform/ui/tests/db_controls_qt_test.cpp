@@ -1,4 +1,4 @@
-// The data-aware controls over the grid's test datasets: the in-memory
+// The data-aware controls and the inspector over the grid's test datasets: the in-memory
 // dataset in pl_ui_tests, the engine's table component (directory and
 // "Memory") in pl_ui_engine_tests. Rows: ID 1..n, Name "name<i>", Mark "T"
 // or "False", Kind 'A' + i % 3, Added 2020-01-01 + i - 1.
@@ -22,6 +22,9 @@
 #include "platform/ui/dbcontrols/db_lookup_combo.h"
 #include "platform/ui/dbcontrols/db_memo.h"
 #include "platform/ui/dbcontrols/pick_edit.h"
+#include "platform/ui/inspector/db_inspector.h"
+#include "platform/ui/inspector/inspector_model.h"
+#include "platform/ui/model/inspector/inspector_rows.h"
 #include "platform/ui/tests/grid_test_data.h"
 
 namespace lumora::ui {
@@ -204,6 +207,77 @@ TEST_P(DbControlsTest, DateMemoImageAndPickEditsWriteThroughTheDataset) {
   pick.setEditText("Unknown");
   EXPECT_EQ(pick.Id(), -1);
   EXPECT_FALSE(pick.SetId(3));
+}
+
+// The inspector over the backend: a check row with the "T"/"False" map, a
+// date row, a combined row and a text row with completion, posting when
+// the dataset leaves the record.
+TEST_P(DbControlsTest, InspectorWritesChecksDatesCombinedRowsAndCompletes) {
+  Data d(GetParam(), 3);
+  InspectorRows rows;
+  auto bound = [&](const std::string& field, EditorKind kind) {
+    InspectorRow row;
+    row.name = row.caption = row.fieldName = field;
+    row.source = &d.source;
+    row.kind = kind;
+    return row;
+  };
+  InspectorRow mark = bound("Mark", EditorKind::Check);
+  mark.checkValues = {"T", "False"};
+  const int markRow = rows.Add(mark);
+  const int addedRow = rows.Add(bound("Added", EditorKind::Date));
+  InspectorRow both = bound("Name", EditorKind::Text);
+  both.name = "NameKind";
+  both.combinedFields = {"Kind"};
+  const int bothRow = rows.Add(both);
+  InspectorRow name = bound("Name", EditorKind::Text);
+  name.complete = [](const std::string& text, std::size_t caret, Completion& out) {
+    if (caret != text.size() || text.empty() || std::string("Smithson").rfind(text, 0) != 0) return false;
+    out = {"Smithson", text.size(), 8 - text.size()};
+    return true;
+  };
+  const int nameRow = rows.Add(name);
+  DbInspector view(rows);
+  view.resize(400, 300);
+  view.show();
+  QApplication::processEvents();
+  InspectorModel* model = view.Model();
+  auto value = [&](int id) { return model->IndexOfRow(id, InspectorModel::kValueColumn); };
+
+  EXPECT_EQ(model->data(value(markRow), Qt::CheckStateRole).toInt(), Qt::Checked);
+  ASSERT_TRUE(model->setData(value(markRow), Qt::Unchecked, Qt::CheckStateRole));
+  std::int32_t day = 0;
+  TryEncodeDayNumber(2022, 2, 28, day);
+  ASSERT_TRUE(model->WriteDay(addedRow, day));
+  d.ds().Next();  // leaving the record posts it
+  d.ds().First();
+  EXPECT_EQ(d.Text("Mark"), "False");
+  EXPECT_EQ(rows.Day(addedRow), std::optional<std::int32_t>(day));
+
+  EXPECT_EQ(model->data(value(bothRow), Qt::DisplayRole).toString(), "name1 B");
+  view.setCurrentIndex(value(bothRow));
+  view.edit(value(bothRow));
+  QWidget* box = view.findChild<QWidget*>("combinedEditor");
+  ASSERT_NE(box, nullptr);
+  box->findChild<QLineEdit*>("part1")->setText("C");
+  view.PostAll();
+  EXPECT_EQ(d.Text("Kind"), "C");
+  EXPECT_EQ(d.Text("Name"), "name1");
+
+  view.setCurrentIndex(value(nameRow));
+  view.edit(value(nameRow));
+  auto* edit = view.findChild<QLineEdit*>("textEditor");
+  ASSERT_NE(edit, nullptr);
+  edit->clear();
+  QTest::keyClicks(edit, "Smi");
+  EXPECT_EQ(edit->text(), "Smithson");
+  EXPECT_EQ(edit->selectedText(), "thson");
+  EXPECT_EQ(edit->cursorPosition(), 3) << "the caret stays at the start of the proposal";
+  QTest::keyClick(edit, Qt::Key_Backspace);
+  EXPECT_EQ(edit->text(), "Smi") << "a deletion proposes nothing";
+  QTest::keyClick(edit, Qt::Key_Return);
+  view.PostAll();
+  EXPECT_EQ(d.Text("Name"), "Smi");
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, DbControlsTest, ::testing::ValuesIn(GridBackends()),

@@ -20,6 +20,7 @@
 #include "platform/data/fields/field.h"
 #include "platform/sys/registry_memory_backend.h"
 #include "platform/sys/registry_store.h"
+#include "platform/ui/dbcontrols/db_check_box.h"
 #include "platform/ui/inspector/db_inspector.h"
 #include "platform/ui/inspector/inspector_model.h"
 #include "platform/ui/model/inspector/inspector_layout.h"
@@ -148,6 +149,33 @@ TEST(DbInspector, CheckRowsWriteTheMappedTextsAndReadOnlyRowsAreRefusedAloud) {
   EXPECT_FALSE(f.model()->setData(f.Value(f.read), Qt::Unchecked, Qt::CheckStateRole));
   EXPECT_EQ(testing::Dialogs().Pending(), 0u);
   EXPECT_EQ(f.refs.FieldByName("Read")->AsString(), "T");
+}
+
+// Every value map the Parts use, through a check row and a check box over
+// the same field: an unknown stored value shows unchecked and stays until
+// the user changes it; each toggle writes exactly the mapped text.
+TEST(DbInspector, ValueMapsOfCheckRowsAndCheckBoxes) {
+  const std::vector<CheckValues> maps = {{"X", " "}, {"T", "F"}, {"Y", "N"}, {"T", "False"}};
+  for (const CheckValues& map : maps) {
+    SCOPED_TRACE(map.checked + "/" + map.unchecked);
+    Fixture f;
+    f.rows.Row(f.mark).checkValues = map;
+    DbCheckBox box;
+    box.SetValueMap(map);
+    box.SetDataField("Mark");
+    box.SetDataSource(&f.refSource);
+    f.refs.Next();  // "maybe"
+    EXPECT_EQ(f.model()->data(f.Value(f.mark), Qt::CheckStateRole).toInt(), Qt::Unchecked);
+    EXPECT_FALSE(box.isChecked());
+    EXPECT_EQ(f.refs.FieldByName("Mark")->AsString(), "maybe");
+    box.click();
+    EXPECT_EQ(f.refs.FieldByName("Mark")->AsString(), map.checked);
+    EXPECT_EQ(f.model()->data(f.Value(f.mark), Qt::CheckStateRole).toInt(), Qt::Checked);
+    f.model()->setData(f.Value(f.mark), Qt::Unchecked, Qt::CheckStateRole);
+    EXPECT_FALSE(box.isChecked());
+    EXPECT_TRUE(f.view->PostAll());
+    EXPECT_EQ(f.refs.FieldByName("Mark")->AsString(), map.unchecked);
+  }
 }
 
 TEST(DbInspector, RowsOfTwoDatasetsPostOnRecordChangeAndEscapeCancels) {
