@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "app/citation/temp_citations/temp_citation_syntax.h"
@@ -449,7 +450,13 @@ class FormattingEngine {
   void FinishSlashGroup(TextKind kind);
   // The bibliography entry of a reference: the one at its position in
   // citRefIdList; none when it has no entry.
-  std::string* BibEntryOf(const std::string& refId);
+  std::string* BibEntryOf(const std::string& refId, const std::unordered_map<std::string, std::size_t>* positions);
+  // updateCitSameAuYear with the records that may share k's key (all when
+  // none are given) and updateBibSameAuYear with citRefIdList indexed.
+  void CitSameAuYear(const std::string& refId, std::size_t k, int letter, TextKind kind,
+                     const std::vector<std::size_t>* candidates);
+  void BibSameAuYear(const std::string& refId, int letter, TextKind kind,
+                     const std::unordered_map<std::string, std::size_t>* positions);
   // The steps of updateCitSameAuYear; true when the step resolved.
   bool AddInitials(long long ref, const std::vector<long long>& others, std::string& entry, TextKind kind);
   bool AddAuthors(long long ref, const std::vector<long long>& others, std::string& entry, TextKind kind);

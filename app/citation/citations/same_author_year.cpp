@@ -95,18 +95,32 @@ std::size_t TitlePlace(std::string_view text, TextKind kind) {
   return at == std::string_view::npos ? at : at + mark.size();
 }
 
-std::string* FormattingEngine::BibEntryOf(const std::string& refId) {
-  const int at = IndexOfText(citRefIdList, refId);
-  if (at < 0 || static_cast<std::size_t>(at) >= bibOutList.size()) return nullptr;
-  return &bibOutList[static_cast<std::size_t>(at)];
+std::string* FormattingEngine::BibEntryOf(const std::string& refId,
+                                         const std::unordered_map<std::string, std::size_t>* positions) {
+  std::size_t at = 0;
+  if (positions) {
+    const auto it = positions->find(refId);
+    if (it == positions->end()) return nullptr;
+    at = it->second;
+  } else {
+    const int found = IndexOfText(citRefIdList, refId);
+    if (found < 0) return nullptr;
+    at = static_cast<std::size_t>(found);
+  }
+  return at < bibOutList.size() ? &bibOutList[at] : nullptr;
 }
 
 void FormattingEngine::updateCitSameAuYear(const std::string& refId, int k, int letter, bool html) {
-  const TextKind kind = html ? TextKind::Html : TextKind::Rtf;
+  if (k < 0) return;
+  CitSameAuYear(refId, static_cast<std::size_t>(k), letter, html ? TextKind::Html : TextKind::Rtf, nullptr);
+}
+
+void FormattingEngine::CitSameAuYear(const std::string& refId, std::size_t record, int letter, TextKind kind,
+                                     const std::vector<std::size_t>* candidates) {
+  const bool html = kind == TextKind::Html;
   const std::size_t records =
       std::min({citAuYearList.size(), citTextList.size(), citRefList.size(), citPosList.size()});
-  if (k < 0 || static_cast<std::size_t>(k) >= records) return;
-  const std::size_t record = static_cast<std::size_t>(k);
+  if (record >= records) return;
   const std::optional<std::size_t> p = Index(citPosList[record]);
   const std::optional<long long> id = RefIdOfKey(refId);
   if (!p || *p >= citOutList.size() || !id) return;
@@ -115,9 +129,14 @@ void FormattingEngine::updateCitSameAuYear(const std::string& refId, int k, int 
   // The citations of an HTML run were built with their group marks.
   FlagScope marks(htmlCitMarks, html ? true : htmlCitMarks);
   std::vector<long long> others;
-  for (std::size_t j = 0; j < records; ++j) {
-    if (citAuYearList[j] != citAuYearList[record] || citRefList[j] == refId) continue;
+  const auto consider = [&](std::size_t j) {
+    if (j >= records || citAuYearList[j] != citAuYearList[record] || citRefList[j] == refId) return;
     if (const std::optional<long long> other = RefIdOfKey(citRefList[j])) others.push_back(*other);
+  };
+  if (candidates) {
+    for (const std::size_t j : *candidates) consider(j);
+  } else {
+    for (std::size_t j = 0; j < records; ++j) consider(j);
   }
   if (!LocateReference(*id)) return;
 
@@ -262,8 +281,13 @@ void FormattingEngine::AddLetter(std::size_t k, int letter, std::string& entry, 
 }
 
 void FormattingEngine::updateBibSameAuYear(const std::string& refId, int letter, bool html) {
+  BibSameAuYear(refId, letter, html ? TextKind::Html : TextKind::Rtf, nullptr);
+}
+
+void FormattingEngine::BibSameAuYear(const std::string& refId, int letter, TextKind kind,
+                                     const std::unordered_map<std::string, std::size_t>* positions) {
   if (codeValue(CurrentRow().Cit_misc(), "al") != "yes") return;
-  std::string* entry = BibEntryOf(refId);
+  std::string* entry = BibEntryOf(refId, positions);
   if (!entry) return;
   std::string year;
   {
@@ -272,7 +296,7 @@ void FormattingEngine::updateBibSameAuYear(const std::string& refId, int letter,
     if (id && LocateReference(*id)) year = References().Field("Year_pub");
   }
   if (year.empty()) return;
-  const std::string written = LetterText(letter, html ? TextKind::Html : TextKind::Rtf);
+  const std::string written = LetterText(letter, kind);
   if (entry->find(year + written) != std::string::npos) return;
   const std::size_t keyEnd = entry->find(kSortKeyClose);
   const std::size_t split = keyEnd == std::string::npos ? 0 : keyEnd + kSortKeyClose.size();
@@ -313,10 +337,13 @@ void FormattingEngine::finishCitationRecords(bool html) {
   // 2. Letters for the same author and year.
   const FormatRow row = CurrentRow();
   if (row.Cit_number() == "no" && !row.Journal_abbr().starts_with("*")) {
+    const TextKind kind = html ? TextKind::Html : TextKind::Rtf;
+    std::unordered_map<std::string_view, std::vector<std::size_t>> byKey;
+    for (std::size_t r = 0; r < records; ++r) byKey[citAuYearList[r]].push_back(r);
     for (const LetterGiven& given : SameAuthorYearLetters(citAuYearList, citRefList)) {
       const std::string refId = citRefList[given.record];
-      updateCitSameAuYear(refId, static_cast<int>(given.record), given.letter, html);
-      if (given.entry) updateBibSameAuYear(refId, given.letter, html);
+      CitSameAuYear(refId, given.record, given.letter, kind, &byKey[citAuYearList[given.record]]);
+      if (given.entry) BibSameAuYear(refId, given.letter, kind, &position);
     }
   }
 

@@ -39,6 +39,8 @@ bool SingleRecord::prepare(std::string_view style, long long refId, const Single
   if (options.numbering == SingleNumbering::Footnote) engine_.currentCitNumber = -1;
   engine_.citNumberDeferred = false;
   engine_.clearPieceFlags();
+  // A single record is no repeated citation of a run's.
+  engine_.alreadyCited = false;
   engine_.bibDirectAdd = options.bibDirectAdd;
   refId_ = refId;
   kind_ = options.kind;
@@ -103,6 +105,7 @@ bool SingleRecord::formatList(std::string_view style, const std::vector<long lon
   FormattingEngine& e = engine_;
   e.createStringLists();
   e.clearPieceFlags();
+  e.alreadyCited = false;
   e.ReadSymbols();
   e.styleName = std::string(style);
   e.Styles().FindStyle(style);

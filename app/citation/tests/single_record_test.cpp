@@ -63,6 +63,12 @@ TEST(SingleRecord, CitationAfterARunThatEndedInABarGroup) {
   engine->inBarGroup = true;  // left again between the calls
   EXPECT_EQ(single.citation("[Smith 2000 @3 #12]"), "{}{Smith}{}{ }{2000}{}{, }{3}{}");
   EXPECT_EQ(SingleRecord::PlainText(single.citation("[Smith 2000 @3 #12]")), "Smith 2000, 3\n");
+
+  // A run's last piece left alreadyCited: a note style's short names
+  // (cr "yes") must not reach a single record.
+  engine->alreadyCited = true;
+  ASSERT_TRUE(single.prepare("*Notes", 12));
+  EXPECT_EQ(SingleRecord::PlainText(single.entry()), "J Smith. Cells\n");
 }
 
 TEST(SingleRecord, PreviewDocuments) {
