@@ -53,6 +53,14 @@ void InspectorModel::Reset() {
   endResetModel();
 }
 
+void InspectorModel::RefreshAll() {
+  if (measured_) Remeasure(font_, valueWidth_);
+  for (int id : rows_.VisibleRows()) {
+    QModelIndex first = IndexOfRow(id, kCaptionColumn);
+    if (first.isValid()) emit dataChanged(first, IndexOfRow(id, kValueColumn));
+  }
+}
+
 const std::vector<int>& InspectorModel::Shown(int parentId) const { return shown_[static_cast<size_t>(parentId + 1)]; }
 
 int InspectorModel::RowId(const QModelIndex& index) const {

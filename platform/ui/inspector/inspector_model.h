@@ -49,6 +49,9 @@ class InspectorModel : public QAbstractItemModel {
   // Takes the rows' tree again after its shape changed (layout loaded,
   // rows hidden or shown).
   void Reset();
+  // Tells the views that captions or values changed (a window relabelled
+  // the rows for another reference type) and measures the rows again.
+  void RefreshAll();
 
   // Writes one part of a row's value; false (and writeRefused) when refused.
   bool WritePart(int id, int part, const QString& text);

@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QListWidget>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -127,6 +128,13 @@ TEST(DbInspector, ModelPassesTheTesterAndShowsGroupsChecksLinksAndGreyCaptions) 
   f.view->RestoreRow(f.title);
   EXPECT_EQ(f.view->CustomizeList()->count(), 0);
   EXPECT_EQ(f.model()->rowCount(f.model()->IndexOfRow(f.general)), 3);
+
+  // Captions relabelled by the window reach the view.
+  QSignalSpy changed(f.model(), &QAbstractItemModel::dataChanged);
+  f.rows.Row(f.title).caption = "Book Title";
+  f.model()->RefreshAll();
+  EXPECT_GE(changed.count(), 1);
+  EXPECT_EQ(f.model()->data(f.model()->IndexOfRow(f.title), Qt::DisplayRole).toString(), "Book Title");
 
   // A click on the link's value runs its callback.
   QTest::mouseClick(f.view->viewport(), Qt::LeftButton, {}, f.view->visualRect(f.Value(f.url)).center());
