@@ -50,6 +50,10 @@ void TQueryStatement::Parse(std::string_view text) {
   parser.ContextName = kStatementContextName;
   parser.SetText(text);
   parser.NextToken();
+  ParseMaster();
+}
+
+void TQueryStatement::ParseMaster() {
   ClearParameters();
   master_ = CreateQuery();
   master_->ParseStatement(false, 0, nullptr);
@@ -65,7 +69,13 @@ void TQueryStatement::Parse(std::string_view text) {
 }
 
 void TQueryStatement::Prepare(std::string_view text) {
-  Parse(text);
+  text_ = std::string(text);
+  movedOn_ = false;
+  Parse(text_);
+  PrepareQueries();
+}
+
+void TQueryStatement::PrepareQueries() {
   // Sub-selects and UNION parts are registered after the query that holds
   // them, so going backwards prepares each before its user.
   const auto& queries = Queries();

@@ -86,7 +86,9 @@ class TQueryStatement final : public molvex::TQueryStatement {
   // when more text follows its ";", every further statement of the script
   // (see statement_driver.cpp): the result cursor of the last statement
   // when it is a SELECT, else nil. AffectedRows and Elapsed are the
-  // script's totals.
+  // script's totals. A script that has run (or failed) past its first
+  // statement is prepared again from its first, so every Run runs it
+  // whole.
   TDataCursor* Run(std::span<const TFieldDesc> descriptors = {}, std::span<const std::uint8_t> buffer = {},
                    std::span<const std::string> blobValues = {});
   // The values of the parameter markers, one 768-byte field descriptor
@@ -127,11 +129,22 @@ class TQueryStatement final : public molvex::TQueryStatement {
   bool ScriptContinued = false;
 
  private:
+  // Steps 2 and 3 of Parse from the parser's current token: a new
+  // registered master query parses one statement and the statement takes
+  // its kind and settings.
+  void ParseMaster();
+  // Every query prepared from the last registered to the first, then the
+  // master's live flags and select star taken and the prepared hook called.
+  void PrepareQueries();
   // The statement after the one run last, parsed and prepared.
   void PrepareNext();
 
   TDataDirectory* database_;
   std::unique_ptr<TExpressionParser> parser_;
+  // The text Prepare was given, and whether a script has moved on from its
+  // first statement since: the next Run then starts again from the first.
+  std::string text_;
+  bool movedOn_ = false;
   TDataQuery* master_ = nullptr;
 };
 

@@ -82,6 +82,13 @@ void TQueryStatement::Bind(std::span<const TFieldDesc> descriptors, std::span<co
 TDataCursor* TQueryStatement::Run(std::span<const TFieldDesc> descriptors, std::span<const std::uint8_t> buffer,
                                   std::span<const std::string> blobValues) {
   ScriptContinued = false;
+  if (movedOn_) {
+    // The queries of a later statement are current: parse the text again.
+    master_ = nullptr;
+    ClearQueries();
+    const std::string text = text_;
+    Prepare(text);
+  }
   if (!descriptors.empty()) Bind(descriptors, buffer, blobValues);
   TDataCursor* result = Execute();
   double elapsed = Elapsed;
@@ -110,25 +117,11 @@ TDataCursor* TQueryStatement::Run(std::span<const TFieldDesc> descriptors, std::
 }
 
 void TQueryStatement::PrepareNext() {
+  movedOn_ = true;
   master_ = nullptr;
   ClearQueries();
-  ClearParameters();
-  master_ = CreateQuery();
-  master_->ParseStatement(false, 0, nullptr);
-  Kind = master_->Kind;
-  if (Kind == skSelect) {
-    master_->OpenForUpdate = RequestLive;
-    master_->MaximumRows = MaximumRows;
-  } else {
-    master_->OpenForUpdate = true;
-    master_->MaximumRows = -1;
-  }
-  const auto& queries = Queries();
-  for (auto it = queries.rbegin(); it != queries.rend(); ++it) static_cast<TDataQuery*>(it->get())->Prepare();
-  LiveResultA = master_->LiveResultA;
-  LiveResultB = master_->LiveResultB;
-  SelectStar = master_->SelectStar;
-  if (PreparedHook) PreparedHook(Kind, SelectStar, LiveResultB, LiveResultA);
+  ParseMaster();
+  PrepareQueries();
 }
 
 }  // namespace molvex::sql

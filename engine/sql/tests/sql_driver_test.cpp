@@ -101,6 +101,27 @@ TEST_P(SqlDriver, ScriptsAddUpTheirRowsAndReturnTheLastResult) {
   EXPECT_EQ(Table("t"), (std::vector<std::string>{"10", "20", "30", "40", "1"}));
 }
 
+// A prepared script runs whole every time, also after a run that failed
+// part way: each Run starts again from its first statement.
+TEST_P(SqlDriver, APreparedScriptRunsWholeAgain) {
+  TQueryStatement statement(bench.Database);
+  statement.Prepare("insert into t values (?); select a from t where a > 2");
+  std::vector<std::uint8_t> buffer = IntegerSlots({7});
+  const std::vector<TFieldDesc> desc = {Param(1, dtInteger, 0, 4, 0)};
+  ASSERT_NE(statement.Run(desc, buffer), nullptr);
+  buffer = IntegerSlots({8});
+  TDataCursor* result = statement.Run(desc, buffer);
+  ASSERT_NE(result, nullptr);
+  EXPECT_EQ(FirstColumn(*result), (std::vector<std::string>{"3", "7", "8"}));
+  EXPECT_EQ(statement.AffectedRows, 1 + 3);
+
+  TQueryStatement failing(bench.Database);
+  failing.Prepare("insert into t values (9); select nope from t");
+  EXPECT_EQ(ErrorOf([&] { failing.Run(); }).substr(0, 5), "11949");
+  EXPECT_EQ(ErrorOf([&] { failing.Run(); }).substr(0, 5), "11949");
+  EXPECT_EQ(Table("t"), (std::vector<std::string>{"1", "2", "3", "7", "8", "9", "9"}));
+}
+
 TEST_P(SqlDriver, ParametersBindFromDescriptorsAndTheValueBuffer) {
   TQueryStatement statement(bench.Database);
   statement.Prepare("select a from t where a >= ? and a <= ?");
