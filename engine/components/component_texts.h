@@ -1,5 +1,5 @@
 #pragma once
-// The fixed texts of the session and database components, each defined
+// The fixed texts of the session, database and query components, each defined
 // once. "%s" stands for a name. The dataset framework's own texts (open or
 // closed dataset, fields) are in platform/data/db_consts.h.
 
@@ -20,6 +20,10 @@ inline constexpr const char* SDuplicateDatabaseName = "Database name %s already 
 inline constexpr const char* SInvalidDatabaseName = "Database name %s is not valid.";
 inline constexpr const char* SInTransaction = "Database %s already has an active transaction.";
 inline constexpr const char* SNotInTransaction = "Database %s has no active transaction.";
+
+inline constexpr const char* SNoSQLStatement = "No SQL statement available";
+inline constexpr const char* SNoParameterValue = "No value for parameter '%s'";
+inline constexpr const char* SParameterValuesTooLong = "Parameter values too long at parameter '%s'";
 
 // The version the components report; writes of EngineVersion are ignored.
 inline constexpr const char* kComponentEngineVersion = "3.30";

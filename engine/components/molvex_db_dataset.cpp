@@ -47,6 +47,7 @@ void TMolvexDBDataSet::SetDatabaseName(const std::string& value) {
   }
   if (name == databaseName_) return;
   CheckInactive();
+  DatabaseNameChanging();
   if (database_) lumora::DatabaseError(SDatabaseOpen);
   databaseName_ = name;
   DatabaseNameChanged();

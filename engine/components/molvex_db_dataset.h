@@ -57,6 +57,9 @@ class TMolvexDBDataSet : public TMolvexDataSet, public TMolvexDataSetBinding {
  protected:
   void OpenCursor(bool infoQuery) override;
   void CloseCursor() override;
+  // The name is about to change on an inactive dataset (a query lets go
+  // of its statement).
+  virtual void DatabaseNameChanging() {}
   // The name was set (tables keep their in-memory mark from it).
   virtual void DatabaseNameChanged() {}
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -10,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/sql/data_query.h"
+#include "engine/components/molvex_query.h"
 #include "engine/sql/query_statement.h"
 #include "engine/storage/data_cursor.h"
 #include "engine/storage/data_directory.h"
@@ -18,7 +19,6 @@
 #include "engine/support/data_types.h"
 #include "engine/support/engine_error.h"
 #include "engine/support/field_desc.h"
-#include "engine/support/little_endian.h"
 #include "engine/support/value_conversion.h"
 #include "platform/data/dataset/params.h"
 
@@ -182,51 +182,6 @@ bool FieldText(TDataCursor& cursor, std::uint16_t n, std::uint8_t* record, std::
   return true;
 }
 
-// The values of a script's named parameters as the engine takes them: a
-// descriptor and a slot each, strings over 250 bytes as memo BLOBs. A value
-// loses its trailing blanks, and one that is empty then is NULL.
-struct TParameterValues {
-  std::vector<TFieldDesc> Descriptors;
-  std::vector<std::uint8_t> Buffer;
-  std::vector<std::string> Blobs;
-};
-
-TParameterValues PackParameters(const lumora::TParams& params, lumora::TParams& given) {
-  constexpr std::size_t kMaxStringParameter = 250;
-  TParameterValues values;
-  for (int i = 0; i < params.Count(); ++i) {
-    const std::string& name = params[i].Name;
-    const lumora::TParam* value = given.FindParam(name);
-    if (value == nullptr) throw std::runtime_error("No value for parameter '" + name + "'");
-    std::string text = value->AsString();
-    while (!text.empty() && text.back() == ' ') text.pop_back();
-    TFieldDesc desc;
-    desc.SetFieldNumber(static_cast<std::uint16_t>(i + 1));
-    desc.SetFieldName(name);
-    desc.SetFieldOffset(static_cast<std::uint16_t>(values.Buffer.size()));
-    const bool blob = text.size() > kMaxStringParameter;
-    values.Buffer.push_back(text.empty() ? 0 : 1);
-    if (blob) {
-      desc.SetDataType(dtBlob);
-      desc.SetSubType(stMemo);
-      desc.SetPhysicalSize(8);
-      std::uint8_t slot[8];
-      PutLE32(slot, static_cast<std::uint32_t>(text.size()));
-      PutLE32(slot + 4, static_cast<std::uint32_t>(values.Blobs.size()));
-      values.Buffer.insert(values.Buffer.end(), slot, slot + 8);
-      values.Blobs.push_back(text);
-    } else {
-      desc.SetDataType(dtString);
-      desc.SetPhysicalSize(static_cast<std::uint8_t>(text.size() + 1));
-      values.Buffer.insert(values.Buffer.end(), text.begin(), text.end());
-      values.Buffer.push_back(0);
-    }
-    if (values.Buffer.size() > UINT16_MAX) throw std::runtime_error("parameter values too long");
-    values.Descriptors.push_back(desc);
-  }
-  return values;
-}
-
 void PrintResult(TDataCursor& cursor, bool live, bool verbose, std::ostream& out) {
   std::vector<std::uint16_t> shown;
   for (std::uint16_t n = 1; n <= cursor.FieldCount; ++n) {
@@ -264,26 +219,31 @@ int RunMolvexSql(const std::vector<std::string>& args, std::ostream& out, std::o
     err << "molvex-sql: " << problem << '\n' << kUsage;
     return 2;
   }
+  // Each text runs through a query component of the default session,
+  // which stays active (and the in-memory store with it) until the
+  // process ends. A folder is named by its absolute path, so that the session takes it
+  // as a path and never as a database's name.
+  const std::string database =
+      options.Memory ? std::string(kMemoryDatabaseName) : std::filesystem::absolute(options.Directory).string() + "/";
   try {
-    TDataSession session;
-    TDataDirectory* database = options.Memory
-                                   ? session.OpenDirectory(kMemoryDatabaseName, "", false)
-                                   : session.OpenDirectory(options.Directory, options.Directory, false);
     for (const std::string& text : options.Texts) {
-      sql::TQueryStatement statement(database);
-      statement.RequestLive = options.Live;
-      statement.MaximumRows = options.MaxRows;
-      // Named parameters (":name") become markers, as the query component
-      // hands them to the engine.
-      lumora::TParams params;
-      const std::string prepared = params.ParseSQL(text, true);
-      const TParameterValues values = PackParameters(params, options.Params);
-      statement.Prepare(prepared);
-      TDataCursor* result = statement.Run(values.Descriptors, values.Buffer, values.Blobs);
-      if (statement.Kind == sql::skSelect && result != nullptr) {
-        PrintResult(*result, statement.LiveResultA, options.Verbose, out);
+      TMolvexQuery query;
+      query.SetDatabaseName(database);
+      query.RequestLive = options.Live;
+      query.SetMaxRowCount(options.MaxRows);
+      query.SetSQLText(text);
+      // Named parameters (":name") take the --param values; one without a
+      // value is refused by the query.
+      for (int i = 0; i < query.ParamCount(); ++i) {
+        lumora::TParam& param = query.Params()[i];
+        if (const lumora::TParam* given = options.Params.FindParam(param.Name)) param.SetAsString(given->AsString());
+      }
+      query.ExecSQL();
+      if (query.Active()) {
+        PrintResult(*query.Cursor(), query.StmtHandle()->LiveResultA, options.Verbose, out);
+        query.Close();
       } else {
-        out << "rows affected: " << statement.AffectedRows << '\n';
+        out << "rows affected: " << query.RowsAffected() << '\n';
       }
       out.flush();
     }

@@ -1,6 +1,7 @@
 #pragma once
 // molvex-sql: runs SQL statements on a database folder or the in-memory
-// store, one session for the whole run, and prints what they give:
+// store through the query component (TMolvexQuery) of the default session,
+// as application code does, and prints what they give:
 //
 //   molvex-sql (--db DIR | --memory) [--live] [--max-rows N] [--verbose]
 //              [--param NAME=VALUE ...] (-e TEXT | -f FILE) ...
