@@ -121,12 +121,20 @@ void TDataQuery::CheckJoinConditions() {
   if (!whereChecked_) {
     const TDataDirectory* database = OwnerStatement()->Database();
     const TSourceTable* first = FirstSourceTable();
+    // A quoted name that names a column of the one source table is that
+    // column ("A" = 'A' compares column A; compared with a column, the
+    // string goes back to a string), as in a cursor filter; otherwise two
+    // strings would be compared and every row kept. Over several tables
+    // the joins were classified before this check, so a name bound now
+    // would move a condition to another table: there a quoted name is
+    // qualified ("t"."A").
+    const bool namesColumns = sources_.size() == 1;
     auto check = [&](TExpToken* tree) {
       if (tree == nullptr) return;
       CheckExpressionTypes(MOLVEX_SQLPARSE, database != nullptr ? database->GetDatabaseName() : std::string_view{},
                            first != nullptr ? std::string_view(first->TableName) : std::string_view{},
                            "WHERE or JOIN clause", tree, nullptr, this,
-                           [this](TExpToken* node) { return BindSourceColumn(node); }, true, false);
+                           [this](TExpToken* node) { return BindSourceColumn(node); }, true, namesColumns);
       if (tree->DataType != dtBoolean) RaiseJoinError(*this, "WHERE or JOIN clause must be a boolean expression");
     };
     std::vector<TSourceTable*> tables;

@@ -330,6 +330,26 @@ TEST_P(SqlSelect, WithLocksAndAnEncryptedResult) {
   EXPECT_EQ(bench.Session.PasswordCount(), 0u);
 }
 
+// Date constants are written year-month-day; another form is refused with
+// the date message, never compared as text. A double-quoted name is a
+// column when the table has one (the other side of the comparison goes
+// back to being a string), else a string.
+TEST_P(SqlSelect, DateTextsAndDoubleQuotedNames) {
+  bench.CreateTable("d", {{"A", dtString, 5}, {"D", dtDate}}, {{"A", 730850}, {"B", 730851}, {SqlValue(), 730850}});
+  EXPECT_EQ(Run("select A from d where D = '2001-12-31'"), (Rows{{"A"}, {"\\N"}}));
+  EXPECT_EQ(Run("select A from d where D > '2001-12-31'"), (Rows{{"B"}}));
+  EXPECT_EQ(SqlErrorDetail([&] { Run("select A from d where D = '12/31/2001'"); }),
+            "Date, time, or timestamp expression expected, instead found '12/31/2001' in WHERE or JOIN clause");
+  EXPECT_EQ(Run("select A from d where \"A\" = 'A'"), (Rows{{"A"}}));
+  EXPECT_EQ(Run("select A from d where 'B' = \"A\""), (Rows{{"B"}}));
+  EXPECT_EQ(Run("select A from d where \"A\" <> 'A'"), Run("select A from d where A <> 'A'"));
+  EXPECT_EQ(Run("select A from d where \"A\" like 'A%' or \"D\" > '2001-12-31'"), (Rows{{"A"}, {"B"}}));
+  // No column Z: two strings.
+  EXPECT_EQ(Run("select A from d where \"Z\" = 'Z'").size(), 3u);
+  // Over a join a quoted name is qualified.
+  EXPECT_EQ(Run("select d.A from d, u where \"d\".\"A\" = 'B' and u.B = 10"), (Rows{{"B"}}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Stores, SqlSelect, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Memory" : "Directory"; });
 
