@@ -5,7 +5,8 @@
 // at once and a query's cursor belongs to one walker.
 //
 // Back ends: TFakeQueryCloner (fake_query.h) over the framework's
-// in-memory dataset; the engine's query component brings its own.
+// in-memory dataset; TMolvexQueryCloner (molvex_query_cloner.h) over the
+// engine's query component.
 
 #include <memory>
 #include <string>
