@@ -92,6 +92,11 @@ bool TkxWordsLink::Eof() { RaiseKestrix(kxeWordsDataSetClosed); }
 
 void TkxWordsLink::Reset() { propertiesRead_ = false; }
 
+void TkxWordsLink::SetTableSizes(int wordSize, int likeSize) {
+  if (wordSize >= kMinWordFieldSize && wordSize <= kMaxWordFieldSize) wordFieldSize_ = wordSize;
+  if (likeSize >= 0 && likeSize <= kMaxLikeFieldSize) likeFieldSize_ = likeSize;
+}
+
 TkxBaseBits::TkxBaseBits(TComponent* AOwner) : TkxBase(AOwner) {}
 
 TkxBaseCache::TkxBaseCache(TComponent* AOwner) : TkxBase(AOwner) {}

@@ -169,6 +169,11 @@ class TkxWordsLink : public TkxBase {
   // Forgets that the properties were read.
   void Reset() override;
 
+ protected:
+  // The sizes of the fields of an existing words table (the word and like
+  // sizes of updaters and searchers follow the table, not a setting).
+  void SetTableSizes(int wordSize, int likeSize);
+
  private:
   int wordFieldSize_;
   int likeFieldSize_;

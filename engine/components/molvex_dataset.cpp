@@ -466,6 +466,9 @@ void TMolvexDataSet::InternalPost() {
   } else {
     cursor_->AppendRecord(ActiveBuffer(), true);
   }
+  // The values written during the edit stayed open on the record until
+  // the post; they are stored now and go, as they do on a cancel.
+  cursor_->FreeAllBlobs(true);
   std::fill(blobModified_.begin(), blobModified_.end(), false);
 }
 

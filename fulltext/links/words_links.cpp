@@ -113,6 +113,7 @@ bool TkxWordsDataSetLink::BindFields() {
   segment_ = find(kxSegmentField);
   for (lumora::TField* f : {word_, like_, bytes_, char_, blob_, reverse_, segment_, count_, size_})
     if (f) f->FreeNotification(this);
+  if (!IsBuilderLink()) SetTableSizes(word_->Size(), like_ ? like_->Size() : 0);
   return true;
 }
 

@@ -219,6 +219,27 @@ TEST_P(DataSetTest, BlobFieldDataReadsWholeAndRetriesOnceAfterAChange) {
   }
 }
 
+TEST_P(DataSetTest, PostedBlobValuesDoNotStayOpen) {
+  // More posts of BLOB values than a cursor may hold open at once.
+  CreateRefs();
+  Fill(2);
+  auto table = NewTable();
+  table->Open();
+  for (int i = 0; i < 300; ++i) {
+    if (i % 2 == 0) {
+      table->Append();
+      table->FieldByName("ID")->SetAsInteger(1000 + i);
+    } else {
+      table->First();
+      table->Edit();
+    }
+    table->FieldByName("Notes")->SetAsString(Memo(50 + i));
+    table->Post();
+  }
+  table->First();
+  EXPECT_EQ(table->FieldByName("Notes")->AsString(), Memo(349));
+}
+
 TEST_P(DataSetTest, BlockReadsBookmarksAndCopyOnAppend) {
   CreateRefs();
   Fill(25);
