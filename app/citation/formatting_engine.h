@@ -340,6 +340,8 @@ class FormattingEngine {
   //     reference, the four record lists together;
   //  2. for author-date styles (Cit_number "no") that are no note styles,
   //     the letters of SameAuthorYearLetters through the two routines above;
+  //     an entry takes its letter only when its citation took the letter
+  //     step (not when initials, more names or the title told it apart);
   //  3. in every citation marked "auSec", every first form of a name pair
   //     (split at its first "=") replaced, ignoring case, by its later form,
   //     then the mark removed.
@@ -453,7 +455,8 @@ class FormattingEngine {
   std::string* BibEntryOf(const std::string& refId, const std::unordered_map<std::string, std::size_t>* positions);
   // updateCitSameAuYear with the records that may share k's key (all when
   // none are given) and updateBibSameAuYear with citRefIdList indexed.
-  void CitSameAuYear(const std::string& refId, std::size_t k, int letter, TextKind kind,
+  // True when the citation took the letter step (al, no other means).
+  bool CitSameAuYear(const std::string& refId, std::size_t k, int letter, TextKind kind,
                      const std::vector<std::size_t>* candidates);
   void BibSameAuYear(const std::string& refId, int letter, TextKind kind,
                      const std::unordered_map<std::string, std::size_t>* positions);

@@ -115,15 +115,15 @@ void FormattingEngine::updateCitSameAuYear(const std::string& refId, int k, int 
   CitSameAuYear(refId, static_cast<std::size_t>(k), letter, html ? TextKind::Html : TextKind::Rtf, nullptr);
 }
 
-void FormattingEngine::CitSameAuYear(const std::string& refId, std::size_t record, int letter, TextKind kind,
+bool FormattingEngine::CitSameAuYear(const std::string& refId, std::size_t record, int letter, TextKind kind,
                                      const std::vector<std::size_t>* candidates) {
   const bool html = kind == TextKind::Html;
   const std::size_t records =
       std::min({citAuYearList.size(), citTextList.size(), citRefList.size(), citPosList.size()});
-  if (record >= records) return;
+  if (record >= records) return false;
   const std::optional<std::size_t> p = Index(citPosList[record]);
   const std::optional<long long> id = RefIdOfKey(refId);
-  if (!p || *p >= citOutList.size() || !id) return;
+  if (!p || *p >= citOutList.size() || !id) return false;
 
   CurrentReferenceScope back(References());
   // The citations of an HTML run were built with their group marks.
@@ -138,10 +138,11 @@ void FormattingEngine::CitSameAuYear(const std::string& refId, std::size_t recor
   } else {
     for (std::size_t j = 0; j < records; ++j) consider(j);
   }
-  if (!LocateReference(*id)) return;
+  if (!LocateReference(*id)) return false;
 
   const std::string citMisc = CurrentRow().Cit_misc();
   std::string entry = citOutList[*p];
+  bool lettered = false;
   bool resolved = codeValue(citMisc, "ai") == "yes" && AddInitials(*id, others, entry, kind);
   if (!resolved && codeValue(citMisc, "ma") == "yes") resolved = AddAuthors(*id, others, entry, kind);
   if (!resolved) {
@@ -160,9 +161,11 @@ void FormattingEngine::CitSameAuYear(const std::string& refId, std::size_t recor
       }
     } else if (codeValue(citMisc, "al") == "yes") {
       AddLetter(record, letter, entry, kind);
+      lettered = true;
     }
   }
   citOutList[*p] = entry;
+  return lettered;
 }
 
 bool FormattingEngine::AddInitials(long long ref, const std::vector<long long>& others, std::string& entry,
@@ -342,8 +345,8 @@ void FormattingEngine::finishCitationRecords(bool html) {
     for (std::size_t r = 0; r < records; ++r) byKey[citAuYearList[r]].push_back(r);
     for (const LetterGiven& given : SameAuthorYearLetters(citAuYearList, citRefList)) {
       const std::string refId = citRefList[given.record];
-      CitSameAuYear(refId, given.record, given.letter, kind, &byKey[citAuYearList[given.record]]);
-      if (given.entry) BibSameAuYear(refId, given.letter, kind, &position);
+      const bool lettered = CitSameAuYear(refId, given.record, given.letter, kind, &byKey[citAuYearList[given.record]]);
+      if (given.entry && lettered) BibSameAuYear(refId, given.letter, kind, &position);
     }
   }
 

@@ -73,7 +73,7 @@ class SameAuthorYear : public ::testing::Test {
 };
 
 TEST_F(SameAuthorYear, InitialsMakeCitationsUnique) {
-  Misc("ai(yes)ai nf(2)nf");
+  Misc("ai(yes)ai nf(2)nf al(yes)al");
   Run("[Smith 1997 #1] [Smith 1997 #2]");
   EXPECT_EQ(VisibleCitations(), (std::vector<std::string>{"J Smith 1997", "K Smith 1997"}));
   EXPECT_EQ(Entry("1").find("1997a"), std::string::npos) << Entry("1");
@@ -136,6 +136,10 @@ TEST_F(SameAuthorYear, LettersInCitationsAndEntries) {
     CitItems({{"Authors", c.authorCodes}, {"Year", "bp( )bp"}});
     Run("[Smith #6 / Smith #1]");
     EXPECT_EQ(VisibleCitations(), std::vector<std::string>{c.text}) << c.name;
+    // The entries carry the letters the citations show, and only those.
+    const bool titled = c.misc.find("at(yes)") != std::string::npos;
+    EXPECT_EQ(Entry("1").find("1997a") != std::string::npos, !titled) << c.name << Entry("1");
+    EXPECT_EQ(Entry("6").find("1997b") != std::string::npos, !titled) << c.name << Entry("6");
     for (const std::string& html : {std::string("<p>[Smith #6 / Smith #1]</p>")}) {
       Run(html, true);
       EXPECT_EQ(VisibleCitations(), std::vector<std::string>{c.text}) << c.name << " (HTML)";
