@@ -30,6 +30,7 @@
 
 std::unique_ptr<QWidget> CalendarFilterDemo();  // calendar_filter_demo.cpp
 std::unique_ptr<QWidget> InspectorDemo();        // inspector_demo.cpp
+std::unique_ptr<QWidget> TreeDemo();            // tree_demo.cpp
 
 namespace {
 
@@ -213,7 +214,7 @@ std::unique_ptr<QWidget> BarsDemo() {
 const std::map<std::string, Demo>& Demos() {
   static const std::map<std::string, Demo> demos = {
       {"dialogs", DialogsDemo}, {"busy", BusyDemo}, {"grid", GridDemo}, {"calendar-filter", CalendarFilterDemo},
-      {"bars", BarsDemo}, {"inspector", InspectorDemo}};
+      {"bars", BarsDemo}, {"inspector", InspectorDemo}, {"tree", TreeDemo}};
   return demos;
 }
 

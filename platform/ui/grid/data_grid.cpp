@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include "platform/data/dataset/dataset.h"
+#include "platform/data/fields/field.h"
 #include "platform/sys/ini_file.h"
 #include "platform/ui/grid/dataset_table_model.h"
 #include "platform/ui/grid/grid_delegate.h"
@@ -23,6 +24,7 @@
 #include "platform/ui/grid/grid_view.h"
 #include "platform/ui/model/grid/grid_layout.h"
 #include "platform/ui/qt_text.h"
+#include "platform/ui/tree/drag_mime.h"
 
 namespace lumora::ui {
 
@@ -374,6 +376,24 @@ bool DataGrid::LoadLayout(const sys::IniFile& ini, const std::string& section) {
   return result == LayoutLoad::Loaded;
 }
 
+DragPayload DataGrid::MakeDragPayload() {
+  DragPayload payload;
+  payload.source = FromQ(objectName());
+  payload.kind = dragKind;
+  payload.keyField = dragKeyField.empty() ? columns_.keyField : dragKeyField;
+  std::vector<TBookmark> marks = rows_.Selection();
+  if (marks.empty() && FocusedRow() >= 0) marks.push_back(rows_.Bookmark(FocusedRow()));
+  for (const auto& mark : marks)
+    rows_.ReadFieldAt(mark, payload.keyField, [&](const TField& field) {
+      if (!field.IsNull()) payload.keys.push_back(field.AsLargeInt());
+    });
+  payload.selectedCount = payload.keys.size();
+  if (DragText) payload.text = DragText(payload);
+  return payload;
+}
+
+QMimeData* DataGrid::MakeDragMime() { return ui::MakeDragMime(MakeDragPayload()); }
+
 bool DataGrid::eventFilter(QObject* watched, QEvent* event) {
   if (watched == view_ && event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
@@ -395,6 +415,11 @@ bool DataGrid::eventFilter(QObject* watched, QEvent* event) {
         for (const auto& b : rows_.Selection())
           bookmarks << QByteArray(reinterpret_cast<const char*>(b.data()), static_cast<qsizetype>(b.size()));
         emit StartDrag(bookmarks);
+        if (!dragKind.empty()) {
+          auto* drag = new QDrag(this);
+          drag->setMimeData(MakeDragMime());
+          drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::MoveAction);
+        }
         return true;
       }
     }

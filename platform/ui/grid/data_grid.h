@@ -15,16 +15,19 @@
 #include <QList>
 #include <QByteArray>
 #include <QWidget>
+#include <functional>
 #include <string>
 
 #include "platform/ui/model/grid/column_set.h"
 #include "platform/ui/model/grid/dataset_rows.h"
+#include "platform/ui/model/tree/drag_payload.h"
 
 class QTreeView;
 class QLabel;
 class QHBoxLayout;
 class QDialog;
 class QListWidget;
+class QMimeData;
 
 namespace lumora {
 class TDataSource;
@@ -88,6 +91,16 @@ class DataGrid : public QWidget {
   void SaveLayout(sys::IniFile& ini, const std::string& section);
   // Missing section: nothing changes; a layout that is not ours: defaults.
   bool LoadLayout(const sys::IniFile& ini, const std::string& section);
+
+  // Drag source: with a kind set, a drag of the selection starts a QDrag
+  // after StartDrag, carrying the grid's name, the kind and the key field's
+  // values of the selected rows in selection order (the focused row when
+  // none is selected), with DragText's text for other programs.
+  std::string dragKind;
+  std::string dragKeyField;
+  std::function<std::string(const DragPayload&)> DragText;
+  DragPayload MakeDragPayload();
+  QMimeData* MakeDragMime();
 
  signals:
   void RowChanged(int row);

@@ -1,16 +1,10 @@
 #include "platform/ui/grid/dataset_table_model.h"
 
-#include <QColor>
-#include <QDateTime>
-#include <QFont>
 #include <QMetaObject>
 #include <algorithm>
-#include <exception>
 #include <map>
 
 #include "platform/data/dataset/dataset.h"
-#include "platform/data/date_time.h"
-#include "platform/data/fields/field.h"
 #include "platform/ui/model/grid/column_set.h"
 #include "platform/ui/model/grid/dataset_rows.h"
 #include "platform/ui/qt_text.h"
@@ -18,7 +12,7 @@
 namespace lumora::ui {
 
 DatasetTableModel::DatasetTableModel(DatasetRows& rows, ColumnSet& columns, QObject* parent)
-    : QAbstractItemModel(parent), rows_(rows), columns_(columns) {
+    : DataCellModel(parent), rows_(rows), columns_(columns) {
   rows_.OnReset = [this] { DatasetReset(); };
   rows_.OnCurrentChanged = [this](int row) { emit CurrentRowChanged(row); };
   rows_.OnRowChanged = [this](int row) {
@@ -134,28 +128,6 @@ const GridColumn* DatasetTableModel::ColumnAt(const QModelIndex& index) const {
   return column < 0 ? nullptr : &columns_.At(column);
 }
 
-std::vector<std::pair<QString, QString>> DatasetTableModel::LookupChoices(const QModelIndex& index) const {
-  std::vector<std::pair<QString, QString>> choices;
-  const GridColumn* column = ColumnAt(index);
-  TDataSet* ds = rows_.DataSet();
-  TField* field = column && ds ? ds->FindField(column->fieldName) : nullptr;
-  TDataSet* lookup = field && field->Lookup() ? field->LookupDataSet() : nullptr;
-  if (!lookup || !lookup->Active()) return choices;
-  TField* key = lookup->FindField(field->LookupKeyFields);
-  TField* result = lookup->FindField(field->LookupResultField);
-  if (!key || !result) return choices;
-  TBookmark saved = lookup->IsEmpty() ? TBookmark() : lookup->GetBookmark();
-  lookup->DisableControls();
-  try {
-    for (lookup->First(); !lookup->Eof(); lookup->Next())
-      choices.emplace_back(ToQ(result->DisplayText()), ToQ(key->AsString()));
-    if (!saved.empty()) lookup->GotoBookmark(saved);
-  } catch (...) {
-  }
-  lookup->EnableControls();
-  return choices;
-}
-
 bool DatasetTableModel::PreviewOn() const {
   return columns_.options.showPreview && !columns_.options.previewField.empty();
 }
@@ -175,35 +147,6 @@ Qt::Alignment DatasetTableModel::AlignmentOf(int modelColumn) const {
     default: return Qt::AlignLeft;
   }
 }
-
-bool DatasetTableModel::HasTime(const QModelIndex& index) const {
-  const GridColumn* column = ColumnAt(index);
-  TDataSet* ds = rows_.DataSet();
-  TField* field = column && ds ? ds->FindField(column->fieldName) : nullptr;
-  return field && field->DataType() != TFieldType::ftDate;
-}
-
-namespace {
-
-// Dates cross the boundary as day numbers and milliseconds, so that no
-// time zone enters: the field's date-time is a wall-clock value.
-QDateTime ToQDateTime(TDateTime value) {
-  std::int32_t day = 0, ms = 0;
-  if (!DateTimeToParts(value, day, ms)) return {};
-  int y = 0, m = 0, d = 0;
-  DecodeDayNumber(day, y, m, d);
-  return QDateTime(QDate(y, m, d), QTime::fromMSecsSinceStartOfDay(ms), Qt::UTC);
-}
-
-bool FromQDateTime(const QDateTime& value, TDateTime& out) {
-  std::int32_t day = 0;
-  QDate date = value.date();
-  if (!TryEncodeDayNumber(date.year(), date.month(), date.day(), day)) return false;
-  out = DateTimeFromParts(day, value.time().msecsSinceStartOfDay());
-  return true;
-}
-
-}  // namespace
 
 QModelIndex DatasetTableModel::index(int row, int column, const QModelIndex& parent) const {
   if (column < 0 || column >= columnCount() || row < 0) return {};
@@ -241,124 +184,26 @@ QVariant DatasetTableModel::data(const QModelIndex& index, int role) const {
     int column = columns_.IndexOf(columns_.groupBy.front());
     return QString("%1: %2 (%3)").arg(ToQ(columns_.At(column).caption), g.value).arg(g.rows.size());
   }
-  const GridColumn& column = columns_.At(ColumnOf(index.column()));
-  std::string text = column.fieldName.empty() ? std::string() : rows_.Text(row, column.fieldName);
-  CellStyle style;
-  style.text = text;
-  if (column.onCustomDraw &&
-      (role == Qt::DisplayRole || role == Qt::BackgroundRole || role == Qt::ForegroundRole || role == Qt::FontRole))
-    column.onCustomDraw(rows_.Bookmark(row), style);
-  switch (role) {
-    case Qt::DisplayRole:
-      if (column.kind == ColumnClass::Check || column.kind == ColumnClass::ImageIndex) return {};
-      if (column.kind == ColumnClass::Blob) {
-        // The first line; the whole text shows in the pop-up and tip.
-        QString all = ToQ(style.text);
-        return all.section('\n', 0, 0);
-      }
-      return ToQ(style.text);
-    case Qt::EditRole: return ToQ(text);
-    case kDateRole: {
-      if (column.kind != ColumnClass::Date) return {};
-      QDateTime value;
-      rows_.ReadField(row, column.fieldName, [&](const TField& f) {
-        if (!f.IsNull()) value = ToQDateTime(f.AsDateTime());
-      });
-      return value;
-    }
-    case kPreviewRole: {
-      if (index.column() != 0 || !PreviewOn()) return {};
-      return ToQ(rows_.Text(row, columns_.options.previewField)).section('\n', 0, 0);
-    }
-    case Qt::TextAlignmentRole:
-      if (column.alignment == CellAlignment::Left) return {};
-      return int(AlignmentOf(index.column()) | Qt::AlignVCenter);
-    case Qt::ToolTipRole:
-      return column.kind == ColumnClass::Blob ? QVariant(ToQ(text)) : QVariant();
-    case Qt::CheckStateRole:
-      if (column.kind != ColumnClass::Check) return {};
-      return column.IsChecked(text) ? Qt::Checked : Qt::Unchecked;
-    case Qt::DecorationRole: {
-      if (column.kind != ColumnClass::ImageIndex || !IconFor) return {};
-      bool ok = false;
-      int i = ToQ(text).toInt(&ok);
-      if (!ok || i < 0 || i >= static_cast<int>(column.images.size())) return {};
-      return IconFor(ToQ(column.images[i]));
-    }
-    case Qt::BackgroundRole:
-      return style.hasBackground ? QVariant(QColor::fromRgb(style.background)) : QVariant();
-    case Qt::ForegroundRole:
-      return style.hasForeground ? QVariant(QColor::fromRgb(style.foreground)) : QVariant();
-    case Qt::FontRole:
-      if (!style.bold) return {};
-      {
-        QFont font;
-        font.setBold(true);
-        return font;
-      }
-    default: return {};
+  if (role == kPreviewRole) {
+    if (index.column() != 0 || !PreviewOn()) return {};
+    return ToQ(rows_.Text(row, columns_.options.previewField)).section('\n', 0, 0);
   }
+  return CellData(index, role);
 }
 
 bool DatasetTableModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+  return SetCellData(index, value, role);
+}
+
+void DatasetTableModel::CellsWritten(const QModelIndex& index) {
   int row = RowOfIndex(index);
-  if (row < 0) return false;
-  const GridColumn& column = columns_.At(ColumnOf(index.column()));
-  if (column.readOnly || column.fieldName.empty()) return false;
-  std::string text;
-  std::string fieldName = column.fieldName;
-  if (role == kDateRole) {
-    if (column.kind != ColumnClass::Date) return false;
-    QDateTime when = value.toDateTime();
-    TDateTime stored = 0;
-    if (when.isValid() && !FromQDateTime(when, stored)) return false;
-    try {
-      rows_.WriteField(row, fieldName, [&](TField& f) {
-        if (when.isValid()) f.SetAsDateTime(stored);
-        else f.Clear();
-      });
-    } catch (const std::exception& e) {
-      emit EditFailed(QString::fromUtf8(e.what()));
-      return false;
-    }
-    QModelIndex first = IndexOfRow(row, 0), last = IndexOfRow(row, columnCount() - 1);
-    if (first.isValid()) emit dataChanged(first, last);
-    return true;
-  }
-  if (role == kLookupKeyRole) {
-    TDataSet* ds = rows_.DataSet();
-    TField* field = ds ? ds->FindField(column.fieldName) : nullptr;
-    if (!field || !field->Lookup() || field->KeyFields.empty()) return false;
-    fieldName = field->KeyFields;
-    text = FromQ(value.toString());
-  } else if (role == Qt::CheckStateRole && column.kind == ColumnClass::Check)
-    text = value.toInt() == Qt::Checked ? column.check.checked : column.check.unchecked;
-  else if (role == Qt::EditRole)
-    text = FromQ(value.toString());
-  else
-    return false;
-  try {
-    rows_.SetText(row, fieldName, text);
-  } catch (const std::exception& e) {
-    emit EditFailed(QString::fromUtf8(e.what()));
-    return false;
-  }
   QModelIndex first = IndexOfRow(row, 0), last = IndexOfRow(row, columnCount() - 1);
   if (first.isValid()) emit dataChanged(first, last);
-  return true;
 }
 
 Qt::ItemFlags DatasetTableModel::flags(const QModelIndex& index) const {
-  if (!index.isValid()) return Qt::NoItemFlags;
-  Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled;
-  if (RowOfIndex(index) < 0) return f;
-  const GridColumn& column = columns_.At(ColumnOf(index.column()));
-  if (column.readOnly || column.fieldName.empty()) return f | Qt::ItemNeverHasChildren;
-  if (column.kind == ColumnClass::Check) return f | Qt::ItemIsUserCheckable | Qt::ItemNeverHasChildren;
-  if (column.kind == ColumnClass::Mask || column.kind == ColumnClass::Date || column.kind == ColumnClass::Blob ||
-      column.kind == ColumnClass::Lookup)
-    f |= Qt::ItemIsEditable;
-  return f | Qt::ItemNeverHasChildren;
+  Qt::ItemFlags f = CellFlags(index);
+  return RowOfIndex(index) < 0 ? f : f | Qt::ItemNeverHasChildren;
 }
 
 QVariant DatasetTableModel::headerData(int section, Qt::Orientation orientation, int role) const {

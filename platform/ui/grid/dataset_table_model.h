@@ -5,26 +5,18 @@
 // group-by column), the top level holds one row per value, in value order,
 // with the row count in its caption, and the dataset's rows under them.
 //
-// Roles by column class: check columns answer CheckStateRole from the
-// mapped value and write the mapped value back; image index columns answer
-// DecorationRole from their icon list; a custom-draw hook sets the text,
-// colours and boldness. Edits go through the dataset (Edit, text, Post); a
-// failing one is reported by EditFailed and leaves the record as it was.
-//
-// Date columns answer kDateRole with the field's QDateTime (invalid for a
-// null) and take one back, a null QDateTime clearing the field. With the
-// preview on, column 0 of every dataset row answers kPreviewRole with the
-// first line of the preview field; the view paints it under the row.
+// The cells' roles and writes are DataCellModel's (data_cell_model.h). With
+// the preview on, column 0 of every dataset row answers kPreviewRole with
+// the first line of the preview field; the view paints it under the row.
 //
 // Cursors that cannot count grow through canFetchMore/fetchMore. Grouping
 // reads one column of every row in one pass and is refused for a cursor
 // with more than kGroupLimit rows.
 
-#include <QAbstractItemModel>
-#include <QIcon>
 #include <QString>
-#include <functional>
 #include <vector>
+
+#include "platform/ui/grid/data_cell_model.h"
 
 namespace lumora::ui {
 
@@ -32,16 +24,11 @@ class ColumnSet;
 class DatasetRows;
 struct GridColumn;
 
-class DatasetTableModel : public QAbstractItemModel {
+class DatasetTableModel : public DataCellModel {
   Q_OBJECT
 
  public:
   static constexpr int kGroupLimit = 100000;
-  // setData role of lookup columns: the value is the key to store in the
-  // lookup field's key field.
-  static constexpr int kLookupKeyRole = Qt::UserRole + 1;
-  static constexpr int kDateRole = Qt::UserRole + 2;
-  static constexpr int kPreviewRole = Qt::UserRole + 3;
 
   DatasetTableModel(DatasetRows& rows, ColumnSet& columns, QObject* parent = nullptr);
   ~DatasetTableModel() override;
@@ -52,29 +39,23 @@ class DatasetTableModel : public QAbstractItemModel {
   bool Grouped() const { return grouping_; }
   int GroupCount() const { return static_cast<int>(groups_.size()); }
   // The dataset row of an index, -1 for a group row or an invalid index.
-  int RowOfIndex(const QModelIndex& index) const;
+  int RowOfIndex(const QModelIndex& index) const override;
   QModelIndex IndexOfRow(int row, int column = 0) const;
   // The column set's index of a model column.
   int ColumnOf(int modelColumn) const;
   int ModelColumnOf(int columnIndex) const;
   // The column set's indexes of the model's columns, in model order.
   const std::vector<int>& ColumnsShown() const { return visible_; }
-  const GridColumn* ColumnAt(const QModelIndex& index) const;
-  // A lookup column's choices: (shown value, key) of its lookup dataset.
-  std::vector<std::pair<QString, QString>> LookupChoices(const QModelIndex& index) const;
+  const GridColumn* ColumnAt(const QModelIndex& index) const override;
+  DatasetRows& CellRows() const override { return rows_; }
 
   DatasetRows& Rows() { return rows_; }
   // Whether rows carry a preview line.
-  bool PreviewOn() const;
+  bool PreviewOn() const override;
   // What a model column's footer shows ("" for none).
   QString FooterText(int modelColumn) const;
   // The horizontal alignment of a model column's cells.
   Qt::Alignment AlignmentOf(int modelColumn) const;
-  // Whether a date column's field keeps a time as well.
-  bool HasTime(const QModelIndex& index) const;
-
-  // Icons for image index columns, by icon name.
-  std::function<QIcon(const QString& name)> IconFor;
 
   QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
   QModelIndex parent(const QModelIndex& child) const override;
@@ -89,8 +70,10 @@ class DatasetTableModel : public QAbstractItemModel {
 
  signals:
   void CurrentRowChanged(int row);
-  void EditFailed(const QString& message);
   void Reset();
+
+ protected:
+  void CellsWritten(const QModelIndex& index) override;
 
  private:
   struct Group {

@@ -9,7 +9,7 @@
 #include <QStyle>
 
 #include "platform/data/format_settings.h"
-#include "platform/ui/grid/dataset_table_model.h"
+#include "platform/ui/grid/data_cell_model.h"
 #include "platform/ui/model/grid/column_set.h"
 #include "platform/ui/model/grid/dataset_rows.h"
 
@@ -41,7 +41,7 @@ QRect CellPart(const QRect& rect, const QFontMetrics& metrics, bool preview) {
 
 }  // namespace
 
-GridDelegate::GridDelegate(DatasetTableModel* model, QObject* parent) : QStyledItemDelegate(parent), model_(model) {}
+GridDelegate::GridDelegate(DataCellModel* model, QObject* parent) : QStyledItemDelegate(parent), model_(model) {}
 
 QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                                     const QModelIndex& index) const {
@@ -81,7 +81,7 @@ QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
 
 void GridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
   if (auto* edit = qobject_cast<QDateTimeEdit*>(editor)) {
-    QDateTime value = index.data(DatasetTableModel::kDateRole).toDateTime();
+    QDateTime value = index.data(DataCellModel::kDateRole).toDateTime();
     edit->setDateTime(value.isValid() ? value : QDateTime(kNoDate, QTime(0, 0), Qt::UTC));
     return;
   }
@@ -99,12 +99,12 @@ void GridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, cons
   if (auto* edit = qobject_cast<QDateTimeEdit*>(editor)) {
     QDateTime value = edit->dateTime();
     if (value.date() == kNoDate) value = QDateTime();
-    model->setData(index, value, DatasetTableModel::kDateRole);
+    model->setData(index, value, DataCellModel::kDateRole);
   } else if (auto* memo = qobject_cast<QPlainTextEdit*>(editor)) {
     model->setData(index, memo->toPlainText(), Qt::EditRole);
   } else if (auto* combo = qobject_cast<QComboBox*>(editor)) {
     if (combo->currentIndex() >= 0)
-      model->setData(index, combo->currentData(), DatasetTableModel::kLookupKeyRole);
+      model->setData(index, combo->currentData(), DataCellModel::kLookupKeyRole);
   } else {
     QStyledItemDelegate::setModelData(editor, model, index);
   }
@@ -148,7 +148,7 @@ bool GridDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const Q
                                const QModelIndex& index) {
   const GridColumn* column = model_->ColumnAt(index);
   if (column && column->kind == ColumnClass::Button && event->type() == QEvent::MouseButtonRelease) {
-    if (column->onButtonClick) column->onButtonClick(model_->Rows().Bookmark(model_->RowOfIndex(index)));
+    if (column->onButtonClick) column->onButtonClick(model_->CellRows().Bookmark(model_->RowOfIndex(index)));
     return true;
   }
   return QStyledItemDelegate::editorEvent(event, model, option, index);

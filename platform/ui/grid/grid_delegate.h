@@ -14,13 +14,13 @@
 
 namespace lumora::ui {
 
-class DatasetTableModel;
+class DataCellModel;
 
 class GridDelegate : public QStyledItemDelegate {
   Q_OBJECT
 
  public:
-  GridDelegate(DatasetTableModel* model, QObject* parent);
+  GridDelegate(DataCellModel* model, QObject* parent);
 
   QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                         const QModelIndex& index) const override;
@@ -34,7 +34,7 @@ class GridDelegate : public QStyledItemDelegate {
                    const QModelIndex& index) override;
 
  private:
-  DatasetTableModel* model_;
+  DataCellModel* model_;
 };
 
 }  // namespace lumora::ui

@@ -23,6 +23,7 @@
 // | anything else                                      | Mask      |
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,7 @@ struct CellStyle {
   bool hasBackground = false;
   bool hasForeground = false;
   bool bold = false;
+  bool strikeOut = false;
 };
 
 struct GridColumn {
@@ -73,8 +75,11 @@ struct GridColumn {
   SortState sort = SortState::None;
   bool footerCount = false;
   CheckValues check;
-  // Image index columns: the icon names, by the field's integer value.
+  // Image index columns: the icon names, by the field's integer value, or,
+  // when imageOf is not empty, by the stored text ("R" -> "Red"; a value
+  // it lacks shows no image).
   std::vector<std::string> images;
+  std::map<std::string, std::string> imageOf;
   // Button columns: runs with the row's bookmark.
   std::function<void(const TBookmark&)> onButtonClick;
   // Custom drawing: given the row's bookmark and the cell's text.

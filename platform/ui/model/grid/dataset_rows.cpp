@@ -10,6 +10,13 @@ namespace lumora::ui {
 
 namespace {
 
+// A dataset that is being edited or inserted into must not move: the move
+// would post or cancel the user's edit. Reads that need a move wait until
+// it is back in browse state (its post or cancel resets the rows anyway).
+bool DataSetEditing(const TDataSet* ds) {
+  return ds->State() == TDataSetState::dsEdit || ds->State() == TDataSetState::dsInsert;
+}
+
 // Disables the dataset's controls and brings it back to its record after a
 // read that moves it.
 class ReadScope {
@@ -91,6 +98,7 @@ int DatasetRows::FetchMore() {
 void DatasetRows::LoadAll() {
   if (!CanFetchMore()) return;
   TDataSet* ds = DataSet();
+  if (DataSetEditing(ds)) return;
   if (ds->IsEmpty()) {
     NoteKnownRows(0, true);
     return;
@@ -201,6 +209,7 @@ const DatasetRows::Page* DatasetRows::LoadPage(int page) {
   if (page < 0 || !DataSet() || !Active()) return nullptr;
   auto it = pages_.find(page);
   if (it != pages_.end()) return &it->second;
+  if (DataSetEditing(DataSet())) return nullptr;
   if (fields_.empty()) ResolveFields();
   Page loaded;
   ReadPage(page, loaded);
@@ -262,9 +271,11 @@ int DatasetRows::CurrentRow() {
   return currentRow_;
 }
 
-bool DatasetRows::SetCurrentRow(int row) {
-  TBookmark bookmark = Bookmark(row);
-  if (bookmark.empty()) return false;
+bool DatasetRows::SetCurrentRow(int row) { return GoToBookmark(Bookmark(row)); }
+
+bool DatasetRows::GoToBookmark(const TBookmark& bookmark) {
+  TDataSet* ds = DataSet();
+  if (bookmark.empty() || !ds || !Active() || !ds->BookmarkValid(bookmark)) return false;
   // Going to a bookmark announces a change of the whole dataset; ours is
   // only a move.
   ++moving_;
@@ -298,7 +309,11 @@ void DatasetRows::WriteField(int row, const std::string& fieldName, const std::f
 }
 
 bool DatasetRows::ReadField(int row, const std::string& fieldName, const std::function<void(const TField&)>& read) {
-  TBookmark bookmark = Bookmark(row);
+  return ReadFieldAt(Bookmark(row), fieldName, read);
+}
+
+bool DatasetRows::ReadFieldAt(const TBookmark& bookmark, const std::string& fieldName,
+                              const std::function<void(const TField&)>& read) {
   TDataSet* ds = DataSet();
   TField* field = ds && !bookmark.empty() ? ds->FindField(fieldName) : nullptr;
   if (!field) return false;
@@ -306,6 +321,7 @@ bool DatasetRows::ReadField(int row, const std::string& fieldName, const std::fu
     read(*field);
     return true;
   }
+  if (DataSetEditing(ds)) return false;
   ReadScope scope(ds, swallow_);
   if (!ds->BookmarkValid(bookmark)) return false;
   ds->GotoBookmark(bookmark);
@@ -394,6 +410,7 @@ bool DatasetRows::ReadColumn(const std::string& fieldName, std::vector<std::stri
     if (!countKnown_) return false;
   }
   if (ds->IsEmpty()) return true;
+  if (DataSetEditing(ds)) return false;
   ReadScope scope(ds, swallow_);
   ds->First();
   while (!ds->Eof()) {
@@ -402,6 +419,21 @@ bool DatasetRows::ReadColumn(const std::string& fieldName, std::vector<std::stri
     ds->Next();
   }
   return true;
+}
+
+void DatasetRows::ForEachRow(const std::function<void(int row, const TBookmark& bookmark)>& visit) {
+  TDataSet* ds = DataSet();
+  if (!ds || !Active() || DataSetEditing(ds)) return;
+  if (ds->IsEmpty()) {
+    NoteKnownRows(0, true);
+    return;
+  }
+  int row = 0;
+  {
+    ReadScope scope(ds, swallow_);
+    for (ds->First(); !ds->Eof(); ds->Next()) visit(row++, ds->GetBookmark());
+  }
+  NoteKnownRows(row, true);
 }
 
 void DatasetRows::Reset(bool notify) {

@@ -22,6 +22,11 @@
 // nothing is reported.
 //
 // Selection: bookmarks in the order the user selected them.
+//
+// While the dataset is in edit or insert state nothing that would move it
+// is read (a move would post or cancel the edit): pages not yet cached
+// read as empty, ForEachRow and ReadColumn do nothing (ReadColumn answers
+// false), until the post or cancel resets the rows.
 
 #include <cstdint>
 #include <functional>
@@ -66,6 +71,9 @@ class DatasetRows : public TDataLink {
   int CurrentRow();
   // Moves the dataset to the row; false when the row does not exist.
   bool SetCurrentRow(int row);
+  // Moves the dataset to a record by its bookmark, as a move (the rows stay
+  // cached); false for a bookmark that is no longer valid.
+  bool GoToBookmark(const TBookmark& bookmark);
 
   // Writes a field of a row through the dataset (Edit, field text, Post);
   // on an error the edit is cancelled and the error passes on.
@@ -76,6 +84,9 @@ class DatasetRows : public TDataLink {
   // dataset's controls disabled, the dataset staying on its record; false
   // for a row or field that does not exist.
   bool ReadField(int row, const std::string& fieldName, const std::function<void(const TField&)>& read);
+  // The same for the record of a bookmark (a selected row's).
+  bool ReadFieldAt(const TBookmark& bookmark, const std::string& fieldName,
+                   const std::function<void(const TField&)>& read);
 
   // Selection.
   void ToggleSelected(int row);  // Ctrl-click
@@ -97,6 +108,11 @@ class DatasetRows : public TDataLink {
   // own sort). Refused (false) when the dataset cannot count and has more
   // than limit rows.
   bool ReadColumn(const std::string& fieldName, std::vector<std::string>& values, int limit);
+  // Walks every row once, in order, with the dataset's controls disabled,
+  // calling visit while the dataset stands on each record (a tree reads
+  // its key fields so); the dataset goes back to its record afterwards and
+  // the count is known. An exception from visit ends the walk and passes.
+  void ForEachRow(const std::function<void(int row, const TBookmark& bookmark)>& visit);
 
   // Statistics for tests and benchmarks: field values read, pages read.
   std::int64_t ValuesRead() const { return valuesRead_; }
