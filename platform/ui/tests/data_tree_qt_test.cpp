@@ -20,6 +20,7 @@
 #include "platform/sys/registry_store.h"
 #include "platform/ui/grid/data_grid.h"
 #include "platform/ui/model/tests/tree_fixture.h"
+#include "platform/ui/tests/tree_test_data.h"
 #include "platform/ui/model/tree/tree_layout.h"
 #include "platform/ui/testing/ui_test.h"
 #include "platform/ui/tree/data_tree.h"
@@ -31,11 +32,18 @@ namespace {
 
 using testing::TreeRow;
 
-// 1 (2, 3 (4)), 5 (6), 7: a folder tree named as the Parts name it.
+// 1 (2, 3 (4)), 5 (6), 7: a folder tree named as the Parts name it, over
+// the test's backend.
 struct Tree {
-  explicit Tree(std::vector<TreeRow> rows = {{1, -1, "Projects"}, {2, 1, "Thesis"}, {3, 1, "Papers"}, {4, 3, "Drafts"},
-                                             {5, -1, "Notes"}, {6, 5, "Ideas"}, {7, -1, "Deleted"}}) {
-    testing::FillTree(ds, rows);
+  explicit Tree(const std::string& backend)
+      : data(testing::MakeTreeData(backend, {{1, -1, "Projects"},
+                                             {2, 1, "Thesis"},
+                                             {3, 1, "Papers"},
+                                             {4, 3, "Drafts"},
+                                             {5, -1, "Notes"},
+                                             {6, 5, "Ideas"},
+                                             {7, -1, "Deleted"}})),
+        ds(data->DataSet()) {
     source.SetDataSet(&ds);
     tree = std::make_unique<DataTree>();
     tree->SetControlName("dxDBTreeList_folder");
@@ -75,10 +83,13 @@ struct Tree {
     return QPoint(r.left() + 20, r.top() + static_cast<int>(r.height() * fraction));
   }
 
-  TMemDataSet ds;
+  std::unique_ptr<testing::TreeTestData> data;
+  TDataSet& ds;
   TDataSource source;
   std::unique_ptr<DataTree> tree;
 };
+
+struct DataTreeTest : ::testing::TestWithParam<std::string> {};
 
 // Sends enter, move and (unless hoverOnly) drop to the viewport; answers
 // whether the move was accepted, and the drop's acceptance in dropped.
@@ -97,8 +108,8 @@ bool DragTo(Tree& t, QMimeData* mime, QPoint at, Qt::KeyboardModifiers mods, boo
   return accepted;
 }
 
-TEST(DataTreeTest, ModelPassesTheTesterThroughRebuilds) {
-  Tree t;
+TEST_P(DataTreeTest, ModelPassesTheTesterThroughRebuilds) {
+  Tree t(GetParam());
   testing::CheckItemModel(t.tree->Model());
   t.tree->ExpandAll();
   EXPECT_EQ(t.tree->Model()->rowCount(), 3);
@@ -126,7 +137,7 @@ TEST(DataTreeTest, ModelPassesTheTesterThroughRebuilds) {
   EXPECT_EQ(t.tree->Model()->parent(t.Index(8)), t.Index(4));
 }
 
-TEST(DataTreeTest, GridRowsDroppedOnANodeReachTheHandlerWithTheNodeCurrent) {
+TEST_P(DataTreeTest, GridRowsDroppedOnANodeReachTheHandlerWithTheNodeCurrent) {
   // A grid of references selected in the order 5, 2.
   TMemDataSet refs;
   testing::FillTree(refs, {{1, -1}, {2, -1}, {3, -1}, {4, -1}, {5, -1}});
@@ -142,7 +153,7 @@ TEST(DataTreeTest, GridRowsDroppedOnANodeReachTheHandlerWithTheNodeCurrent) {
   grid.Rows().ToggleSelected(4);
   grid.Rows().ToggleSelected(1);
 
-  Tree t;
+  Tree t(GetParam());
   struct Seen {
     std::int64_t current;
     DragPayload payload;
@@ -190,8 +201,8 @@ TEST(DataTreeTest, GridRowsDroppedOnANodeReachTheHandlerWithTheNodeCurrent) {
   grid.SetDataSource(nullptr);
 }
 
-TEST(DataTreeTest, DropOntoADescendantShowsTheRefusedCursorAndCallsNobody) {
-  Tree t;
+TEST_P(DataTreeTest, DropOntoADescendantShowsTheRefusedCursorAndCallsNobody) {
+  Tree t(GetParam());
   t.tree->ExpandAll();
   int moves = 0, drops = 0;
   t.tree->Tree().MoveTo = [&](int, int, int) { return ++moves, true; };
@@ -216,8 +227,8 @@ TEST(DataTreeTest, DropOntoADescendantShowsTheRefusedCursorAndCallsNobody) {
   EXPECT_EQ(drops, 1);
 }
 
-TEST(DataTreeTest, PlainTextFromAnotherProgramIsOfferedToTheHandler) {
-  Tree t;
+TEST_P(DataTreeTest, PlainTextFromAnotherProgramIsOfferedToTheHandler) {
+  Tree t(GetParam());
   std::string text;
   t.tree->Tree().OnDrop = [&](const DragPayload& p, int, DropZone, const DropModifiers&) {
     text = p.text;
@@ -235,8 +246,8 @@ TEST(DataTreeTest, PlainTextFromAnotherProgramIsOfferedToTheHandler) {
   EXPECT_FALSE(DragTo(t, &bad, t.At(7, 0.5), {}));
 }
 
-TEST(DataTreeTest, InPlaceRenamePostsThroughTheDatasetAndEscapeWritesNothing) {
-  Tree t;
+TEST_P(DataTreeTest, InPlaceRenamePostsThroughTheDatasetAndEscapeWritesNothing) {
+  Tree t(GetParam());
   std::vector<std::string> posted;
   TDataSetState state = TDataSetState::dsInactive;
   t.ds.BeforePost = [&](TDataSet* ds) {
@@ -265,8 +276,8 @@ TEST(DataTreeTest, InPlaceRenamePostsThroughTheDatasetAndEscapeWritesNothing) {
   EXPECT_EQ(t.ds.State(), TDataSetState::dsBrowse);
 }
 
-TEST(DataTreeTest, ExpandStateFocusAndSelectionSurviveARefreshByKey) {
-  Tree t;
+TEST_P(DataTreeTest, ExpandStateFocusAndSelectionSurviveARefreshByKey) {
+  Tree t(GetParam());
   t.tree->SetExpanded(t.N(1), true);
   t.tree->SetExpanded(t.N(3), true);
   t.tree->SetFocusedNode(t.N(4));
@@ -299,8 +310,8 @@ TEST(DataTreeTest, ExpandStateFocusAndSelectionSurviveARefreshByKey) {
   EXPECT_EQ(keys, (std::vector<std::int64_t>{4, 2}));
 }
 
-TEST(DataTreeTest, HeaderSortsSiblingsUnlessRefusedAndTheLayoutKeepsIt) {
-  Tree t;
+TEST_P(DataTreeTest, HeaderSortsSiblingsUnlessRefusedAndTheLayoutKeepsIt) {
+  Tree t(GetParam());
   t.tree->Columns().OnSortRequest = [](int, SortState state) { return state != SortState::None; };
   auto topNames = [&] {
     std::vector<std::string> names;
@@ -329,8 +340,8 @@ TEST(DataTreeTest, HeaderSortsSiblingsUnlessRefusedAndTheLayoutKeepsIt) {
   EXPECT_EQ(t.tree->Columns().At(0).sort, SortState::Down);
 }
 
-TEST(DataTreeTest, DragMimeCarriesTheSelectionAndDescendantsAndReadsBack) {
-  Tree t;
+TEST_P(DataTreeTest, DragMimeCarriesTheSelectionAndDescendantsAndReadsBack) {
+  Tree t(GetParam());
   t.tree->dragWithDescendants = true;
   t.tree->DragText = [](const DragPayload& p) { return std::to_string(p.keys.size()) + " folders"; };
   t.tree->Tree().SetSelected(t.N(3), true);
@@ -343,7 +354,16 @@ TEST(DataTreeTest, DragMimeCarriesTheSelectionAndDescendantsAndReadsBack) {
   EXPECT_EQ(back.keys, (std::vector<std::int64_t>{3, 5, 4, 6}));
   EXPECT_EQ(back.selectedCount, 2u);
   EXPECT_FALSE(DragCursorShape(DragCursor::Refused).pixmap().isNull());
+  // Text alone, for other programs.
+  DragPayload text;
+  text.text = "{Smith, 2001 #12}";
+  text.rtf = "{\\rtf1 x}";
+  std::unique_ptr<QMimeData> plain(MakeDragMime(text));
+  EXPECT_EQ(plain->formats(), (QStringList{"text/plain", "text/rtf"}));
 }
+
+INSTANTIATE_TEST_SUITE_P(Backends, DataTreeTest, ::testing::ValuesIn(testing::TreeBackends()),
+                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
 }  // namespace
 }  // namespace lumora::ui

@@ -72,8 +72,10 @@ QPixmap DrawCursor(DragCursor cursor) {
 
 QMimeData* MakeDragMime(const DragPayload& payload) {
   auto* mime = new QMimeData;
-  const std::string bytes = EncodeDragPayload(payload);
-  mime->setData(kRowsMimeType, QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
+  if (payload.HasRows()) {
+    const std::string bytes = EncodeDragPayload(payload);
+    mime->setData(kRowsMimeType, QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
+  }
   if (!payload.text.empty()) mime->setText(ToQ(payload.text));
   if (!payload.rtf.empty()) mime->setData(kRtfMime, QByteArray::fromStdString(payload.rtf));
   return mime;

@@ -2,7 +2,9 @@
 // Drag payloads as MIME data, and the drag cursors we draw ourselves.
 //
 // MakeDragMime puts the encoded payload under application/x-lumora-rows,
-// its text (if any) as text/plain and its RTF (if any) as text/rtf.
+// its text (if any) as text/plain and its RTF (if any) as text/rtf; a
+// payload without rows (the companion's drag of citations) carries only
+// its text and RTF.
 // ReadDragMime reads it back: our payload when it is there and sound (a
 // damaged one counts as none), with whatever text and RTF came along, so
 // that a drop from another program carries its plain text.

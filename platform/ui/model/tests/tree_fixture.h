@@ -22,7 +22,7 @@ struct TreeRow {
   std::int64_t linkParent = -1;
 };
 
-inline void DefineTreeFields(TMemDataSet& ds) {
+inline void DefineTreeFields(TDataSet& ds) {
   ds.FieldDefs().Add("ID", TFieldType::ftInteger);
   ds.FieldDefs().Add("Parent", TFieldType::ftInteger);
   ds.FieldDefs().Add("Link_ID", TFieldType::ftInteger);
@@ -32,7 +32,7 @@ inline void DefineTreeFields(TMemDataSet& ds) {
   ds.FieldDefs().Add("Ord", TFieldType::ftInteger);
 }
 
-inline void AppendTreeRow(TMemDataSet& ds, const TreeRow& r) {
+inline void AppendTreeRow(TDataSet& ds, const TreeRow& r) {
   ds.Append();
   ds.FieldByName("ID")->SetAsLargeInt(r.id);
   ds.FieldByName("Parent")->SetAsLargeInt(r.parent);
@@ -44,14 +44,19 @@ inline void AppendTreeRow(TMemDataSet& ds, const TreeRow& r) {
   ds.Post();
 }
 
-// Opens the dataset with the rows, on its first row.
-inline void FillTree(TMemDataSet& ds, const std::vector<TreeRow>& rows) {
-  DefineTreeFields(ds);
-  ds.Open();
+// Appends the rows to an open dataset and goes to its first row.
+inline void AppendTreeRows(TDataSet& ds, const std::vector<TreeRow>& rows) {
   ds.DisableControls();
   for (const auto& r : rows) AppendTreeRow(ds, r);
   ds.First();
   ds.EnableControls();
+}
+
+// Opens the in-memory dataset with the rows, on its first row.
+inline void FillTree(TMemDataSet& ds, const std::vector<TreeRow>& rows) {
+  DefineTreeFields(ds);
+  ds.Open();
+  AppendTreeRows(ds, rows);
 }
 
 }  // namespace lumora::ui::testing
