@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev
           libicu-dev zlib1g-dev libsqlite3-dev qt6-base-dev fonts-dejavu-core
-          python3 libxml2-utils nlohmann-json3-dev)
+          python3 libxml2-utils nlohmann-json3-dev libpcre2-dev)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,0 +1,150 @@
+#include "app/importexport/import_state.h"
+
+#include "platform/data/utf8_text.h"
+#include "platform/sys/clock.h"
+#include "platform/sys/text_file.h"
+
+namespace lumora::importexport {
+
+namespace {
+
+// Removes the text from the first `open` through the first `close` after
+// it, when both are there.
+void RemovePair(std::string& s, std::string_view open, std::string_view close) {
+  const std::size_t a = s.find(open);
+  if (a == std::string::npos) return;
+  const std::size_t b = s.find(close, a + open.size());
+  if (b == std::string::npos) return;
+  s.erase(a, b + close.size() - a);
+}
+
+int CharPosition(std::string_view text, std::size_t byteOffset) {
+  return static_cast<int>(Utf8CodePointCount(text.substr(0, byteOffset))) + 1;
+}
+
+int CharLength(std::string_view text, std::size_t offset, std::size_t length) {
+  return static_cast<int>(Utf8CodePointCount(text.substr(offset, length)));
+}
+
+// The expression of a pattern that begins with "RE(": up to the first ")RE"
+// (empty when there is none).
+std::string ExpressionOf(std::string_view pattern) {
+  const std::size_t close = pattern.find(")RE");
+  if (close == std::string_view::npos || close < 3) return {};
+  return std::string(pattern.substr(3, close - 3));
+}
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) { return Utf8LowerCase(a) == Utf8LowerCase(b); }
+
+}  // namespace
+
+std::string checkRemoveInstTxt(std::string_view pattern) {
+  std::string s(pattern);
+  RemovePair(s, "<[", "]>");
+  RemovePair(s, "[<", ">]");
+  return s;
+}
+
+ImportState::ImportState(sys::FormatSettings settings, sys::Clock* clock)
+    : settings_(std::move(settings)), clock_(clock) {}
+
+void ImportState::StartRun(ImportRunFlags flags) {
+  flags_ = flags;
+  log_ = {};
+  warned_.clear();
+  if (caseWordsFromFile_) caseWordsRead_ = false;
+}
+
+void ImportState::RecordWarning(const std::string& line) {
+  if (flags_.taggedPage) log_.lines.push_back(line);
+  log_.lines.emplace_back();
+  ++log_.errorCount;
+}
+
+void ImportState::WarnOnce(const std::string& key, const std::string& line) {
+  if (warned_.insert(key).second) log_.lines.push_back(line);
+}
+
+int ImportState::posRE(std::string_view rawPattern, std::string_view text) {
+  const std::string pattern = checkRemoveInstTxt(rawPattern);
+  const std::size_t re = pattern.find("RE(");
+  if (re == std::string::npos) {
+    if (pattern.empty()) return 0;
+    const std::size_t at = text.find(pattern);
+    return at == std::string_view::npos ? 0 : CharPosition(text, at);
+  }
+  if (re != 0) return 0;
+  const std::string expression = ExpressionOf(pattern);
+  if (expression.empty() || text.empty()) return 0;
+  lastInput_.assign(text);
+  const RegexMatcher::Result found = regex_.Find(expression, lastInput_);
+  if (found.status == RegexMatcher::Status::kLimit)
+    WarnOnce("regex " + pattern, "Warning: the pattern \"" + pattern +
+                                     "\" needs too many steps to match and is taken as not found.");
+  if (found.status != RegexMatcher::Status::kMatch) return 0;
+  return CharPosition(lastInput_, found.offset);
+}
+
+int ImportState::lengthRE(std::string_view rawPattern) {
+  const std::string pattern = checkRemoveInstTxt(rawPattern);
+  const std::size_t re = pattern.find("RE(");
+  if (re == std::string::npos) return static_cast<int>(Utf8CodePointCount(pattern));
+  if (re != 0) return 0;
+  const std::string expression = ExpressionOf(pattern);
+  if (expression.empty()) return 0;
+  const RegexMatcher::Result found = regex_.Find(expression, lastInput_);
+  if (found.status != RegexMatcher::Status::kMatch) return 0;
+  return CharLength(lastInput_, found.offset, found.length);
+}
+
+void ImportState::SetCaseWordFile(std::string path) {
+  caseWordFile_ = std::move(path);
+  caseWordsFromFile_ = true;
+  caseWordsRead_ = false;
+}
+
+void ImportState::SetCaseWords(std::vector<std::string> words) {
+  caseWords_ = std::move(words);
+  caseWordsFromFile_ = false;
+  caseWordsRead_ = true;
+}
+
+const std::vector<std::string>& ImportState::CaseWords() {
+  if (caseWordsRead_ || !caseWordsFromFile_) return caseWords_;
+  caseWordsRead_ = true;
+  caseWords_.clear();
+  std::string bytes;
+  if (!sys::ReadFileBytes(caseWordFile_, bytes)) {
+    WarnOnce("case words", "Warning: the case word list \"" + caseWordFile_ +
+                               "\" cannot be read; every word of a title case change is capitalised.");
+    return caseWords_;
+  }
+  caseWords_ = sys::SplitTextLines(sys::DecodeTextBytes(bytes));
+  return caseWords_;
+}
+
+void ImportState::SetFieldLists(std::vector<std::string> labels, std::vector<std::string> columns) {
+  labels_ = std::move(labels);
+  columns_ = std::move(columns);
+}
+
+bool ImportState::LoadFieldLists(const std::string& labelsPath, const std::string& columnsPath) {
+  std::string a, b;
+  if (!sys::ReadFileBytes(labelsPath, a) || !sys::ReadFileBytes(columnsPath, b)) return false;
+  SetFieldLists(sys::SplitTextLines(sys::DecodeTextBytes(a)), sys::SplitTextLines(sys::DecodeTextBytes(b)));
+  return true;
+}
+
+std::string ImportState::ColumnOfLabel(std::string_view label) const {
+  for (std::size_t i = 0; i < labels_.size(); ++i)
+    if (SameIgnoringCase(labels_[i], label)) return i < columns_.size() ? columns_[i] : std::string();
+  return {};
+}
+
+bool ImportState::CheckDate(std::string_view text) const {
+  if (dateCheck_) return dateCheck_(text);
+  TDateTime value = 0;
+  return settings_.TryStrToDate(text, value, clock_ ? *clock_ : sys::DefaultClock());
+}
+
+}  // namespace lumora::importexport

@@ -1,0 +1,315 @@
+#include "tools/lumora-impexp/impexp_tool.h"
+
+#include <cerrno>
+#include <cstring>
+#include <algorithm>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <ostream>
+#include <stdexcept>
+
+#include "app/importexport/exchange_file.h"
+#include "app/importexport/filter_def.h"
+#include "app/importexport/filter_source.h"
+#include "app/importexport/import_record.h"
+#include "app/importexport/import_state.h"
+#include "app/importexport/normalisers.h"
+#include "app/importexport/replace_rules.h"
+#include "app/importexport/memory_row_store.h"
+#include "app/importexport/table_fields.h"
+#include "engine/support/engine_error.h"
+#include "platform/sys/format_settings.h"
+#include "platform/sys/text_file.h"
+
+namespace lumora::tools {
+
+namespace {
+
+using nlohmann::ordered_json;
+using namespace lumora::importexport;
+
+// Bad arguments: exit status 2.
+class UsageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct Arguments {
+  std::vector<std::string> files;
+  std::map<std::string, std::string> options;  // "-o", "--plain-out"
+};
+
+bool IsValueOption(const std::string& a) {
+  static const std::vector<std::string> options = {"-o",   "--plain-out", "--pattern", "--fw",     "--rw",
+                                                   "--cc", "--casewords", "--sa",      "--af",     "--ap",
+                                                   "--pf", "--sk",        "--df",      "--fd",     "--sd",
+                                                   "--locale", "--field"};
+  return std::find(options.begin(), options.end(), a) != options.end();
+}
+
+Arguments Parse(const std::vector<std::string>& args, std::size_t from) {
+  Arguments parsed;
+  for (std::size_t i = from; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--year-flag") {
+      parsed.options[a] = "1";
+    } else if (a == "--") {
+      parsed.files.insert(parsed.files.end(), args.begin() + static_cast<long>(i) + 1, args.end());
+      break;
+    } else if (IsValueOption(a)) {
+      if (i + 1 >= args.size()) throw UsageError(a + " needs a value");
+      parsed.options[a] = args[++i];
+    } else if (a.size() > 1 && a[0] == '-') {
+      throw UsageError("unknown option " + a);
+    } else {
+      parsed.files.push_back(a);
+    }
+  }
+  return parsed;
+}
+
+ordered_json TypeCodesJson(const TypeCodes& c) {
+  ordered_json j;
+  j["sr"] = c.sr, j["ts"] = c.ts, j["ft"] = c.ft, j["lt"] = c.lt, j["df"] = c.df, j["fd"] = c.fd;
+  j["sd"] = c.sd, j["sa"] = c.sa, j["af"] = c.af, j["sk"] = c.sk, j["ap"] = c.ap, j["pf"] = c.pf;
+  j["vg"] = c.vg, j["vt"] = c.vt, j["dg"] = c.dg, j["dt"] = c.dt;
+  j["rules"] = ordered_json::array();
+  for (const ReplaceRule& r : c.rules) j["rules"].push_back({{"key", r.key}, {"fw", r.fw}, {"rw", r.rw}, {"cc", r.cc}});
+  return j;
+}
+
+ordered_json SubCodesJson(const SubFilterCodes& c) {
+  ordered_json j;
+  j["fieldMap"] = ordered_json::array();
+  for (const FieldMapping& m : c.fieldMap) j["fieldMap"].push_back({{"field", m.field}, {"tags", m.tags}});
+  j["excluded"] = c.excluded;
+  j["complex"] = ordered_json::array();
+  for (const ComplexKey& k : c.complex) {
+    ordered_json items = ordered_json::array();
+    for (const SequenceItem& i : k.items) items.push_back({{"name", i.name}, {"bp", i.bp}, {"ap", i.ap}});
+    j["complex"].push_back({{"key", k.key}, {"items", items}});
+  }
+  return j;
+}
+
+// A filter as its rows (fields by name) with the parsed codes beside them.
+ordered_json FilterJson(const RowGroup& rows) {
+  const auto& headFields = ImpTypeFields();
+  const auto& subFields = ImpFilterFields();
+  const FilterDef filter = FilterFromRows(rows, headFields, subFields);
+  ordered_json j;
+  for (std::size_t i = 0; i < headFields.size(); ++i) j[headFields[i]] = rows.head[i];
+  j["codes"] = TypeCodesJson(filter.codes);
+  j["subFilters"] = ordered_json::array();
+  for (std::size_t s = 0; s < rows.subs.size(); ++s) {
+    ordered_json sub;
+    for (std::size_t i = 1; i < subFields.size(); ++i) sub[subFields[i]] = rows.subs[s][i];
+    sub["codes"] = SubCodesJson(filter.subFilters[s].codes);
+    j["subFilters"].push_back(std::move(sub));
+  }
+  return j;
+}
+
+ordered_json StyleJson(const RowGroup& rows) {
+  ordered_json j;
+  for (std::size_t i = 0; i < JournalFields().size(); ++i) j[JournalFields()[i]] = rows.head[i];
+  j["subStyles"] = ordered_json::array();
+  for (const Row& row : rows.subs) {
+    ordered_json sub;
+    for (std::size_t i = 1; i < FormatFields().size(); ++i) sub[FormatFields()[i]] = row[i];
+    j["subStyles"].push_back(std::move(sub));
+  }
+  return j;
+}
+
+// The filters of source files as the store would hold them (sub-filters in
+// key order).
+std::vector<RowGroup> LoadFilters(const std::vector<std::string>& files, MemoryRowStore& store) {
+  std::vector<RowGroup> groups;
+  for (const std::string& path : files) {
+    const RowGroup rows = FilterToRows(LoadFilterSourceFile(path), ImpTypeFields(), ImpFilterFields());
+    if (store.Exists(rows.head[0]))
+      throw std::runtime_error("The import filter \"" + rows.head[0] + "\" is given twice (" + path + ").");
+    store.InsertHead(rows.head);
+    for (const Row& sub : rows.subs) store.InsertSub(sub);
+    groups.push_back(*store.Read(rows.head[0]));
+  }
+  return groups;
+}
+
+std::string ReadWhole(const std::string& path) {
+  std::string bytes;
+  if (!sys::ReadFileBytes(path, bytes))
+    throw std::runtime_error("The file \"" + path + "\" cannot be read: " + std::strerror(errno));
+  return bytes;
+}
+
+void WriteWhole(const std::string& path, const std::string& bytes) {
+  if (!sys::WriteFileAtomically(path, bytes))
+    throw std::runtime_error("The file \"" + path + "\" cannot be written: " + std::strerror(errno));
+}
+
+void WritePlain(const Arguments& a, const std::vector<std::string>& lines) {
+  const auto plain = a.options.find("--plain-out");
+  if (plain != a.options.end()) WriteWhole(plain->second, JoinCrLf(lines));
+}
+
+const std::string& Single(const Arguments& a, const char* what) {
+  if (a.files.size() != 1) throw UsageError(std::string("give one ") + what);
+  return a.files[0];
+}
+
+ordered_json Decode(const Arguments& a, const ExchangeFormat& format, std::unique_ptr<MemoryRowStore> store,
+                    const char* key, ordered_json (*toJson)(const RowGroup&)) {
+  const std::string& path = Single(a, "exchange file");
+  const std::vector<std::string> lines = DecodeExchangeFile(ReadWhole(path), path);
+  WritePlain(a, lines);
+  // Every head row in file order; one given twice keeps its last form.
+  const ImportOutcome outcome = ImportExchangeLines(format, *store, lines, [](const std::string&) { return true; });
+  ordered_json list = ordered_json::array();
+  std::vector<std::string> shown;
+  for (const std::string& name : outcome.stored) {
+    if (std::find(shown.begin(), shown.end(), name) != shown.end()) continue;
+    shown.push_back(name);
+    list.push_back(toJson(*store->Read(name)));
+  }
+  return {{key, list}};
+}
+
+std::string Option(const Arguments& a, const std::string& name, const std::string& fallback = {}) {
+  const auto it = a.options.find(name);
+  return it == a.options.end() ? fallback : it->second;
+}
+
+ordered_json WithLog(ordered_json j, const ImportState& state) {
+  j["log"] = state.Log().lines;
+  return j;
+}
+
+// pattern pos|length --pattern P TEXT
+ordered_json PatternCommand(const std::string& what, const Arguments& a) {
+  if (a.files.size() != 1 || !a.options.count("--pattern")) throw UsageError("give --pattern P and one TEXT");
+  ImportState state;
+  state.StartRun({});
+  const std::string pattern = Option(a, "--pattern");
+  const int pos = state.posRE(pattern, a.files[0]);
+  if (what == "pos") return WithLog({{"value", pos}}, state);
+  if (what == "length") return WithLog({{"value", pos > 0 || pattern.find("RE(") == std::string::npos ? state.lengthRE(pattern) : 0}}, state);
+  throw UsageError("pattern pos or pattern length");
+}
+
+void SetUpCaseWords(ImportState& state, const Arguments& a) {
+  if (a.options.count("--casewords"))
+    state.SetCaseWordFile(Option(a, "--casewords"));
+  else
+    state.SetCaseWords({});
+}
+
+// rule --fw F --rw R --cc C [--casewords FILE] TEXT
+ordered_json RuleCommand(const Arguments& a) {
+  if (a.files.size() != 1) throw UsageError("give one TEXT");
+  ImportState state;
+  SetUpCaseWords(state, a);
+  state.StartRun({});
+  const ReplaceRule rule{"", Option(a, "--fw"), Option(a, "--rw"), Option(a, "--cc")};
+  return WithLog({{"value", ApplyRule(state, rule, a.files[0])}}, state);
+}
+
+// normalise authors|date|keywords|journal|endpage|integer ...
+ordered_json NormaliseCommand(const std::string& what, const Arguments& a) {
+  ImportState state(sys::FormatSettings::fromLocale(Option(a, "--locale", "en_US")));
+  SetUpCaseWords(state, a);
+  state.StartRun({});
+  TypeCodes codes;
+  codes.sa = Option(a, "--sa"), codes.af = Option(a, "--af", "Smart Parsing"), codes.ap = Option(a, "--ap", "0");
+  codes.pf = Option(a, "--pf"), codes.sk = Option(a, "--sk"), codes.df = Option(a, "--df", "3");
+  codes.fd = Option(a, "--fd"), codes.sd = Option(a, "--sd");
+  // The "pf" label names its own column here.
+  if (!codes.pf.empty()) state.SetFieldLists({codes.pf}, {codes.pf});
+  MemoryImportRecord record;
+  ordered_json j;
+  if (what == "endpage") {
+    if (a.files.size() != 2) throw UsageError("give START and END");
+    record.Set("Page_start", a.files[0]);
+    record.Set("Page_end", a.files[1]);
+    fixEndPage(state, record);
+    j["value"] = record.Get("Page_end");
+    j["Page_end"] = record.Get("Page_end");
+    j["pageCountMode"] = state.PageCountMode;
+    return WithLog(j, state);
+  }
+  if (a.files.size() != 1) throw UsageError("give one TEXT");
+  const std::string& text = a.files[0];
+  if (what == "authors") {
+    j["value"] = returnRightAuthors(state, codes, record, text);
+    if (!codes.pf.empty() && !record.Get(codes.pf).empty()) j[codes.pf] = record.Get(codes.pf);
+  } else if (what == "date") {
+    j["value"] = returnRightDate(state, codes, record, text, a.options.count("--year-flag") > 0);
+    if (!record.Get("Year_pub").empty()) j["Year_pub"] = record.Get("Year_pub");
+  } else if (what == "keywords") {
+    j["value"] = returnRightKeywords(codes, text);
+  } else if (what == "journal") {
+    j["value"] = returnRightJournal(text);
+  } else if (what == "integer") {
+    j["value"] = checkPostInteger(state, record, text, Option(a, "--field", "Year"));
+  } else {
+    throw UsageError("normalise authors, date, keywords, journal, endpage or integer");
+  }
+  return WithLog(j, state);
+}
+
+ordered_json Run(const std::vector<std::string>& args) {
+  if (args.empty())
+    throw UsageError("give a command: filter-show, lif-encode, lif-decode, lsf-decode, pattern, rule, normalise");
+  const std::string& command = args[0];
+  if (command == "pattern" || command == "normalise") {
+    if (args.size() < 2) throw UsageError("give what to " + command);
+    const Arguments a = Parse(args, 2);
+    return command == "pattern" ? PatternCommand(args[1], a) : NormaliseCommand(args[1], a);
+  }
+  const Arguments a = Parse(args, 1);
+  if (command == "rule") return RuleCommand(a);
+  if (command == "filter-show") {
+    if (a.files.empty()) throw UsageError("give one or more .filter files");
+    auto store = MakeMemoryFilterStore();
+    ordered_json list = ordered_json::array();
+    for (const RowGroup& rows : LoadFilters(a.files, *store)) list.push_back(FilterJson(rows));
+    return {{"filters", list}};
+  }
+  if (command == "lif-encode") {
+    if (a.files.empty()) throw UsageError("give one or more .filter files");
+    const auto out = a.options.find("-o");
+    if (out == a.options.end()) throw UsageError("give the exchange file with -o");
+    auto store = MakeMemoryFilterStore();
+    const std::vector<RowGroup> groups = LoadFilters(a.files, *store);
+    const std::vector<std::string> lines =
+        ExchangePlainLinesOf(FilterExchangeFormat(), ImpTypeFields(), ImpFilterFields(), groups);
+    WriteWhole(out->second, EncodeExchangeFile(FilterExchangeFormat(), lines));
+    WritePlain(a, lines);
+    ordered_json names = ordered_json::array();
+    for (const RowGroup& rows : groups) names.push_back(rows.head[0]);
+    return {{"written", out->second}, {"filters", names}};
+  }
+  if (command == "lif-decode") return Decode(a, FilterExchangeFormat(), MakeMemoryFilterStore(), "filters", FilterJson);
+  if (command == "lsf-decode") return Decode(a, StyleExchangeFormat(), MakeMemoryStyleRowStore(), "styles", StyleJson);
+  throw UsageError("unknown command " + command);
+}
+
+std::string Dump(const ordered_json& j) { return j.dump(2, ' ', false, ordered_json::error_handler_t::replace); }
+
+}  // namespace
+
+int ImpexpTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  try {
+    out << Dump(Run(args)) << "\n";
+    return 0;
+  } catch (const UsageError& e) {
+    err << Dump({{"error", e.what()}}) << "\n";
+    return 2;
+  } catch (const std::exception& e) {
+    err << Dump({{"error", e.what()}}) << "\n";
+    return 1;
+  }
+}
+
+}  // namespace lumora::tools

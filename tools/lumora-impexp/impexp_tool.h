@@ -1,0 +1,41 @@
+#pragma once
+// lumora-impexp: import filters and output styles on the command line.
+// Every sub-command prints one JSON value on standard output; an error is
+// {"error": "..."} on standard error with exit status 1 (2 for bad
+// arguments).
+//
+//   lumora-impexp filter-show F.filter...
+//       {"filters": [...]}: each filter's fields by name, its parsed codes
+//       and its sub-filters (in table order, by reference type).
+//   lumora-impexp lif-encode F.filter... -o OUT [--plain-out P]
+//       writes the filters as one exchange file (.lif), and its plain layer
+//       (CR LF lines) to P; prints {"written": OUT, "filters": [names]}.
+//   lumora-impexp lif-decode IN [--plain-out P]
+//       the filters of an exchange file, as filter-show prints them.
+//   lumora-impexp lsf-decode IN [--plain-out P]
+//       the styles of a style exchange file (.lsf): {"styles": [...]}, each
+//       style's journal fields and its sub-styles' format fields by name.
+//   lumora-impexp pattern pos|length --pattern P TEXT
+//       where a filter pattern (plain, or "RE(...)RE") first matches TEXT,
+//       in characters from 1 (0 for none), or the length of that match.
+//   lumora-impexp rule [--fw F] [--rw R] [--cc CASE] [--casewords FILE] TEXT
+//       one replace-or-remove rule applied to TEXT.
+//   lumora-impexp normalise authors|date|keywords|journal|integer TEXT
+//   lumora-impexp normalise endpage START END
+//       the import's normalisers, with the filter codes as options (--sa,
+//       --af, --ap, --pf, --sk, --df, --fd, --sd), --year-flag, --locale
+//       (default en_US), --casewords FILE and --field NAME (integer; default
+//       "Year"). Prints {"value": ...} with the columns it changed
+//       ("Year_pub", "Page_end", the "pf" label's column) and the log lines.
+//       The "pf" label names its own column.
+// These three print the run's log lines under "log".
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace lumora::tools {
+
+int ImpexpTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+}  // namespace lumora::tools

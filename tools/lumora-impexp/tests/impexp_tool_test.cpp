@@ -1,0 +1,95 @@
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "platform/sys/text_file.h"
+#include "testing/temp_dir.h"
+#include "tools/lumora-impexp/impexp_tool.h"
+
+namespace lumora::tools {
+namespace {
+
+const std::string kFixtures = LUMORA_IMPEXP_FIXTURES;
+
+struct Result {
+  int code;
+  std::string out, err;
+};
+
+Result Tool(const std::vector<std::string>& args) {
+  std::ostringstream out, err;
+  const int code = ImpexpTool(args, out, err);
+  return {code, out.str(), err.str()};
+}
+
+TEST(ImpexpTool, EncodedFiltersDecodeAsTheirSources) {
+  lumora::testing::TempDir dir;
+  const std::string lif = dir.file("t.lif");
+  const std::string plain = dir.file("t.txt");
+  const std::vector<std::string> sources = {kFixtures + "/lif/two_filters/medline.filter",
+                                            kFixtures + "/lif/two_filters/ris.filter"};
+  std::vector<std::string> encode = {"lif-encode"};
+  encode.insert(encode.end(), sources.begin(), sources.end());
+  encode.insert(encode.end(), {"-o", lif, "--plain-out", plain});
+  const Result encoded = Tool(encode);
+  ASSERT_EQ(encoded.code, 0) << encoded.err;
+  std::string bytes;
+  ASSERT_TRUE(sys::ReadFileBytes(lif, bytes));
+  EXPECT_EQ(bytes.substr(0, 22), "begin 644 lmrlif.tmp\r\n");
+  ASSERT_TRUE(sys::ReadFileBytes(plain, bytes));
+  EXPECT_EQ(bytes.substr(0, 34), "[ImpTypeBegin]\r\nMedline (PubMed)\r\n");
+
+  std::vector<std::string> show = {"filter-show"};
+  show.insert(show.end(), sources.begin(), sources.end());
+  const Result shown = Tool(show);
+  ASSERT_EQ(shown.code, 0) << shown.err;
+  const Result decoded = Tool({"lif-decode", lif});
+  ASSERT_EQ(decoded.code, 0) << decoded.err;
+  const auto json = nlohmann::json::parse(decoded.out);
+  EXPECT_EQ(json, nlohmann::json::parse(shown.out));
+  EXPECT_EQ(json["filters"][1]["Note"],
+            "Imports RIS files.\r\nTags are two letters, two blanks, a dash and a blank.\r\nRecords end at the ER tag.");
+  EXPECT_EQ(json["filters"][1]["subFilters"].size(), 2u);
+}
+
+TEST(ImpexpTool, ErrorsAreJsonWithAStatus) {
+  const Result notLif = Tool({"lif-decode", kFixtures + "/lif/not_uuencoded.txt"});
+  EXPECT_EQ(notLif.code, 1);
+  EXPECT_EQ(nlohmann::json::parse(notLif.err)["error"],
+            "The file \"" + kFixtures + "/lif/not_uuencoded.txt\" is not a Lumora exchange file.");
+  EXPECT_EQ(Tool({"lif-encode", kFixtures + "/lif/two_filters/ris.filter"}).code, 2);  // no -o
+  EXPECT_EQ(Tool({"nothing"}).code, 2);
+  EXPECT_EQ(Tool({"filter-show", kFixtures + "/lif/missing.filter"}).code, 1);
+}
+
+}  // namespace
+}  // namespace lumora::tools
+
+namespace lumora::tools {
+namespace {
+
+nlohmann::json Json(const std::vector<std::string>& args) {
+  std::ostringstream out, err;
+  EXPECT_EQ(ImpexpTool(args, out, err), 0) << err.str();
+  return nlohmann::json::parse(out.str());
+}
+
+TEST(ImpexpTool, NormalisersRulesAndPatterns) {
+  EXPECT_EQ(Json({"normalise", "authors", "--af", "Smart Parsing", "James Smith; Smith JP; J.P. Smith; Smith, J.-P."})
+                ["value"],
+            "Smith, James; Smith, J. P.; Smith, J. P.; Smith, J. P.");
+  const auto year = Json({"normalise", "date", "--df", "0", "--fd", "/", "--year-flag", "12/1993"});
+  EXPECT_EQ(year["value"], "");
+  EXPECT_EQ(year["Year_pub"], "1993");
+  EXPECT_EQ(Json({"normalise", "date", "--df", "1", "--locale", "de_DE", "20050517"})["value"], "17.05.2005");
+  EXPECT_EQ(Json({"normalise", "endpage", "1234", "56"})["Page_end"], "1256");
+  EXPECT_EQ(Json({"rule", "--fw", "RE([0-9]+)RE", "--rw", "#", "a 1 b 22"})["value"], "a # b #");
+  EXPECT_EQ(Json({"pattern", "length", "--pattern", "RE([0-9]+)RE", "Vol 123"})["value"], 3);
+  const auto warned = Json({"normalise", "integer", "12345"});
+  EXPECT_EQ(warned["value"], "");
+  EXPECT_EQ(warned["log"][0], "Warning: Record \" -- \" has invalid Year data.");
+}
+
+}  // namespace
+}  // namespace lumora::tools
