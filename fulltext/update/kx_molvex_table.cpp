@@ -1,5 +1,7 @@
 #include "fulltext/update/kx_molvex_table.h"
 
+#include <utility>
+
 #include "fulltext/update/kx_update.h"
 
 namespace lumora::fulltext {
@@ -7,6 +9,13 @@ namespace lumora::fulltext {
 TkxMolvexTable::TkxMolvexTable(lumora::TComponent* AOwner) : molvex::TMolvexTable(AOwner) {}
 
 TkxMolvexTable::~TkxMolvexTable() { BeginDestroy(); }
+
+int TkxMolvexTable::RequestUpdater(TkxBaseUpdate*& updater, lumora::TNotifyEvent refresh) {
+  if (AfterUpdate) return 0;
+  updater = updater_;
+  AfterUpdate = std::move(refresh);
+  return 1;
+}
 
 void TkxMolvexTable::SetUpdater(TkxBaseUpdate* updater) {
   if (updater_ == updater) return;

@@ -29,6 +29,10 @@ class TkxMolvexTable : public molvex::TMolvexTable {
   void SetUpdater(TkxBaseUpdate* updater);
   bool UpdatesEnabled = true;
   lumora::TNotifyEvent AfterUpdate;
+  // The request of an update statistics window for the table's updater:
+  // while AfterUpdate is free, hands over Updater, installs refresh as
+  // AfterUpdate and answers 1; otherwise answers 0 and changes nothing.
+  int RequestUpdater(TkxBaseUpdate*& updater, lumora::TNotifyEvent refresh);
 
  protected:
   void DoBeforeInsert() override;
