@@ -639,7 +639,7 @@ void TDataQuery::MergeUnion() {
         target.CheckBlobResult(code, field.FieldName());
         if (read <= 0) continue;
         std::int32_t unused = 0;
-        target.CheckBlobResult(target.OpenBlob(n, output.data(), TDataCursor::bmReadWrite, false, false, unused),
+        target.CheckBlobResult(target.OpenBlob(n, output.data(), TDataCursor::bmReadWrite, false, true, unused),
                                field.FieldName());
         target.CheckBlobResult(target.PutBlob(n, output.data(), 0, bytes.data(), read, false), field.FieldName());
         continue;

@@ -465,8 +465,10 @@ void TDataQuery::CopySourceColumns(std::uint8_t* record) {
           size > 0 ? source.GetBlob(field.SourceFieldNumber, table.RecordBuffer(), 0, bytes.data(), size, read, true) : 0;
       source.FreeBlob(field.SourceFieldNumber, table.RecordBuffer(), true, true);
       source.CheckBlobResult(code, desc.FieldName());
+      // Opened as the engine's own, so that the append frees it: a client's
+      // open value would stay open, and the cursor holds at most 128.
       std::int32_t unused = 0;
-      result.CheckBlobResult(result.OpenBlob(field.ResultFieldNumber, record, TDataCursor::bmReadWrite, false, false, unused),
+      result.CheckBlobResult(result.OpenBlob(field.ResultFieldNumber, record, TDataCursor::bmReadWrite, false, true, unused),
                              field.ResultName);
       if (read > 0) {
         result.CheckBlobResult(result.PutBlob(field.ResultFieldNumber, record, 0, bytes.data(), read, false),
@@ -509,7 +511,7 @@ void TDataQuery::ComputeExpressionColumns(std::uint8_t* record) {
         size = static_cast<std::int32_t>(strnlen(reinterpret_cast<const char*>(value->Value), size));
       }
       std::int32_t unused = 0;
-      result.CheckBlobResult(result.OpenBlob(field.ResultFieldNumber, record, TDataCursor::bmReadWrite, false, false, unused),
+      result.CheckBlobResult(result.OpenBlob(field.ResultFieldNumber, record, TDataCursor::bmReadWrite, false, true, unused),
                              field.ResultName);
       if (size > 0) {
         result.CheckBlobResult(result.PutBlob(field.ResultFieldNumber, record, 0, value->Value, size, false),

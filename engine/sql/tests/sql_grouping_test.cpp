@@ -237,6 +237,30 @@ TEST(SqlGroupingLarge, SpilledGroupsMatchSqlite) {
   EXPECT_TRUE(bench.PrivateFiles().empty());
 }
 
+// Memo columns over more rows than a cursor may hold open values (128),
+// in a UNION whose merged rows outgrow the record cache: every value is
+// freed with its row, and the contents are compared while the sorted runs
+// are merged.
+TEST(SqlGroupingLarge, SpilledUnionWithMemos) {
+  SqlBench bench(false);
+  bench.Session.SetMaxRecordBuffers(64);
+  std::vector<SqlRow> rows;
+  for (int i = 0; i < 600; ++i) rows.push_back({i % 7, i % 5 == 0 ? "five" : i % 2 == 0 ? "even" : "odd"});
+  bench.CreateTable("s", {{"G", dtInteger}, {"T", dtString, 10}}, rows);
+  auto run = [&](std::string_view text) {
+    TQueryStatement statement(bench.Database);
+    statement.Prepare(text);
+    TDataCursor* cursor = statement.Execute();
+    return cursor != nullptr ? SqlReadRows(*cursor) : Rows{};
+  };
+  EXPECT_EQ(run("select G, cast(T as memo) as M into m from s").size(), 600u);
+  EXPECT_EQ(run("select G, M from m union all select G, M from m where G < 3").size(), 600u + 258u);
+  const Rows merged = run("select G, M from m union select G, M from m where G < 3 order by G");
+  ASSERT_EQ(merged.size(), 21u);
+  EXPECT_EQ(merged.front(), (std::vector<std::string>{"0", "five"}));
+  EXPECT_TRUE(bench.PrivateFiles().empty());
+}
+
 INSTANTIATE_TEST_SUITE_P(Stores, SqlGrouping, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Memory" : "Directory"; });
 
