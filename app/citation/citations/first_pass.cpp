@@ -1,11 +1,15 @@
 #include "app/citation/citations/first_pass.h"
 
+#include <utility>
+
 #include "app/citation/stores.h"
 #include "app/citation/temp_citations/temp_citation_pieces.h"
 
 namespace lumora::citation {
 
-CitationFirstPass::CitationFirstPass(FormattingEngine& engine, ManuscriptKind kind) : engine_(engine), kind_(kind) {}
+CitationFirstPass::CitationFirstPass(FormattingEngine& engine, ManuscriptKind kind, bool bibliography,
+                                     std::function<void()> afterPiece)
+    : engine_(engine), kind_(kind), bibliography_(bibliography), afterPiece_(std::move(afterPiece)) {}
 
 std::string CitationFirstPass::MissingReferenceQuestion(const std::string& fromHere) {
   return "Reference " + fromHere + " does not exist. [Yes] to delete it and proceed, [no] to quit at here.";
@@ -50,12 +54,15 @@ void CitationFirstPass::Citation(const std::string& citation, const std::string&
   e.clearPieceFlags();
   if (split.kind == CitationKind::Single) {
     Piece(split.pieces.front(), paragraph, true, true);
+    if (afterPiece_) afterPiece_();
   } else if (split.kind == CitationKind::Combined) {
     e.inBarGroup = true;
     e.citeThisPiece = true;
     for (std::size_t i = 0; i < split.pieces.size() && e.scanProceed; ++i) {
       e.lastBarPiece = i + 1 == split.pieces.size();
-      if (!Piece(split.pieces[i], paragraph, e.citeThisPiece, e.citeThisPiece)) break;
+      const bool more = Piece(split.pieces[i], paragraph, e.citeThisPiece, e.citeThisPiece);
+      if (afterPiece_) afterPiece_();
+      if (!more) break;
       e.citeThisPiece = false;
     }
   } else {
@@ -63,7 +70,9 @@ void CitationFirstPass::Citation(const std::string& citation, const std::string&
     e.multCitNumbers.clear();
     for (std::size_t i = 0; i < split.pieces.size() && e.scanProceed; ++i) {
       e.lastSlashPiece = i + 1 == split.pieces.size();
-      if (!Piece(split.pieces[i], paragraph, true, true)) break;
+      const bool more = Piece(split.pieces[i], paragraph, true, true);
+      if (afterPiece_) afterPiece_();
+      if (!more) break;
     }
   }
   e.citSeqList.clear();
@@ -81,7 +90,11 @@ bool CitationFirstPass::Piece(const CitationPiece& piece, const std::string& par
   if (number) e.update_citNum(refId);
   e.format_prep(FormatPass::First);
   if (!e.scanProceed) return false;
-  if (cite) Cite(refId, piece.text);
+  if (cite) {
+    Cite(refId, piece.text);
+  } else if (bibliography_) {
+    AddEntry(refId, piece.text);
+  }
   e.citSeqList.clear();
   e.bibSeqList.clear();
   e.authorWorkList.clear();
@@ -97,9 +110,18 @@ void CitationFirstPass::Cite(long long refId, const std::string& text) {
   } else {
     e.addCitRefList(refId, text);
   }
+  if (bibliography_) AddEntry(refId, text);
   e.prevCitRefID = id;
   e.prevCitSecTitle = e.References().Field("Sec_title");
   if (!e.alreadyCited) e.citRefIdList.push_back(id);
+}
+
+void CitationFirstPass::AddEntry(long long refId, const std::string& text) {
+  if (kind_ == ManuscriptKind::Html) {
+    engine_.addBibRefListHTML(refId, text);
+  } else {
+    engine_.addBibRefList(refId, text);
+  }
 }
 
 void CitationFirstPass::Missing(const CitationPiece& piece, bool cited) {

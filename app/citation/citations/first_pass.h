@@ -19,7 +19,11 @@
 // group ("(reference not available)" stands as the citation when the piece
 // was to be cited, the group's waiting pieces are dropped too), No stops
 // the run (scanProceed cleared).
+// With bibliography set (the manuscript formatters) every piece whose
+// reference exists also adds its entry (addBibRefList, every piece of a
+// " | " group), and afterPiece is called after every piece.
 
+#include <functional>
 #include <string>
 
 #include "app/citation/formatting_engine.h"
@@ -31,7 +35,8 @@ struct CitationPiece;
 
 class CitationFirstPass {
  public:
-  CitationFirstPass(FormattingEngine& engine, ManuscriptKind kind);
+  CitationFirstPass(FormattingEngine& engine, ManuscriptKind kind, bool bibliography = false,
+                    std::function<void()> afterPiece = {});
 
   // Starts a run: the symbols and the start number read, the run's lists
   // emptied, the run's engine state set (bibDirectAdd clear,
@@ -49,12 +54,15 @@ class CitationFirstPass {
   // False when the piece's reference is missing (the question answered).
   bool Piece(const CitationPiece& piece, const std::string& paragraph, bool cite, bool number);
   void Cite(long long refId, const std::string& text);
+  void AddEntry(long long refId, const std::string& text);
   // The answer to a missing reference; cited tells whether the piece's
   // citation was to be written.
   void Missing(const CitationPiece& piece, bool cited);
 
   FormattingEngine& engine_;
   ManuscriptKind kind_;
+  bool bibliography_;
+  std::function<void()> afterPiece_;
 };
 
 }  // namespace lumora::citation
