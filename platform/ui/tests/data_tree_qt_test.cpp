@@ -7,6 +7,9 @@
 #include <QApplication>
 #include <QDragMoveEvent>
 #include <QDropEvent>
+#include <QFont>
+#include <QIcon>
+#include <QPixmap>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMimeData>
@@ -360,6 +363,43 @@ TEST_P(DataTreeTest, DragMimeCarriesTheSelectionAndDescendantsAndReadsBack) {
   text.rtf = "{\\rtf1 x}";
   std::unique_ptr<QMimeData> plain(MakeDragMime(text));
   EXPECT_EQ(plain->formats(), (QStringList{"text/plain", "text/rtf"}));
+}
+
+TEST_P(DataTreeTest, CellsShowNodeImagesValueMappedMarksChecksAndStrikeOut) {
+  Tree t(GetParam());
+  QIcon red(QPixmap(8, 8)), folder(QPixmap(16, 16));
+  t.tree->SetImages({folder});
+  t.tree->SetIconProvider([&](const QString& name) { return name == "Red" ? red : QIcon(); });
+  GridColumn& project = t.tree->Columns().At(0);
+  project.onCustomDraw = [](const TBookmark&, CellStyle& style) { style.strikeOut = style.text == "Deleted"; };
+  GridColumn mark;
+  mark.name = "Mark";
+  mark.fieldName = "Name";
+  mark.kind = ColumnClass::ImageIndex;
+  mark.imageOf = {{"Thesis", "Red"}, {"Notes", ""}};
+  t.tree->Columns().Add(mark);
+  GridColumn hidden;
+  hidden.name = "Hidden";
+  hidden.fieldName = "Name";
+  hidden.kind = ColumnClass::Check;
+  hidden.check = {"Ideas", "no"};
+  t.tree->Columns().Add(hidden);
+  t.tree->ApplyColumns();
+  t.tree->ExpandAll();
+  DbTreeItemModel* m = t.tree->Model();
+  // Node images by the image field (Kind 0) in column 0.
+  EXPECT_EQ(m->data(t.Index(2), Qt::DecorationRole).value<QIcon>().cacheKey(), folder.cacheKey());
+  EXPECT_EQ(m->data(t.Index(2, 2), Qt::DecorationRole).value<QIcon>().cacheKey(), red.cacheKey());
+  EXPECT_FALSE(m->data(t.Index(5, 2), Qt::DecorationRole).isValid());  // mapped to no image
+  EXPECT_FALSE(m->data(t.Index(1, 2), Qt::DecorationRole).isValid());  // not in the map
+  EXPECT_EQ(m->data(t.Index(6, 3), Qt::CheckStateRole).toInt(), Qt::Checked);
+  EXPECT_EQ(m->data(t.Index(1, 3), Qt::CheckStateRole).toInt(), Qt::Unchecked);
+  EXPECT_TRUE(m->data(t.Index(7), Qt::FontRole).value<QFont>().strikeOut());
+  EXPECT_FALSE(m->data(t.Index(1), Qt::FontRole).isValid());
+  // Unchecking writes the mapped value through the dataset.
+  EXPECT_TRUE(m->setData(t.Index(6, 3), Qt::Unchecked, Qt::CheckStateRole));
+  ASSERT_TRUE(t.ds.Locate("ID", Variant(6), 0));
+  EXPECT_EQ(t.ds.FieldByName("Name")->AsString(), "no");
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, DataTreeTest, ::testing::ValuesIn(testing::TreeBackends()),
