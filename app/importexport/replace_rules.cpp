@@ -61,12 +61,15 @@ std::string TitleCase(std::string_view value, const std::vector<std::string>& ca
   for (std::size_t i = 0; i < words.size(); ++i) {
     if (i > 0) out += ' ';
     const std::string& word = words[i];
-    const bool start = out.empty() || EndsWith(out, ". ");
+    const bool first = out.empty();
+    const bool start = first || EndsWith(out, ". ");
     const std::string lower = Utf8LowerCase(word);
     std::string result = CapitalisedWord(word);
     for (const std::string& entry : caseWords) {
+      // An exact entry keeps the word as typed, except that a lower-case
+      // entry never leaves a title's first word in lower case.
       if (entry == word) {
-        result = word;
+        result = first && entry == lower ? CapitalisedWord(word) : word;
         break;
       }
       if (entry == lower) {

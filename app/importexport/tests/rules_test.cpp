@@ -45,6 +45,8 @@ TEST(Rules, TagRulesMatchTheTagExactlyAndFieldRulesTheirColumn) {
 TEST(CaseChange, SentenceAndTitleCase) {
   EXPECT_EQ(SentenceCase("the ROLE of mice. in labs"), "The role of mice. In labs ");
   EXPECT_EQ(TitleCase("the role of mice", {"of"}), "The Role of Mice ");
+  EXPECT_EQ(TitleCase("the role of the mice", {"of", "the"}), "The Role of the Mice ");
+  EXPECT_EQ(TitleCase("mRNA of mice", {"mRNA", "of"}), "mRNA of Mice ");   // an acronym entry stays as typed
   EXPECT_EQ(TitleCase("Of mice. Of men", {"of"}), "Of Mice. Of Men ");
   EXPECT_EQ(TitleCase("Of mice. of men", {"of"}), "Of Mice. of Men ");    // an exact entry keeps the word
   EXPECT_EQ(TitleCase("war And peace", {"of", "and"}), "War and Peace ");
