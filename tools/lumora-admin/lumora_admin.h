@@ -1,0 +1,33 @@
+#pragma once
+// lumora-admin: the headless administration of an installation.
+//
+//   lumora-admin [--install-dir DIR] settings get KEY
+//   lumora-admin [--install-dir DIR] settings read-or-insert KEY VALUE
+//   lumora-admin [--install-dir DIR] settings update-if-present KEY VALUE
+//   lumora-admin [--install-dir DIR] settings update-or-insert KEY VALUE
+//   lumora-admin seed --db DIR FILE.tsv ...
+//
+// settings: the four access patterns of the settings table "ini" of the
+// installation's global database (Global/ of the instance root, else of
+// the installation). get and read-or-insert print the value read, get
+// nothing for a missing key. Without --install-dir the installation is
+// LUMORA_HOME, else the folder of this program.
+//
+// seed: appends the rows of each file to the table named by the file
+// (ini.tsv: table "ini") in the database folder DIR. A file is a header
+// line of field names, then one row per line; fields are separated by tabs
+// and "\t", "\n", "\r" and "\\" stand for those characters. The build loads
+// the shipped rows this way.
+//
+// An engine error prints the engine's message on standard error and gives
+// exit code 1; wrong arguments print the usage and give 2.
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace lumora::tools {
+
+int RunLumoraAdmin(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+}  // namespace lumora::tools
