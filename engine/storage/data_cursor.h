@@ -93,6 +93,8 @@
 #include "engine/support/language_char_maps.h"
 #include "engine/support/records_bitmap.h"
 
+struct UCollator;  // ICU's collator (collation.h)
+
 namespace molvex {
 
 class TBlobBuffer;
@@ -240,6 +242,8 @@ class TDataCursor {
   // Fills the current index's description from its descriptor (an
   // all-zero one for kNoIndex).
   void LoadIndexInfo();
+  // Fills KeyParts and KeyBytewise from the current index's description.
+  void LoadKeyParts();
 
   // Raise a non-zero code of a cursor operation with the table and
   // database names and, as detail or field, the text given.
@@ -1036,6 +1040,28 @@ class TDataCursor {
   std::array<bool, kMaxKeyFields> KeyFieldDescending{};
   bool KeyWithoutCounts = false;
   bool KeyTemporary = false;
+  // How the keys of the current index compare, worked out by LoadIndexInfo
+  // from the descriptors above so that a comparison reads no descriptor:
+  // each key field's key bytes, whether it compares by the collation and
+  // whether its result is reversed; and KeyBytewise, 1 (-1) when the whole
+  // key compares as bytes (reversed), 0 when some part does not. They stand
+  // for KeyPartsIndex under KeyPartsLanguage and KeyPartsSort only; another
+  // index number, language or sort (set without LoadIndexInfo) compares the
+  // slow way.
+  struct TKeyPart {
+    std::uint16_t Size = 0;
+    bool Text = false;
+    bool Reversed = false;
+  };
+  std::array<TKeyPart, kMaxKeyFields> KeyParts{};
+  std::uint8_t KeyPartCount = 0;
+  int KeyBytewise = 0;
+  bool KeyPartsValid = false;
+  std::uint8_t KeyPartsIndex = kNoIndex;
+  std::uint16_t KeyPartsLanguage = 0;
+  std::uint16_t KeyPartsSort = 0;
+  // The collator of the text parts, looked up at their first comparison.
+  mutable const UCollator* KeyCollator = nullptr;
   // What LoadIndexInfo found for each slot, so that switching between
   // indexes (several times per record write) copies it instead of looking
   // every key field up again. An entry stands while the slot's descriptor
@@ -1048,6 +1074,9 @@ class TDataCursor {
     std::uint64_t DescriptorGeneration = 0;
     TIndexDesc Desc;
     std::vector<TFieldDesc> Fields;
+    std::array<TKeyPart, kMaxKeyFields> Parts{};
+    std::uint8_t PartCount = 0;
+    int Bytewise = 0;
   };
   std::array<TIndexInfo, kIndexSlotCount> IndexInfoCache;
 

@@ -16,9 +16,11 @@
 #include "engine/storage/data_table.h"
 #include "engine/storage/index_file.h"
 #include "engine/storage/record.h"
+#include "engine/support/data_types.h"
 #include "engine/support/engine_error.h"
 #include "engine/support/expression_evaluator.h"
 #include "engine/support/expression_pool.h"
+#include "engine/support/key_encoding.h"
 #include "engine/support/little_endian.h"
 #include "engine/support/utf8_text.h"
 
@@ -288,6 +290,7 @@ void TDataCursor::ReadBlobColumn(const TFieldDesc& field, const std::uint8_t* re
 // --- The current index ------------------------------------------------------------
 
 void TDataCursor::LoadIndexInfo() {
+  KeyPartsValid = false;
   KeyFields.clear();
   KeyFieldDescending.fill(false);
   IndexName.clear();
@@ -320,6 +323,14 @@ void TDataCursor::LoadIndexInfo() {
   for (int i = 0; i < KeyFieldCount; ++i) KeyFieldDescending[static_cast<std::size_t>(i)] = desc.FieldDescending(i);
   if (current) {
     KeyFields = cached.Fields;
+    KeyParts = cached.Parts;
+    KeyPartCount = cached.PartCount;
+    KeyBytewise = cached.Bytewise;
+    KeyPartsIndex = IndexNumber;
+    KeyPartsLanguage = LanguageId;
+    KeyPartsSort = SortId;
+    KeyCollator = nullptr;
+    KeyPartsValid = true;
     return;
   }
   cached.Valid = false;
@@ -334,8 +345,34 @@ void TDataCursor::LoadIndexInfo() {
   cached.Fields = KeyFields;
   cached.Desc = desc;
   cached.DescriptorGeneration = data.DescriptorGeneration();
+  LoadKeyParts();
+  cached.Parts = KeyParts;
+  cached.PartCount = KeyPartCount;
+  cached.Bytewise = KeyBytewise;
   cached.RestructureMode = RestructureMode;
   cached.Valid = true;
+}
+
+void TDataCursor::LoadKeyParts() {
+  KeyPartsValid = false;
+  if (KeyFields.size() > KeyParts.size()) return;
+  KeyBytewise = KeyDescending ? -1 : 1;
+  for (std::size_t i = 0; i < KeyFields.size(); ++i) {
+    const TFieldDesc& field = KeyFields[i];
+    TKeyPart& part = KeyParts[i];
+    part.Size = static_cast<std::uint16_t>(FieldKeySize(field));
+    part.Text = field.DataType() == dtString;
+    part.Reversed = KeyDescending || KeyFieldDescending[i];
+    // Parts that all compare as bytes in one direction compare as one run
+    // of bytes: they lie next to each other from the key's first byte on.
+    if (part.Text || part.Reversed != KeyDescending) KeyBytewise = 0;
+  }
+  KeyPartCount = static_cast<std::uint8_t>(KeyFields.size());
+  KeyPartsIndex = IndexNumber;
+  KeyPartsLanguage = LanguageId;
+  KeyPartsSort = SortId;
+  KeyCollator = nullptr;
+  KeyPartsValid = true;
 }
 
 // --- Results ----------------------------------------------------------------------

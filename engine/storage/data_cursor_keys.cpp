@@ -101,6 +101,30 @@ int TDataCursor::CompareKeys(const std::uint8_t* a, const std::uint8_t* b, std::
     const int c = Bytes(a, b, length);
     return KeyDescending ? -c : c;
   }
+  if (KeyPartsValid && KeyPartsIndex == IndexNumber && KeyPartsLanguage == LanguageId && KeyPartsSort == SortId) {
+    if (KeyBytewise != 0) return KeyBytewise * Bytes(a, b, length);
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < KeyPartCount && at < length; ++i) {
+      const TKeyPart& part = KeyParts[i];
+      const std::size_t left = length - at;
+      int c = 0;
+      if (part.Text) {
+        c = Sign(int(a[at]) - int(b[at]));
+        if (c == 0 && left > 1) {
+          const std::size_t n = std::min<std::size_t>(part.Size, left - 1);
+          if (KeyCollator == nullptr) KeyCollator = KeyTextCollator(LanguageId, SortId, KeyCaseInsensitive);
+          c = Sign(CompareKeyTextWith(KeyCollator, LanguageId, SortId, Text(a + at + 1, n), Text(b + at + 1, n), n));
+        }
+      } else {
+        c = Bytes(a + at, b + at, std::min<std::size_t>(part.Size + 1u, left));
+      }
+      if (c != 0) return part.Reversed ? -c : c;
+      at += part.Size + 1u;
+    }
+    if (at >= length) return 0;
+    const int c = Bytes(a + at, b + at, length - at);
+    return KeyDescending ? -c : c;
+  }
   std::size_t at = 0;
   for (std::size_t i = 0; i < KeyFields.size() && at < length; ++i) {
     const TFieldDesc& field = KeyFields[i];

@@ -378,6 +378,7 @@ void TDataCursor::Close(bool discard) {
   SortId = 0;
   FreeFieldDescriptors();
   KeyFields.clear();
+  KeyPartsValid = false;
   FieldCount = 0;
   RecordSize = 0;
   HasChecks = false;

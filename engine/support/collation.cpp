@@ -321,6 +321,16 @@ int LocaleCompareKeyText(std::uint16_t languageId, std::uint16_t sortId, std::st
                     WholeSequencesWithin(UpToNul(text2), maxBytes), caseInsensitive);
 }
 
+const UCollator* KeyTextCollator(std::uint16_t languageId, std::uint16_t sortId, bool caseInsensitive) {
+  return CollatorOrRaise(languageId, sortId, !caseInsensitive);
+}
+
+int CompareKeyTextWith(const UCollator* collator, std::uint16_t languageId, std::uint16_t sortId,
+                       std::string_view text1, std::string_view text2, std::size_t maxBytes) {
+  return Collate(collator, languageId, sortId, WholeSequencesWithin(UpToNul(text1), maxBytes),
+                 WholeSequencesWithin(UpToNul(text2), maxBytes));
+}
+
 int LocaleCompareChars(std::uint16_t languageId, std::uint16_t sortId, char32_t c1, char32_t c2) {
   if (languageId == 0) return c1 < c2 ? -1 : (c1 > c2 ? 1 : 0);
   const UCollator* collator = CollatorOrRaise(languageId, sortId, true);

@@ -26,6 +26,8 @@
 #include <string>
 #include <string_view>
 
+struct UCollator;  // ICU's collator; only passed through here
+
 namespace molvex {
 
 // Whether a table with this locale identifier (sort id << 16 | language id)
@@ -51,6 +53,15 @@ int LocaleCompareStrings(std::uint16_t languageId, std::uint16_t sortId, std::st
 // limit is left out, never compared by halves.
 int LocaleCompareKeyText(std::uint16_t languageId, std::uint16_t sortId, std::string_view text1,
                          std::string_view text2, std::size_t maxBytes, bool caseInsensitive);
+
+// The collator LocaleCompareKeyText uses for a language other than 0, for
+// callers that compare many keys in one order; raises 15878 as the compare
+// would when it cannot be opened.
+const UCollator* KeyTextCollator(std::uint16_t languageId, std::uint16_t sortId, bool caseInsensitive);
+// LocaleCompareKeyText with the collator KeyTextCollator gave for the same
+// language, sort and case flag.
+int CompareKeyTextWith(const UCollator* collator, std::uint16_t languageId, std::uint16_t sortId,
+                       std::string_view text1, std::string_view text2, std::size_t maxBytes);
 
 // Whether a text may end inside a contraction of the language's order, so
 // that a continuation could collate together with its end (Spanish

@@ -43,6 +43,7 @@ struct TIndexPlan {
   bool Unique = false;
   std::vector<bool> Descending = {};
   bool NoCounts = false;
+  bool DescendingIndex = false;
 };
 
 TNameTable NameTable(std::uint16_t language, const std::vector<TIndexPlan>& indexes) {
@@ -64,6 +65,7 @@ TNameTable NameTable(std::uint16_t language, const std::vector<TIndexPlan>& inde
     d.SetFieldCount(static_cast<std::uint8_t>(plan.Fields.size()));
     d.SetKeyLength(static_cast<std::uint16_t>(length));
     d.SetNoCounts(plan.NoCounts);
+    d.SetDescending(plan.DescendingIndex);
     t.Params.SecondaryIndexes.push_back(d);
   }
   return t;
@@ -166,6 +168,66 @@ TEST_F(NavigationTest, CompareKeysFollowsLanguageAndDirection) {
     c->BuildKey(RecordOf(*c, k.a, 5).data(), a.data());
     c->BuildKey(RecordOf(*c, k.b, 5).data(), b.data());
     EXPECT_EQ(c->CompareKeys(a.data(), b.data(), c->KeySize), k.expected);
+  }
+}
+
+// The cursor compares keys from a table of the index's parts, as one run
+// of bytes where every part compares bytewise in one direction; both give
+// what the comparison from the field descriptors gives.
+TEST_F(NavigationTest, CompareKeysFromThePartTableAgreesWithTheDescriptors) {
+  struct TCase {
+    const char* name;
+    std::uint16_t language;
+    std::vector<std::uint16_t> fields;
+    std::vector<bool> descending;
+    bool descendingIndex;
+  };
+  const TCase cases[] = {
+      {"integer", kGerman, {2}, {false}, false},
+      {"integer, descending field", kGerman, {2}, {true}, false},
+      {"integer, descending index", kGerman, {2}, {false}, true},
+      {"integer, both descending", kGerman, {2}, {true}, true},
+      {"integer then text", kGerman, {2, 1}, {false, false}, false},
+      {"text then descending integer", kGerman, {1, 2}, {false, true}, false},
+      {"descending text then integer", kGerman, {1, 2}, {true, false}, true},
+      {"bytes, descending field", 0, {2, 1}, {true, false}, false},
+  };
+  const TRow rows[] = {{"b", 5}, {"a", 5}, {"B", -3}, {"Müller", 5}, {"Muller", 0}, {"", -3}};
+  for (const TCase& k : cases) {
+    SCOPED_TRACE(k.name);
+    TCursorBench bench;
+    TNameTable t = NameTable(k.language, {{"Ix", k.fields, false, k.descending, false, k.descendingIndex}});
+    bench.CreateTable("p", t.Params);
+    auto c = bench.OpenCursor("p");
+    c->SetIndexName("Ix");
+    ASSERT_TRUE(c->KeyPartsValid);
+    std::vector<std::vector<std::uint8_t>> keys;
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+      std::vector<std::uint8_t> record = RecordOf(*c, rows[i].Name, rows[i].Number);
+      TDataCursor::SetRecordId(record.data(), std::int32_t(i % 2) + 1);
+      keys.emplace_back(kKeyBufferSize, 0);
+      c->BuildKey(record.data(), keys.back().data());
+    }
+    for (const auto& a : keys) {
+      for (const auto& b : keys) {
+        c->KeyPartsValid = true;
+        const int fast = c->CompareKeys(a.data(), b.data(), c->KeySize);
+        c->KeyPartsValid = false;
+        const int slow = c->CompareKeys(a.data(), b.data(), c->KeySize);
+        ASSERT_EQ(fast, slow);
+        // A partial length, as searches on leading fields compare.
+        c->KeyPartsValid = true;
+        const int fastPart = c->CompareKeys(a.data(), b.data(), 3);
+        c->KeyPartsValid = false;
+        ASSERT_EQ(fastPart, c->CompareKeys(a.data(), b.data(), 3));
+      }
+    }
+    // The bytewise path is taken exactly where no part needs the collation
+    // or a direction of its own.
+    const bool text = k.language != 0 && std::find(k.fields.begin(), k.fields.end(), 1) != k.fields.end();
+    const bool ownDirection = !k.descendingIndex && std::find(k.descending.begin(), k.descending.end(), true) !=
+                                                        k.descending.end();
+    EXPECT_EQ(c->KeyBytewise != 0, !text && !ownDirection);
   }
 }
 
