@@ -36,6 +36,12 @@ std::string ExpressionOf(std::string_view pattern) {
 
 bool SameIgnoringCase(std::string_view a, std::string_view b) { return Utf8LowerCase(a) == Utf8LowerCase(b); }
 
+std::string LowerCaseAscii(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return s;
+}
+
 }  // namespace
 
 std::string checkRemoveInstTxt(std::string_view pattern) {
@@ -139,6 +145,73 @@ std::string ImportState::ColumnOfLabel(std::string_view label) const {
   for (std::size_t i = 0; i < labels_.size(); ++i)
     if (SameIgnoringCase(labels_[i], label)) return i < columns_.size() ? columns_[i] : std::string();
   return {};
+}
+
+void ImportState::SetGenericFieldLists(std::vector<std::string> labels, std::vector<std::string> columns) {
+  genericLabels_ = std::move(labels);
+  genericColumns_ = std::move(columns);
+  genericRead_ = true;
+}
+
+void ImportState::SetRefTypesDir(std::string dir) {
+  refTypesDir_ = std::move(dir);
+  genericRead_ = false;
+}
+
+namespace {
+
+// The web server's own mapping of generic field names.
+constexpr std::pair<std::string_view, std::string_view> kWebColumns[] = {
+    {"Reference Type", "ref_type"},    {"Authors", "authors"},
+    {"Title", "title"},                {"Secondary Authors", "sec_authors"},
+    {"Secondary Title", "sec_title"},  {"Publisher", "publisher"},
+    {"Place Published", "place_pub"},  {"Year", "year_pub"},
+    {"Volume", "volume"},              {"Number", "number"},
+    {"Start Page", "page_start"},      {"End Page", "page_end"},
+    {"Tertiary Authors", "tert_authors"}, {"Tertiary Title", "tert_title"},
+    {"Edition", "edition"},            {"Date", "date_pub"},
+    {"Type of Work", "type_work"},     {"Subject", "subject"},
+    {"Date Created", "date_created"},  {"Quaternary Authors", "quat_authors"},
+    {"Quaternary Title", "quat_title"}, {"Isbn", "isbn_issn"},
+    {"Label", "label"},                {"Keywords", "keywords"},
+    {"Notes", "notes"},                {"Availability", "availability"},
+    {"Location", "location"},          {"Address", "address"},
+    {"Language", "language"},          {"Country", "country"},
+    {"URL", "url"},                    {"Custom 1", "custom_1"},
+    {"Custom 2", "custom_2"},          {"Custom 3", "custom_3"},
+    {"Custom 4", "custom_4"},          {"Abstract", "abstract"},
+    {"Document", "ref_doc"},           {"Date Modified", "date_modified"},
+    {"Priority", "priority"},
+};
+
+std::vector<std::string> ReadList(const std::string& path, bool& ok) {
+  std::string bytes;
+  ok = sys::ReadFileBytes(path, bytes);
+  return ok ? sys::SplitTextLines(sys::DecodeTextBytes(bytes)) : std::vector<std::string>{};
+}
+
+}  // namespace
+
+std::string ImportState::returnTabFldName(std::string_view genericName, bool webMode) {
+  if (webMode)
+    for (const auto& [name, column] : kWebColumns)
+      if (name == genericName) return std::string(column);
+  if (genericName == "Reference Type") return "ref_type";
+  if (!genericRead_) {
+    genericRead_ = true;
+    const std::string dir = refTypesDir_.empty() || refTypesDir_.back() == '/' ? refTypesDir_ : refTypesDir_ + "/";
+    bool labelsOk = false, columnsOk = false;
+    genericLabels_ = ReadList(dir + "generic.txt", labelsOk);
+    genericColumns_ = ReadList(dir + "genFldName.txt", columnsOk);
+    if (!labelsOk || !columnsOk)
+      WarnOnce("generic lists", "Warning: the generic field lists of \"" + dir +
+                                    "\" cannot be read; values of unknown fields go into Custom 1.");
+  }
+  for (std::size_t i = 0; i < genericLabels_.size(); ++i)
+    if (SameIgnoringCase(genericLabels_[i], genericName))
+      return i < genericColumns_.size() && !genericColumns_[i].empty() ? LowerCaseAscii(genericColumns_[i])
+                                                                        : std::string("custom_1");
+  return "custom_1";
 }
 
 bool ImportState::CheckDate(std::string_view text) const {

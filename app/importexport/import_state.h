@@ -96,6 +96,20 @@ class ImportState {
   std::string ColumnOfLabel(std::string_view label) const;
   const std::vector<std::string>& FieldLabels() const { return labels_; }
 
+  // The generic field names and their bib columns, line for line: the
+  // generic label file and the generic column-name file of the
+  // reference-type folder, given directly or read from the folder
+  // ("generic.txt", "genFldName.txt") at the first look-up, once for the
+  // state's life (a list that cannot be read is empty, with one warning
+  // line).
+  void SetGenericFieldLists(std::vector<std::string> labels, std::vector<std::string> columns);
+  void SetRefTypesDir(std::string dir);
+  // The bib column (lower case) that receives a generic field name:
+  // "Reference Type" gives ref_type, a name of the generic list (without
+  // regard to case) its column, any other name custom_1. Web mode applies
+  // the web server's fixed table first.
+  std::string returnTabFldName(std::string_view genericName, bool webMode = false);
+
   const sys::FormatSettings& Settings() const { return settings_; }
   sys::Clock* Clock() const { return clock_; }
   void SetDateCheck(DateCheck check) { dateCheck_ = std::move(check); }
@@ -112,6 +126,9 @@ class ImportState {
   bool caseWordsRead_ = false;
   std::vector<std::string> caseWords_;
   std::vector<std::string> labels_, columns_;
+  std::string refTypesDir_;
+  bool genericRead_ = false;
+  std::vector<std::string> genericLabels_, genericColumns_;
   sys::FormatSettings settings_;
   sys::Clock* clock_;
   DateCheck dateCheck_;

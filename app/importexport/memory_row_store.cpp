@@ -48,7 +48,7 @@ void MemoryRowStore::InsertSub(const Row& row) {
     molvex::RaiseEngineError(molvex::MOLVEX_KEYVIOL, {}, {}, {}, subTable_, {}, "primary");
 }
 
-std::vector<std::string> MemoryRowStore::Names() const {
+std::vector<std::string> MemoryRowStore::Names() {
   std::vector<std::string> names;
   for (const auto& [name, row] : heads_) names.push_back(name);
   return names;

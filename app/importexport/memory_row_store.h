@@ -17,13 +17,12 @@ class MemoryRowStore : public RowGroupStore {
   const std::vector<std::string>& HeadFields() const override { return headFields_; }
   const std::vector<std::string>& SubFields() const override { return subFields_; }
   bool Exists(std::string_view name) override;
+  std::vector<std::string> Names() override;
   std::optional<RowGroup> Read(std::string_view name) override;
   void Delete(std::string_view name) override;
   void InsertHead(const Row& row) override;
   void InsertSub(const Row& row) override;
 
-  // Every head name in key order.
-  std::vector<std::string> Names() const;
 
  private:
   std::string headTable_, subTable_;

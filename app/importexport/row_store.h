@@ -35,6 +35,8 @@ class RowGroupStore {
   virtual const std::vector<std::string>& SubFields() const = 0;
   // Whether a head row with this name exists (exact match).
   virtual bool Exists(std::string_view name) = 0;
+  // Every head row's name in key order.
+  virtual std::vector<std::string> Names() = 0;
   // The head row and its sub rows; nothing when there is no such head row.
   virtual std::optional<RowGroup> Read(std::string_view name) = 0;
   // Deletes the sub rows and then the head row; nothing when missing.

@@ -10,11 +10,13 @@
 
 #include "app/importexport/exchange_file.h"
 #include "app/importexport/filter_def.h"
+#include "app/importexport/filter_repository.h"
 #include "app/importexport/filter_source.h"
 #include "app/importexport/import_record.h"
 #include "app/importexport/import_state.h"
 #include "app/importexport/normalisers.h"
 #include "app/importexport/replace_rules.h"
+#include "app/importexport/tagged_import.h"
 #include "app/importexport/memory_row_store.h"
 #include "app/importexport/table_fields.h"
 #include "engine/support/engine_error.h"
@@ -43,7 +45,8 @@ bool IsValueOption(const std::string& a) {
   static const std::vector<std::string> options = {"-o",   "--plain-out", "--pattern", "--fw",     "--rw",
                                                    "--cc", "--casewords", "--sa",      "--af",     "--ap",
                                                    "--pf", "--sk",        "--df",      "--fd",     "--sd",
-                                                   "--locale", "--field"};
+                                                   "--locale", "--field", "--filter-file",
+                                                   "--filters-dir", "--filter", "--reftypes-dir"};
   return std::find(options.begin(), options.end(), a) != options.end();
 }
 
@@ -51,7 +54,7 @@ Arguments Parse(const std::vector<std::string>& args, std::size_t from) {
   Arguments parsed;
   for (std::size_t i = from; i < args.size(); ++i) {
     const std::string& a = args[i];
-    if (a == "--year-flag") {
+    if (a == "--year-flag" || a == "--web") {
       parsed.options[a] = "1";
     } else if (a == "--") {
       parsed.files.insert(parsed.files.end(), args.begin() + static_cast<long>(i) + 1, args.end());
@@ -258,9 +261,76 @@ ordered_json NormaliseCommand(const std::string& what, const Arguments& a) {
   return WithLog(j, state);
 }
 
+// Keeps every record handed over as JSON.
+class RecordingHandler : public RecordHandler {
+ public:
+  explicit RecordingHandler(bool withColumns) : withColumns_(withColumns) {}
+  void HandleRecord(TaggedImport& engine, CollectedRecord& record) override {
+    ordered_json fields = ordered_json::array();
+    for (const CollectedField& f : record.fields) {
+      ordered_json field = {{"tag", f.tag}, {"field", f.field}, {"value", f.value}};
+      if (f.complex) field["complex"] = true;
+      if (withColumns_ && !f.complex) field["column"] = engine.returnTabFldName(f.field);
+      fields.push_back(std::move(field));
+    }
+    records.push_back({{"filter", record.filter},
+                       {"sub_filter", record.subFilter},
+                       {"line", record.line},
+                       {"fields", std::move(fields)},
+                       {"raw_lines", record.rawLines}});
+  }
+  ordered_json records = ordered_json::array();
+
+ private:
+  bool withColumns_;
+};
+
+// A run that stopped: the records handed over go to standard output, the
+// error with their count to standard error.
+class CollectError : public std::runtime_error {
+ public:
+  CollectError(const std::string& what, ordered_json records, ordered_json detail)
+      : std::runtime_error(what), records(std::move(records)), detail(std::move(detail)) {}
+  ordered_json records, detail;
+};
+
+// collect (--filter-file F | --filters-dir D --filter NAME) [--web]
+//         [--reftypes-dir D] FILE
+ordered_json CollectCommand(const Arguments& a) {
+  const std::string& file = Single(a, "import file");
+  std::unique_ptr<FolderFilterRepository> filters;
+  std::string name = Option(a, "--filter");
+  if (a.options.count("--filter-file")) {
+    const std::string path = Option(a, "--filter-file");
+    filters = std::make_unique<FolderFilterRepository>(std::vector<std::string>{path});
+    if (name.empty()) name = LoadFilterSourceFile(path).impType;
+  } else if (a.options.count("--filters-dir")) {
+    if (name.empty()) throw UsageError("give --filter NAME with --filters-dir");
+    filters = std::make_unique<FolderFilterRepository>(Option(a, "--filters-dir"));
+  } else {
+    throw UsageError("give --filter-file F or --filters-dir D --filter NAME");
+  }
+  ImportState state;
+  const bool columns = a.options.count("--web") || a.options.count("--reftypes-dir");
+  if (a.options.count("--reftypes-dir")) state.SetRefTypesDir(Option(a, "--reftypes-dir"));
+  RecordingHandler handler(columns);
+  TaggedImport engine(*filters, state, handler);
+  ImportRunContext context;
+  context.filePath = file;
+  context.filterName = name;
+  context.web = a.options.count("--web") > 0;
+  engine.impByFilter(context);
+  if (!context.result.error.empty())
+    throw CollectError(context.result.error, std::move(handler.records),
+                       {{"error", context.result.error},
+                        {"recordsHandedOver", context.result.recordsHandedOver},
+                        {"log", context.result.log}});
+  return std::move(handler.records);
+}
+
 ordered_json Run(const std::vector<std::string>& args) {
   if (args.empty())
-    throw UsageError("give a command: filter-show, lif-encode, lif-decode, lsf-decode, pattern, rule, normalise");
+    throw UsageError("give a command: filter-show, lif-encode, lif-decode, lsf-decode, pattern, rule, normalise, collect");
   const std::string& command = args[0];
   if (command == "pattern" || command == "normalise") {
     if (args.size() < 2) throw UsageError("give what to " + command);
@@ -269,6 +339,7 @@ ordered_json Run(const std::vector<std::string>& args) {
   }
   const Arguments a = Parse(args, 1);
   if (command == "rule") return RuleCommand(a);
+  if (command == "collect") return CollectCommand(a);
   if (command == "filter-show") {
     if (a.files.empty()) throw UsageError("give one or more .filter files");
     auto store = MakeMemoryFilterStore();
@@ -303,6 +374,10 @@ int ImpexpTool(const std::vector<std::string>& args, std::ostream& out, std::ost
   try {
     out << Dump(Run(args)) << "\n";
     return 0;
+  } catch (const CollectError& e) {
+    out << Dump(e.records) << "\n";
+    err << Dump(e.detail) << "\n";
+    return 1;
   } catch (const UsageError& e) {
     err << Dump({{"error", e.what()}}) << "\n";
     return 2;

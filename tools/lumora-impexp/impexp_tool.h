@@ -28,7 +28,16 @@
 //       "Year"). Prints {"value": ...} with the columns it changed
 //       ("Year_pub", "Page_end", the "pf" label's column) and the log lines.
 //       The "pf" label names its own column.
-// These three print the run's log lines under "log".
+//   lumora-impexp collect (--filter-file F.filter | --filters-dir D
+//                         --filter NAME) [--web] [--reftypes-dir D] FILE
+//       the tagged-text import of FILE up to the records it hands over: a
+//       JSON array, one object per record (filter, sub_filter, line,
+//       fields with tag, field and value, raw_lines). With --web or
+//       --reftypes-dir each field also names its bib column (the web
+//       server's mapping, or the generic lists of the folder). A run that
+//       stops prints the records handed over before and, on standard
+//       error, the error with recordsHandedOver and the log; exit status 1.
+// pattern, rule and normalise print the run's log lines under "log".
 
 #include <iosfwd>
 #include <string>

@@ -93,3 +93,28 @@ TEST(ImpexpTool, NormalisersRulesAndPatterns) {
 
 }  // namespace
 }  // namespace lumora::tools
+
+namespace lumora::tools {
+namespace {
+
+TEST(ImpexpTool, CollectPrintsTheRecordsHandedOver) {
+  const std::string ris = kFixtures + "/filters/ris.filter";
+  const auto records = Json({"collect", "--filter-file", ris, "--web", kFixtures + "/import/engine/last_tag.ris"});
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[1]["line"], 4);
+  EXPECT_EQ(records[1]["filter"], "RIS -- Reference Manager");
+  EXPECT_EQ(records[1]["raw_lines"][0], "TY  - BOOK");
+  EXPECT_EQ(records[1]["fields"][1],
+            nlohmann::json::parse(R"({"tag": "TI  -", "field": "Title", "value": "Two", "column": "title"})"));
+
+  std::ostringstream out, err;
+  EXPECT_EQ(ImpexpTool({"collect", "--filters-dir", kFixtures + "/filters", "--filter", "No such filter",
+                        kFixtures + "/import/engine/last_tag.ris"},
+                       out, err),
+            1);
+  EXPECT_EQ(nlohmann::json::parse(err.str())["error"], "\"No such filter\" is not available.");
+  EXPECT_EQ(Tool({"collect", kFixtures + "/import/engine/last_tag.ris"}).code, 2);  // no filter
+}
+
+}  // namespace
+}  // namespace lumora::tools

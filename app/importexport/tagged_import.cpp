@@ -1,0 +1,477 @@
+#include "app/importexport/tagged_import.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <stdexcept>
+
+#include "app/importexport/filter_repository.h"
+#include "app/importexport/import_state.h"
+#include "platform/data/utf8_text.h"
+#include "platform/sys/text_file.h"
+
+namespace lumora::importexport {
+
+RecordHandler::~RecordHandler() = default;
+ProgressObserver::~ProgressObserver() = default;
+
+namespace {
+
+bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
+
+std::string_view TrimLeft(std::string_view s) {
+  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+  return s;
+}
+
+std::string_view TrimRight(std::string_view s) {
+  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+std::string_view Trim(std::string_view s) { return TrimRight(TrimLeft(s)); }
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && Utf8LowerCase(a) == Utf8LowerCase(b);
+}
+
+bool Contains(std::string_view s, std::string_view part) { return s.find(part) != std::string_view::npos; }
+
+// Replaces every occurrence of from (ASCII, without regard to case) by to.
+void ReplaceIgnoringCase(std::string& s, std::string_view from, std::string_view to) {
+  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  std::size_t pos = 0;
+  while (pos + from.size() <= s.size()) {
+    bool hit = true;
+    for (std::size_t i = 0; i < from.size() && hit; ++i) hit = lower(s[pos + i]) == lower(from[i]);
+    if (hit) {
+      s.replace(pos, from.size(), to);
+      pos += to.size();
+    } else {
+      ++pos;
+    }
+  }
+}
+
+// Splits a tag text at "^[+]^".
+std::vector<std::string> Alternatives(std::string_view tags) {
+  std::vector<std::string> out;
+  constexpr std::string_view kPlus = "^[+]^";
+  for (;;) {
+    const std::size_t at = tags.find(kPlus);
+    out.emplace_back(tags.substr(0, at));
+    if (at == std::string_view::npos) break;
+    tags.remove_prefix(at + kPlus.size());
+  }
+  return out;
+}
+
+// Lines of a file: they end at CR LF, LF or CR; a UTF-8 byte-order mark at
+// the start is dropped; a break at the very end adds no empty line. A line
+// longer than the limit is reported as such (its text dropped) and reading
+// goes on after it.
+class LineReader {
+ public:
+  enum class Status { kLine, kEnd, kTooLong };
+
+  explicit LineReader(std::FILE* file) : file_(file) {}
+
+  Status Next(std::string& line) {
+    line.clear();
+    bool tooLong = false, any = false;
+    for (;;) {
+      if (pos_ == size_ && !Fill()) {
+        if (!any && line.empty() && !tooLong) return Status::kEnd;
+        ++number_;
+        return tooLong ? Status::kTooLong : Status::kLine;
+      }
+      if (skipLf_) {
+        skipLf_ = false;
+        if (buffer_[pos_] == '\n') {
+          ++pos_;
+          continue;
+        }
+      }
+      any = true;
+      const char* start = buffer_ + pos_;
+      const void* brk = FindBreak(start, size_ - pos_);
+      const std::size_t n = brk ? static_cast<std::size_t>(static_cast<const char*>(brk) - start) : size_ - pos_;
+      if (!tooLong) {
+        if (line.size() + n > kMaxImportLineBytes) {
+          tooLong = true;
+          line.clear();
+          line.shrink_to_fit();
+        } else {
+          line.append(start, n);
+        }
+      }
+      pos_ += n;
+      if (brk) {
+        skipLf_ = buffer_[pos_] == '\r';
+        ++pos_;
+        ++number_;
+        return tooLong ? Status::kTooLong : Status::kLine;
+      }
+    }
+  }
+
+  // The file line of the line last returned (from 1).
+  int Number() const { return number_; }
+  bool Failed() const { return std::ferror(file_) != 0; }
+
+ private:
+  static const void* FindBreak(const char* p, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i)
+      if (p[i] == '\n' || p[i] == '\r') return p + i;
+    return nullptr;
+  }
+
+  bool Fill() {
+    size_ = std::fread(buffer_, 1, sizeof buffer_, file_);
+    pos_ = 0;
+    if (first_) {
+      first_ = false;
+      if (size_ >= 3 && std::memcmp(buffer_, "\xEF\xBB\xBF", 3) == 0) pos_ = 3;
+    }
+    return pos_ < size_;
+  }
+
+  std::FILE* file_;
+  char buffer_[1 << 16];
+  std::size_t pos_ = 0, size_ = 0;
+  bool first_ = true, skipLf_ = false;
+  int number_ = 0;
+};
+
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+File OpenFile(const std::string& path) {
+  File file(std::fopen(path.c_str(), "rb"));
+  if (!file) throw std::runtime_error(path + ": the file cannot be read: " + std::strerror(errno) + ".");
+  return file;
+}
+
+// The error that ends a run while reading: it carries its full text.
+class StopError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+}  // namespace
+
+TaggedImport::TaggedImport(FilterRepository& filters, ImportState& state, RecordHandler& handler,
+                           ProgressObserver* progress)
+    : filters_(filters), state_(state), handler_(handler), progress_(progress) {}
+
+TaggedImport::~TaggedImport() = default;
+
+void TaggedImport::impByFilter(ImportRunContext& context) {
+  if (ran_) throw std::logic_error("a tagged-text import object serves one run");
+  ran_ = true;
+  context_ = &context;
+  context.result = {};
+  state_.StartRun({context.taggedPage, false});
+  try {
+    Run();
+  } catch (const StopError& e) {
+    context.result.error = e.what();
+  } catch (const std::exception& e) {
+    context.result.error = fileLine_ > 0 ? context.filePath + ":" + std::to_string(fileLine_) + ": " + e.what()
+                                         : std::string(e.what());
+  }
+  context.result.log = state_.Log().lines;
+  context.result.errorCount = state_.Log().errorCount;
+  context.result.duplicateCount = state_.Log().duplicateCount;
+}
+
+void TaggedImport::Stop(const std::string& what) const {
+  throw StopError(context_->filePath + ":" + std::to_string(fileLine_) + ": " + what + "; the import stopped.");
+}
+
+void TaggedImport::Run() {
+  std::optional<FilterDef> filter = filters_.Find(context_->filterName);
+  if (!filter) throw StopError("\"" + context_->filterName + "\" is not available.");
+  vg_ = filter->codes.vg;
+  vt_ = filter->codes.vt;
+  dg_ = filter->codes.dg;
+  SwitchFilter(std::move(*filter));
+
+  // Pass 1, counting: the lines that pass 2 will read.
+  const File file = OpenFile(context_->filePath);
+  int count = 0;
+  {
+    LineReader reader(file.get());
+    std::string line;
+    bool prevEmpty = false;
+    for (LineReader::Status s; (s = reader.Next(line)) != LineReader::Status::kEnd;) {
+      const bool empty = s == LineReader::Status::kLine && line.empty();
+      if (!empty || !prevEmpty) ++count;
+      prevEmpty = empty;
+    }
+    if (reader.Failed()) throw std::runtime_error(context_->filePath + ": the file cannot be read.");
+  }
+  if (progress_) {
+    progress_->SetMaximum(count + 1);
+    progress_->SetPosition(0);
+  }
+
+  // Pass 2, line by line as pass 1 writes them.
+  std::rewind(file.get());
+  LineReader reader(file.get());
+  std::string line;
+  bool prevEmpty = false;
+  for (LineReader::Status s; (s = reader.Next(line)) != LineReader::Status::kEnd;) {
+    fileLine_ = reader.Number();
+    if (s == LineReader::Status::kTooLong)
+      Stop("the line is longer than " + std::to_string(kMaxImportLineBytes) + " bytes");
+    const bool empty = line.empty();
+    if (empty && prevEmpty) continue;
+    prevEmpty = empty;
+    ProcessLine(std::move(line), fileLine_, false);
+  }
+  if (reader.Failed()) throw std::runtime_error("the file cannot be read.");
+  fileLine_ = reader.Number() + 1;
+  ProcessLine(" ", fileLine_, true);
+}
+
+void TaggedImport::SwitchFilter(FilterDef filter) {
+  filter_ = std::move(filter);
+  sub_ = {};
+  UseDefaultSubFilter();
+  impDataPrep();
+}
+
+bool TaggedImport::UseSubFilter(std::string_view refType) {
+  for (const SubFilterDef& sub : filter_.subFilters)
+    if (sub.refType == refType) {
+      sub_ = sub;
+      impDataPrep();
+      return true;
+    }
+  return false;
+}
+
+bool TaggedImport::UseDefaultSubFilter() {
+  if (UseSubFilter(filter_.defRefType)) return true;
+  if (filter_.subFilters.empty()) return false;
+  sub_ = filter_.subFilters.front();
+  impDataPrep();
+  return true;
+}
+
+void TaggedImport::impDataPrep() {
+  map_.clear();
+  complex_.clear();
+  for (const FieldMapping& m : sub_.codes.fieldMap)
+    for (std::string& tag : Alternatives(m.tags)) map_.push_back({std::move(tag), m.field});
+  for (const std::string& tag : sub_.codes.excluded) map_.push_back({tag, std::string(kExcludeTaggedField)});
+  for (const ComplexKey& key : sub_.codes.complex)
+    for (const std::string& tag : Alternatives(checkRemoveInstTxt(key.key))) complex_.push_back({tag, key.items});
+}
+
+std::string TaggedImport::returnTabFldName(std::string_view genericName) {
+  return state_.returnTabFldName(genericName, context_ && context_->web);
+}
+
+bool TaggedImport::IsTagLine(std::string_view line) {
+  for (const FieldMapEntry& e : map_)
+    if (state_.posRE(e.tag, line) == 1) return true;
+  return false;
+}
+
+// A line that begins with the first tag (sr "2") or the last tag (sr "3")
+// marks a record's edge and is never continuation text.
+bool TaggedImport::IsMarkerLine(std::string_view line) {
+  const std::string& sr = filter_.codes.sr;
+  if (sr == "2") return state_.posRE(filter_.codes.ft, line) == 1;
+  if (sr == "3") return state_.posRE(filter_.codes.lt, line) == 1;
+  return false;
+}
+
+bool TaggedImport::checkNewRec(std::string_view line, bool isTagLine, bool isEnd) {
+  const TypeCodes& c = filter_.codes;
+  if (c.sr == "0") return isEnd || (line.empty() && !prevEmpty_);
+  if (c.sr == "1") return isEnd || state_.posRE(c.ts, line) > 0;
+  if (c.sr == "2") {
+    if (isEnd) return true;
+    if (state_.posRE(c.ft, line) != 1) return false;
+    if (firstTagMarker_) return true;
+    firstTagMarker_ = true;
+    return false;
+  }
+  if (c.sr == "3") {
+    if (isEnd) return true;
+    if (lastTagMarker_ && (line.empty() || isTagLine)) {
+      lastTagMarker_ = state_.posRE(c.lt, line) == 1;
+      return true;
+    }
+    if (state_.posRE(c.lt, line) == 1) lastTagMarker_ = true;
+    return false;
+  }
+  return false;
+}
+
+// Whether a trimmed line that is no tag line ends (or would end) a record:
+// then it is no continuation text.
+bool TaggedImport::EndsRecord(std::string_view trimmed) const {
+  const TypeCodes& c = filter_.codes;
+  if (c.sr == "0") return trimmed.empty() && !prevEmpty_;
+  if (c.sr == "1") return state_.posRE(c.ts, trimmed) > 0;
+  if (c.sr == "2") return firstTagMarker_ && state_.posRE(c.ft, trimmed) == 1;
+  if (c.sr == "3") return lastTagMarker_ && trimmed.empty();
+  return false;
+}
+
+void TaggedImport::ProcessLine(std::string line, int fileLine, bool isEnd) {
+  // Preparation.
+  if (!isEnd) {
+    if (!sys::IsWellFormedUtf8(line)) line = sys::DecodeTextBytes(line);
+    if (Contains(filter_.impType, "BibTeX")) line = std::string(Trim(line));
+    if (Contains(filter_.impType, "MARC") && Contains(filter_.impType, "XML")) {
+      ReplaceIgnoringCase(line, "&apos;", "'");
+      ReplaceIgnoringCase(line, "&amp;", "&");
+      ReplaceIgnoringCase(line, "&quot;", "\"");
+      ReplaceIgnoringCase(line, "&lt;", "<");
+      ReplaceIgnoringCase(line, "&gt;", ">");
+    }
+  }
+  const std::string_view text = TrimLeft(line);
+
+  // Identification (acted on after the record-end test, so a record that
+  // ends here keeps the filter it was collected with).
+  std::optional<std::string> database;
+  if (!isEnd && !dg_.empty() && text.substr(0, dg_.size()) == dg_)
+    database = std::string(Trim(text.substr(dg_.size())));
+
+  ++lineNo_;
+  if (progress_) progress_->SetPosition(lineNo_);
+
+  bool tagLine = IsTagLine(text);
+  const bool ends = checkNewRec(text, tagLine, isEnd);
+  if (ends) HandOver();
+  if (isEnd) return;
+
+  if (database && *database != lastDatabase_) {
+    const std::vector<std::string> hits = filters_.Identify(vg_, vt_, dg_, *database);
+    if (hits.size() == 1 && hits.front() != filter_.impType) {
+      if (std::optional<FilterDef> other = filters_.Find(hits.front())) {
+        SwitchFilter(std::move(*other));
+        parse_ = ReParse(record_.rawLines);
+        tagLine = IsTagLine(text);
+      }
+    }
+    lastDatabase_ = *database;
+  }
+
+  const std::string& sr = filter_.codes.sr;
+  const bool collecting = sr == "0" || sr == "1" || sr == "2" || sr == "3";
+  // The line that ends a record belongs to no record unless it is the tag
+  // line that starts the next one (sr "2", "3"): the empty line of sr "0"
+  // and "3" and the separator line of sr "1" are dropped.
+  const bool dropped = ends && (sr == "0" || sr == "1" || (sr == "3" && !tagLine));
+  const std::string_view trimmed = Trim(text);
+  if (collecting && !dropped) {
+    recordBytes_ += line.size();
+    if (recordBytes_ > kMaxImportRecordBytes)
+      Stop("the record is larger than " + std::to_string(kMaxImportRecordBytes) + " bytes");
+    if (tagLine)
+      ParseLine(text, parse_);
+    else if (!EndsRecord(trimmed) && !IsMarkerLine(trimmed))
+      Continue(trimmed, prevChars_, parse_);
+  }
+  prevEmpty_ = trimmed.empty();
+  prevChars_ = Utf8CodePointCount(trimmed);
+  if (collecting && !dropped) {
+    if (record_.rawLines.empty()) record_.line = fileLine;
+    record_.rawLines.push_back(std::move(line));
+  }
+}
+
+bool TaggedImport::ParseLine(std::string_view line, ParseState& ps) {
+  std::vector<int> lengths(map_.size(), -1);
+  int longest = -1;
+  for (std::size_t i = 0; i < map_.size(); ++i) {
+    if (state_.posRE(map_[i].tag, line) != 1) continue;
+    lengths[i] = state_.lengthRE(map_[i].tag);
+    if (lengths[i] > longest) longest = lengths[i];
+  }
+  if (longest < 0) return false;
+  const std::string value(
+      Trim(line.substr(std::min(line.size(), Utf8OffsetOfCodePoint(line, static_cast<std::size_t>(longest))))));
+  ps.lastWritten.clear();
+  for (std::size_t i = 0; i < map_.size(); ++i) {
+    if (lengths[i] != longest) continue;
+    const FieldMapEntry& entry = map_[i];
+    bool isComplex = false;
+    for (const ComplexKey& key : complex_) isComplex = isComplex || key.key == entry.tag;
+    std::size_t at = ps.fields.size();
+    for (std::size_t f = 0; f < ps.fields.size(); ++f) {
+      const CollectedField& c = ps.fields[f];
+      if (c.complex != isComplex || !SameIgnoringCase(c.tag, entry.tag)) continue;
+      if (isComplex ? SameIgnoringCase(c.value, value) : SameIgnoringCase(c.field, entry.field)) {
+        at = f;
+        break;
+      }
+    }
+    if (at == ps.fields.size()) {
+      ps.fields.push_back({entry.tag, isComplex ? std::string(kComplexFieldMarker) : entry.field, value, isComplex});
+    } else if (!isComplex && !value.empty()) {
+      std::string& v = ps.fields[at].value;
+      v += v.empty() ? value : "; " + value;
+    }
+    ps.lastWritten.emplace_back(at, entry.field);
+  }
+  return true;
+}
+
+void TaggedImport::Continue(std::string_view trimmed, std::size_t prevChars, ParseState& ps) {
+  // A continuation before the record's first tag line has nothing to join.
+  for (const auto& [index, field] : ps.lastWritten) {
+    std::string& v = ps.fields[index].value;
+    if (field == "Notes" || field == "Abstract" || field == "Document") {
+      v += "\r\n";
+      v += trimmed;
+      continue;
+    }
+    // An empty line adds nothing to a value of one line.
+    if (trimmed.empty()) continue;
+    v.resize(TrimRight(v).size());
+    const bool list = field == "Authors" || field == "Keywords";
+    v += list && prevChars < 50 ? "; " : " ";
+    v += trimmed;
+  }
+}
+
+TaggedImport::ParseState TaggedImport::ReParse(const std::vector<std::string>& rawLines) {
+  ParseState ps;
+  std::size_t prevChars = 0;
+  for (const std::string& raw : rawLines) {
+    const std::string_view line = Trim(raw);
+    if (!ParseLine(line, ps) && !IsMarkerLine(line)) Continue(line, prevChars, ps);
+    prevChars = Utf8CodePointCount(line);
+  }
+  return ps;
+}
+
+std::vector<CollectedField> TaggedImport::reParseRec(const std::vector<std::string>& rawLines) {
+  return ReParse(rawLines).fields;
+}
+
+void TaggedImport::HandOver() {
+  if (!parse_.fields.empty()) {
+    record_.fields = std::move(parse_.fields);
+    record_.filter = filter_.impType;
+    record_.subFilter = sub_.refType;
+    handler_.HandleRecord(*this, record_);
+    ++context_->result.recordsHandedOver;
+  }
+  record_ = {};
+  parse_ = {};
+  recordBytes_ = 0;
+}
+
+}  // namespace lumora::importexport
