@@ -43,7 +43,6 @@ U Trim(U s) {
 bool Has(const U& s, const U& x) { return s.find(x) != npos; }
 bool Has(const U& s, char32_t c) { return s.find(c) != npos; }
 
-bool IsDigit(char32_t c) { return c >= U'0' && c <= U'9'; }
 bool IsUpper(char32_t c) { return SimpleLower(c) != c; }
 
 int CountOf(const U& s, char32_t c) {
@@ -352,6 +351,13 @@ std::string FormatAuthorName(std::string_view name, std::string_view af) {
   return ToS(FormatOne(ToU(name), std::string(af)));
 }
 
+bool CheckParentheticalField(ImportState& state, const TypeCodes& codes) {
+  if (codes.ap != "1" || codes.pf.empty() || !state.ColumnOfLabel(codes.pf).empty()) return true;
+  state.WarnOnce("pf " + codes.pf, "Warning: the data field \"" + codes.pf +
+                                       "\" for parenthetical author data is unknown; that data is discarded.");
+  return false;
+}
+
 std::string returnRightAuthors(ImportState& state, const TypeCodes& codes, ImportRecord& record,
                                std::string_view input) {
   const U sep = codes.sa.empty() ? L("; ") : ToU(codes.sa);
@@ -363,14 +369,8 @@ std::string returnRightAuthors(ImportState& state, const TypeCodes& codes, Impor
   }
   std::string ap = codes.ap;
   std::string pfColumn;
-  if (!codes.pf.empty()) {
-    pfColumn = state.ColumnOfLabel(codes.pf);
-    if (pfColumn.empty()) {
-      state.WarnOnce("pf " + codes.pf, "Warning: the data field \"" + codes.pf +
-                                           "\" for parenthetical author data is unknown; that data is discarded.");
-      if (ap == "1") ap = "0";
-    }
-  }
+  if (ap == "1" && !CheckParentheticalField(state, codes)) ap = "0";
+  if (ap == "1") pfColumn = state.ColumnOfLabel(codes.pf);
 
   U text = ToU(input);
   // 1. A last " and " joins the last two names.

@@ -25,6 +25,9 @@ bool IsAuthorFormat(std::string_view af);
 // label turns "ap" "1" into "0" (one warning per run).
 std::string returnRightAuthors(ImportState& state, const TypeCodes& codes, ImportRecord& record, std::string_view text);
 
+// With "ap" "1", whether the "pf" label is a data field label; when it is
+// not, one warning line per run (the run calls it at its start).
+bool CheckParentheticalField(ImportState& state, const TypeCodes& codes);
 // One name in format af (the name without its list).
 std::string FormatAuthorName(std::string_view name, std::string_view af);
 

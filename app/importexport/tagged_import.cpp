@@ -8,6 +8,7 @@
 
 #include "app/importexport/filter_repository.h"
 #include "app/importexport/import_state.h"
+#include "app/importexport/normalisers.h"
 #include "platform/data/utf8_text.h"
 #include "platform/sys/text_file.h"
 
@@ -240,6 +241,7 @@ void TaggedImport::Run() {
 
 void TaggedImport::SwitchFilter(FilterDef filter) {
   filter_ = std::move(filter);
+  CheckParentheticalField(state_, filter_.codes);
   sub_ = {};
   UseDefaultSubFilter();
   impDataPrep();

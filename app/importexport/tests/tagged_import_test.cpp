@@ -182,6 +182,12 @@ TEST(ImportEngine, RecordSeparation) {
   }
   EXPECT_EQ(CollectWith("ris.filter", kEngine + "last_tag.ris").records[0].rawLines.back(), "ER  - ");
 
+  // An unknown "pf" label for "ap" "1" is named once when the run starts.
+  ChangedFilter pf("refer.filter", [](FilterDef& f) { f.codes.ap = "1", f.codes.pf = "Nowhere"; });
+  EXPECT_EQ(Collect(pf.filters, pf.name, kEngine + "blank_lines.refer").result.log,
+            (std::vector<std::string>{"Warning: the data field \"Nowhere\" for parenthetical author data is "
+                                      "unknown; that data is discarded."}));
+
   // Any other sr never ends a record: nothing is handed over.
   ChangedFilter other("refer.filter", [](FilterDef& f) { f.codes.sr = "7"; });
   const Outcome none = Collect(other.filters, other.name, kEngine + "blank_lines.refer");
@@ -342,15 +348,29 @@ TEST(ImportEngine, LimitsAndFailures) {
     out << std::string(kMaxImportRecordBytes - bytes + extra, 'w') << "\nER  - \n";
     return lines + 2;  // the line of "ER  - "
   };
+  // These records are counted, not kept.
+  struct Counter : RecordHandler {
+    void HandleRecord(TaggedImport&, CollectedRecord&) override {}
+  } counter;
+  FolderFilterRepository ris(std::vector<std::string>{kFilters + "ris.filter"});
+  const auto run = [&] {
+    ImportState state;
+    TaggedImport engine(ris, state, counter);
+    ImportRunContext context;
+    context.filePath = dir.file("record.ris");
+    context.filterName = "RIS -- Reference Manager";
+    engine.impByFilter(context);
+    return context.result;
+  };
   writeRecordFile(0);
-  const Outcome full = CollectWith("ris.filter", dir.file("record.ris"));
-  EXPECT_EQ(full.result.error, "");
-  EXPECT_EQ(full.records.size(), 3u);
+  const ImportRunResult full = run();
+  EXPECT_EQ(full.error, "");
+  EXPECT_EQ(full.recordsHandedOver, 3);
   const int last = writeRecordFile(1);
-  const Outcome over = CollectWith("ris.filter", dir.file("record.ris"));
-  EXPECT_EQ(over.result.error, dir.file("record.ris") + ":" + std::to_string(last) +
-                                   ": the record is larger than 16777216 bytes; the import stopped.");
-  EXPECT_EQ(over.result.recordsHandedOver, 2);
+  const ImportRunResult over = run();
+  EXPECT_EQ(over.error, dir.file("record.ris") + ":" + std::to_string(last) +
+                            ": the record is larger than 16777216 bytes; the import stopped.");
+  EXPECT_EQ(over.recordsHandedOver, 2);
 
   // An unknown filter changes nothing; a missing file names itself.
   Recorder recorder;

@@ -50,7 +50,10 @@ TEST(ImpexpTool, EncodedFiltersDecodeAsTheirSources) {
   EXPECT_EQ(json, nlohmann::json::parse(shown.out));
   EXPECT_EQ(json["filters"][1]["Note"],
             "Imports RIS files.\r\nTags are two letters, two blanks, a dash and a blank.\r\nRecords end at the ER tag.");
-  EXPECT_EQ(json["filters"][1]["subFilters"].size(), 2u);
+  // Sub-filters in key order (by Ref_type), not in the order of the file.
+  ASSERT_EQ(json["filters"][1]["subFilters"].size(), 2u);
+  EXPECT_EQ(json["filters"][1]["subFilters"][0]["Ref_type"], "Book");
+  EXPECT_EQ(json["filters"][1]["subFilters"][1]["Ref_type"], "Journal Article");
 }
 
 TEST(ImpexpTool, ErrorsAreJsonWithAStatus) {
