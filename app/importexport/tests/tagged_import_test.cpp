@@ -196,8 +196,11 @@ TEST(ImportEngine, RecordSeparation) {
 }
 
 TEST(ImportEngine, TagsAndContinuationLines) {
-  const Outcome refer = CollectWith("refer.filter", kEngine + "blank_lines.refer");
+  FolderFilterRepository filters(std::vector<std::string>{kFilters + "refer.filter"});
+  Progress progress;
+  const Outcome refer = Collect(filters, "Refer -- Test", kEngine + "blank_lines.refer", nullptr, &progress);
   ASSERT_EQ(refer.records.size(), 2u);
+  EXPECT_EQ(progress.maximum, 12);  // 13 lines, the three empty ones read as one, and the end marker
   // After a line of 60 characters an author line continues that author;
   // after a short one it is the next author.
   EXPECT_EQ(Value(refer.records[1], "Authors"),
@@ -277,6 +280,7 @@ TEST(ImportEngine, SubFiltersFieldMapAndHandlerReparse) {
   EXPECT_EQ(complexKeys, (std::vector<std::string>{"SO  -"}));
   EXPECT_EQ(o.records[1].subFilter, "Book");
   EXPECT_EQ(Value(o.records[1], "Authors"), "Brown, C.");
+  EXPECT_EQ(Value(o.records[1], "Reference Type"), "BOOK");  // the next record's first line is not in it
   // The switch holds for the records after it.
   EXPECT_EQ(o.records[2].subFilter, "Book");
 
