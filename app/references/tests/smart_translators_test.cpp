@@ -3,9 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cstdint>
+#include <iterator>
 #include <string>
 
+#include "app/citation/text_helpers.h"
 #include "app/references/smart_translators.h"
 #include "app/references/sql_text.h"
 #include "app/references/tests/fixture_database_helpers.h"
@@ -120,6 +124,49 @@ TEST(SqlTextTest, QuotesAndIntegers) {
                      {"", false},           {" ", false},           {"-", false},          {"1999 ", false},
                      {"19x9", false},       {"1 OR 1=1", false},    {"\t5", false}};
   for (const auto& c : cases) EXPECT_EQ(readsAsInteger(c.Text), c.Reads) << '"' << c.Text << '"';
+}
+
+// The statement with its quoted literals taken out: what a typed text
+// must never change.
+std::string Skeleton(const std::string& statement) {
+  std::string out;
+  for (std::size_t i = 0; i < statement.size(); ++i) {
+    if (statement[i] != '\'') {
+      out += statement[i];
+      continue;
+    }
+    for (++i; i < statement.size(); ++i) {
+      if (statement[i] == '\'' && !(i + 1 < statement.size() && statement[i + 1] == '\'')) break;
+      if (statement[i] == '\'') ++i;
+    }
+    out += "<literal>";
+  }
+  return out;
+}
+
+// Apostrophes only ever land inside literals: a text translates to the
+// same statement shape as the text with every apostrophe made a letter.
+TEST(SmartStatementSafetyTest, ApostrophesStayInsideLiterals) {
+  const char* pieces[] = {"'", "''", "x'", "' OR '1'='1", "by", "about", "in", "before", "after", "between",
+                          "published", "edited", "AU=", "PY=", "(TI=", ") and (", "1999", "and", " ", "  ",
+                          "--", ";", "\"", "%", "books", "O'Brien"};
+  std::uint64_t state = 0x9E3779B97F4A7C15ull;
+  const auto next = [&] {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return state;
+  };
+  for (int round = 0; round < 3000; ++round) {
+    std::string typed;
+    const int count = 1 + static_cast<int>(next() % 8);
+    for (int i = 0; i < count; ++i) typed += pieces[next() % std::size(pieces)];
+    std::string plain = typed;
+    std::replace(plain.begin(), plain.end(), '\'', 'q');
+    const std::string lower = citation::LowerCase(citation::Trim(typed));
+    if (lower.starts_with("where ") || lower.starts_with("select ")) continue;
+    EXPECT_EQ(Skeleton(smartStatement(typed)), Skeleton(smartStatement(plain))) << typed;
+  }
 }
 
 // Every statement with a condition runs on a real table, and the
