@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cstdint>
 #include <iterator>
+#include <ostream>
 #include <string>
 
 #include "app/citation/text_helpers.h"
@@ -90,6 +91,8 @@ const TSmartCase kSmartCases[] = {
     {"after not a number", "after 19x0", kPrefix},
     {"in at the end", "about memory in", std::string(kPrefix) + " " + About("memory", "Memory")},
 };
+
+void PrintTo(const TSmartCase& c, std::ostream* os) { *os << c.Name; }
 
 class SmartStatementTest : public ::testing::TestWithParam<TSmartCase> {};
 
