@@ -1,6 +1,7 @@
 #include "app/importexport/tagged_import.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -118,7 +119,7 @@ class LineReader {
   }
 
   // The file line of the line last returned (from 1).
-  int Number() const { return number_; }
+  long long Number() const { return number_; }
   bool Failed() const { return std::ferror(file_) != 0; }
 
  private:
@@ -142,7 +143,7 @@ class LineReader {
   char buffer_[1 << 16];
   std::size_t pos_ = 0, size_ = 0;
   bool first_ = true, skipLf_ = false;
-  int number_ = 0;
+  long long number_ = 0;
 };
 
 struct FileCloser {
@@ -155,6 +156,9 @@ File OpenFile(const std::string& path) {
   if (!file) throw std::runtime_error(path + ": the file cannot be read: " + std::strerror(errno) + ".");
   return file;
 }
+
+// A line count as a progress value (a bar counts in int).
+int ProgressValue(long long n) { return n > INT_MAX ? INT_MAX : static_cast<int>(n); }
 
 // The error that ends a run while reading: it carries its full text.
 class StopError : public std::runtime_error {
@@ -203,7 +207,7 @@ void TaggedImport::Run() {
 
   // Pass 1, counting: the lines that pass 2 will read.
   const File file = OpenFile(context_->filePath);
-  int count = 0;
+  long long count = 0;
   {
     LineReader reader(file.get());
     std::string line;
@@ -216,7 +220,7 @@ void TaggedImport::Run() {
     if (reader.Failed()) throw std::runtime_error(context_->filePath + ": the file cannot be read.");
   }
   if (progress_) {
-    progress_->SetMaximum(count + 1);
+    progress_->SetMaximum(ProgressValue(count + 1));
     progress_->SetPosition(0);
   }
 
@@ -328,7 +332,7 @@ bool TaggedImport::EndsRecord(std::string_view trimmed) const {
   return false;
 }
 
-void TaggedImport::ProcessLine(std::string line, int fileLine, bool isEnd) {
+void TaggedImport::ProcessLine(std::string line, long long fileLine, bool isEnd) {
   // Preparation.
   if (!isEnd) {
     if (!sys::IsWellFormedUtf8(line)) line = sys::DecodeTextBytes(line);
@@ -350,7 +354,7 @@ void TaggedImport::ProcessLine(std::string line, int fileLine, bool isEnd) {
     database = std::string(Trim(text.substr(dg_.size())));
 
   ++lineNo_;
-  if (progress_) progress_->SetPosition(lineNo_);
+  if (progress_) progress_->SetPosition(ProgressValue(lineNo_));
 
   bool tagLine = IsTagLine(text);
   const bool ends = checkNewRec(text, tagLine, isEnd);

@@ -106,7 +106,7 @@ struct CollectedField {
 struct CollectedRecord {
   std::vector<CollectedField> fields;  // in order of first appearance
   std::vector<std::string> rawLines;   // as read, after the line preparation
-  int line = 0;                        // the file line where the record began
+  long long line = 0;                  // the file line where the record began
   std::string filter;                  // Imp_type of the current filter
   std::string subFilter;               // Ref_type of the current sub-filter
 };
@@ -181,7 +181,7 @@ class TaggedImport {
 
   void Run();
   void SwitchFilter(FilterDef filter);
-  void ProcessLine(std::string line, int fileLine, bool isEnd);
+  void ProcessLine(std::string line, long long fileLine, bool isEnd);
   bool checkNewRec(std::string_view line, bool isTagLine, bool isEnd);
   bool EndsRecord(std::string_view trimmed) const;
   bool IsTagLine(std::string_view line);
@@ -206,8 +206,8 @@ class TaggedImport {
   std::string vg_, vt_, dg_;
 
   // Pass 2.
-  int lineNo_ = 0;
-  int fileLine_ = 0;
+  long long lineNo_ = 0;
+  long long fileLine_ = 0;
   // The previous line, trimmed: whether it was empty, its characters.
   bool prevEmpty_ = true;
   std::size_t prevChars_ = 0;
