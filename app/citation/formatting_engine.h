@@ -152,8 +152,10 @@ class FormattingEngine {
   // Every RTF formatted citation of a paragraph turned back into its
   // temporary citation (with "format double byte" on, the display text
   // rebuilt from the reference: docFontSwitch, the first author, a blank,
-  // Year_pub, a blank); the HTML twin keeps the display text.
-  std::string unformatParTxtRtf(const std::string& text);
+  // Year_pub, a blank); the HTML twin keeps the display text. With
+  // dropMarkerGroup the brace pair a marker leaves around its restored
+  // citation goes too (UnformatRtfParagraph).
+  std::string unformatParTxtRtf(const std::string& text, bool dropMarkerGroup = false);
   std::string unformatParTxtHtml(const std::string& text) const;
 
   // Adds line to scanErrorList unless it is there already.

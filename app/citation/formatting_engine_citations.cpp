@@ -39,8 +39,8 @@ long long FormattingEngine::ResolveKey(const std::string& key, const std::string
 
 bool FormattingEngine::LocateReference(long long refId) { return refId != 0 && stores_.references->Locate(refId); }
 
-std::string FormattingEngine::unformatParTxtRtf(const std::string& text) {
-  if (!formatDoubleByte) return UnformatRtfParagraph(text, symbols, nullptr);
+std::string FormattingEngine::unformatParTxtRtf(const std::string& text, bool dropMarkerGroup) {
+  if (!formatDoubleByte) return UnformatRtfParagraph(text, symbols, nullptr, dropMarkerGroup);
   ReferenceStore& refs = *stores_.references;
   const long long previous = refs.CurrentRefId();
   const DisplayTextRebuild rebuild = [&](std::string_view key) -> std::string {
@@ -51,7 +51,7 @@ std::string FormattingEngine::unformatParTxtRtf(const std::string& text) {
     const std::string first = semicolon == 0 ? authors : Copy(authors, 1, semicolon - 1);
     return docFontSwitch + first + " " + refs.Field("Year_pub") + " ";
   };
-  std::string out = UnformatRtfParagraph(text, symbols, &rebuild);
+  std::string out = UnformatRtfParagraph(text, symbols, &rebuild, dropMarkerGroup);
   // The reference being formatted stays current.
   if (previous != 0) refs.Locate(previous);
   return out;

@@ -68,11 +68,10 @@ std::vector<std::string> ManuscriptRun::Bibliography() const {
     entries.clear();
     for (auto& [lower, entry] : keyed) entries.push_back(StripSortKey(entry));
   }
+  // A combined reference's entry holds the number field of every piece:
+  // each one shows the entry's number, none the placeholder.
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    const std::size_t at = entries[i].find("citNumber");
-    if (at != std::string::npos) {
-      entries[i].replace(at, 9, std::to_string(static_cast<long long>(i) + startNumber_));
-    }
+    entries[i] = ReplaceAll(entries[i], "citNumber", std::to_string(static_cast<long long>(i) + startNumber_));
   }
   return entries;
 }

@@ -43,8 +43,9 @@ class ManuscriptRun {
   void EndFirstPass();
   // The bibliography entries in their order, numbered: with Bib_sort other
   // than "ca" sorted ignoring case and stripped of their sort keys; in
-  // every entry the first "citNumber" replaced by its position plus the
-  // start number minus 1.
+  // every entry "citNumber" replaced by its position plus the start number
+  // minus 1 (every occurrence: a combined reference's entry holds one per
+  // piece).
   std::vector<std::string> Bibliography() const;
 
   bool Running() const;

@@ -76,7 +76,8 @@ std::string UnsafeHtmlCitationError(std::string_view citation) {
          " holds \"-->\" or \"--!>\"; its hidden copy in the HTML document cannot be restored.";
 }
 
-std::string UnformatRtfParagraph(std::string text, const CitationSymbols& symbols, const DisplayTextRebuild* rebuild) {
+std::string UnformatRtfParagraph(std::string text, const CitationSymbols& symbols, const DisplayTextRebuild* rebuild,
+                                 bool dropMarkerGroup) {
   for (int count = 0; count < kMaxUnformatPerParagraph; ++count) {
     const std::size_t p = text.find(kFindRtfCitBefore);
     if (p == std::string::npos) break;
@@ -110,6 +111,12 @@ std::string UnformatRtfParagraph(std::string text, const CitationSymbols& symbol
       text.erase(citationAt - 3, 3);
     } else if (citationAt >= 2 && text.compare(citationAt - 2, 2, "\\v") == 0) {
       text.erase(citationAt - 2, 2);
+    }
+    const std::size_t after = citationAt + restored.size();
+    if (dropMarkerGroup && citationAt >= 1 && text[citationAt - 1] == '{' && after < text.size() &&
+        text[after] == '}') {
+      text.erase(after, 1);
+      text.erase(citationAt - 1, 1);
     }
   }
   return text;

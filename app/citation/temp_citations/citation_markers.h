@@ -42,9 +42,13 @@ using DisplayTextRebuild = std::function<std::string(std::string_view key)>;
 // Every RTF formatted citation of paragraph turned back into its temporary
 // citation, at most kMaxUnformatPerParagraph times; a formatted citation
 // with an incomplete marker stays, and turning back ends there. With
-// rebuild set, the display text is replaced by what it returns.
+// rebuild set, the display text is replaced by what it returns. The marker
+// leaves its group behind, "{[Smith 2000 #12]}"; with dropMarkerGroup
+// (the formatter, which writes a new marker in its place) that brace pair
+// goes too, so that formatting a formatted manuscript again gives the same
+// text instead of one more group around every citation.
 std::string UnformatRtfParagraph(std::string text, const CitationSymbols& symbols,
-                                 const DisplayTextRebuild* rebuild);
+                                 const DisplayTextRebuild* rebuild, bool dropMarkerGroup = false);
 // The same for HTML (the display text is kept).
 std::string UnformatHtmlParagraph(std::string text, const CitationSymbols& symbols);
 

@@ -1,0 +1,190 @@
+#include "tools/lumfmt/lumfmt.h"
+
+#include <charconv>
+#include <optional>
+#include <ostream>
+#include <stdexcept>
+#include <utility>
+
+#include "app/citation/fixture.h"
+#include "app/citation/formatting_engine.h"
+#include "app/citation/manuscript/rtf_manuscript.h"
+#include "app/citation/manuscript/run_observer.h"
+#include "app/citation/manuscript/run_status.h"
+#include "app/citation/stores.h"
+
+namespace lumora::tools {
+
+namespace {
+
+using citation::RunOutcome;
+
+constexpr const char* kUsage =
+    "usage: lumfmt format --fixtures F.json --style NAME --in x.rtf --out y.rtf [--header H]\n"
+    "                     [--unformat-support yes|no] [--answer yes|no] [--stop-at-line N] [--set KEY=VALUE]...\n";
+
+class UsageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Every question answered the same, and shown on err.
+class FixedAnswers : public citation::Prompter {
+ public:
+  FixedAnswers(bool yes, std::ostream& err) : yes_(yes), err_(err) {}
+  citation::PromptAnswer AskYesNoYesToAll(const std::string& text) override {
+    err_ << "lumfmt: " << text << " -> " << (yes_ ? "yes" : "no") << "\n";
+    return yes_ ? citation::PromptAnswer::Yes : citation::PromptAnswer::No;
+  }
+  bool AskYesNo(const std::string& text) override {
+    err_ << "lumfmt: " << text << " -> " << (yes_ ? "yes" : "no") << "\n";
+    return yes_;
+  }
+
+ private:
+  bool yes_;
+  std::ostream& err_;
+};
+
+// Presses Stop when the line given is read, counting the lines of both
+// passes in a row.
+class StopAtLine : public citation::RunObserver {
+ public:
+  explicit StopAtLine(std::optional<long long> line) : line_(line) {}
+  void SetMaximum(int pass, long long maximum) override {
+    pass_ = pass;
+    if (pass == 1) firstPassLines_ = maximum;
+  }
+  void SetPosition(long long position) override {
+    const long long counted = pass_ == 2 ? firstPassLines_ + position : position;
+    if (line_ && (pass_ == 1 || pass_ == 2) && position > 0 && counted >= *line_) stop_ = true;
+  }
+  bool StopRequested() const override { return stop_; }
+
+ private:
+  std::optional<long long> line_;
+  int pass_ = 0;
+  long long firstPassLines_ = 0;
+  bool stop_ = false;
+};
+
+struct Arguments {
+  std::string fixtures;
+  std::string style;
+  std::string in;
+  std::string out;
+  std::string header;
+  bool marks = true;
+  bool answerYes = false;
+  std::optional<long long> stopAtLine;
+  std::vector<std::pair<std::string, std::string>> settings;
+};
+
+bool YesNo(const std::string& text, const std::string& option) {
+  if (text == "yes") return true;
+  if (text == "no") return false;
+  throw UsageError(option + " takes yes or no, not \"" + text + "\"");
+}
+
+Arguments Parse(const std::vector<std::string>& args) {
+  if (args.empty() || args.front() != "format") throw UsageError("the first argument is the command: format");
+  Arguments a;
+  const auto value = [&](std::size_t& i) -> const std::string& {
+    if (i + 1 >= args.size()) throw UsageError(args[i] + " needs a value");
+    return args[++i];
+  };
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "--fixtures") a.fixtures = value(i);
+    else if (arg == "--style") a.style = value(i);
+    else if (arg == "--in") a.in = value(i);
+    else if (arg == "--out") a.out = value(i);
+    else if (arg == "--header") a.header = value(i);
+    else if (arg == "--unformat-support") a.marks = YesNo(value(i), arg);
+    else if (arg == "--answer") a.answerYes = YesNo(value(i), arg);
+    else if (arg == "--stop-at-line") {
+      const std::string& text = value(i);
+      long long n = 0;
+      const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+      if (text.empty() || ec != std::errc() || end != text.data() + text.size() || n < 1) {
+        throw UsageError("--stop-at-line takes a line number from 1, not \"" + text + "\"");
+      }
+      a.stopAtLine = n;
+    } else if (arg == "--set") {
+      const std::string& text = value(i);
+      const std::size_t eq = text.find('=');
+      if (eq == std::string::npos || eq == 0) throw UsageError("--set takes KEY=VALUE, not \"" + text + "\"");
+      a.settings.emplace_back(text.substr(0, eq), text.substr(eq + 1));
+    } else {
+      throw UsageError("unknown argument \"" + arg + "\"");
+    }
+  }
+  for (const auto& [option, given] : {std::pair<const char*, const std::string*>{"--fixtures", &a.fixtures},
+                                      {"--style", &a.style}, {"--in", &a.in}, {"--out", &a.out}}) {
+    if (given->empty()) throw UsageError(std::string(option) + " is required");
+  }
+  return a;
+}
+
+int Run(const Arguments& a, std::ostream& err) {
+  const citation::Fixture fixture = citation::LoadFixture(a.fixtures);
+  bool styleFound = false;
+  for (const citation::FormatRow& row : fixture.styleRows) styleFound = styleFound || row.Journal_abbr() == a.style;
+  if (!styleFound) {
+    err << "lumfmt: no output style \"" << a.style << "\"\n";
+    return 1;
+  }
+  citation::MemoryStyleStore styles = fixture.MakeStyleStore();
+  citation::MemoryReferenceStore refs = fixture.MakeReferenceStore();
+  citation::MemoryJournalNameStore journals = fixture.MakeJournalNameStore();
+  citation::MemorySettingsStore settings = fixture.MakeSettingsStore();
+  for (const auto& [key, value] : a.settings) settings.Put(key, value);
+  citation::MemoryCaseWords caseWords = fixture.MakeCaseWords();
+  const sys::FormatSettings formatSettings = fixture.MakeFormatSettings();
+  FixedAnswers prompter(a.answerYes, err);
+  citation::EngineStores stores{&styles, &refs, &journals, &settings, &fixture.labels};
+  stores.caseWords = &caseWords;
+  stores.formatSettings = &formatSettings;
+  citation::FormattingEngine engine(
+      stores, prompter, citation::EngineOptions::FromSettings(settings, citation::EngineProgram::Desktop));
+  engine.createStringLists();
+  engine.styleName = a.style;
+  engine.supportUnformat = a.marks;
+  // The usual symbols unless the fixture's settings name others.
+  engine.symbols = {"[", "]", "#"};
+
+  StopAtLine observer(a.stopAtLine);
+  citation::RtfRunConfig config;
+  config.headerPath = a.header;
+  citation::RtfManuscriptFormatter formatter(engine, observer, config);
+  const citation::RunStatus status = formatter.rtfToRtf(a.in, a.out);
+  for (const std::string& line : engine.scanErrorList) err << line << "\n";
+  switch (status.outcome) {
+    case RunOutcome::Completed:
+      return 0;
+    case RunOutcome::Declined:
+      return 2;
+    case RunOutcome::Stopped:
+      return 3;
+    case RunOutcome::Failed:
+      err << "lumfmt: " << status.message << "\n";
+      return 1;
+  }
+  return 1;
+}
+
+}  // namespace
+
+int Lumfmt(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  (void)out;
+  try {
+    return Run(Parse(args), err);
+  } catch (const UsageError& e) {
+    err << "lumfmt: " << e.what() << "\n" << kUsage;
+  } catch (const citation::EFixtureError& e) {
+    err << "lumfmt: " << e.what() << "\n";
+  }
+  return 1;
+}
+
+}  // namespace lumora::tools

@@ -1,0 +1,29 @@
+#pragma once
+// lumfmt: the manuscript formatter on the command line, over a JSON fixture
+// of styles and references (app/citation/fixture.h).
+//
+//   lumfmt format --fixtures F.json --style NAME --in x.rtf --out y.rtf
+//                 [--header H] [--unformat-support yes|no] [--answer yes|no]
+//                 [--stop-at-line N] [--set KEY=VALUE]...
+//
+// --header: the preview header naming the document font (none by default).
+// --unformat-support: hidden markers (yes by default). --answer: the answer
+// to every question of the run (no by default); each question is printed on
+// err. --stop-at-line: Stop is pressed when line N is read, counting the
+// first pass's lines from 1 and the second pass's after them (K + 1 is the
+// first line of the second pass). --set: a setting of the fixture put or
+// replaced.
+//
+// Exit codes: 0 completed, 2 declined (No to a question), 3 stopped, 1
+// failed or a bad argument, with one message on err. The engine's error
+// lines (scanErrorList) go to err.
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace lumora::tools {
+
+int Lumfmt(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+}  // namespace lumora::tools
