@@ -13,7 +13,6 @@
 #include "app/citation/citations/first_pass.h"
 #include "app/citation/format_row.h"
 #include "app/citation/formatting_engine.h"
-#include "app/citation/manuscript/manuscript_lines.h"
 #include "app/citation/manuscript/rtf_manuscript.h"
 #include "app/citation/manuscript/run_observer.h"
 #include "app/citation/memory_stores.h"
@@ -284,6 +283,46 @@ TEST_F(RtfManuscriptTest, WithoutMarkersOnlyTheFormattedTextsStand) {
   EXPECT_NE(out.find("See {(}{\\i see {}{Smith}{}{ }{2001}{} p. 3}{)}."), std::string::npos) << out;
   EXPECT_EQ(out.find("\\v"), std::string::npos);
   EXPECT_NE(out.find("\\b References:"), std::string::npos);
+}
+
+TEST_F(RtfManuscriptTest, TheWebServerMarksCitationsAndReadsItsHeaderOneFolderUp) {
+  std::filesystem::create_directories(dir_.file("global"));
+  std::filesystem::create_directories(dir_.file("bin"));
+  WriteAll(dir_.file("global/preview_rtf_header.txt"), "{\\rtf1{\\fonttbl{\\f3\\fnil\\fcharset134 SimSun;}}}");
+  config_ = RtfRunConfig::WebServer(dir_.file("bin"));
+  marks_ = false;
+  const std::string out = Format("Author Date", Manuscript({"See [Adams 1999 #3]."}));
+  EXPECT_NE(out.find("{\\v cit_bf}\\f9999 {(}"), std::string::npos) << out;
+  EXPECT_NE(out.find("{\\v ref_start}"), std::string::npos);
+}
+
+// Resolves natural citations by their key, counting the look-ups.
+class KeyResolver : public NatCitResolver {
+ public:
+  long long natCitGetRefID(const std::string& key, const std::string&, const std::string&) override {
+    ++calls;
+    return key == "Adams cells" ? 3 : 0;
+  }
+  int calls = 0;
+};
+
+TEST_F(RtfManuscriptTest, NaturalCitationsAreResolvedOnceInTheFirstPassAndAnUnresolvedOneIsMissing) {
+  KeyResolver resolver;
+  EngineStores stores = data_.Stores();
+  stores.natCit = &resolver;
+  FormattingEngine engine(stores, data_.prompter, EngineOptions::FromSettings(data_.settings, EngineProgram::Desktop));
+  engine.createStringLists();
+  engine.styleName = "Numbered";
+  engine.supportUnformat = true;
+  data_.prompter.QueueYesNo(true);
+  WriteAll(in_, Manuscript({"One [Adams #Adams cells], two [Who #no such words], again [Adams #Adams cells]."}));
+  ScriptedObserver observer;
+  ASSERT_TRUE(RtfManuscriptFormatter(engine, observer).rtfToRtf(in_, out_).Completed());
+  const std::string out = ReadAll(out_);
+  EXPECT_EQ(resolver.calls, 2);
+  EXPECT_EQ(Count(out, "{[}{1}{]}"), 2u) << out;
+  EXPECT_EQ(Count(out, "{[}{(reference not available)}{]}"), 1u) << out;
+  EXPECT_EQ(data_.prompter.Questions().size(), 1u);
 }
 
 TEST_F(RtfManuscriptTest, ABibliographyGoesBeforeTheDocumentsClosingBraceNotAfterIt) {
