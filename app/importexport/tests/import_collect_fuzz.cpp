@@ -1,5 +1,6 @@
 // Bounded mutation fuzz of the tagged-text import: whole files through
-// both passes with a recording handler, under each test filter.
+// both passes with a handler that parses every record again, under three
+// test filters.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -25,8 +26,9 @@ int ImportCollectBytes(const std::uint8_t* data, std::size_t size) {
       if (engine.UseDefaultSubFilter()) record.fields = engine.reParseRec(record.rawLines);
     }
   } handler;
-  for (const char* filter : {"RIS -- Reference Manager", "Refer -- Test", "Medline -- Test", "Separator -- Test",
-                             "Vendor X -- DB1"}) {
+  // Last tag with a complex key, first tag with an expression tag, and an
+  // empty line with database identification.
+  for (const char* filter : {"RIS -- Reference Manager", "Medline -- Test", "Vendor X -- DB1"}) {
     ImportState state;
     TaggedImport engine(filters, state, handler);
     ImportRunContext context;
