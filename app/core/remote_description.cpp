@@ -1,6 +1,7 @@
 #include "app/core/remote_description.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -36,6 +37,7 @@ RemoteDescription ParseRemoteDescription(const std::string& bytes) {
   d.RemoteIP = ini.ReadString(kRemoteSection, "RemoteIP", "");
   d.RemoteHost = ini.ReadString(kRemoteSection, "RemoteHost", "");
   d.RemotePort = ini.ReadString(kRemoteSection, "RemotePort", kDefaultRemotePort);
+  if (d.RemotePort.empty()) d.RemotePort = kDefaultRemotePort;
   d.RemoteService = ini.ReadString(kRemoteSection, "RemoteService", "");
   d.RemoteUser = ini.ReadString(kRemoteSection, "RemoteUser", "");
   d.Password = myDecrypt(ini.ReadString(kRemoteSection, "RemotePassword", ""));
@@ -57,13 +59,29 @@ std::vector<std::string> LoadRawLines(const std::string& path) {
 }
 
 void SaveRawLinesPrivate(const std::string& path, const std::vector<std::string>& lines) {
-  // A new file is made first with mode 0600, so the atomic replace that
-  // follows (which keeps the mode of the file it replaces) never leaves the
-  // password readable by others, not even for a moment.
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd >= 0) ::close(fd);
-  else if (errno != EEXIST) sys::RaiseCannotCreate(path, errno);
-  if (!sys::WriteFileAtomically(path, sys::JoinTextLines(lines, "\r\n"))) sys::RaiseCannotCreate(path, errno);
+  // Written to a temporary file beside it (made with mode 0600 and kept so)
+  // and renamed over it: the password is never readable by others, not even
+  // when the file it replaces was, and a failed write leaves the old file.
+  const std::size_t slash = path.rfind('/');
+  std::string temp = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + "." +
+                     (slash == std::string::npos ? path : path.substr(slash + 1)) + ".tmp-XXXXXX";
+  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0) sys::RaiseCannotCreate(path, errno);
+  const std::string bytes = sys::JoinTextLines(lines, "\r\n");
+  int error = 0;
+  if (::fchmod(fd, 0600) != 0) error = errno;
+  for (std::size_t done = 0; error == 0 && done < bytes.size();) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n > 0) done += static_cast<std::size_t>(n);
+    else if (n == 0) error = EIO;
+    else if (errno != EINTR) error = errno;
+  }
+  if (error == 0 && ::fsync(fd) != 0) error = errno;
+  if (::close(fd) != 0 && error == 0) error = errno;
+  if (error == 0 && ::rename(temp.c_str(), path.c_str()) == 0) return;
+  if (error == 0) error = errno;
+  ::unlink(temp.c_str());
+  sys::RaiseCannotCreate(path, error);
 }
 
 }  // namespace lumora::core

@@ -6,7 +6,8 @@
 //   -----------------+--------------------------------------+-----------
 //   RemoteIP         | server address                       | ""
 //   RemoteHost       | server host name (read, never written)| ""
-//   RemotePort       | server port, decimal                 | "12001"
+//   RemotePort       | server port, decimal                 | "12001" (also
+//                    |                                      | when empty)
 //   RemoteService    | service name (read, never written)   | ""
 //   RemoteUser       | user name                            | ""
 //   RemotePassword   | password scrambled with myEncrypt    | ""
@@ -16,8 +17,12 @@
 //
 // The file is read and written byte for byte, never transcoded, so that a
 // scrambled password (bytes 0x80 and above) reads back as it was stored.
-// Files are created with mode 0600. The password is never put into an
+// Files are written with mode 0600. The password is never put into an
 // error text.
+//
+// An empty "RemotePort" reads as 12001 like a missing one: the dialog that
+// writes these files saves an empty port when the file it opened had none,
+// and that must not turn a working description into one without a port.
 
 #include <string>
 #include <vector>
@@ -47,8 +52,9 @@ RemoteDescription ReadRemoteDescription(const std::string& path);
 // UTF-8 byte-order mark skipped). A missing file gives no lines; raises
 // sys::ESysFileError when it exists but cannot be read.
 std::vector<std::string> LoadRawLines(const std::string& path);
-// Writes the lines with CR LF, byte for byte. A new file is made with mode
-// 0600; an existing one keeps its mode. Raises sys::ESysFileError.
+// Writes the lines with CR LF, byte for byte, replacing the file in one
+// step; the file has mode 0600 afterwards, also when it existed with a
+// wider one. Raises sys::ESysFileError.
 void SaveRawLinesPrivate(const std::string& path, const std::vector<std::string>& lines);
 
 }  // namespace lumora::core

@@ -96,7 +96,9 @@ TEST_F(SettingsTest, OnOffRulesAndIntegers) {
   for (const IntRow& r : ints) {
     int v = 0;
     EXPECT_EQ(Settings::ParseInteger(r.text, v), r.ok) << r.text;
-    if (r.ok) EXPECT_EQ(v, r.value) << r.text;
+    if (r.ok) {
+      EXPECT_EQ(v, r.value) << r.text;
+    }
   }
 }
 
@@ -104,8 +106,12 @@ TEST(SettingKeysTest, TableHoldsEveryKeyOnceWithItsRules) {
   for (std::size_t i = 0; i < kSettingKeyCount; ++i) {
     const SettingKey& k = kSettingKeys[i];
     EXPECT_EQ(FindSettingKey(k.Name), &k) << k.Name << " appears twice";
-    if (k.Kind == SettingKind::kOnOff) EXPECT_NE(k.Rule, SettingRule::kValue) << k.Name;
-    if (k.Inserted) EXPECT_TRUE(k.Kind != SettingKind::kInteger || *k.Default != '\0') << k.Name;
+    if (k.Kind == SettingKind::kOnOff) {
+      EXPECT_NE(k.Rule, SettingRule::kValue) << k.Name;
+    }
+    if (k.Inserted) {
+      EXPECT_TRUE(k.Kind != SettingKind::kInteger || *k.Default != '\0') << k.Name;
+    }
   }
   const SettingKey* left = FindSettingKey("form_center left");
   ASSERT_NE(left, nullptr);

@@ -1,5 +1,6 @@
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include <gtest/gtest.h>
@@ -36,6 +37,7 @@ TEST(RemoteDescriptionTest, DefaultsAndScrambledPasswordByteForByte) {
   const RemoteDescription empty = ParseRemoteDescription("[RemoteDB]\r\nRemoteIP=10.0.0.1\r\n");
   EXPECT_EQ(empty.RemoteIP, "10.0.0.1");
   EXPECT_EQ(empty.RemotePort, "12001");
+  EXPECT_EQ(ParseRemoteDescription("[RemoteDB]\r\nRemotePort=\r\n").RemotePort, "12001");
   EXPECT_EQ(empty.RemoteType, "");
   EXPECT_EQ(empty.Password, "");
 
@@ -61,6 +63,13 @@ TEST(RemoteDescriptionTest, PrivateFilesKeepBytesAndMode) {
   EXPECT_EQ(st.st_mode & 0777, 0600u);
   EXPECT_EQ(LoadRawLines(path), (std::vector<std::string>{"[RemoteDB]", "RemotePassword=\x9E\x9D\x9C"}));
   EXPECT_EQ(ReadRemoteDescription(path).Password, "abc");
+  // A file that others could read is narrowed when rewritten.
+  ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+  SaveRawLinesPrivate(path, {"[RemoteDB]"});
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);  // no temporary left
+  EXPECT_THROW(SaveRawLinesPrivate(dir.file("no/folder/b.lsr"), {"x"}), std::exception);
   EXPECT_TRUE(LoadRawLines(dir.file("missing.lsr")).empty());
   EXPECT_THROW(ReadRemoteDescription(dir.file("missing.lsr")), std::exception);
 }
