@@ -58,7 +58,9 @@ struct DatabaseFilesServices {
   const sys::InstallPaths* Paths = nullptr;     // required
   ui::IDialogs* Dialogs = nullptr;              // required for the first run
   sys::RegistryBackend* Registry = nullptr;     // nullptr: the process's registry
-  // Registers the file types and the URL scheme (regFileExt); may be empty.
+  // Registers the file types and the URL scheme at the first run; the data
+  // module passes regFileExt (file_type_registration.h), which logs a
+  // failure itself. May be empty.
   std::function<void()> RegisterFileTypes;
 };
 
