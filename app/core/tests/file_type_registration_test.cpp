@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/sys/registry_file_backend.h"
 #include "platform/sys/registry_memory_backend.h"
+#include "platform/sys/registry_store.h"
 #include "testing/temp_dir.h"
 
 namespace lumora::core {
@@ -162,6 +164,24 @@ TEST_F(RegFileExtTest, UnusableProgramPathOrDataFolderIsReported) {
   EXPECT_FALSE(result.Complete);
   EXPECT_EQ(result.FailedKey, "");
   EXPECT_TRUE(Contains(result.Error, data_)) << result.Error;
+}
+
+TEST_F(RegFileExtTest, TheIniFileRegistryKeepsEveryValue) {
+  // The store the program uses: a path with "=" and blanks survives as a
+  // value name and inside the values.
+  const std::string program = "/home/ann/a=b apps/lumora";
+  sys::FileRegistryBackend files(dir_.file("registry"));
+  RegFileExtOptions options = Options(program);
+  options.Registry = &files;
+  ASSERT_TRUE(regFileExt(options).Complete);
+  sys::RegistryStore classes(files, sys::RegistryRoot::kClassesRoot);
+  ASSERT_TRUE(classes.OpenKeyReadOnly("\\lumora\\shell\\open\\command"));
+  EXPECT_EQ(classes.ReadString(""), "\"" + program + "\" \"%1\"");
+  ASSERT_TRUE(classes.OpenKeyReadOnly("\\Lumora.LTF"));
+  EXPECT_EQ(classes.ReadBinary("EditFlags"), std::string("\x00\x00\x01\x00", 4));
+  sys::RegistryStore user(files, sys::RegistryRoot::kCurrentUser);
+  ASSERT_TRUE(user.OpenKeyReadOnly("\\Software\\Netscape\\Netscape Navigator\\User Trusted External Applications"));
+  EXPECT_EQ(user.ReadString(program), "Yes");
 }
 
 TEST(RunningProgramPathTest, IsTheAbsolutePathOfThisBinary) {
