@@ -7,6 +7,8 @@
 #include <memory>
 #include <stdexcept>
 
+#include <sys/stat.h>
+
 #include "app/importexport/filter_repository.h"
 #include "app/importexport/import_state.h"
 #include "app/importexport/normalisers.h"
@@ -151,9 +153,14 @@ struct FileCloser {
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
+// The import file; it is read twice, so it must be a regular file (not a
+// pipe or a device).
 File OpenFile(const std::string& path) {
   File file(std::fopen(path.c_str(), "rb"));
   if (!file) throw std::runtime_error(path + ": the file cannot be read: " + std::strerror(errno) + ".");
+  struct stat info {};
+  if (fstat(fileno(file.get()), &info) != 0 || !S_ISREG(info.st_mode))
+    throw std::runtime_error(path + ": the file cannot be read: it is not a regular file.");
   return file;
 }
 
@@ -216,6 +223,7 @@ void TaggedImport::Run() {
       const bool empty = s == LineReader::Status::kLine && line.empty();
       if (!empty || !prevEmpty) ++count;
       prevEmpty = empty;
+      if (s == LineReader::Status::kTooLong) break;  // pass 2 stops there
     }
     if (reader.Failed()) throw std::runtime_error(context_->filePath + ": the file cannot be read.");
   }

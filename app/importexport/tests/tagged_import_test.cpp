@@ -384,6 +384,8 @@ TEST(ImportEngine, LimitsAndFailures) {
   EXPECT_EQ(unknown.result.recordsHandedOver, 0);
   const Outcome missing = Collect(filters, "Refer -- Test", dir.file("none.txt"));
   EXPECT_NE(missing.result.error.find("none.txt"), std::string::npos);
+  EXPECT_EQ(Collect(filters, "Refer -- Test", "/dev/zero").result.error,
+            "/dev/zero: the file cannot be read: it is not a regular file.");
 
   // A handler's failure ends the run with the file and the line.
   Recorder failing;
