@@ -18,6 +18,8 @@
 #include "fulltext/kx_error.h"
 #include "fulltext/links/text_links.h"
 #include "fulltext/links/words_links.h"
+#include "fulltext/oracle/kx_index_tables.h"
+#include "fulltext/update/kx_molvex_table.h"
 #include "fulltext/properties_stream.h"
 #include "platform/data/fields/field.h"
 #include "testing/temp_dir.h"
@@ -57,27 +59,15 @@ using TRows = std::map<std::pair<std::string, int>, std::set<int>>;
 // and the words table "wb_bib", "the" as a stop word.
 struct MakeFixture : ::testing::Test {
   void MakeText(int n) {
-    text = std::make_unique<molvex::TMolvexTable>();
-    text->SetDatabaseName(dir.path().string());
-    text->SetTableName("bib");
-    text->FieldDefs().Add("Ref_ID", TFieldType::ftInteger, 0, true);
-    text->FieldDefs().Add("Title", TFieldType::ftString, 80);
-    text->IndexDefs().Add("", "Ref_ID", ixPrimary | ixUnique);
-    text->CreateTable();
-    text->Open();
-    for (int i = 0; i < n; ++i) {
-      text->Append();
-      text->FieldByName("Ref_ID")->SetAsInteger(i + 1);
-      text->FieldByName("Title")->SetAsString(RecordText(i));
-      text->Post();
-    }
-    words = std::make_unique<molvex::TMolvexTable>();
-    words->SetDatabaseName(dir.path().string());
-    words->SetTableName("wb_bib");
-    textLink.SetMolvexTable(text.get());
+    tables = std::make_unique<TkxIndexTables>(dir.path().string(),
+                                              std::vector<TkxTextField>{{"Title", TFieldType::ftString, 80}});
+    for (int i = 0; i < n; ++i) tables->Append(i + 1, {RecordText(i)});
+    text = &tables->Text();
+    words = &tables->Words();
+    textLink.SetMolvexTable(text);
     textLink.FieldNames().Add("Title");
     textLink.SetIndexFieldName("Ref_ID");
-    wordsLink.SetMolvexTable(words.get());
+    wordsLink.SetMolvexTable(words);
     make.SetCache(&cache);
     make.SetTextLink(&textLink);
     make.SetWordsLink(&wordsLink);
@@ -91,9 +81,7 @@ struct MakeFixture : ::testing::Test {
     make.SetWordsLink(nullptr);
     wordsLink.SetMolvexTable(nullptr);
     textLink.SetMolvexTable(nullptr);
-    words.reset();
-    text.reset();
-    molvex::Sessions().DeactivateAll();
+    tables.reset();
   }
   // Every row of the words table with the positions set in its bitmap.
   TRows Rows() {
@@ -136,8 +124,9 @@ struct MakeFixture : ::testing::Test {
   }
 
   testing::TempDir dir;
-  std::unique_ptr<molvex::TMolvexTable> text;
-  std::unique_ptr<molvex::TMolvexTable> words;
+  std::unique_ptr<TkxIndexTables> tables;
+  molvex::TMolvexTable* text = nullptr;
+  molvex::TMolvexTable* words = nullptr;
   TkxCache cache;
   TkxMakeTextMolvexLink textLink;
   TkxMakeWordsMolvexLink wordsLink;
@@ -271,8 +260,8 @@ TEST_F(MakeFixture, ACancelledBuildMarksItsPropertiesIncompleteUntilACompleteBui
   TkxReadEngine reader;
   TkxTextMolvexLink readText;
   TkxWordsMolvexLink readWords;
-  readText.SetMolvexTable(text.get());
-  readWords.SetMolvexTable(words.get());
+  readText.SetMolvexTable(text);
+  readWords.SetMolvexTable(words);
   reader.SetTextLink(&readText);
   reader.SetWordsLink(&readWords);
   EXPECT_EQ(KestrixCode([&] { reader.ReadProperties(); }), kxeIndexIncomplete);

@@ -11,6 +11,7 @@
 #include "fulltext/kx_make.h"
 #include "fulltext/links/text_links.h"
 #include "fulltext/links/words_links.h"
+#include "fulltext/oracle/kx_index_tables.h"
 #include "fulltext/progress/kx_update_stats.h"
 #include "fulltext/update/kx_molvex_table.h"
 #include "fulltext/update/kx_update.h"
@@ -30,27 +31,15 @@ struct StateEngine : TkxEngine {
 // clock.
 struct ProgressFixture : ::testing::Test {
   void MakeText(int n) {
-    text = std::make_unique<TkxMolvexTable>();
-    text->SetDatabaseName(dir.path().string());
-    text->SetTableName("bib");
-    text->FieldDefs().Add("Ref_ID", TFieldType::ftInteger, 0, true);
-    text->FieldDefs().Add("Title", TFieldType::ftString, 80);
-    text->IndexDefs().Add("", "Ref_ID", ixPrimary | ixUnique);
-    text->CreateTable();
-    text->Open();
-    for (int i = 1; i <= n; ++i) {
-      text->Append();
-      text->FieldByName("Ref_ID")->SetAsInteger(i);
-      text->FieldByName("Title")->SetAsString("word" + std::to_string(i % 40) + " common the");
-      text->Post();
-    }
-    words = std::make_unique<molvex::TMolvexTable>();
-    words->SetDatabaseName(dir.path().string());
-    words->SetTableName("wb_bib");
-    textLink.SetMolvexTable(text.get());
+    tables = std::make_unique<TkxIndexTables>(dir.path().string(),
+                                              std::vector<TkxTextField>{{"Title", TFieldType::ftString, 80}});
+    for (int i = 1; i <= n; ++i) tables->Append(i, {"word" + std::to_string(i % 40) + " common the"});
+    text = &tables->Text();
+    words = &tables->Words();
+    textLink.SetMolvexTable(text);
     textLink.FieldNames().Add("Title");
     textLink.SetIndexFieldName("Ref_ID");
-    wordsLink.SetMolvexTable(words.get());
+    wordsLink.SetMolvexTable(words);
     make.SetCache(&cache);
     make.SetTextLink(&textLink);
     make.SetWordsLink(&wordsLink);
@@ -68,14 +57,13 @@ struct ProgressFixture : ::testing::Test {
     make.SetWordsLink(nullptr);
     wordsLink.SetMolvexTable(nullptr);
     textLink.SetMolvexTable(nullptr);
-    words.reset();
-    text.reset();
-    molvex::Sessions().DeactivateAll();
+    tables.reset();
   }
 
   testing::TempDir dir;
-  std::unique_ptr<TkxMolvexTable> text;
-  std::unique_ptr<molvex::TMolvexTable> words;
+  std::unique_ptr<TkxIndexTables> tables;
+  TkxMolvexTable* text = nullptr;
+  molvex::TMolvexTable* words = nullptr;
   TkxCache cache;
   TkxMakeTextMolvexLink textLink;
   TkxMakeWordsMolvexLink wordsLink;
@@ -301,8 +289,8 @@ TEST_F(ProgressFixture, UpdateStatisticsFollowTheUpdaterAndRequest) {
   TkxTextMolvexLink updText;
   TkxWordsMolvexLink updWords;
   TkxUpdate updater;
-  updText.SetMolvexTable(text.get());
-  updWords.SetMolvexTable(words.get());
+  updText.SetMolvexTable(text);
+  updWords.SetMolvexTable(words);
   updater.SetCache(&updateCache);
   updater.SetTextLink(&updText);
   updater.SetWordsLink(&updWords);

@@ -17,9 +17,11 @@
 #include "fulltext/kx_make.h"
 #include "fulltext/links/text_links.h"
 #include "fulltext/links/words_links.h"
+#include "fulltext/oracle/kx_index_tables.h"
 #include "fulltext/properties_stream.h"
 #include "fulltext/search/match_maker.h"
 #include "fulltext/search/query_compiler.h"
+#include "fulltext/update/kx_molvex_table.h"
 #include "fulltext/word_text.h"
 #include "platform/data/fields/field.h"
 #include "testing/temp_dir.h"
@@ -47,64 +49,18 @@ struct TRecord {
 // the same tables with its own links and a cache.
 struct SearchFixture : ::testing::Test {
   void Build(const std::vector<TRecord>& records, bool reverseField = false) {
-    text = std::make_unique<molvex::TMolvexTable>();
-    text->SetDatabaseName(dir.path().string());
-    text->SetTableName("bib");
-    text->FieldDefs().Add("Ref_ID", TFieldType::ftInteger, 0, true);
-    text->FieldDefs().Add("Title", TFieldType::ftString, 120);
-    text->FieldDefs().Add("Abstract", TFieldType::ftString, 120);
-    text->IndexDefs().Add("", "Ref_ID", ixPrimary | ixUnique);
-    text->CreateTable();
-    text->Open();
-    for (const TRecord& r : records) {
-      text->Append();
-      text->FieldByName("Ref_ID")->SetAsInteger(r.id);
-      text->FieldByName("Title")->SetAsString(r.title);
-      if (!r.abstract.empty()) text->FieldByName("Abstract")->SetAsString(r.abstract);
-      text->Post();
-    }
-    words = std::make_unique<molvex::TMolvexTable>();
-    words->SetDatabaseName(dir.path().string());
-    words->SetTableName("wb_bib");
-    {
-      TkxCache buildCache;
-      TkxMakeTextMolvexLink makeText;
-      TkxMakeWordsMolvexLink makeWords;
-      TkxMake make;
-      makeText.SetMolvexTable(text.get());
-      makeText.FieldNames().Add("Title");
-      makeText.FieldNames().Add("Abstract");
-      makeText.SetIndexFieldName("Ref_ID");
-      makeWords.SetMolvexTable(words.get());
-      makeWords.ReverseField = reverseField;
-      TStringList omit;
-      omit.Add("the");
-      make.SetOmitList(omit);
-      make.SetCache(&buildCache);
-      make.SetTextLink(&makeText);
-      make.SetWordsLink(&makeWords);
-      make.Execute();
-      make.SetCache(nullptr);
-      make.SetTextLink(nullptr);
-      make.SetWordsLink(nullptr);
-      makeWords.SetMolvexTable(nullptr);
-    }
-    textLink.SetMolvexTable(text.get());
-    wordsLink.SetMolvexTable(words.get());
-    search.SetCache(&cache);
-    search.SetTextLink(&textLink);
-    search.SetWordsLink(&wordsLink);
+    tables = std::make_unique<TkxIndexTables>(
+        dir.path().string(),
+        std::vector<TkxTextField>{{"Title", TFieldType::ftString, 120}, {"Abstract", TFieldType::ftString, 120}});
+    for (const TRecord& r : records) tables->Append(r.id, {r.title, r.abstract});
+    tables->Build({"the"}, [&](TkxMake&, TkxMakeWordsMolvexLink& words) { words.ReverseField = reverseField; });
+    tables->Attach(search);
+    text = &tables->Text();
   }
-  void TearDown() override {
-    search.SetCache(nullptr);
-    search.SetTextLink(nullptr);
-    search.SetWordsLink(nullptr);
-    wordsLink.SetMolvexTable(nullptr);
-    textLink.SetMolvexTable(nullptr);
-    words.reset();
-    text.reset();
-    molvex::Sessions().DeactivateAll();
-  }
+  void TearDown() override { tables.reset(); }
+  TkxCache& Cache() { return tables->CacheOf(search); }
+  TkxTextMolvexLink& TextLink() { return tables->TextLinkOf(search); }
+  TkxWordsMolvexLink& WordsLink() { return tables->WordsLinkOf(search); }
   // The record numbers of the hits after a search.
   std::set<int> Find(const std::string& what, TSearchLogic logic = slAnd, TSearchMode mode = smSearch) {
     search.SetSearchFor(what);
@@ -129,12 +85,9 @@ struct SearchFixture : ::testing::Test {
   }
 
   testing::TempDir dir;
-  std::unique_ptr<molvex::TMolvexTable> text;
-  std::unique_ptr<molvex::TMolvexTable> words;
-  TkxCache cache;
-  TkxTextMolvexLink textLink;
-  TkxWordsMolvexLink wordsLink;
   TkxSearch search;
+  std::unique_ptr<TkxIndexTables> tables;  // after search: detaches it first
+  molvex::TMolvexTable* text = nullptr;
 };
 
 using Set = std::set<int>;
@@ -157,9 +110,9 @@ TEST_F(SearchFixture, WordsCombineByLogicAndStopWordsImposeNothing) {
   EXPECT_EQ(search.SearchedWords().at("GAMMA").Records, 2);
   EXPECT_EQ(search.SearchedWords().at("ALPHA").Order, 2);
   // A word searched again comes from the cache.
-  const std::int64_t reads = cache.Reads();
+  const std::int64_t reads = Cache().Reads();
   EXPECT_EQ(Find("gamma"), (Set{1, 4}));
-  EXPECT_EQ(cache.Reads(), reads + 1);
+  EXPECT_EQ(Cache().Reads(), reads + 1);
 
   // Narrowing keeps what both searches found; widening what either did.
   Find("alpha");
@@ -175,7 +128,7 @@ TEST_F(SearchFixture, PropertiesAndLinksAreChecked) {
   Build({{1, "alpha"}});
   TkxSearch bare;
   EXPECT_EQ(KestrixCode([&] { bare.Execute(); }), kxeTextLinkNotAssigned);
-  bare.SetTextLink(&textLink);
+  bare.SetTextLink(&TextLink());
   EXPECT_EQ(KestrixCode([&] { bare.Execute(); }), kxeWordsLinkNotAssigned);
   bare.SetTextLink(nullptr);
 
@@ -193,9 +146,9 @@ TEST_F(SearchFixture, PropertiesAndLinksAreChecked) {
   EXPECT_EQ(Find("alp%"), (Set{1}));
 
   // An index whose build did not finish is refused.
-  TkxProperties props = ReadPropertiesStream(wordsLink.ReadPropertiesStream());
+  TkxProperties props = ReadPropertiesStream(WordsLink().ReadPropertiesStream());
   props.Incomplete = true;
-  wordsLink.WritePropertiesStream(WritePropertiesStream(props));
+  WordsLink().WritePropertiesStream(WritePropertiesStream(props));
   EXPECT_EQ(KestrixCode([&] { search.Refresh(); }), kxeIndexIncomplete);
   EXPECT_EQ(KestrixCode([&] { Find("alpha"); }), kxeIndexIncomplete);
   EXPECT_EQ(search.State(), TEngineStates{});
@@ -289,7 +242,7 @@ TEST_F(SearchFixture, LikeSearchesMatchSoundAlikeWords) {
   Build({{1, "Robert"}, {2, "Rupert"}, {3, "Rubin"}, {4, "robbert x"}});
   EXPECT_EQ(Find("ROBERT", slLike), (Set{1, 4}));
   EXPECT_EQ(Find("Rubin", slLike), (Set{3}));
-  EXPECT_EQ(wordsLink.IndexInUse(), TkxWordsIndex::Word);
+  EXPECT_EQ(WordsLink().IndexInUse(), TkxWordsIndex::Word);
 }
 
 TEST_F(SearchFixture, PhrasesMatchEveryLiteralOccurrenceWithinOneField) {
@@ -327,7 +280,7 @@ TEST_F(SearchFixture, NearWordsLieWithinNearWordPositionsOfOneField) {
 
 TEST_F(SearchFixture, SubFieldNamesLimitEveryLogic) {
   Build({{1, "alpha beta", "gamma"}, {2, "alpha", "beta"}, {3, "other", "alpha beta"}, {4, "none", "none"}});
-  textLink.SubFieldNames().Add("Title");
+  TextLink().SubFieldNames().Add("Title");
   EXPECT_EQ(Find("alpha beta"), (Set{1}));
   EXPECT_EQ(Find("alpha beta", slOr), (Set{1, 2}));
   EXPECT_EQ(Find("beta", slNot), (Set{2, 3, 4}));
@@ -424,6 +377,7 @@ TEST_F(SearchFixture, OnlyTheFirstRankLimitHitsAreRanked) {
   for (int i = 1; i <= 12000; ++i) records.push_back({i, i % 2 ? "alpha" : "alpha alpha", ""});
   Build(records);
   search.SetRankMode(rmCount);
+  search.SetRankLimit(20000);  // the table still stops at 8,000 entries
   Find("alpha");
   ASSERT_EQ(search.HitCount(), 12000);
   const std::vector<TkxRankEntry>& table = search.RankTable();

@@ -21,6 +21,7 @@
 #include "fulltext/kx_make.h"
 #include "fulltext/links/text_links.h"
 #include "fulltext/links/words_links.h"
+#include "fulltext/oracle/kx_index_tables.h"
 #include "fulltext/search/rank_search.h"
 #include "fulltext/update/kx_molvex_table.h"
 #include "platform/data/fields/field.h"
@@ -44,82 +45,21 @@ using TWordSets = std::map<std::string, std::set<int>>;
 // "the" a stop word; an updater over it with its own links and a cache.
 struct UpdateFixture : ::testing::Test {
   void Build(const std::map<int, std::string>& records) {
-    text = std::make_unique<TkxMolvexTable>();
-    text->SetDatabaseName(dir.path().string());
-    text->SetTableName("bib");
-    text->FieldDefs().Add("Ref_ID", TFieldType::ftInteger, 0, true);
-    text->FieldDefs().Add("Title", TFieldType::ftString, 120);
-    text->IndexDefs().Add("", "Ref_ID", ixPrimary | ixUnique);
-    text->CreateTable();
-    text->Open();
-    for (const auto& [id, title] : records) {
-      text->Append();
-      text->FieldByName("Ref_ID")->SetAsInteger(id);
-      text->FieldByName("Title")->SetAsString(title);
-      text->Post();
-    }
-    words = std::make_unique<molvex::TMolvexTable>();
-    words->SetDatabaseName(dir.path().string());
-    words->SetTableName("wb_bib");
-    {
-      TkxCache buildCache;
-      TkxMakeTextMolvexLink makeText;
-      TkxMakeWordsMolvexLink makeWords;
-      TkxMake make;
-      makeText.SetMolvexTable(text.get());
-      makeText.FieldNames().Add("Title");
-      makeText.SetIndexFieldName("Ref_ID");
-      makeWords.SetMolvexTable(words.get());
-      makeWords.SetBytesFieldSize(0);
-      TStringList omit;
-      omit.Add("the");
-      make.SetOmitList(omit);
-      make.SetCache(&buildCache);
-      make.SetTextLink(&makeText);
-      make.SetWordsLink(&makeWords);
-      make.Execute();
-      make.SetCache(nullptr);
-      make.SetTextLink(nullptr);
-      make.SetWordsLink(nullptr);
-      makeWords.SetMolvexTable(nullptr);
-    }
-    textLink.SetMolvexTable(text.get());
-    wordsLink.SetMolvexTable(words.get());
-    updater.SetCache(&cache);
-    updater.SetTextLink(&textLink);
-    updater.SetWordsLink(&wordsLink);
+    tables = std::make_unique<TkxIndexTables>(dir.path().string(),
+                                              std::vector<TkxTextField>{{"Title", TFieldType::ftString, 120}});
+    for (const auto& [id, title] : records) tables->Append(id, {title});
+    tables->Build({"the"}, [](TkxMake&, TkxMakeWordsMolvexLink& words) { words.SetBytesFieldSize(0); });
+    tables->Attach(updater);
+    text = &tables->Text();
     text->SetUpdater(&updater);
   }
-  void TearDown() override {
-    if (text) text->SetUpdater(nullptr);
-    updater.SetCache(nullptr);
-    updater.SetTextLink(nullptr);
-    updater.SetWordsLink(nullptr);
-    wordsLink.SetMolvexTable(nullptr);
-    textLink.SetMolvexTable(nullptr);
-    words.reset();
-    text.reset();
-    molvex::Sessions().DeactivateAll();
-  }
-  void Insert(int id, const std::string& title) {
-    text->Append();
-    text->FieldByName("Ref_ID")->SetAsInteger(id);
-    text->FieldByName("Title")->SetAsString(title);
-    text->Post();
-  }
-  void Edit(int id, const std::string& title, bool post = true) {
-    ASSERT_TRUE(text->Locate("Ref_ID", Variant(id), 0));
-    text->Edit();
-    text->FieldByName("Title")->SetAsString(title);
-    if (post)
-      text->Post();
-    else
-      text->Cancel();
-  }
-  void Delete(int id) {
-    ASSERT_TRUE(text->Locate("Ref_ID", Variant(id), 0));
-    text->Delete();
-  }
+  void TearDown() override { tables.reset(); }
+  TkxCache& Cache() { return tables->CacheOf(updater); }
+  TkxTextMolvexLink& TextLink() { return tables->TextLinkOf(updater); }
+  TkxWordsMolvexLink& WordsLink() { return tables->WordsLinkOf(updater); }
+  void Insert(int id, const std::string& title) { tables->Append(id, {title}); }
+  void Edit(int id, const std::string& title, bool post = true) { ASSERT_TRUE(tables->Edit(id, {title}, post)); }
+  void Delete(int id) { ASSERT_TRUE(tables->Delete(id)); }
   // Every word row of the words table with its records (lowest index 1).
   TWordSets Stored() {
     TWordSets sets;
@@ -159,12 +99,9 @@ struct UpdateFixture : ::testing::Test {
   }
 
   testing::TempDir dir;
-  std::unique_ptr<TkxMolvexTable> text;
-  std::unique_ptr<molvex::TMolvexTable> words;
-  TkxCache cache;
-  TkxTextMolvexLink textLink;
-  TkxWordsMolvexLink wordsLink;
   TkxUpdate updater;
+  std::unique_ptr<TkxIndexTables> tables;  // after updater: detaches it first
+  TkxMolvexTable* text = nullptr;
 };
 
 TEST_F(UpdateFixture, WordsFollowEditsAndDeletes) {
@@ -172,7 +109,8 @@ TEST_F(UpdateFixture, WordsFollowEditsAndDeletes) {
   EXPECT_EQ(Stored(), Expected());
   // Unchanged text: no row is written.
   Edit(2, "gamma delta");
-  EXPECT_EQ(wordsLink.Statistics().Inserted + wordsLink.Statistics().Edited + wordsLink.Statistics().Deleted, 0);
+  const auto& statistics = WordsLink().Statistics();
+  EXPECT_EQ(statistics.Inserted + statistics.Edited + statistics.Deleted, 0);
   Edit(1, "beta gamma the");
   TWordSets stored = Stored();
   EXPECT_EQ(stored.count("ALPHA"), 0u);
@@ -182,9 +120,9 @@ TEST_F(UpdateFixture, WordsFollowEditsAndDeletes) {
   // The first delete after start, and a delete after a cancelled edit of
   // another record, clear the deleted record's own words.
   TkxUpdate fresh;
-  fresh.SetCache(&cache);
-  fresh.SetTextLink(&textLink);
-  fresh.SetWordsLink(&wordsLink);
+  fresh.SetCache(&Cache());
+  fresh.SetTextLink(&TextLink());
+  fresh.SetWordsLink(&WordsLink());
   text->SetUpdater(&fresh);
   Delete(3);
   EXPECT_EQ(Stored(), Expected());
@@ -242,22 +180,16 @@ TEST_F(UpdateFixture, DelayedWritesWaitInTheCache) {
   updater.SetDelayedWrites(true);
   Insert(3, "omega");
   // A searcher through the same cache sees the new word at once ...
-  TkxTextMolvexLink searchText;
-  TkxWordsMolvexLink searchWords;
   TkxSearch search;
-  searchText.SetMolvexTable(text.get());
-  searchWords.SetMolvexTable(words.get());
-  search.SetCache(&cache);
-  search.SetTextLink(&searchText);
-  search.SetWordsLink(&searchWords);
+  tables->Attach(search, &Cache());
   search.SetSearchFor("omega");
   search.Execute();
   EXPECT_EQ(search.HitCount(), 1);
   // ... a reader of the words table only after FlushCache.
   EXPECT_EQ(Stored().count("OMEGA"), 0u);
-  EXPECT_EQ(cache.DirtyCount(), 1);
+  EXPECT_EQ(Cache().DirtyCount(), 1);
   updater.FlushCache();
-  EXPECT_EQ(cache.DirtyCount(), 0);
+  EXPECT_EQ(Cache().DirtyCount(), 0);
   EXPECT_EQ(Stored()["OMEGA"], (std::set<int>{3}));
 
   // A record above every indexed one enlarges the bit set.
@@ -267,9 +199,7 @@ TEST_F(UpdateFixture, DelayedWritesWaitInTheCache) {
   search.SetSearchFor("alpha");
   search.Execute();
   EXPECT_EQ(search.HitCount(), 2);
-  search.SetCache(nullptr);
-  search.SetTextLink(nullptr);
-  search.SetWordsLink(nullptr);
+  tables->Detach(search);
 
   // Below the lowest indexed record: posted, then refused.
   EXPECT_EQ(KestrixCode([&] { Insert(0, "alpha"); }), kxeDictionaryInvalidated);
