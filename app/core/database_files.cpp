@@ -89,7 +89,14 @@ void DatabaseFiles::ChooseStartupDatabase() {
   m.Load(marker);
   if (m.Count() > 1) BackupDir = m.BackupDir();
   m.SetLine(0, CurrentDatabasePath);
-  m.Save(marker);
+  // Correcting line 1 is housekeeping: a marker on a read-only share still
+  // names a database the program can open, so a failed save is logged and
+  // start-up goes on.
+  try {
+    m.Save(marker);
+  } catch (const sys::ESysFileError& error) {
+    sys::SysLog(std::string("The database marker was not updated: ") + error.what());
+  }
 }
 
 void DatabaseFiles::FirstRun(std::vector<std::string> lines) {

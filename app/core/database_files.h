@@ -24,7 +24,8 @@
 //        that is all;
 //     c. for a local marker that exists: its line 2 (when it has one)
 //        becomes BackupDir, its line 1 becomes its own path, and it is
-//        saved again (a marker copied from elsewhere is corrected).
+//        saved again (a marker copied from elsewhere is corrected); a
+//        marker that cannot be written is left as it is (logged).
 //  3. First run: the information message; the sample marker
 //     Sample/sample.lsl, its folder Sample/Backup made when missing; the
 //     list (sample path, backup folder, "80", further lines kept) saved to
@@ -72,8 +73,8 @@ class DatabaseFiles {
   std::string BackupDir;
   std::string RefTypesDir;
 
-  // The start-up choice above. Raises sys::ESysFileError when a file that
-  // must be written cannot be.
+  // The start-up choice above. Raises sys::ESysFileError when a file of the
+  // first run cannot be written.
   void ChooseStartupDatabase();
 
   // RefTypesDir for a database file (marker or description) by the rule.

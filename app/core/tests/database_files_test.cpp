@@ -134,6 +134,16 @@ TEST_F(DatabaseFilesTest, RemoteDescriptionAndMissingMarkerAreLeftAlone) {
   files.ChooseStartupDatabase();
   EXPECT_EQ(files.CurrentDatabasePath, dir_.file("gone/db.lsl"));
   EXPECT_FALSE(fs::exists(dir_.file("gone")));
+
+  // A marker that cannot be rewritten (here: no room for the temporary
+  // file's longer name beside it) is still chosen, as it stands.
+  const std::string stuck = dir_.file("ro/" + std::string(246, 'm') + ".lsl");
+  WriteAll(stuck, "/copied/from/elsewhere.lsl\r\n/ro/backup\r\n");
+  WriteAll(inst_ + "/Global/dbReOpen.txt", stuck + "\r\n");
+  files.ChooseStartupDatabase();
+  EXPECT_EQ(files.CurrentDatabasePath, stuck);
+  EXPECT_EQ(files.BackupDir, "/ro/backup");
+  EXPECT_EQ(ReadAll(stuck), "/copied/from/elsewhere.lsl\r\n/ro/backup\r\n");
 }
 
 TEST_F(DatabaseFilesTest, FirstRunWritesSampleListRegistryAndRegisters) {
