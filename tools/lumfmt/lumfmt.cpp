@@ -8,6 +8,7 @@
 
 #include "app/citation/fixture.h"
 #include "app/citation/formatting_engine.h"
+#include "app/citation/manuscript/html_manuscript.h"
 #include "app/citation/manuscript/rtf_manuscript.h"
 #include "app/citation/manuscript/run_observer.h"
 #include "app/citation/manuscript/run_status.h"
@@ -20,7 +21,7 @@ namespace {
 using citation::RunOutcome;
 
 constexpr const char* kUsage =
-    "usage: lumfmt format --fixtures F.json --style NAME --in x.rtf --out y.rtf [--header H]\n"
+    "usage: lumfmt format [--html] --fixtures F.json --style NAME --in x.rtf --out y.rtf [--header H]\n"
     "                     [--unformat-support yes|no] [--answer yes|no] [--stop-at-line N] [--set KEY=VALUE]...\n";
 
 class UsageError : public std::runtime_error {
@@ -75,6 +76,8 @@ struct Arguments {
   std::string out;
   std::string header;
   bool marks = true;
+  bool html = false;
+  bool links = false;
   bool answerYes = false;
   std::optional<long long> stopAtLine;
   std::vector<std::pair<std::string, std::string>> settings;
@@ -100,6 +103,8 @@ Arguments Parse(const std::vector<std::string>& args) {
     else if (arg == "--in") a.in = value(i);
     else if (arg == "--out") a.out = value(i);
     else if (arg == "--header") a.header = value(i);
+    else if (arg == "--html") a.html = true;
+    else if (arg == "--links") a.links = YesNo(value(i), arg);
     else if (arg == "--unformat-support") a.marks = YesNo(value(i), arg);
     else if (arg == "--answer") a.answerYes = YesNo(value(i), arg);
     else if (arg == "--stop-at-line") {
@@ -154,10 +159,15 @@ int Run(const Arguments& a, std::ostream& err) {
   engine.symbols = {"[", "]", "#"};
 
   StopAtLine observer(a.stopAtLine);
-  citation::RtfRunConfig config;
-  config.headerPath = a.header;
-  citation::RtfManuscriptFormatter formatter(engine, observer, config);
-  const citation::RunStatus status = formatter.rtfToRtf(a.in, a.out);
+  citation::RunStatus status;
+  if (a.html) {
+    engine.citHyperlink = a.links;
+    status = citation::HtmlManuscriptFormatter(engine, observer).htmlToHtml(a.in, a.out);
+  } else {
+    citation::RtfRunConfig config;
+    config.headerPath = a.header;
+    status = citation::RtfManuscriptFormatter(engine, observer, config).rtfToRtf(a.in, a.out);
+  }
   for (const std::string& line : engine.scanErrorList) err << line << "\n";
   switch (status.outcome) {
     case RunOutcome::Completed:

@@ -2,10 +2,13 @@
 // lumfmt: the manuscript formatter on the command line, over a JSON fixture
 // of styles and references (app/citation/fixture.h).
 //
-//   lumfmt format --fixtures F.json --style NAME --in x.rtf --out y.rtf
-//                 [--header H] [--unformat-support yes|no] [--answer yes|no]
-//                 [--stop-at-line N] [--set KEY=VALUE]...
+//   lumfmt format [--html [--links yes|no]] --fixtures F.json --style NAME
+//                 --in x.rtf --out y.rtf [--header H] [--unformat-support yes|no]
+//                 [--answer yes|no] [--stop-at-line N] [--set KEY=VALUE]...
 //
+// --html formats an HTML manuscript (hidden comments always; --links: the
+// citations link to their entries, no by default; --header and
+// --unformat-support do not apply).
 // --header: the preview header naming the document font (none by default).
 // --unformat-support: hidden markers (yes by default). --answer: the answer
 // to every question of the run (no by default); each question is printed on

@@ -4,7 +4,6 @@
 #include <fstream>
 #include <optional>
 #include <sstream>
-#include <unordered_map>
 
 #include "app/citation/citations/first_pass.h"
 #include "app/citation/fields/field_wrap.h"
@@ -15,6 +14,7 @@
 #include "app/citation/manuscript/manuscript_run.h"
 #include "app/citation/manuscript/rtf_manuscript_text.h"
 #include "app/citation/manuscript/run_observer.h"
+#include "app/citation/manuscript/sorted_numbers.h"
 #include "app/citation/option_codes.h"
 #include "app/citation/stores.h"
 #include "app/citation/temp_citations/citation_markers.h"
@@ -64,11 +64,10 @@ std::optional<std::string> ReadHeader(const std::string& path) {
 class CitationReplacer {
  public:
   CitationReplacer(FormattingEngine& engine, long long startNumber, bool marked)
-      : e_(engine), startNumber_(startNumber), marked_(marked) {
+      : e_(engine), marked_(marked), numbers_(engine.citOutList, startNumber) {
     const FormatRow& row = e_.CurrentRow();
     citMisc_ = row.Cit_misc();
     numberedSorted_ = row.Cit_number() == "yes" && row.Bib_sort() != "ca";
-    if (numberedSorted_) IndexCitationKeys();
   }
 
   // The citation options of the citation formatted last.
@@ -88,29 +87,13 @@ class CitationReplacer {
   }
 
  private:
-  // In this style the first pass left one citation sort key per cited
-  // reference in citOutList; sorted, they number the citations as the
-  // sorted bibliography numbers its entries. The placeholder of a missing
-  // reference is no key, so it moves no number.
-  void IndexCitationKeys() {
-    std::vector<std::string> keys;
-    for (const std::string& entry : e_.citOutList) {
-      if (entry != CitationFirstPass::kReferenceNotAvailable) keys.push_back(entry);
-    }
-    std::stable_sort(keys.begin(), keys.end(),
-                     [](const std::string& a, const std::string& b) { return LowerCase(a) < LowerCase(b); });
-    for (std::size_t i = 0; i < keys.size(); ++i) keyPositions_.emplace(keys[i], i);
-  }
-
   // The number of a piece's reference; none for a missing reference.
   std::optional<std::string> PieceNumber(const CitationPiece& piece, const std::string& citation) {
     const long long refId = e_.ResolveKey(piece.key, piece.fromHere, std::string(), ScanPass::Second);
     if (!e_.LocateReference(refId)) return std::nullopt;
     e_.format_prep(FormatPass::Second);
     citMisc_ = updateCitMisc(e_.CurrentRow().Cit_misc(), citation);
-    const auto found = keyPositions_.find(e_.getAuthorDate(true));
-    if (found == keyPositions_.end()) return std::nullopt;
-    return std::to_string(static_cast<long long>(found->second) + startNumber_);
+    return numbers_.Of(e_.getAuthorDate(true));
   }
 
   std::string NumberText(const std::string& citation) {
@@ -147,12 +130,11 @@ class CitationReplacer {
   }
 
   FormattingEngine& e_;
-  long long startNumber_;
   bool marked_;
+  SortedNumbers numbers_;
   bool numberedSorted_ = false;
   std::string citMisc_;
   std::size_t count_ = 0;
-  std::unordered_map<std::string, std::size_t> keyPositions_;
 };
 
 }  // namespace

@@ -46,7 +46,7 @@ void TempCitationScanner::Scan(std::string& t, ScanPass pass, const Process* pro
   const std::string& E = symbols_.end;
   const std::string& I = symbols_.id;
   const std::string original = t;
-  const bool htmlSecond = kind_ == ManuscriptKind::Html && pass == ScanPass::Second;
+  const bool html = kind_ == ManuscriptKind::Html;
 
   // Protected offsets of each symbol (offsets at or after done only).
   std::set<std::size_t> freeS, freeE, freeI;
@@ -59,7 +59,12 @@ void TempCitationScanner::Scan(std::string& t, ScanPass pass, const Process* pro
     std::size_t n = find(I, freeI);
     if (a == kNone || e == kNone || n == kNone) return;
 
-    const bool linkRule = htmlSecond && t.find(kHtmlRefIdLink) != std::string::npos;
+    // Only a link in the text not yet scanned counts: the links this pass
+    // wrote for earlier citations of the paragraph would leave every later
+    // citation unformatted, and the formatter's count of citations behind
+    // the first pass's. Both passes apply the rule, so they meet the same
+    // citations.
+    const bool linkRule = html && t.find(kHtmlRefIdLink, done) != std::string::npos;
     if (a < n && n < e && !linkRule && FindFree(t, S, a + S.size(), freeS) >= n) {
       const std::size_t end = e + E.size();
       const std::string found = t.substr(a, end - a);

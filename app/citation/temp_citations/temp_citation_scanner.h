@@ -5,8 +5,8 @@
 //
 // With a, e and n the first start, end and ID symbols not yet protected:
 //  1. Stop when a symbol is missing or the run may not proceed.
-//  2. When a < n < e, no other start symbol lies between a and n, and (HTML,
-//     second pass) the paragraph holds no "#ref_ID_" link, the text from a
+//  2. When a < n < e, no other start symbol lies between a and n, and (HTML)
+//     the text not yet scanned holds no "#ref_ID_" link, the text from a
 //     through the end symbol is the next citation: it is cleaned and handed
 //     on; continue with 1.
 //  3. Otherwise protect stray symbols, finding a, e and n again after each:

@@ -99,13 +99,18 @@ TEST(TempCitationScanner, StopsWhenTheRunMayNotProceed) {
   EXPECT_EQ(text, " [B #2]");
 }
 
-TEST(TempCitationScanner, HtmlLinkOfAnEarlierCitationProtectsTheNext) {
+TEST(TempCitationScanner, HtmlLinkProtectsOnlyWhileItStandsInTheTextNotYetScanned) {
   const bool proceed = true;
   TempCitationScanner scanner(kBrackets, ManuscriptKind::Html, proceed);
-  const std::string out = scanner.SecondPass("[A #1] and [B #2]", [](const std::string&) {
-    return std::string("<a href=#ref_ID_1>1</a>");
-  });
-  EXPECT_EQ(out, "<a href=#ref_ID_1>1</a> and [B #2]");
+  const auto link = [](const std::string&) { return std::string("<a href=#ref_ID_1>1</a>"); };
+  // The link an earlier citation wrote protects no later one.
+  EXPECT_EQ(scanner.SecondPass("[A #1] and [B #2]", link), "<a href=#ref_ID_1>1</a> and <a href=#ref_ID_1>1</a>");
+  // A link of the document itself protects, in both passes alike.
+  EXPECT_EQ(scanner.SecondPass("[A #1] <a href=#ref_ID_9>x</a>", link), "[A #1] <a href=#ref_ID_9>x</a>");
+  std::string text = "[A #1] <a href=#ref_ID_9>x</a>";
+  int seen = 0;
+  scanner.FirstPass(text, [&seen](const std::string&, const std::string&) { ++seen; });
+  EXPECT_EQ(seen, 0);
 }
 
 struct CleanCase {

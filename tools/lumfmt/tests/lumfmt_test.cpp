@@ -54,6 +54,13 @@ TEST_F(LumfmtTest, FormatsAManuscriptAsTheLibraryDoes) {
   EXPECT_EQ(ReadAll(out_), ReadAll(kManuscripts + "/golden/article.author_date.rtf"));
 }
 
+TEST_F(LumfmtTest, FormatsAnHtmlManuscriptWithLinks) {
+  const Result r = Fmt({"format", "--html", "--links", "yes", "--fixtures", kFixture, "--style", "Numbered Sorted", "--in",
+                        kManuscripts + "/article.html", "--out", out_});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(ReadAll(out_), ReadAll(kManuscripts + "/golden/article.numbered_sorted.html"));
+}
+
 TEST_F(LumfmtTest, ExitCodesOfDeclinedStoppedAndFailedRuns) {
   const std::string missing = dir_.file("missing.rtf");
   std::ofstream(missing, std::ios::binary) << "{\\rtf1\n\\pard One [Adams 1999 #3] [Nobody #99].\\par\n}\n";

@@ -129,3 +129,30 @@ TEST(ManuscriptConformance, PandocAndTheRtfCoreReadTheGoldenOutputsAlike) {
 
 }  // namespace
 }  // namespace lumora::citation
+
+namespace lumora::citation {
+namespace {
+
+// libxml2's HTML parser finds nothing wrong in the HTML golden outputs that
+// it does not find in their manuscript.
+TEST(ManuscriptConformance, XmllintReportsNoErrorInTheHtmlGoldenOutputs) {
+  if (std::system("command -v xmllint >/dev/null 2>&1") != 0) GTEST_SKIP() << "xmllint is not installed";
+  const std::string folder = std::string(LUMORA_CITATION_FIXTURES) + "/manuscripts/";
+  const auto report = [](const std::string& path) {
+    std::string text;
+    FILE* pipe = popen(("xmllint --html --noout '" + path + "' 2>&1").c_str(), "r");
+    if (pipe == nullptr) return text;
+    char buffer[4096];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, n);
+    pclose(pipe);
+    return text;
+  };
+  ASSERT_EQ(report(folder + "article.html"), "");
+  for (const std::string name : {"article.author_date.html", "article.numbered_sorted.html"}) {
+    EXPECT_EQ(report(folder + "golden/" + name), "") << name;
+  }
+}
+
+}  // namespace
+}  // namespace lumora::citation
