@@ -44,12 +44,16 @@ std::string FormattingEngine::unformatParTxtRtf(const std::string& text, bool dr
   ReferenceStore& refs = *stores_.references;
   const long long previous = refs.CurrentRefId();
   const DisplayTextRebuild rebuild = [&](std::string_view key) -> std::string {
-    const auto refId = RefIdOfKey(Trim(key));
+    // The key of a group's hidden citation runs on over its later pieces
+    // ("2 / Smith 2001 #1"): the display text is the first piece's.
+    std::string first = Trim(key);
+    first = first.substr(0, first.find(' '));
+    const auto refId = RefIdOfKey(first);
     if (!refId || *refId == 0 || !refs.Locate(*refId)) return {};
     const std::string authors = refs.Field("Authors");
     const int semicolon = Pos(";", authors);
-    const std::string first = semicolon == 0 ? authors : Copy(authors, 1, semicolon - 1);
-    return docFontSwitch + first + " " + refs.Field("Year_pub") + " ";
+    const std::string firstAuthor = semicolon == 0 ? authors : Copy(authors, 1, semicolon - 1);
+    return docFontSwitch + firstAuthor + " " + refs.Field("Year_pub") + " ";
   };
   std::string out = UnformatRtfParagraph(text, symbols, &rebuild, dropMarkerGroup);
   // The reference being formatted stays current.

@@ -9,6 +9,7 @@
 #include "app/citation/fixture.h"
 #include "app/citation/formatting_engine.h"
 #include "app/citation/manuscript/html_manuscript.h"
+#include "app/citation/manuscript/manuscript_unformat.h"
 #include "app/citation/manuscript/rtf_manuscript.h"
 #include "app/citation/manuscript/run_observer.h"
 #include "app/citation/manuscript/run_status.h"
@@ -22,7 +23,8 @@ using citation::RunOutcome;
 
 constexpr const char* kUsage =
     "usage: lumfmt format [--html] --fixtures F.json --style NAME --in x.rtf --out y.rtf [--header H]\n"
-    "                     [--unformat-support yes|no] [--answer yes|no] [--stop-at-line N] [--set KEY=VALUE]...\n";
+    "                     [--unformat-support yes|no] [--answer yes|no] [--stop-at-line N] [--set KEY=VALUE]...\n"
+    "       lumfmt unformat [--html] [--fixtures F.json] --in x.rtf --out y.rtf [--stop-at-line N] [--set KEY=VALUE]...\n";
 
 class UsageError : public std::runtime_error {
  public:
@@ -70,6 +72,7 @@ class StopAtLine : public citation::RunObserver {
 };
 
 struct Arguments {
+  bool unformat = false;
   std::string fixtures;
   std::string style;
   std::string in;
@@ -90,8 +93,11 @@ bool YesNo(const std::string& text, const std::string& option) {
 }
 
 Arguments Parse(const std::vector<std::string>& args) {
-  if (args.empty() || args.front() != "format") throw UsageError("the first argument is the command: format");
+  if (args.empty() || (args.front() != "format" && args.front() != "unformat")) {
+    throw UsageError("the first argument is the command: format or unformat");
+  }
   Arguments a;
+  a.unformat = args.front() == "unformat";
   const auto value = [&](std::size_t& i) -> const std::string& {
     if (i + 1 >= args.size()) throw UsageError(args[i] + " needs a value");
     return args[++i];
@@ -126,14 +132,16 @@ Arguments Parse(const std::vector<std::string>& args) {
   }
   for (const auto& [option, given] : {std::pair<const char*, const std::string*>{"--fixtures", &a.fixtures},
                                       {"--style", &a.style}, {"--in", &a.in}, {"--out", &a.out}}) {
-    if (given->empty()) throw UsageError(std::string(option) + " is required");
+    const bool needed = !a.unformat || std::string(option) == "--in" || std::string(option) == "--out";
+    if (needed && given->empty()) throw UsageError(std::string(option) + " is required");
   }
   return a;
 }
 
 int Run(const Arguments& a, std::ostream& err) {
-  const citation::Fixture fixture = citation::LoadFixture(a.fixtures);
-  bool styleFound = false;
+  const citation::Fixture fixture =
+      a.fixtures.empty() ? citation::ParseFixture("{}", "(none)", ".") : citation::LoadFixture(a.fixtures);
+  bool styleFound = a.unformat;
   for (const citation::FormatRow& row : fixture.styleRows) styleFound = styleFound || row.Journal_abbr() == a.style;
   if (!styleFound) {
     err << "lumfmt: no output style \"" << a.style << "\"\n";
@@ -160,7 +168,10 @@ int Run(const Arguments& a, std::ostream& err) {
 
   StopAtLine observer(a.stopAtLine);
   citation::RunStatus status;
-  if (a.html) {
+  if (a.unformat) {
+    citation::ManuscriptUnformatter unformatter(engine, observer);
+    status = a.html ? unformatter.unformatHtmlToHtml(a.in, a.out) : unformatter.unformatRtfToRtf(a.in, a.out);
+  } else if (a.html) {
     engine.citHyperlink = a.links;
     status = citation::HtmlManuscriptFormatter(engine, observer).htmlToHtml(a.in, a.out);
   } else {

@@ -6,6 +6,13 @@
 //                 --in x.rtf --out y.rtf [--header H] [--unformat-support yes|no]
 //                 [--answer yes|no] [--stop-at-line N] [--set KEY=VALUE]...
 //
+//   lumfmt unformat [--html] [--fixtures F.json] --in x.rtf --out y.rtf
+//                   [--stop-at-line N] [--set KEY=VALUE]...
+//
+// unformat turns the formatted citations of an RTF (or --html) manuscript
+// back and drops its bibliography; the fixture gives the symbols, "format
+// double byte" and the references (the usual symbols without one).
+//
 // --html formats an HTML manuscript (hidden comments always; --links: the
 // citations link to their entries, no by default; --header and
 // --unformat-support do not apply).
@@ -17,7 +24,7 @@
 // first line of the second pass). --set: a setting of the fixture put or
 // replaced.
 //
-// Exit codes: 0 completed, 2 declined (No to a question), 3 stopped, 1
+// Exit codes (both commands): 0 completed, 2 declined (No to a question), 3 stopped, 1
 // failed or a bad argument, with one message on err. The engine's error
 // lines (scanErrorList) go to err.
 

@@ -100,3 +100,25 @@ TEST_F(LumfmtTest, SettingsOnTheCommandLine) {
 
 }  // namespace
 }  // namespace lumora::tools
+
+namespace lumora::tools {
+namespace {
+
+TEST(LumfmtUnformat, RestoresAFormattedManuscriptAndStops) {
+  lumora::testing::TempDir dir;
+  const std::string out = dir.file("out.rtf");
+  Result r = Fmt({"unformat", "--in", kManuscripts + "/golden/article.author_date.rtf", "--out", out});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(ReadAll(out).find("{[Smith 2001 #1]}"), std::string::npos) << ReadAll(out);
+  EXPECT_EQ(ReadAll(out).find("ref_start"), std::string::npos);
+  r = Fmt({"unformat", "--html", "--in", kManuscripts + "/golden/article.author_date.html", "--out", out});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(ReadAll(out).find("[Young 1990 #7]"), std::string::npos) << ReadAll(out);
+  EXPECT_EQ(Fmt({"unformat", "--in", kManuscripts + "/golden/article.author_date.rtf", "--out", out, "--stop-at-line", "2"})
+                .code,
+            3);
+  EXPECT_EQ(Fmt({"unformat", "--in", out, "--out", out}).code, 1);
+}
+
+}  // namespace
+}  // namespace lumora::tools

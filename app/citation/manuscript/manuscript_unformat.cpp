@@ -1,0 +1,199 @@
+#include "app/citation/manuscript/manuscript_unformat.h"
+
+#include "app/citation/formatting_engine.h"
+#include "app/citation/manuscript/html_manuscript_text.h"
+#include "app/citation/manuscript/manuscript_file.h"
+#include "app/citation/manuscript/manuscript_lines.h"
+#include "app/citation/manuscript/rtf_manuscript_text.h"
+#include "app/citation/manuscript/run_observer.h"
+#include "app/citation/stores.h"
+#include "app/citation/temp_citations/temp_citation_syntax.h"
+
+namespace lumora::citation {
+
+namespace {
+
+bool Holds(const std::string& line, std::string_view what) { return line.find(what) != std::string::npos; }
+
+std::string AsciiUpper(std::string text) {
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return text;
+}
+
+// The run's frame: the symbols and "format double byte" read, scanRunning
+// set, the observer started; on every path the observer ended and the
+// engine's own "format double byte" put back.
+class UnformatRun {
+ public:
+  UnformatRun(FormattingEngine& engine, RunObserver& observer, bool rebuild)
+      : e_(engine), observer_(observer), doubleByte_(engine.formatDoubleByte) {
+    observer_.Started();
+    e_.ReadSymbols();
+    e_.formatDoubleByte = rebuild && e_.Settings().Read("format double byte").value_or("") == "yes";
+    e_.scanRunning = true;
+  }
+  ~UnformatRun() {
+    e_.formatDoubleByte = doubleByte_;
+    observer_.SetPosition(0);
+    observer_.Ended();
+  }
+  UnformatRun(const UnformatRun&) = delete;
+  UnformatRun& operator=(const UnformatRun&) = delete;
+
+  void Pump() {
+    observer_.Pump();
+    if (observer_.StopRequested()) e_.scanRunning = false;
+  }
+
+ private:
+  FormattingEngine& e_;
+  RunObserver& observer_;
+  bool doubleByte_;
+};
+
+}  // namespace
+
+ManuscriptUnformatter::ManuscriptUnformatter(FormattingEngine& engine, RunObserver& observer, UnformatOptions options)
+    : engine_(engine), observer_(observer), options_(options) {}
+
+RunStatus ManuscriptUnformatter::unformatRtfToRtf(const std::string& inPath, const std::string& outPath) {
+  FormattingEngine& e = engine_;
+  UnformatRun run(e, observer_, options_.rebuildDisplayTexts);
+  if (auto refused = RefuseSameFile(inPath, outPath)) return *refused;
+  ManuscriptInput in(inPath);
+  if (in.Failed()) return RunStatus::Failure(FileError("open the manuscript", inPath));
+  const InputShape shape = in.Count();
+  if (in.Failed()) return RunStatus::Failure(FileError("read the manuscript", inPath));
+  ManuscriptOutput out(outPath, shape.lineEnd);
+  if (out.Failed()) return RunStatus::Failure(FileError("create the output", outPath));
+  const auto write = [&out](const std::string& p) {
+    if (p.empty()) return;
+    for (const std::string& cut : WrapRtfParagraph(p)) out.Write(cut);
+  };
+
+  observer_.SetMaximum(1, shape.lines);
+  std::string line;
+  std::string p;
+  long long n = 0;
+  bool bodyStarted = false;
+  bool insideObject = false;
+  bool insideOld = false;
+  while (e.scanRunning && in.Next(line)) {
+    observer_.SetPosition(++n);
+    const bool last = n == shape.lines;
+    const bool objectLine =
+        Holds(line, "\\shp") || Holds(line, "\\object") || Holds(line, "\\themedata") || Holds(line, "\\pict");
+    if (objectLine) {
+      JoinLine(p, line);
+      insideObject = true;
+    }
+    if (Holds(line, "}}}}}") || Holds(line, "ffff030000000000}") || Holds(line, "00105000000000000}}") ||
+        Holds(line, "\\par") || Holds(line, "}")) {
+      insideObject = false;
+    }
+    if (Holds(line, kFindRtfRefStart)) {
+      insideOld = true;
+      p.clear();
+    }
+    if (Holds(line, "\\pard")) bodyStarted = true;
+    const bool standsAlone = line.rfind("\\par ", 0) == 0 || last;
+    const bool endsInPar = line.size() >= 4 && line.compare(line.size() - 4, 4, "\\par") == 0;
+    if (Holds(line, "\\par ") || endsInPar || last || objectLine) {
+      bodyStarted = true;
+      if (!objectLine && !standsAlone) JoinLine(p, line);
+      p = e.unformatParTxtRtf(p);
+      if (!insideOld) {
+        write(p);
+        // An object line is in what was written already.
+        p = standsAlone && !objectLine ? line : std::string();
+      }
+    } else if (insideOld) {
+      p.clear();
+    } else if (!bodyStarted) {
+      out.Write(line);
+    } else if (insideObject) {
+      if (!p.empty()) out.Write(p);
+      out.Write(line);
+      p.clear();
+    } else {
+      JoinLine(p, line);
+    }
+    if (Holds(line, kFindRtfRefEnd)) {
+      insideOld = false;
+      p.clear();
+    }
+    if (line == "\\par }" || line == "\\par }}" || last) {
+      write(p);
+      p.clear();
+    }
+    run.Pump();
+    if (out.Failed()) return RunStatus::Failure(FileError("write the output", outPath));
+  }
+  if (in.Failed()) return RunStatus::Failure(FileError("read the manuscript", inPath));
+  if (!out.Close()) return RunStatus::Failure(FileError("write the output", outPath));
+  if (!e.scanRunning) return {RunOutcome::Stopped, {}};
+  return {};
+}
+
+RunStatus ManuscriptUnformatter::unformatHtmlToHtml(const std::string& inPath, const std::string& outPath) {
+  FormattingEngine& e = engine_;
+  UnformatRun run(e, observer_, false);
+  if (auto refused = RefuseSameFile(inPath, outPath)) return *refused;
+  ManuscriptInput in(inPath);
+  if (in.Failed()) return RunStatus::Failure(FileError("open the manuscript", inPath));
+  const InputShape shape = in.Count();
+  if (in.Failed()) return RunStatus::Failure(FileError("read the manuscript", inPath));
+  ManuscriptOutput out(outPath, shape.lineEnd);
+  if (out.Failed()) return RunStatus::Failure(FileError("create the output", outPath));
+  const auto write = [&out](const std::string& p) {
+    if (p.find_first_not_of(' ') == std::string::npos) return;
+    for (const std::string& cut : WrapHtmlParagraph(p)) out.Write(cut);
+  };
+
+  observer_.SetMaximum(1, shape.lines);
+  std::string line;
+  std::string p;
+  long long n = 0;
+  bool bodyStarted = false;
+  bool insideOld = false;
+  while (e.scanRunning && in.Next(line)) {
+    observer_.SetPosition(++n);
+    const std::string upper = AsciiUpper(line);
+    if (Holds(line, "<p>") || Holds(line, "<P>") || Holds(line, kHtmlRefStart) || Holds(upper, "<P CLASS")) {
+      bodyStarted = true;
+      p = e.unformatParTxtHtml(p);
+      if (!insideOld) {
+        write(p);
+        p = line;
+      }
+      if (Holds(line, kHtmlRefStart)) {
+        insideOld = true;
+        p.clear();
+      }
+    } else if (bodyStarted) {
+      p = p.empty() ? line : p + " " + line;
+    } else {
+      out.Write(line);
+    }
+    if (Holds(line, kHtmlRefEnd)) {
+      insideOld = false;
+      p.clear();
+    }
+    if (Holds(line, "</HTML>") || Holds(line, "</html>")) {
+      write(e.unformatParTxtHtml(p));
+      p.clear();
+    }
+    run.Pump();
+    if (out.Failed()) return RunStatus::Failure(FileError("write the output", outPath));
+  }
+  // A document without "</HTML>" keeps the text after its last paragraph end.
+  if (e.scanRunning && !insideOld) write(e.unformatParTxtHtml(p));
+  if (in.Failed()) return RunStatus::Failure(FileError("read the manuscript", inPath));
+  if (!out.Close()) return RunStatus::Failure(FileError("write the output", outPath));
+  if (!e.scanRunning) return {RunOutcome::Stopped, {}};
+  return {};
+}
+
+}  // namespace lumora::citation
