@@ -24,7 +24,7 @@ using citation::RunOutcome;
 constexpr const char* kUsage =
     "usage: lumfmt format [--html] --fixtures F.json --style NAME --in x.rtf --out y.rtf [--header H]\n"
     "                     [--unformat-support yes|no] [--answer yes|no] [--stop-at-line N] [--set KEY=VALUE]...\n"
-    "       lumfmt unformat [--html] [--fixtures F.json] --in x.rtf --out y.rtf [--stop-at-line N] [--set KEY=VALUE]...\n";
+    "       lumfmt unformat [--html | --wp [--writer-panel]] [--fixtures F.json] --in x.rtf --out y.rtf [--stop-at-line N] [--set KEY=VALUE]...\n";
 
 class UsageError : public std::runtime_error {
  public:
@@ -80,6 +80,8 @@ struct Arguments {
   std::string header;
   bool marks = true;
   bool html = false;
+  bool wp = false;
+  bool writerPanel = false;
   bool links = false;
   bool answerYes = false;
   std::optional<long long> stopAtLine;
@@ -110,6 +112,8 @@ Arguments Parse(const std::vector<std::string>& args) {
     else if (arg == "--out") a.out = value(i);
     else if (arg == "--header") a.header = value(i);
     else if (arg == "--html") a.html = true;
+    else if (arg == "--wp") a.wp = true;
+    else if (arg == "--writer-panel") a.writerPanel = true;
     else if (arg == "--links") a.links = YesNo(value(i), arg);
     else if (arg == "--unformat-support") a.marks = YesNo(value(i), arg);
     else if (arg == "--answer") a.answerYes = YesNo(value(i), arg);
@@ -135,6 +139,9 @@ Arguments Parse(const std::vector<std::string>& args) {
     const bool needed = !a.unformat || std::string(option) == "--in" || std::string(option) == "--out";
     if (needed && given->empty()) throw UsageError(std::string(option) + " is required");
   }
+  if (a.html && a.wp) throw UsageError("--html and --wp exclude each other");
+  if ((a.wp || a.writerPanel) && !a.unformat) throw UsageError("--wp and --writer-panel belong to unformat");
+  if (a.writerPanel && !a.wp) throw UsageError("--writer-panel needs --wp");
   return a;
 }
 
@@ -170,7 +177,11 @@ int Run(const Arguments& a, std::ostream& err) {
   citation::RunStatus status;
   if (a.unformat) {
     citation::ManuscriptUnformatter unformatter(engine, observer);
-    status = a.html ? unformatter.unformatHtmlToHtml(a.in, a.out) : unformatter.unformatRtfToRtf(a.in, a.out);
+    if (a.wp) {
+      status = unformatter.WPunformatRtfToRtf(a.in, a.out, a.writerPanel);
+    } else {
+      status = a.html ? unformatter.unformatHtmlToHtml(a.in, a.out) : unformatter.unformatRtfToRtf(a.in, a.out);
+    }
   } else if (a.html) {
     engine.citHyperlink = a.links;
     status = citation::HtmlManuscriptFormatter(engine, observer).htmlToHtml(a.in, a.out);

@@ -6,12 +6,14 @@
 //                 --in x.rtf --out y.rtf [--header H] [--unformat-support yes|no]
 //                 [--answer yes|no] [--stop-at-line N] [--set KEY=VALUE]...
 //
-//   lumfmt unformat [--html] [--fixtures F.json] --in x.rtf --out y.rtf
-//                   [--stop-at-line N] [--set KEY=VALUE]...
+//   lumfmt unformat [--html | --wp [--writer-panel]] [--fixtures F.json]
+//                   --in x.rtf --out y.rtf [--stop-at-line N] [--set KEY=VALUE]...
 //
 // unformat turns the formatted citations of an RTF (or --html) manuscript
-// back and drops its bibliography; the fixture gives the symbols, "format
-// double byte" and the references (the usual symbols without one).
+// back and drops its bibliography; --wp takes a note written by the RTF
+// core's writer (--writer-panel: "}}" where its bibliography ended). The
+// fixture gives the symbols, "format double byte" and the references (the
+// usual symbols without one).
 //
 // --html formats an HTML manuscript (hidden comments always; --links: the
 // citations link to their entries, no by default; --header and

@@ -53,6 +53,39 @@ class UnformatRun {
   bool doubleByte_;
 };
 
+// The note editor's formatted citations turned back, at most
+// kMaxUnformatPerParagraph: "\v cit_bf" through the next "ref_bf(" becomes
+// the start symbol, then "ref_num" the ID symbol and ")ref_af" the end
+// symbol. A citation whose marker is incomplete stays, and turning back
+// ends there.
+std::string UnformatNoteParagraph(std::string text, const CitationSymbols& symbols) {
+  std::size_t from = 0;
+  for (int count = 0; count < kMaxUnformatPerParagraph; ++count) {
+    const std::size_t p = text.find(kFindNoteRtfCitBefore, from);
+    if (p == std::string::npos) break;
+    const std::size_t q = text.find(kRawStart, p);
+    if (q == std::string::npos) break;
+    const std::size_t r = text.find(kRawNumber, q + kRawStart.size());
+    if (r == std::string::npos) break;
+    const std::size_t s = text.find(kRawEnd, r + kRawNumber.size());
+    if (s == std::string::npos) break;
+    const std::string display = text.substr(q + kRawStart.size(), r - q - kRawStart.size());
+    const std::string key = text.substr(r + kRawNumber.size(), s - r - kRawNumber.size());
+    const std::string restored = symbols.start + display + symbols.id + key + symbols.end;
+    text = text.substr(0, p) + restored + text.substr(s + kRawEnd.size());
+    from = p + restored.size();
+  }
+  return text;
+}
+
+// A "\par" that is no "\pard".
+bool HoldsParagraphMark(const std::string& line) {
+  for (std::size_t at = line.find("\par"); at != std::string::npos; at = line.find("\par", at + 1)) {
+    if (at + 4 >= line.size() || line[at + 4] != 'd') return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 ManuscriptUnformatter::ManuscriptUnformatter(FormattingEngine& engine, RunObserver& observer, UnformatOptions options)
@@ -125,6 +158,83 @@ RunStatus ManuscriptUnformatter::unformatRtfToRtf(const std::string& inPath, con
       p.clear();
     }
     if (line == "\\par }" || line == "\\par }}" || last) {
+      write(p);
+      p.clear();
+    }
+    run.Pump();
+    if (out.Failed()) return RunStatus::Failure(FileError("write the output", outPath));
+  }
+  if (in.Failed()) return RunStatus::Failure(FileError("read the manuscript", inPath));
+  if (!out.Close()) return RunStatus::Failure(FileError("write the output", outPath));
+  if (!e.scanRunning) return {RunOutcome::Stopped, {}};
+  return {};
+}
+
+RunStatus ManuscriptUnformatter::WPunformatRtfToRtf(const std::string& inPath, const std::string& outPath,
+                                                    bool writerPanelVisible) {
+  FormattingEngine& e = engine_;
+  UnformatRun run(e, observer_, false);
+  if (auto refused = RefuseSameFile(inPath, outPath)) return *refused;
+  ManuscriptInput in(inPath);
+  if (in.Failed()) return RunStatus::Failure(FileError("open the manuscript", inPath));
+  const InputShape shape = in.Count();
+  if (in.Failed()) return RunStatus::Failure(FileError("read the manuscript", inPath));
+  ManuscriptOutput out(outPath, shape.lineEnd);
+  if (out.Failed()) return RunStatus::Failure(FileError("create the output", outPath));
+  const auto write = [&](const std::string& p) {
+    if (p.empty()) return;
+    for (const std::string& cut : WrapRtfParagraph(UnformatNoteParagraph(p, e.symbols))) out.Write(cut);
+  };
+
+  observer_.SetMaximum(1, shape.lines);
+  std::string line;
+  std::string p;
+  long long n = 0;
+  bool bodyStarted = false;
+  bool insideObject = false;
+  bool insideOld = false;
+  while (e.scanRunning && in.Next(line)) {
+    observer_.SetPosition(++n);
+    const bool objectLine =
+        Holds(line, "\\shp") || Holds(line, "\\object") || Holds(line, "\\themedata") || Holds(line, "\\pict");
+    if (objectLine) {
+      JoinLine(p, line);
+      insideObject = true;
+    }
+    if (Holds(line, "}}}}}") || Holds(line, "ffff030000000000}") || Holds(line, "00105000000000000}}") ||
+        Holds(line, "\\par") || Holds(line, "}")) {
+      insideObject = false;
+    }
+    if (Holds(line, kFindNoteRefStart)) {
+      // P holds the paragraph before, not yet written: it stays.
+      if (!insideOld) write(p);
+      insideOld = true;
+      p.clear();
+    }
+    if (Holds(line, "\\pard")) bodyStarted = true;
+    if (HoldsParagraphMark(line) || objectLine) {
+      bodyStarted = true;
+      if (!insideOld) {
+        write(p);
+        p = objectLine ? std::string() : line;
+      }
+    } else if (insideOld) {
+      p.clear();
+    } else if (!bodyStarted) {
+      out.Write(line);
+    } else if (insideObject) {
+      if (!p.empty()) out.Write(p);
+      out.Write(line);
+      p.clear();
+    } else {
+      JoinLine(p, line);
+    }
+    if (Holds(line, kFindNoteRefEnd)) {
+      insideOld = false;
+      p.clear();
+      if (writerPanelVisible) out.Write("}}");
+    }
+    if (line == "\\par }" || line == "\\par }}" || n == shape.lines) {
       write(p);
       p.clear();
     }

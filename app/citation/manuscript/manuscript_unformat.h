@@ -16,6 +16,16 @@
 // the lines up to "<!-- ref_end -->"; the "<P>" the formatter wrote before
 // its bibliography stays.
 //
+// WPunformatRtfToRtf restores what the note editor's documents hold, RTF
+// in the RTF core writer's canonical form (one paragraph a line,
+// "\pard...\par", hidden text "{\v ...}"): a citation is found by
+// "\v cit_bf"; the text from there through "ref_bf(" becomes the start
+// symbol, "ref_num" the ID symbol, ")ref_af" the end symbol, the group's
+// "}" stays; a line ends a paragraph when it holds a "\par" not followed by
+// "d" or is an object line, and starts the next; the bibliography goes from
+// " ref_start" to "ref_end", where "}}" is written while the writer panel
+// is visible.
+//
 // Nothing is added to scanErrorList. A run completes, stops (Stop: the
 // output holds what was written) or fails (a file).
 
@@ -40,6 +50,7 @@ class ManuscriptUnformatter {
 
   RunStatus unformatRtfToRtf(const std::string& inPath, const std::string& outPath);
   RunStatus unformatHtmlToHtml(const std::string& inPath, const std::string& outPath);
+  RunStatus WPunformatRtfToRtf(const std::string& inPath, const std::string& outPath, bool writerPanelVisible);
 
  private:
   FormattingEngine& engine_;

@@ -13,6 +13,7 @@
 #include "app/citation/manuscript/rtf_manuscript.h"
 #include "app/citation/manuscript/run_observer.h"
 #include "app/citation/tests/fixture_stores_helpers.h"
+#include "platform/richtext/rtf_writer.h"
 #include "testing/temp_dir.h"
 
 namespace lumora::citation {
@@ -123,6 +124,44 @@ TEST_F(UnformatTest, ParagraphEndsAndTheLastTextSurvive) {
   EXPECT_NE(Words(rtf).find("Text before\\par after"), std::string::npos) << rtf;
   ASSERT_TRUE(Html(Input("<html><body>\n<p>One\ntwo [Adams 1999 #3]\n")).Completed());
   EXPECT_NE(Words(ReadAll(out_)).find("<p>One two [Adams 1999 #3]"), std::string::npos) << ReadAll(out_);
+}
+
+// A note as the note editor keeps it: paragraphs written by the RTF core's
+// writer, formatted citations with their hidden runs.
+TEST_F(UnformatTest, NoteDocumentsOfTheRtfWriterAreRestored) {
+  const auto run = [](const std::string& text, bool hidden) {
+    rtf::Inline item;
+    item.text = text;
+    item.format.hidden = hidden;
+    return item;
+  };
+  rtf::Document doc;
+  doc.fonts.push_back({"Times New Roman", "roman", 0});
+  rtf::Paragraph first;
+  first.items = {run("See ", false), run("cit_bf", true), run("(Smith, 2000)", false),
+                 run("cit_af ref_bf(Smith 2000 ref_num12)ref_af", true), run(" and ", false), run("cit_bf", true),
+                 run("[1, 2]", false), run("cit_af ref_bf(Jones ref_num13 / Brown #14)ref_af", true), run(".", false)};
+  rtf::Paragraph title;
+  title.items = {run("ref_start", true), run("References:", false)};
+  rtf::Paragraph entry;
+  entry.items = {run("J Smith 2000. Cells", false), run("ref_end", true)};
+  rtf::Paragraph last;
+  last.items = {run("Last ", false), run("cit_bf", true), run("(Brown)", false),
+                run("cit_af ref_bf(Brown ref_num14)ref_af", true)};
+  doc.blocks = {first, title, entry, last};
+  const std::string note = dir_.file("note.rtf");
+  std::ofstream(note, std::ios::binary) << rtf::RtfWriter().Write(doc);
+  ScriptedObserver quiet;
+  for (const bool panel : {false, true}) {
+    SCOPED_TRACE(panel);
+    ASSERT_TRUE(ManuscriptUnformatter(*engine_, quiet).WPunformatRtfToRtf(note, out_, panel).Completed());
+    const std::string out = ReadAll(out_);
+    EXPECT_NE(out.find("See {[Smith 2000 #12]} and {[Jones #13 / Brown #14]}."), std::string::npos) << out;
+    EXPECT_NE(out.find("Last {[Brown #14]}"), std::string::npos) << out;
+    EXPECT_EQ(out.find("cit_bf"), std::string::npos);
+    EXPECT_EQ(out.find("Cells"), std::string::npos) << out;
+    EXPECT_EQ(out.find("\n}}\r\n") != std::string::npos, panel) << out;
+  }
 }
 
 TEST_F(UnformatTest, StopLeavesWhatWasWritten) {
