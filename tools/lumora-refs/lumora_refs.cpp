@@ -5,14 +5,25 @@
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <tuple>
+#include <utility>
 
 #include "app/references/case_insensitive_sql.h"
 #include "app/references/hit_word_marks.h"
 #include "app/references/references_state.h"
 #include "app/references/smart_translators.h"
+#include "app/references/statements/category_repair.h"
+#include "app/references/statements/field_map.h"
+#include "app/references/statements/glance.h"
+#include "app/references/statements/lookup_list.h"
+#include "app/references/statements/query_builder.h"
+#include "app/references/statements/refine_search.h"
+#include "app/references/statements/search_dates.h"
 #include "app/references/text_search_query.h"
 #include "engine/components/molvex_table.h"
 #include "engine/support/engine_error.h"
+#include "platform/sys/clock.h"
+#include "platform/sys/install_paths.h"
 #include "tools/molvex-sql/molvex_sql.h"
 
 namespace lumora::references::tools {
@@ -24,7 +35,13 @@ constexpr const char* kUsage =
     "       lumora-refs fast PHRASE (--fields F1,F2 | --db FOLDER) [--table T] [--and]\n"
     "       lumora-refs caseins STATEMENT --fields F1,F2\n"
     "       lumora-refs mark-html PHRASE [FILE]\n"
-    "       lumora-refs mark-rtf PHRASE [FILE]\n";
+    "       lumora-refs mark-rtf PHRASE [FILE]\n"
+    "       lumora-refs query FILE.lqf [--global DIR] [--today DATE] [--db FOLDER]\n"
+    "       lumora-refs glance PARENT [CHILD] [--today DATE] [--db FOLDER]\n"
+    "       lumora-refs lookup LABEL [--retrieve VALUE] [--global DIR] [--db FOLDER]\n"
+    "       lumora-refs refine PHRASE [--by LABEL=VALUE]... [--date LABEL=VALUE] [--cmp <|=|>]\n"
+    "                   (--fields F1,F2 | --db FOLDER)\n"
+    "       lumora-refs repair-categories TEXT\n";
 
 struct TOptions {
   std::string Command;
@@ -34,6 +51,13 @@ struct TOptions {
   std::vector<std::string> Fields;
   bool HaveFields = false;
   bool AndAcross = false;
+  std::string GlobalDir;
+  std::string Today;
+  std::string Retrieve;
+  bool HaveRetrieve = false;
+  std::vector<std::string> By;
+  std::string Date;
+  std::string Comparison = "=";
 };
 
 std::vector<std::string> SplitCommas(const std::string& text) {
@@ -70,6 +94,20 @@ bool Parse(const std::vector<std::string>& args, TOptions& options, std::string&
       if (!value(text)) return false;
       options.Fields = SplitCommas(text);
       options.HaveFields = true;
+    } else if (arg == "--global") {
+      if (!value(options.GlobalDir)) return false;
+    } else if (arg == "--today") {
+      if (!value(options.Today)) return false;
+    } else if (arg == "--retrieve") {
+      if (!value(options.Retrieve)) return false;
+      options.HaveRetrieve = true;
+    } else if (arg == "--by") {
+      if (!value(text)) return false;
+      options.By.push_back(text);
+    } else if (arg == "--date") {
+      if (!value(options.Date)) return false;
+    } else if (arg == "--cmp") {
+      if (!value(options.Comparison)) return false;
     } else if (arg == "--and") {
       options.AndAcross = true;
     } else if (arg.starts_with("--")) {
@@ -80,13 +118,40 @@ bool Parse(const std::vector<std::string>& args, TOptions& options, std::string&
     }
   }
   const std::string& c = options.Command;
-  const std::size_t wanted = c == "mark-html" || c == "mark-rtf" ? 2 : 1;
-  if (c != "smart" && c != "fast" && c != "caseins" && c != "mark-html" && c != "mark-rtf") {
+  const std::size_t wanted = c == "mark-html" || c == "mark-rtf" || c == "glance" ? 2 : 1;
+  if (c != "smart" && c != "fast" && c != "caseins" && c != "mark-html" && c != "mark-rtf" && c != "query" &&
+      c != "glance" && c != "lookup" && c != "refine" && c != "repair-categories") {
     problem = "unknown command " + c;
     return false;
   }
   if (options.Positional.empty() || options.Positional.size() > wanted) {
-    problem = c + " takes " + (wanted == 1 ? "one text" : "a phrase and at most one file");
+    problem = c + " takes " + (wanted == 1 ? "one text" : c == "glance" ? "a parent and at most one child" : "a phrase and at most one file");
+    return false;
+  }
+  if (c == "refine" && !options.HaveFields && options.Database.empty()) {
+    problem = "refine needs --fields or --db";
+    return false;
+  }
+  if (options.By.size() > 2) {
+    problem = "refine takes at most two --by";
+    return false;
+  }
+  for (const std::string& pair : options.By) {
+    if (pair.find('=') == std::string::npos) {
+      problem = "--by takes LABEL=VALUE";
+      return false;
+    }
+  }
+  if (!options.Date.empty() && options.Date.find('=') == std::string::npos) {
+    problem = "--date takes LABEL=VALUE";
+    return false;
+  }
+  if (options.Comparison != "<" && options.Comparison != "=" && options.Comparison != ">") {
+    problem = "--cmp takes <, = or >";
+    return false;
+  }
+  if (!options.Today.empty() && !ReadIsoDate(options.Today)) {
+    problem = "--today takes a date yyyy-mm-dd";
     return false;
   }
   if (c == "fast" && !options.HaveFields && options.Database.empty()) {
@@ -117,6 +182,79 @@ bool ReadDocument(const TOptions& options, std::istream& in, std::string& text, 
   return true;
 }
 
+FieldMap LoadFields(const TOptions& options) {
+  if (options.GlobalDir.empty()) return FieldMap::Load(sys::InstallPaths::ForProgram(sys::ProgramKind::kDesktop));
+  const std::filesystem::path folder(options.GlobalDir);
+  return FieldMap::LoadFiles((folder / "fields.txt").string(), (folder / "fldFldName.txt").string());
+}
+
+TDay TodayOf(const TOptions& options) {
+  return options.Today.empty() ? Today(sys::DefaultClock()) : *ReadIsoDate(options.Today);
+}
+
+std::pair<std::string, std::string> SplitPair(const std::string& pair) {
+  const std::size_t cut = pair.find('=');
+  return {pair.substr(0, cut), pair.substr(cut + 1)};
+}
+
+// The statement of a statement-building command, or the message that
+// stands in its place (problem).
+std::string BuildStatement(const TOptions& options, std::string& problem) {
+  const std::string& c = options.Command;
+  const std::string& text = options.Positional[0];
+  if (c == "query") {
+    if (!std::filesystem::exists(text)) {
+      problem = "cannot read " + text;
+      return {};
+    }
+    const TQueryBuild build = buildQueryStatement(LoadQueryFile(text), LoadFields(options), TodayOf(options));
+    problem = build.Error;
+    return build.Statement;
+  }
+  if (c == "glance") {
+    std::string statement = options.Positional.size() == 2
+                                ? glanceStatement(text, options.Positional[1], TodayOf(options))
+                                : glanceTopStatement(text);
+    if (statement.empty()) problem = "the glance node runs nothing";
+    return statement;
+  }
+  if (c == "lookup") {
+    const std::string field = LoadFields(options).FieldName(text);
+    if (field.empty()) {
+      problem = "no field has the label " + text;
+      return {};
+    }
+    if (options.HaveRetrieve) {
+      std::string statement = retrieveStatement(field, options.Retrieve, ReadIsoDate);
+      if (statement.empty()) problem = "the value does not suit the field " + field;
+      return statement;
+    }
+    const TLookupStatement lookup = lookupStatement(text, field);
+    problem = lookup.Message;
+    return lookup.Statement;
+  }
+  // refine
+  if (text.empty()) {
+    problem = kRefineNeedsFastSearchMessage;
+    return {};
+  }
+  TRefineInputs inputs;
+  if (!options.By.empty()) std::tie(inputs.Field1, inputs.Value1) = SplitPair(options.By[0]);
+  if (options.By.size() > 1) std::tie(inputs.Field2, inputs.Value2) = SplitPair(options.By[1]);
+  if (!options.Date.empty()) std::tie(inputs.DateField, inputs.DateValue) = SplitPair(options.Date);
+  inputs.Comparison = options.Comparison;
+  std::string search;
+  if (options.HaveFields) {
+    search = BuildTextSearchQuery(text, "bib", options.Fields, false);
+  } else {
+    TReferencesState state;
+    molvex::TMolvexTable table;
+    table.SetDatabaseName(DatabaseName(options.Database));
+    search = TTableTextSearchQueryBuilder(table, state).BuildTextSearchQuery(text, "bib", false);
+  }
+  return refineStatement(search, combineRefineConditions(inputs, ReadIsoDate));
+}
+
 }  // namespace
 
 int RunLumoraRefs(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {
@@ -142,6 +280,15 @@ int RunLumoraRefs(const std::vector<std::string>& args, std::istream& in, std::o
       }
     } else if (options.Command == "caseins") {
       result = makeSqlCaseIns(text, options.Fields);
+    } else if (options.Command == "repair-categories") {
+      out << repairCategories(text) << '\n';
+      return 0;
+    } else if (!options.Command.starts_with("mark-")) {
+      result = BuildStatement(options, problem);
+      if (!problem.empty()) {
+        err << "lumora-refs: " << problem << '\n';
+        return 1;
+      }
     } else {
       std::string document;
       if (!ReadDocument(options, in, document, problem)) {

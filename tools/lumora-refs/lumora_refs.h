@@ -12,6 +12,25 @@
 //   lumora-refs mark-rtf PHRASE [FILE]
 //       the document (FILE, else standard input) with the phrase's words
 //       marked
+//   lumora-refs query FILE.lqf [--global DIR] [--today DATE]
+//       the query builder's statement for the lines of a query file
+//   lumora-refs glance PARENT [CHILD] [--today DATE]
+//       the glance tree's statement of a child, or of a top-level node
+//   lumora-refs lookup LABEL [--retrieve VALUE] [--global DIR]
+//       the lookup list's statement for a field label, or the references
+//       holding VALUE
+//   lumora-refs refine PHRASE [--by LABEL=VALUE]... [--date LABEL=VALUE]
+//                      [--cmp <|=|>] (--fields F1,F2 | --db FOLDER)
+//       the fast search over bib narrowed by up to two field values and a
+//       date condition
+//   lumora-refs repair-categories TEXT
+//       the category text repaired
+//
+// --global names the folder with fields.txt and fldFldName.txt (else the
+// installation's Global folder); --today fixes today (yyyy-mm-dd, else the
+// system clock); dates typed as values are read as yyyy-mm-dd. A refused
+// value or a node that runs nothing prints its message on standard error
+// with exit code 1.
 //
 // Each prints its result and a line end. With --db the statement is also
 // run through the query component and its rows printed as molvex-sql

@@ -9,9 +9,9 @@ namespace lumora::references {
 
 namespace {
 
-std::vector<std::string> ReadList(const sys::InstallPaths& paths, const char* name) {
+std::vector<std::string> ReadList(const std::string& path) {
   TStringList list;
-  sys::LoadStringList(paths.resolve(name, sys::InstallPaths::Read), list);
+  sys::LoadStringList(path, list);
   std::vector<std::string> lines;
   for (int i = 0; i < list.Count(); ++i) lines.push_back(list[i]);
   return lines;
@@ -23,7 +23,12 @@ FieldMap::FieldMap(std::vector<std::string> labels, std::vector<std::string> nam
     : labels_(std::move(labels)), names_(std::move(names)) {}
 
 FieldMap FieldMap::Load(const sys::InstallPaths& paths) {
-  return FieldMap(ReadList(paths, "Global\\fields.txt"), ReadList(paths, "Global\\fldFldName.txt"));
+  return LoadFiles(paths.resolve("Global\\fields.txt", sys::InstallPaths::Read),
+                   paths.resolve("Global\\fldFldName.txt", sys::InstallPaths::Read));
+}
+
+FieldMap FieldMap::LoadFiles(const std::string& labelsFile, const std::string& namesFile) {
+  return FieldMap(ReadList(labelsFile), ReadList(namesFile));
 }
 
 std::string FieldMap::FieldName(std::string_view label) const {

@@ -19,6 +19,8 @@ class FieldMap {
   FieldMap(std::vector<std::string> labels, std::vector<std::string> names);
   // The two lists of the installation (a missing list reads as empty).
   static FieldMap Load(const sys::InstallPaths& paths);
+  // The two lists from the files named.
+  static FieldMap LoadFiles(const std::string& labelsFile, const std::string& namesFile);
 
   // The field name at the label's line; "" for a label not in the list or
   // past the end of the name list.
