@@ -71,7 +71,8 @@ struct OracleFixture : ::testing::Test {
     tables.reset();
     if (db) sqlite3_close(db);
   }
-  std::set<int> Ours(const std::string& query, const std::string& field) {
+  std::set<int> Ours(const std::string& query, const std::string& field, int nearWord) {
+    search.SetNearWord(nearWord);
     TStrings& sub = tables->TextLinkOf(search).SubFieldNames();
     sub.Clear();
     if (!field.empty()) sub.Add(field);
@@ -103,6 +104,7 @@ struct OracleFixture : ::testing::Test {
 // limited to (empty: all).
 struct QueryPair {
   std::string ours, theirs, field;
+  int nearWord = 8;
 };
 
 // The leading code points of a word (at least one, at most three).
@@ -165,8 +167,11 @@ QueryPair MakeQuery(TVocabulary& vocab, const std::vector<TCorpusRecord>& record
       break;
     }
     case 7: {
+      // NearWord n: FTS5's NEAR with at most n - 2 words between the two.
       const std::string a = w(), b = w();
-      q = {a + " NEAR " + b, "NEAR(" + Fts5Quoted(a) + " " + Fts5Quoted(b) + ", 6)", ""};
+      const int n = std::uniform_int_distribution<int>(2, 12)(rng);
+      q = {a + " NEAR " + b, "NEAR(" + Fts5Quoted(a) + " " + Fts5Quoted(b) + ", " + std::to_string(n - 2) + ")", "",
+           n};
       break;
     }
     case 8: {
@@ -214,7 +219,7 @@ TEST_F(OracleFixture, GeneratedQueriesGiveFts5sHitSets) {
   int nonEmpty = 0;
   for (int i = 0; i < run.queries; ++i) {
     const QueryPair q = MakeQuery(vocab, records, rng);
-    const std::set<int> ours = Ours(q.ours, q.field);
+    const std::set<int> ours = Ours(q.ours, q.field, q.nearWord);
     const std::set<int> theirs = Theirs(q.theirs);
     if (!theirs.empty()) ++nonEmpty;
     if (ours == theirs) continue;
@@ -223,7 +228,8 @@ TEST_F(OracleFixture, GeneratedQueriesGiveFts5sHitSets) {
     std::set_difference(theirs.begin(), theirs.end(), ours.begin(), ours.end(),
                         std::inserter(onlyTheirs, onlyTheirs.end()));
     ADD_FAILURE() << "seed " << run.seed << " query " << i << "\n  ours:  " << q.ours
-                  << (q.field.empty() ? "" : "  [in " + q.field + "]") << "\n  FTS5:  " << q.theirs
+                  << (q.field.empty() ? "" : "  [in " + q.field + "]") << "  NearWord " << q.nearWord
+                  << "\n  FTS5:  " << q.theirs
                   << "\n  only ours:  " << SetText(onlyOurs) << "\n  only FTS5:  " << SetText(onlyTheirs);
   }
   // The generator must give queries that find something.
