@@ -240,7 +240,8 @@ TRun Measure(int repeat, const std::vector<TQuery>& queries,
 bool RunSize(int count, const TOptions& options) {
   const std::filesystem::path base =
       options.Dir.empty() ? std::filesystem::temp_directory_path() : std::filesystem::path(options.Dir);
-  const std::filesystem::path dir = base / ("fulltext_bench_" + std::to_string(::getpid()) + "_" + std::to_string(count));
+  const std::filesystem::path dir =
+      base / ("fulltext_bench_" + std::to_string(::getpid()) + "_" + std::to_string(count));
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir / "ours");
   struct TCleanup {
