@@ -27,6 +27,13 @@
 // and prints each phase's median and spread, and the ratio as the median of
 // the ratios of one repetition's phases.
 //
+// After the cursor phases come the SQL phases, on the table they leave:
+// ours through the query component (TMolvexQuery, prepared once, rows read
+// through its fields), SQLite through prepared statements: a SELECT with a
+// WHERE on the indexed Num, a join with a second table and GROUP BY, an
+// ORDER BY on the unindexed Amount and an INSERT ... SELECT of the whole
+// table into an empty copy with the same indexes.
+//
 // Every phase sums a hash of each row it read or changed, on every engine;
 // the sums must agree, otherwise the program ends with exit code 1 after
 // the table is printed. Targets are printed as met or missed and never
@@ -58,6 +65,9 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/components/molvex_query.h"
+#include "engine/components/molvex_session.h"
+#include "engine/components/molvex_session_list.h"
 #include "engine/storage/data_cursor.h"
 #include "engine/storage/data_directory.h"
 #include "engine/storage/data_session.h"
@@ -65,6 +75,7 @@
 #include "engine/support/data_types.h"
 #include "engine/support/engine_error.h"
 #include "engine/support/language_names.h"
+#include "platform/data/fields/field.h"
 
 namespace {
 
@@ -166,6 +177,26 @@ std::vector<std::int64_t> RandomIds(std::int64_t rows, std::int64_t count, std::
   return ids;
 }
 
+// One group row of the join phase; the groups are added up.
+std::uint64_t GroupHash(std::int64_t tag, std::int64_t count, std::int64_t sum) {
+  return Mix(Mix(static_cast<std::uint64_t>(tag)) ^ (static_cast<std::uint64_t>(count) << 24) ^
+             Mix(static_cast<std::uint64_t>(sum) + 1));
+}
+
+// The ORDER BY phase: the sequence of Amount values (order-sensitive, so
+// ties may come in any order) and the set of its rows.
+struct TOrderHash {
+  std::uint64_t Sequence = 0;
+  std::uint64_t Rows = 0;
+  void Add(std::int64_t id, std::int64_t amount) {
+    Sequence = Mix(Sequence ^ static_cast<std::uint64_t>(amount));
+    Rows += Mix((static_cast<std::uint64_t>(id) << 32) ^ static_cast<std::uint64_t>(amount));
+  }
+  std::uint64_t Sum() const { return Sequence + Rows; }
+};
+
+std::int32_t TagOf(std::int64_t k) { return static_cast<std::int32_t>(k % 100); }
+
 bool Updated(std::int64_t id) { return id % 10 == 3; }
 bool Deleted(std::int64_t id) { return id % 10 == 7; }
 
@@ -191,6 +222,25 @@ class TBenchEngine {
   virtual std::uint64_t LookupAbsent(const std::vector<std::int64_t>& ids) = 0;
   // The number of rows in each inclusive range of Num, summed.
   virtual std::uint64_t CountRanges(const std::vector<std::pair<std::int32_t, std::int32_t>>& ranges) = 0;
+
+  // The SQL phases, on the table the phases above leave, through SQL
+  // statements: ours through the query component, SQLite's prepared.
+  // Setup (untimed target): the table tags (Num primary key, Tag) with
+  // Num = 10 k and Tag = k mod 100 for k below rows / 10, and the empty
+  // table bench_copy shaped and indexed like bench; the hashes of the tags.
+  virtual std::uint64_t SqlSetup(std::int64_t rows) = 0;
+  // SELECT every column WHERE low <= Num <= high (indexed), each range once,
+  // every row read.
+  virtual std::uint64_t SqlSelectRanges(const std::vector<std::pair<std::int32_t, std::int32_t>>& ranges) = 0;
+  // bench joined with tags on Num, GROUP BY Tag: COUNT(*), SUM(Amount).
+  virtual std::uint64_t SqlJoinGroup() = 0;
+  // ID and Amount ORDER BY Amount (no index on Amount).
+  virtual std::uint64_t SqlOrderBy() = 0;
+  // INSERT INTO bench_copy SELECT * FROM bench: the rows inserted.
+  virtual std::uint64_t SqlInsertSelect() = 0;
+  // Every row of bench_copy (the check of the insert).
+  virtual std::uint64_t SqlCopyScan() = 0;
+
   virtual void Close() = 0;
 
  protected:
@@ -236,20 +286,11 @@ class TMolvexEngine : public TBenchEngine {
     session_.SetIndexBufferMemory(static_cast<std::uint32_t>(bytes / 2 / 4 * 2));
     session_.SetForceBufferFlush(options.Sync);
     database_ = session_.OpenDirectory("Bench", directory, false);
+    directory_ = directory;
   }
 
   void Create() override {
-    TTableDefinition d;
-    d.LanguageId = options_.LanguageId;
-    d.Fields = {Field(kId, "ID", dtInteger), Field(kNum, "Num", dtInteger), Field(kName, "Name", dtString, 40),
-                Field(kAmount, "Amount", dtInteger), Field(kNote, "Note", dtString, 60)};
-    d.PrimaryIndex.SetFieldNumber(0, kId);
-    d.SecondaryIndexes = {Index("ByNum", kNum), Index("ByName", kName)};
-    d.Overwrite = true;
-    TDataCursor creator(database_);
-    creator.SetTableName("bench");
-    creator.SetExclusive(true);
-    creator.CreateTable(d);
+    CreateBenchTable("bench");
     cursor_ = std::make_unique<TDataCursor>(database_);
     cursor_->SetTableName("bench");
     cursor_->SetExclusive(options_.Exclusive);
@@ -380,16 +421,155 @@ class TMolvexEngine : public TBenchEngine {
     return sum;
   }
 
+
+  std::uint64_t SqlSetup(std::int64_t rows) override {
+    // tags and bench_copy through the cursor API, then the cursor phases'
+    // session ends: the SQL phases run through the query component on the
+    // process's default session, with the same cache and durability.
+    std::uint64_t sum = 0;
+    {
+      TTableDefinition d;
+      d.Fields = {Field(1, "Num", dtInteger), Field(2, "Tag", dtInteger)};
+      d.PrimaryIndex.SetFieldNumber(0, 1);
+      d.Overwrite = true;
+      TDataCursor tags(database_);
+      tags.SetTableName("tags");
+      tags.SetExclusive(true);
+      tags.CreateTable(d);
+      tags.Open();
+      std::vector<std::uint8_t> record(tags.RecordSize, 0);
+      database_->StartTransaction(false);
+      for (std::int64_t k = 0; k < rows / 10; ++k) {
+        const auto num = static_cast<std::int32_t>(k * 10);
+        const std::int32_t tag = TagOf(k);
+        tags.InitRecord(record.data());
+        tags.SetFieldValue(1, record.data(), &num);
+        tags.SetFieldValue(2, record.data(), &tag);
+        tags.AppendRecord(record.data(), false);
+        sum += Mix(static_cast<std::uint64_t>(num) * 131 + static_cast<std::uint64_t>(tag));
+      }
+      database_->Commit(true, options_.Sync, false);
+      tags.Close(false);
+    }
+    CreateBenchTable("bench_copy");
+    Close();
+    TMolvexSession& session = DefaultSession();
+    std::filesystem::create_directories(directory_ + "private");
+    session.SetPrivateDir(directory_ + "private");
+    session.SetForceBufferFlush(options_.Sync);
+    session.Open();
+    const std::uint64_t bytes = std::uint64_t{options_.CacheMb} << 20;
+    session.EngineSession()->SetRecordBufferMemory(static_cast<std::uint32_t>(bytes / 2));
+    session.EngineSession()->SetMaxRecordBuffers(static_cast<std::uint32_t>(bytes / 2 / 64));
+    session.EngineSession()->SetIndexBufferMemory(static_cast<std::uint32_t>(bytes / 2 / 4 * 2));
+    return sum;
+  }
+
+  std::uint64_t SqlSelectRanges(const std::vector<std::pair<std::int32_t, std::int32_t>>& ranges) override {
+    TMolvexQuery& query = Query(rangeQuery_, "SELECT ID, Num, Name, Amount, Note FROM bench WHERE Num >= :low AND Num <= :high");
+    std::uint64_t sum = 0;
+    for (const auto& [low, high] : ranges) {
+      query.ParamByName("low").SetAsInteger(low);
+      query.ParamByName("high").SetAsInteger(high);
+      query.Open();
+      lumora::TField* fields[5];
+      for (int i = 0; i < 5; ++i) fields[i] = query.Fields()[i];
+      for (; !query.Eof(); query.Next()) {
+        TRow row;
+        row.Id = fields[0]->AsInteger();
+        row.Num = fields[1]->AsInteger();
+        row.Name = fields[2]->AsString();
+        row.Amount = fields[3]->AsInteger();
+        row.Note = fields[4]->AsString();
+        sum += row.Hash();
+      }
+      query.Close();
+    }
+    return sum;
+  }
+
+  std::uint64_t SqlJoinGroup() override {
+    TMolvexQuery& query =
+        Query(joinQuery_, "SELECT t.Tag, COUNT(*), SUM(b.Amount) FROM bench b, tags t WHERE b.Num = t.Num GROUP BY t.Tag");
+    query.Open();
+    std::uint64_t sum = 0;
+    for (; !query.Eof(); query.Next()) {
+      sum += GroupHash(query.Fields()[0]->AsInteger(), query.Fields()[1]->AsInteger(), query.Fields()[2]->AsLargeInt());
+    }
+    query.Close();
+    return sum;
+  }
+
+  std::uint64_t SqlOrderBy() override {
+    TMolvexQuery& query = Query(orderQuery_, "SELECT ID, Amount FROM bench ORDER BY Amount");
+    query.Open();
+    TOrderHash hash;
+    lumora::TField* id = query.Fields()[0];
+    lumora::TField* amount = query.Fields()[1];
+    for (; !query.Eof(); query.Next()) hash.Add(id->AsInteger(), amount->AsInteger());
+    query.Close();
+    return hash.Sum();
+  }
+
+  std::uint64_t SqlInsertSelect() override {
+    TMolvexQuery& query = Query(insertQuery_, "INSERT INTO bench_copy SELECT * FROM bench");
+    query.ExecSQL();
+    return static_cast<std::uint64_t>(query.RowsAffected());
+  }
+
+  std::uint64_t SqlCopyScan() override {
+    TMolvexQuery& query = Query(scanQuery_, "SELECT ID, Num, Name, Amount, Note FROM bench_copy");
+    query.Open();
+    std::uint64_t sum = 0;
+    for (; !query.Eof(); query.Next()) {
+      TRow row;
+      row.Id = query.Fields()[0]->AsInteger();
+      row.Num = query.Fields()[1]->AsInteger();
+      row.Name = query.Fields()[2]->AsString();
+      row.Amount = query.Fields()[3]->AsInteger();
+      row.Note = query.Fields()[4]->AsString();
+      sum += row.Hash();
+    }
+    query.Close();
+    return sum;
+  }
+
   void Close() override {
     if (cursor_) cursor_->Close(false);
     cursor_.reset();
     if (database_) session_.CloseDirectory(database_, false);
     database_ = nullptr;
+    for (auto* query : {&rangeQuery_, &joinQuery_, &orderQuery_, &insertQuery_, &scanQuery_}) query->reset();
   }
 
   ~TMolvexEngine() override { Close(); }
 
  private:
+  void CreateBenchTable(const char* name) {
+    TTableDefinition d;
+    d.LanguageId = options_.LanguageId;
+    d.Fields = {Field(kId, "ID", dtInteger), Field(kNum, "Num", dtInteger), Field(kName, "Name", dtString, 40),
+                Field(kAmount, "Amount", dtInteger), Field(kNote, "Note", dtString, 60)};
+    d.PrimaryIndex.SetFieldNumber(0, kId);
+    d.SecondaryIndexes = {Index("ByNum", kNum), Index("ByName", kName)};
+    d.Overwrite = true;
+    TDataCursor creator(database_);
+    creator.SetTableName(name);
+    creator.SetExclusive(true);
+    creator.CreateTable(d);
+  }
+
+  // The query of a phase, prepared once on the bench directory.
+  TMolvexQuery& Query(std::unique_ptr<TMolvexQuery>& query, const char* text) {
+    if (!query) {
+      query = std::make_unique<TMolvexQuery>();
+      query->SetDatabaseName(directory_);
+      query->SetSQLText(text);
+      query->Prepare();
+    }
+    return *query;
+  }
+
   // count steps, a transaction around every Batch of them.
   void Batched(std::int64_t count, const std::function<void(std::int64_t)>& step) {
     for (std::int64_t first = 0; first < count; first += options_.Batch) {
@@ -435,6 +615,12 @@ class TMolvexEngine : public TBenchEngine {
   std::unique_ptr<TDataCursor> cursor_;
   std::vector<std::uint8_t> record_;
   std::vector<std::uint8_t> search_;
+  std::string directory_;
+  std::unique_ptr<TMolvexQuery> rangeQuery_;
+  std::unique_ptr<TMolvexQuery> joinQuery_;
+  std::unique_ptr<TMolvexQuery> orderQuery_;
+  std::unique_ptr<TMolvexQuery> insertQuery_;
+  std::unique_ptr<TMolvexQuery> scanQuery_;
 };
 
 // -- SQLite ------------------------------------------------------------------------
@@ -604,12 +790,82 @@ class TSqliteEngine : public TBenchEngine {
     return sum;
   }
 
+
+  std::uint64_t SqlSetup(std::int64_t rows) override {
+    Exec("CREATE TABLE tags(num INTEGER PRIMARY KEY, tag INTEGER)");
+    const char* collate = collation_.Active() ? " COLLATE LANG" : "";
+    Exec(std::string("CREATE TABLE bench_copy(id INTEGER PRIMARY KEY, num INTEGER, name TEXT") + collate +
+         ", amount INTEGER, note TEXT)");
+    Exec("CREATE INDEX copy_by_num ON bench_copy(num)");
+    Exec("CREATE INDEX copy_by_name ON bench_copy(name)");
+    sqlite3_stmt* insert = Prepare("INSERT INTO tags VALUES(?, ?)");
+    std::uint64_t sum = 0;
+    Done(begin_);
+    for (std::int64_t k = 0; k < rows / 10; ++k) {
+      const auto num = static_cast<std::int32_t>(k * 10);
+      const std::int32_t tag = TagOf(k);
+      sqlite3_bind_int(insert, 1, num);
+      sqlite3_bind_int(insert, 2, tag);
+      Done(insert);
+      sum += Mix(static_cast<std::uint64_t>(num) * 131 + static_cast<std::uint64_t>(tag));
+    }
+    Done(commit_);
+    sqlite3_finalize(insert);
+    sqlRange_ = Prepare("SELECT id, num, name, amount, note FROM bench WHERE num >= ? AND num <= ?");
+    sqlJoin_ = Prepare("SELECT t.tag, count(*), sum(b.amount) FROM bench b, tags t WHERE b.num = t.num GROUP BY t.tag");
+    sqlOrder_ = Prepare("SELECT id, amount FROM bench ORDER BY amount");
+    sqlInsert_ = Prepare("INSERT INTO bench_copy SELECT * FROM bench");
+    sqlCopy_ = Prepare("SELECT id, num, name, amount, note FROM bench_copy");
+    return sum;
+  }
+
+  std::uint64_t SqlSelectRanges(const std::vector<std::pair<std::int32_t, std::int32_t>>& ranges) override {
+    std::uint64_t sum = 0;
+    for (const auto& [low, high] : ranges) {
+      sqlite3_bind_int(sqlRange_, 1, low);
+      sqlite3_bind_int(sqlRange_, 2, high);
+      sum += SumRows(sqlRange_, -1);
+    }
+    return sum;
+  }
+
+  std::uint64_t SqlJoinGroup() override {
+    std::uint64_t sum = 0;
+    int rc;
+    while ((rc = sqlite3_step(sqlJoin_)) == SQLITE_ROW) {
+      sum += GroupHash(sqlite3_column_int64(sqlJoin_, 0), sqlite3_column_int64(sqlJoin_, 1),
+                       sqlite3_column_int64(sqlJoin_, 2));
+    }
+    if (rc != SQLITE_DONE) Check(rc);
+    sqlite3_reset(sqlJoin_);
+    return sum;
+  }
+
+  std::uint64_t SqlOrderBy() override {
+    TOrderHash hash;
+    int rc;
+    while ((rc = sqlite3_step(sqlOrder_)) == SQLITE_ROW) {
+      hash.Add(sqlite3_column_int64(sqlOrder_, 0), sqlite3_column_int64(sqlOrder_, 1));
+    }
+    if (rc != SQLITE_DONE) Check(rc);
+    sqlite3_reset(sqlOrder_);
+    return hash.Sum();
+  }
+
+  std::uint64_t SqlInsertSelect() override {
+    Done(sqlInsert_);
+    return static_cast<std::uint64_t>(sqlite3_changes(db_));
+  }
+
+  std::uint64_t SqlCopyScan() override { return SumRows(sqlCopy_, -1); }
+
   void Close() override {
-    for (sqlite3_stmt* s :
-         {insert_, byId_, byNum_, byName_, range_, scan_, update_, delete_, count_, begin_, commit_}) {
+    for (sqlite3_stmt* s : {insert_, byId_, byNum_, byName_, range_, scan_, update_, delete_, count_, begin_, commit_,
+                            sqlRange_, sqlJoin_, sqlOrder_, sqlInsert_, sqlCopy_}) {
       sqlite3_finalize(s);
     }
     insert_ = byId_ = byNum_ = byName_ = range_ = scan_ = update_ = delete_ = count_ = begin_ = commit_ = nullptr;
+    sqlRange_ = sqlJoin_ = sqlOrder_ = sqlInsert_ = sqlCopy_ = nullptr;
     if (db_) sqlite3_close(db_);
     db_ = nullptr;
   }
@@ -682,6 +938,11 @@ class TSqliteEngine : public TBenchEngine {
   sqlite3_stmt* count_ = nullptr;
   sqlite3_stmt* begin_ = nullptr;
   sqlite3_stmt* commit_ = nullptr;
+  sqlite3_stmt* sqlRange_ = nullptr;
+  sqlite3_stmt* sqlJoin_ = nullptr;
+  sqlite3_stmt* sqlOrder_ = nullptr;
+  sqlite3_stmt* sqlInsert_ = nullptr;
+  sqlite3_stmt* sqlCopy_ = nullptr;
 };
 
 // --- The run --------------------------------------------------------------------------
@@ -697,6 +958,8 @@ enum TEngineKind { ekOurs = 0, ekWal = 1, ekOff = 2, ekCount = 3 };
 const char* const kEngineNames[ekCount] = {"ours", "SQLite WAL", "SQLite OFF"};
 // A phase's ratio against SQLite with journal_mode=OFF may reach this.
 constexpr double kOffLimit = 1.3;
+// The target of the SQL phases against SQLite.
+constexpr double kSqlTarget = 1.2;
 
 bool Runs(const TOptions& options, int kind) {
   if (options.Only.empty()) return true;
@@ -898,6 +1161,13 @@ bool RunSize(const TOptions& options, std::int64_t rows, const std::string& dire
   }
   for (std::int64_t id : RandomIds(rows, lookups - lookups / 2, 7)) absent.push_back(rows + id);
   const auto delta = static_cast<std::int32_t>(rows);
+  // The SQL SELECT: 50 ranges of Num, each a two-hundredth of the table.
+  const std::int32_t sqlWidth = static_cast<std::int32_t>(std::max<std::int64_t>(10, rows / 200));
+  std::vector<std::pair<std::int32_t, std::int32_t>> sqlRanges;
+  for (std::int64_t id : RandomIds(rows, 50, 8)) {
+    const auto low = static_cast<std::int32_t>((id - 1) % std::max<std::int64_t>(1, rows - sqlWidth + 1));
+    sqlRanges.emplace_back(low, low + sqlWidth - 1);
+  }
 
   const std::vector<TPhase> phases = {
       {"insert", 0.8, [&](TBenchEngine& e) { return e.Insert(source); }},
@@ -912,6 +1182,13 @@ bool RunSize(const TOptions& options, std::int64_t rows, const std::string& dire
       {"lookup absent keys", 0.8, [&](TBenchEngine& e) { return e.LookupAbsent(absent); }},
       // Not timed against a target: the table the engines are left with.
       {"final scan (check)", 0.0, [&](TBenchEngine& e) { return e.FullScan(); }},
+      // The SQL phases on that table.
+      {"sql setup", 0.0, [&](TBenchEngine& e) { return e.SqlSetup(rows); }},
+      {"sql select indexed", kSqlTarget, [&](TBenchEngine& e) { return e.SqlSelectRanges(sqlRanges); }},
+      {"sql join group by", kSqlTarget, [&](TBenchEngine& e) { return e.SqlJoinGroup(); }},
+      {"sql order by", kSqlTarget, [&](TBenchEngine& e) { return e.SqlOrderBy(); }},
+      {"sql insert select", kSqlTarget, [&](TBenchEngine& e) { return e.SqlInsertSelect(); }},
+      {"sql copy (check)", 0.0, [&](TBenchEngine& e) { return e.SqlCopyScan(); }},
   };
   const std::size_t phaseCount = phases.size();
 

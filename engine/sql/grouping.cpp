@@ -522,11 +522,13 @@ void TDataQuery::ComputeTotals() {
   if (any) {
     if (HasAvg) FinishAverages(totals.data());
   } else {
-    // No row: NULL everywhere but in the AVG columns, which hold 0.
+    // No row: NULL everywhere but in the AVG columns, which hold 0, and
+    // the COUNT columns, which count nothing: 0 as the fast count and a
+    // group of NULL values give, never NULL.
     result.InitRecord(totals.data());
     for (const auto& field : ResultFields) result.SetFieldValue(field->ResultFieldNumber, totals.data(), nullptr);
     for (const auto& field : ResultFields) {
-      if (field->Aggregate != agAvg) continue;
+      if (field->Aggregate != agAvg && field->Aggregate != agCount) continue;
       std::uint8_t zero[kValueRoom];
       StoreZero(field->ResultType, field->ResultScale, zero);
       result.SetFieldValue(field->ResultFieldNumber, totals.data(), zero);
