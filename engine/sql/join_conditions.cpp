@@ -277,7 +277,10 @@ void TDataQuery::InstallTableCondition(const TExpToken* part, TSourceTable* tabl
             CloneExpression(part, this, &TDataQuery::SourceColumnValue, SqlCloneOptions(), LanguageId, SortId));
   };
   auto filterCopy = [&] {
-    return CloneExpression(part, &cursor, &TDataCursor::FetchColumnValue, SqlCloneOptions(), LanguageId, SortId);
+    TExpToken* copy =
+        CloneExpression(part, &cursor, &TDataCursor::FetchColumnValue, SqlCloneOptions(), LanguageId, SortId);
+    MarkParametersBound(copy);
+    return copy;
   };
   if (LiveResultA || FastCount) {
     if (firstPass) return;

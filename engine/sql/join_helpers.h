@@ -41,6 +41,11 @@ void AndInto(TExpToken*& tree, TExpToken* condition);
 // reversed (a join turned round).
 void FlipComparisons(TExpToken* tree);
 
+// In a copy prepared for one execution, every "?" holds the value bound
+// for that execution: it becomes a plain constant, which a cursor can serve
+// from an index (it never serves an unbound marker).
+void MarkParametersBound(TExpToken* tree);
+
 // Raises 11949 with message for query.
 [[noreturn]] void RaiseJoinError(const TDataQuery& query, std::string_view message);
 

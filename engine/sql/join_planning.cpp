@@ -57,6 +57,19 @@ void FlipComparisons(TExpToken* tree) {
   }
 }
 
+void MarkParametersBound(TExpToken* tree) {
+  std::vector<TExpToken*> pending{tree};
+  while (!pending.empty()) {
+    TExpToken* node = pending.back();
+    pending.pop_back();
+    if (node == nullptr) continue;
+    if (node->Kind == nkConstant) node->IsParameter = false;
+    pending.push_back(node->Left);
+    pending.push_back(node->Right);
+    for (TExpToken* argument : node->Arguments) pending.push_back(argument);
+  }
+}
+
 void RaiseJoinError(const TDataQuery& query, std::string_view message) {
   const TDataDirectory* database = query.OwnerStatement()->Database();
   RaiseEngineError(MOLVEX_SQLPARSE, {}, {}, database != nullptr ? database->GetDatabaseName() : std::string_view{},

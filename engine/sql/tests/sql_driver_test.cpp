@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -25,6 +26,7 @@ namespace molvex::sql {
 namespace {
 
 using lumora::testing::SqlBench;
+using lumora::testing::SqlIndex;
 using lumora::testing::SqlRow;
 
 // Field 1 of every record of a cursor, as text.
@@ -140,6 +142,29 @@ TEST_P(SqlDriver, ParametersBindFromDescriptorsAndTheValueBuffer) {
   // A slot beyond the buffer is refused.
   EXPECT_EQ(ErrorOf([&] { statement.Run(params, std::span(buffer).first(7)); }),
             "11949 Parameter 2 lies outside the value buffer");
+}
+
+// A parameter of the WHERE is a constant for its run: an index serves it
+// as it serves a written constant, so only the matching records are read.
+TEST_P(SqlDriver, ParametersAreServedByAnIndex) {
+  std::vector<SqlRow> rows;
+  for (int k = 0; k < 400; ++k) rows.push_back({k % 100, k});
+  bench.CreateTable("big", {{"k", dtInteger}, {"v", dtInteger}}, rows, {}, {SqlIndex{"ByK", {1}}});
+  TQueryStatement statement(bench.Database);
+  statement.Prepare("select v from big where k >= ? and k <= ?");
+  const std::vector<TFieldDesc> params = {Param(1, dtInteger, 0, 4, 0), Param(2, dtInteger, 0, 4, 5)};
+  for (const auto& [low, high] : {std::pair{10, 11}, std::pair{99, 99}}) {
+    std::vector<std::uint8_t> buffer = IntegerSlots({low, high});
+    std::vector<std::string> values = FirstColumn(*statement.Run(params, buffer));
+    std::sort(values.begin(), values.end());
+    std::vector<std::string> expected;
+    for (int k = low; k <= high; ++k) {
+      for (int v = k; v < 400; v += 100) expected.push_back(std::to_string(v));
+    }
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(values, expected);
+    EXPECT_EQ(statement.MasterQuery()->RowsRead, static_cast<std::int64_t>(expected.size()));
+  }
 }
 
 TEST_P(SqlDriver, BlobParametersReadTheirValueFromTheList) {
