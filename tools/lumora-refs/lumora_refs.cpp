@@ -24,6 +24,7 @@
 #include "engine/support/engine_error.h"
 #include "platform/sys/clock.h"
 #include "platform/sys/install_paths.h"
+#include "tools/lumora-refs/batch_commands.h"
 #include "tools/molvex-sql/molvex_sql.h"
 
 namespace lumora::references::tools {
@@ -258,6 +259,7 @@ std::string BuildStatement(const TOptions& options, std::string& problem) {
 }  // namespace
 
 int RunLumoraRefs(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {
+  if (IsBatchCommand(args)) return RunBatchCommand(args, in, out, err);
   TOptions options;
   std::string problem;
   if (!Parse(args, options, problem)) {
