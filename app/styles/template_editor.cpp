@@ -10,6 +10,12 @@ namespace {
 
 int Count(const TemplatePane& p) { return static_cast<int>(p.items.size()); }
 
+// A selection past the items (a stale index from the window) is none.
+TemplatePane& Checked(TemplatePane& p) {
+  if (p.selected >= Count(p) || p.selected < -1) p.selected = -1;
+  return p;
+}
+
 bool AnySelected(const AvailablePane& a) { return std::find(a.selected.begin(), a.selected.end(), true) != a.selected.end(); }
 
 }  // namespace
@@ -38,7 +44,7 @@ void TemplateEditor::InsertEntry(TemplatePane& pane, std::size_t at, const std::
 }
 
 void TemplateEditor::Insert(TemplateKind kind) {
-  TemplatePane& pane = Pane(kind);
+  TemplatePane& pane = Checked(Pane(kind));
   const bool fields = AnySelected(available_);
   if (!fields) {
     // Nothing to insert: point at what the user has to choose.
@@ -74,7 +80,7 @@ std::optional<EntryAddress> TemplateEditor::DoubleClick(TemplateKind kind) const
 }
 
 void TemplateEditor::Delete(TemplateKind kind) {
-  TemplatePane& pane = Pane(kind);
+  TemplatePane& pane = Checked(Pane(kind));
   if (pane.items.empty()) return;
   if (pane.items.size() == 1) {
     pane.tmpl.delField(0);
@@ -102,7 +108,7 @@ void TemplateEditor::Move(TemplatePane& pane, std::size_t from, std::size_t to) 
 }
 
 void TemplateEditor::Up(TemplateKind kind) {
-  TemplatePane& pane = Pane(kind);
+  TemplatePane& pane = Checked(Pane(kind));
   if (pane.items.empty()) return;
   if (pane.selected <= 0) {
     pane.selected = Count(pane) - 1;
@@ -112,7 +118,7 @@ void TemplateEditor::Up(TemplateKind kind) {
 }
 
 void TemplateEditor::Down(TemplateKind kind) {
-  TemplatePane& pane = Pane(kind);
+  TemplatePane& pane = Checked(Pane(kind));
   if (pane.items.empty()) return;
   if (pane.selected < 0 || pane.selected >= Count(pane) - 1) {
     pane.selected = 0;
@@ -147,7 +153,7 @@ void TemplateEditor::DropFromTemplate(TemplateKind source, TemplateKind target, 
 }
 
 void TemplateEditor::DropWithin(TemplateKind kind, int dropOn) {
-  TemplatePane& pane = Pane(kind);
+  TemplatePane& pane = Checked(Pane(kind));
   if (pane.items.size() < 2 || pane.selected < 0 || pane.selected >= Count(pane)) return;
   // On another entry it takes that entry's place: before it when moving
   // up, after it when moving down; below the items it becomes the last.

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <nlohmann/json.hpp>
 #include <ostream>
 #include <stdexcept>
@@ -19,6 +20,10 @@
 #include "app/importexport/tagged_import.h"
 #include "app/importexport/memory_row_store.h"
 #include "app/importexport/table_fields.h"
+#include "app/styles/sub_style.h"
+#include "app/styles/template.h"
+#include "app/styles/template_editor.h"
+#include "app/styles/template_labels.h"
 #include "engine/support/engine_error.h"
 #include "platform/sys/format_settings.h"
 #include "platform/sys/text_file.h"
@@ -46,7 +51,10 @@ bool IsValueOption(const std::string& a) {
                                                    "--cc", "--casewords", "--sa",      "--af",     "--ap",
                                                    "--pf", "--sk",        "--df",      "--fd",     "--sd",
                                                    "--locale", "--field", "--filter-file",
-                                                   "--filters-dir", "--filter", "--reftypes-dir"};
+                                                   "--filters-dir", "--filter", "--reftypes-dir",
+                                                   "--style", "--type", "--detail-file", "--sequence",
+                                                   "--insert", "--delete", "--up", "--down",
+                                                   "--to-generic", "--to-type"};
   return std::find(options.begin(), options.end(), a) != options.end();
 }
 
@@ -328,9 +336,83 @@ ordered_json CollectCommand(const Arguments& a) {
   return std::move(handler.records);
 }
 
+ordered_json StyleDefaultCommand(const Arguments& a) {
+  if (!a.options.count("--style") || !a.options.count("--type")) throw UsageError("give --style NAME and --type TYPE");
+  const styles::FormatRow row = styles::defaultFirstSubStyle(a.options.at("--style"), a.options.at("--type"));
+  ordered_json j;
+  for (std::size_t i = 0; i < styles::kFormatFieldCount; ++i) j[FormatFields()[i]] = row.fields[i];
+  return j;
+}
+
+// The labels of --reftypes-dir and --type; without the folder, stored
+// labels are shown as they are.
+styles::TemplateLabels ToolLabels(const Arguments& a, const std::vector<std::string>& extra) {
+  const auto dir = a.options.find("--reftypes-dir");
+  if (dir == a.options.end()) return styles::TemplateLabels(extra, extra);
+  styles::TemplateLabels labels(dir->second);
+  if (a.options.count("--type")) labels.loadAvlFld(a.options.at("--type"));
+  return labels;
+}
+
+ordered_json TemplateCommand(const Arguments& a) {
+  if (a.options.count("--to-generic") || a.options.count("--to-type")) {
+    const styles::TemplateLabels labels = ToolLabels(a, {});
+    if (a.options.count("--to-generic")) return {{"label", labels.selToGenericField(a.options.at("--to-generic"))}};
+    return {{"label", labels.genericToSelField(a.options.at("--to-type"))}};
+  }
+  if (!a.options.count("--detail-file")) throw UsageError("give --detail-file F, or --to-generic or --to-type LABEL");
+  std::string detail = ReadWhole(a.options.at("--detail-file"));
+  while (!detail.empty() && (detail.back() == '\n' || detail.back() == '\r')) detail.pop_back();
+  std::optional<std::string_view> sequence;
+  if (a.options.count("--sequence")) sequence = a.options.at("--sequence");
+  styles::Template tmpl = styles::Template::Read(detail, sequence);
+
+  std::string command;
+  for (const char* c : {"--insert", "--delete", "--up", "--down"})
+    if (a.options.count(c)) {
+      if (!command.empty()) throw UsageError("give one of --insert, --delete, --up, --down");
+      command = c;
+    }
+  if (command.empty()) throw UsageError("give --insert, --delete, --up or --down N");
+  const std::string& number = a.options.at(command);
+  // N counts the entries from 1; 0 is no selection.
+  if (number.empty() || number.size() > 6 || number.find_first_not_of("0123456789") != std::string::npos)
+    throw UsageError(command + " needs an entry number");
+  const int n = std::stoi(number);
+  if (n > static_cast<int>(tmpl.size())) throw UsageError("the template has " + std::to_string(tmpl.size()) + " entries");
+
+  std::vector<std::string> extra = tmpl.Labels();
+  const std::string field = a.options.count("--field") ? a.options.at("--field") : std::string();
+  if (!field.empty()) extra.push_back(field);
+  const styles::TemplateLabels labels = ToolLabels(a, extra);
+  styles::TemplateEditor editor(labels);
+  editor.Load(styles::TemplateKind::Bib, std::move(tmpl));
+  styles::TemplatePane& pane = editor.Pane(styles::TemplateKind::Bib);
+  pane.selected = n - 1;
+  if (command == "--insert") {
+    if (field.empty()) throw UsageError("give the field to insert with --field LABEL");
+    const auto& items = editor.Available().items;
+    if (std::find(items.begin(), items.end(), field) == items.end())
+      throw std::runtime_error("\"" + field + "\" is not an available field.");
+    editor.SelectAvailable({field});
+    editor.Insert(styles::TemplateKind::Bib);
+  } else if (command == "--delete") {
+    editor.Delete(styles::TemplateKind::Bib);
+  } else if (command == "--up") {
+    editor.Up(styles::TemplateKind::Bib);
+  } else {
+    editor.Down(styles::TemplateKind::Bib);
+  }
+  return {{"sequence", pane.tmpl.Sequence()},
+          {"detail", pane.tmpl.Detail()},
+          {"items", pane.items},
+          {"selected", pane.selected + 1}};
+}
+
 ordered_json Run(const std::vector<std::string>& args) {
   if (args.empty())
-    throw UsageError("give a command: filter-show, lif-encode, lif-decode, lsf-decode, pattern, rule, normalise, collect");
+    throw UsageError("give a command: filter-show, lif-encode, lif-decode, lsf-decode, pattern, rule, normalise, collect, "
+        "style-default, template");
   const std::string& command = args[0];
   if (command == "pattern" || command == "normalise") {
     if (args.size() < 2) throw UsageError("give what to " + command);
@@ -340,6 +422,8 @@ ordered_json Run(const std::vector<std::string>& args) {
   const Arguments a = Parse(args, 1);
   if (command == "rule") return RuleCommand(a);
   if (command == "collect") return CollectCommand(a);
+  if (command == "style-default") return StyleDefaultCommand(a);
+  if (command == "template") return TemplateCommand(a);
   if (command == "filter-show") {
     if (a.files.empty()) throw UsageError("give one or more .filter files");
     auto store = MakeMemoryFilterStore();

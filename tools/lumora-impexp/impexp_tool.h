@@ -37,6 +37,19 @@
 //       server's mapping, or the generic lists of the folder). A run that
 //       stops prints the records handed over before and, on standard
 //       error, the error with recordsHandedOver and the log; exit status 1.
+//   lumora-impexp style-default --style NAME --type TYPE
+//       the nine fields of a style's first sub-style for the type, by name.
+//   lumora-impexp template --detail-file F [--sequence S]
+//                          --insert|--delete|--up|--down N [--field LABEL]
+//                          [--reftypes-dir D --type T]
+//       one command of the template editor on the template of F (its
+//       sequence, when given, must hold the same fields), with entry N
+//       (from 1; 0: none) selected and, for --insert, the available field
+//       LABEL; prints the new sequence, detail, list items and selected
+//       entry. With D and T the list shows the type's labels.
+//   lumora-impexp template [--reftypes-dir D --type T] --to-generic LABEL
+//   lumora-impexp template [--reftypes-dir D --type T] --to-type LABEL
+//       a shown label as templates store it, or the reverse: {"label": ...}.
 // pattern, rule and normalise print the run's log lines under "log".
 
 #include <iosfwd>

@@ -119,5 +119,73 @@ TEST(ImpexpTool, CollectPrintsTheRecordsHandedOver) {
   EXPECT_EQ(Tool({"collect", kFixtures + "/import/engine/last_tag.ris"}).code, 2);  // no filter
 }
 
+TEST(ImpexpTool, StyleDefaultPrintsTheFirstSubStyle) {
+  const Result r = Tool({"style-default", "--style", "APA", "--type", "Journal Article"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  const auto j = nlohmann::json::parse(r.out);
+  EXPECT_EQ(j["Journal_abbr"], "APA");
+  EXPECT_EQ(j["Ref_type"], "Journal Article");
+  EXPECT_EQ(j["Bib_sort"], "ca");
+  EXPECT_EQ(j["Cit_number"], "yes");
+  std::string expected;
+  ASSERT_TRUE(sys::ReadFileBytes(kFixtures + "/styles/default_bib_detail.txt", expected));
+  EXPECT_EQ(j["Bib_detail"], expected);
+  EXPECT_EQ(Tool({"style-default", "--style", "APA"}).code, 2);
+}
+
+TEST(ImpexpTool, TemplateCommands) {
+  const std::string two = kFixtures + "/styles/two_entries.txt";
+  const std::string authors = "Authors{ bf()bf bp()bp ff()ff af()af ap()ap }Authors; ";
+  const std::string title = "Title{ bf()bf bp( )bp ff()ff af()af ap(.)ap tc(no)tc }Title; ";
+  Result r = Tool({"template", "--detail-file", two, "--up", "2"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  auto j = nlohmann::json::parse(r.out);
+  EXPECT_EQ(j["sequence"], "Title, Authors, ");
+  EXPECT_EQ(j["detail"], title + authors);
+  EXPECT_EQ(j["selected"], 1);
+
+  r = Tool({"template", "--detail-file", two, "--sequence", "Authors, Title, ", "--insert", "1", "--field", "Year"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  j = nlohmann::json::parse(r.out);
+  EXPECT_EQ(j["sequence"], "Authors, Year, Title, ");
+  EXPECT_EQ(j["detail"], authors + "Year{ bf()bf bp( )bp ff()ff af()af ap()ap }Year; " + title);
+
+  // With the type's labels the list shows them.
+  r = Tool({"template", "--detail-file", two, "--delete", "2", "--reftypes-dir", kFixtures + "/styles", "--type",
+            "Journal Article"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  j = nlohmann::json::parse(r.out);
+  EXPECT_EQ(j["detail"], authors);
+  EXPECT_EQ(j["items"], nlohmann::json::array({"Author"}));
+
+  struct Case {
+    std::vector<std::string> args;
+    const char* label;
+  } maps[] = {
+      {{"--to-generic", "New Paragraph"}, "CR"},
+      {{"--to-generic", "Carriage Return"}, "CR"},
+      {{"--to-generic", "Something Else"}, "Something Else"},
+      {{"--to-type", "NL"}, "New Line"},
+      {{"--reftypes-dir", kFixtures + "/styles", "--to-generic", "Journal"}, "Secondary Title"},
+  };
+  for (const Case& c : maps) {
+    std::vector<std::string> args = {"template", "--type", "Journal Article"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    r = Tool(args);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(nlohmann::json::parse(r.out)["label"], c.label);
+  }
+
+  // Errors: a sequence that does not match, an entry past the end, a
+  // damaged detail file, a missing label file.
+  EXPECT_EQ(Tool({"template", "--detail-file", two, "--sequence", "Title, ", "--up", "1"}).code, 1);
+  EXPECT_EQ(Tool({"template", "--detail-file", two, "--up", "3"}).code, 2);
+  EXPECT_EQ(Tool({"template", "--detail-file", two, "--up", "x"}).code, 2);
+  EXPECT_EQ(Tool({"template", "--detail-file", kFixtures + "/styles/generic.txt", "--up", "1"}).code, 1);
+  r = Tool({"template", "--reftypes-dir", kFixtures + "/styles", "--type", "Nope", "--to-type", "X"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("Nope.txt"), std::string::npos) << r.err;
+}
+
 }  // namespace
 }  // namespace lumora::tools
