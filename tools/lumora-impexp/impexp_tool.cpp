@@ -20,6 +20,7 @@
 #include "app/importexport/tagged_import.h"
 #include "app/importexport/memory_row_store.h"
 #include "app/importexport/table_fields.h"
+#include "app/styles/font_style.h"
 #include "app/styles/sub_style.h"
 #include "app/styles/template.h"
 #include "app/styles/template_editor.h"
@@ -54,7 +55,7 @@ bool IsValueOption(const std::string& a) {
                                                    "--filters-dir", "--filter", "--reftypes-dir",
                                                    "--style", "--type", "--detail-file", "--sequence",
                                                    "--insert", "--delete", "--up", "--down",
-                                                   "--to-generic", "--to-type"};
+                                                   "--to-generic", "--to-type", "--in", "--check", "--uncheck"};
   return std::find(options.begin(), options.end(), a) != options.end();
 }
 
@@ -409,10 +410,35 @@ ordered_json TemplateCommand(const Arguments& a) {
           {"selected", pane.selected + 1}};
 }
 
+// "Define Font Style" on a value: the boxes of --uncheck cleared, then those
+// of --check checked, each a click with the dialog's rules.
+ordered_json FontStyleCommand(const Arguments& a) {
+  if (!a.options.count("--in")) throw UsageError("give the font value with --in");
+  static const std::vector<std::pair<std::string, styles::FontBox>> boxes = {
+      {"plain", styles::FontBox::Plain},         {"bold", styles::FontBox::Bold},
+      {"italic", styles::FontBox::Italic},       {"underline", styles::FontBox::Underline},
+      {"caps", styles::FontBox::UpperCase},      {"scaps", styles::FontBox::SmallCaps},
+      {"super", styles::FontBox::Superscript},   {"sub", styles::FontBox::Subscript}};
+  styles::FontStyle font = styles::FontStyle::Read(a.options.at("--in"));
+  for (const char* option : {"--uncheck", "--check"}) {
+    const auto it = a.options.find(option);
+    if (it == a.options.end()) continue;
+    std::string names = it->second + ",";
+    for (std::size_t pos = 0, comma; (comma = names.find(',', pos)) != std::string::npos; pos = comma + 1) {
+      const std::string name = names.substr(pos, comma - pos);
+      const auto box = std::find_if(boxes.begin(), boxes.end(), [&](const auto& b) { return b.first == name; });
+      if (box == boxes.end())
+        throw UsageError("unknown box " + name + " (plain, bold, italic, underline, caps, scaps, super, sub)");
+      font.Set(box->second, std::string_view(option) == "--check");
+    }
+  }
+  return {{"value", font.Build()}, {"plain", font.plain}};
+}
+
 ordered_json Run(const std::vector<std::string>& args) {
   if (args.empty())
     throw UsageError("give a command: filter-show, lif-encode, lif-decode, lsf-decode, pattern, rule, normalise, collect, "
-        "style-default, template");
+        "style-default, template, fontstyle");
   const std::string& command = args[0];
   if (command == "pattern" || command == "normalise") {
     if (args.size() < 2) throw UsageError("give what to " + command);
@@ -424,6 +450,7 @@ ordered_json Run(const std::vector<std::string>& args) {
   if (command == "collect") return CollectCommand(a);
   if (command == "style-default") return StyleDefaultCommand(a);
   if (command == "template") return TemplateCommand(a);
+  if (command == "fontstyle") return FontStyleCommand(a);
   if (command == "filter-show") {
     if (a.files.empty()) throw UsageError("give one or more .filter files");
     auto store = MakeMemoryFilterStore();

@@ -50,6 +50,10 @@
 //   lumora-impexp template [--reftypes-dir D --type T] --to-generic LABEL
 //   lumora-impexp template [--reftypes-dir D --type T] --to-type LABEL
 //       a shown label as templates store it, or the reverse: {"label": ...}.
+//   lumora-impexp fontstyle --in VALUE [--uncheck BOX,...] [--check BOX,...]
+//       "Define Font Style" on a font value ("\b \i "): the boxes (plain,
+//       bold, italic, underline, caps, scaps, super, sub) cleared, then
+//       checked, with the dialog's rules; prints {"value", "plain"}.
 // pattern, rule and normalise print the run's log lines under "log".
 
 #include <iosfwd>

@@ -187,5 +187,24 @@ TEST(ImpexpTool, TemplateCommands) {
   EXPECT_NE(r.err.find("Nope.txt"), std::string::npos) << r.err;
 }
 
+TEST(ImpexpTool, FontStyle) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* value;
+  } cases[] = {
+      {{"--in", "\\b \\i "}, "\\b \\i "},
+      {{"--in", "\\b \\i ", "--uncheck", "bold,italic"}, ""},
+      {{"--in", "\\caps ", "--check", "scaps"}, "\\scaps "},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"fontstyle"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Result r = Tool(args);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(nlohmann::json::parse(r.out)["value"], c.value);
+  }
+  EXPECT_EQ(Tool({"fontstyle", "--in", "", "--check", "bolder"}).code, 2);
+}
+
 }  // namespace
 }  // namespace lumora::tools
