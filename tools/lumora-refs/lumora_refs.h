@@ -23,6 +23,7 @@
 //                      [--cmp <|=|>] (--fields F1,F2 | --db FOLDER)
 //       the fast search over bib narrowed by up to two field values and a
 //       date condition
+//   lumora-refs analyze, sort, filter-add, report: see statement_commands.h
 //   lumora-refs repair-categories TEXT
 //       the category text repaired
 //
