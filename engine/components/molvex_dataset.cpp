@@ -9,6 +9,7 @@
 #include "engine/components/field_type_map.h"
 #include "engine/components/molvex_blob_stream.h"
 #include "engine/storage/data_cursor.h"
+#include "engine/storage/remote_protocol.h"
 #include "engine/storage/filter.h"
 #include "engine/support/engine_error.h"
 #include "engine/support/field_desc.h"
@@ -478,8 +479,14 @@ void TMolvexDataSet::InternalDelete() { cursor_->DeleteRecord(ActiveBuffer(), tr
 
 void TMolvexDataSet::InternalCancel() {
   if (State() == TDataSetState::dsEdit) cursor_->CancelRecord();
-  // Every BLOB opened during the edit goes, its changes with it.
-  cursor_->FreeAllBlobs(true);
+  // Every BLOB opened during the edit goes, its changes with it. A server
+  // from 31100 on keeps the values of a record in the client's buffers:
+  // the record's own open values go, and values other buffers opened stay.
+  if (cursor_->IsRemote() && cursor_->GetServerVersion() >= kServerVersionBlobBuffers) {
+    cursor_->FreeRecordBlobs(ActiveBuffer());
+  } else {
+    cursor_->FreeAllBlobs(true);
+  }
   std::fill(blobModified_.begin(), blobModified_.end(), false);
 }
 

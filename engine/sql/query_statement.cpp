@@ -1,7 +1,9 @@
 #include "engine/sql/query_statement.h"
 
 #include "engine/sql/data_query.h"
+#include "engine/storage/data_cursor.h"
 #include "engine/storage/data_directory.h"
+#include "engine/storage/remote_protocol.h"
 #include "engine/storage/data_session.h"
 #include "engine/support/engine_error.h"
 #include "engine/support/expression_parser.h"
@@ -14,6 +16,15 @@ TQueryStatement::TQueryStatement(TDataDirectory* database)
   if (database_ != nullptr) {
     database_->IncRef();
     database_->AddStatement(this);
+    remote_ = database_->IsRemote();
+  }
+  if (!remote_) return;
+  try {
+    CreateRemote();
+  } catch (...) {
+    database_->RemoveStatement(this);
+    database_->Session().CloseDirectory(database_, false);
+    throw;
   }
 }
 
@@ -21,6 +32,7 @@ TQueryStatement::TQueryStatement(TDataDirectory* database)
 // markers and the parser; only then does the statement unregister and let
 // its database go.
 TQueryStatement::~TQueryStatement() {
+  if (remote_) FreeRemote();
   master_ = nullptr;
   ClearQueries();
   ClearParameters();
@@ -69,6 +81,10 @@ void TQueryStatement::ParseMaster() {
 }
 
 void TQueryStatement::Prepare(std::string_view text) {
+  if (remote_) {
+    PrepareRemote(text);
+    return;
+  }
   text_ = std::string(text);
   movedOn_ = false;
   Parse(text_);

@@ -25,6 +25,11 @@
 // registered to the second, then the master; the elapsed times add up and
 // the affected rows are the master's.
 //
+// On a remote database (remote_statement.cpp) nothing is parsed here:
+// Create, Prepare, Run and the destructor are requests to the server, whose
+// replies may call back for passwords, progress and the kinds of a
+// script's statements, and a SELECT's result is a cursor the server keeps.
+//
 // Life: the statement registers with its database (and holds it open) when
 // made. When freed, the markers and the parser go, the statement
 // unregisters and lets its database go, and then every query is freed
@@ -47,12 +52,16 @@ class TDataCursor;
 class TDataDirectory;
 class TExpressionParser;
 class TFieldDesc;
+class TRemoteConnection;
+class TRemoteMessage;
 
 namespace sql {
 
 class TDataQuery;
 
 inline constexpr std::string_view kStatementContextName = "SQL statement";
+// The name of a remote statement's result unless the server gives one.
+inline constexpr std::string_view kRemoteResultName = "Remote_Query";
 
 // Queries one statement may nest inside each other (sub-selects inside
 // sub-selects, the source query of INSERT ... SELECT) before the text is
@@ -101,7 +110,11 @@ class TQueryStatement final : public molvex::TQueryStatement {
             std::span<const std::string> blobValues);
   // Stores the row limit and hands it to a prepared SELECT master.
   void SetMaximumRows(std::int32_t n);
-  std::int32_t ParameterCount() const { return static_cast<std::int32_t>(Parameters().size()); }
+  // The markers of the prepared statement; remote: what a server from
+  // 32800 on tells, else -1 (unknown).
+  std::int32_t ParameterCount() const {
+    return remote_ ? RemoteParameterCount : static_cast<std::int32_t>(Parameters().size());
+  }
 
   TDataDirectory* Database() const { return database_; }
   TExpressionParser& Parser() { return *parser_; }
@@ -128,6 +141,20 @@ class TQueryStatement final : public molvex::TQueryStatement {
   // Set while the statements after the first of a script run.
   bool ScriptContinued = false;
 
+  // ---- remote (remote_statement.cpp) ----
+  // Whether the statement runs on a database server.
+  bool IsRemote() const { return remote_; }
+  // The server's id of the statement.
+  std::int32_t RemoteHandle = 0;
+  std::int32_t RemoteParameterCount = -1;
+  // The name of the server's result table; "Remote_Query" unless a server
+  // from 30600 on names a live result.
+  std::string RemoteResultName;
+  // The client's side of the server's result (none until a SELECT ran or,
+  // from 30900, was prepared).
+  TDataCursor* RemoteResultCursor() const { return remoteCursor_.get(); }
+  TDataDirectory* RemoteResultDatabase() const { return remoteDatabase_; }
+
  private:
   // Steps 2 and 3 of Parse from the parser's current token: a new
   // registered master query parses one statement and the statement takes
@@ -138,6 +165,51 @@ class TQueryStatement final : public molvex::TQueryStatement {
   void PrepareQueries();
   // The statement after the one run last, parsed and prepared.
   void PrepareNext();
+
+  // ---- remote forms ----
+  void CreateRemote();
+  void PrepareRemote(std::string_view text);
+  TDataCursor* RunRemote(std::span<const TFieldDesc> descriptors, std::span<const std::uint8_t> buffer,
+                         std::span<const std::string> blobValues);
+  // REQUEST_FREESTMT and the result closed; errors end the steps unseen.
+  void FreeRemote() noexcept;
+  TRemoteConnection& Connection();
+  void BeginRequest(std::uint16_t code);
+  // Sends the request and receives replies, serving server callbacks,
+  // until the final one, whose error status is raised. repeatable: the
+  // request can run twice without harm, so a connection lost after it was
+  // sent is reconnected and the request sent once more; otherwise only a
+  // request whose sending failed is sent again.
+  void CompleteRequest(bool repeatable);
+  void ReceiveFinalReply();
+  void ServeCallback();
+  void Answer(std::uint8_t value);
+  // The parameter block of requests 78 and 79.
+  void AddParameterBlock(std::span<const TFieldDesc> descriptors, std::span<const std::uint8_t> buffer,
+                         std::span<const std::string> blobValues);
+  // Kind, live flags and (from 30600) select star as a prepare reply or
+  // callback 13 gives them.
+  void ReadPreparedValues(bool withParameterCount);
+  // The remote result from the reply being read: closed, then made again.
+  void OpenRemoteResult();
+  void CloseRemoteResult() noexcept;
+  // The client's record of the transaction after a transaction statement
+  // of that kind ran on the server.
+  void MirrorTransaction(std::uint8_t kind);
+
+  bool remote_ = false;
+  // The kind, flags and select star the prepare reply gave: where every
+  // run of a script starts.
+  std::uint8_t preparedKind_ = 0;
+  bool preparedLiveA_ = false;
+  bool preparedLiveB_ = false;
+  bool preparedSelectStar_ = false;
+  // Set when a callback or its values failed: the server is in the middle
+  // of the request and only a new connection brings both sides in step.
+  bool callbackFailed_ = false;
+  std::unique_ptr<TRemoteMessage> answer_;
+  TDataDirectory* remoteDatabase_ = nullptr;
+  std::unique_ptr<TDataCursor> remoteCursor_;
 
   TDataDirectory* database_;
   std::unique_ptr<TExpressionParser> parser_;

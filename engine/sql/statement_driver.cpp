@@ -36,6 +36,7 @@ namespace {
 }  // namespace
 
 void TQueryStatement::SetMaximumRows(std::int32_t n) {
+  // A remote statement sends the limit with its prepare.
   if (n == MaximumRows) return;
   MaximumRows = n;
   if (master_ != nullptr && master_->Kind == skSelect) master_->MaximumRows = n;
@@ -81,6 +82,7 @@ void TQueryStatement::Bind(std::span<const TFieldDesc> descriptors, std::span<co
 
 TDataCursor* TQueryStatement::Run(std::span<const TFieldDesc> descriptors, std::span<const std::uint8_t> buffer,
                                   std::span<const std::string> blobValues) {
+  if (remote_) return RunRemote(descriptors, buffer, blobValues);
   ScriptContinued = false;
   if (movedOn_) {
     // The queries of a later statement are current: parse the text again.

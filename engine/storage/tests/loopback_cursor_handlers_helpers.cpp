@@ -39,13 +39,13 @@ void TLoopbackCall::AddCursorState(TDataCursor& cursor) {
   AddBool(cursor.Eof);
 }
 
-void TLoopbackCall::AddOpenReply(TDataCursor& cursor) {
+void TLoopbackCall::AddOpenReply(TDataCursor& cursor, bool alwaysTableState) {
   TDataTable& table = *cursor.Table;
   const bool counts = cursor.QueryResult == cursor.QuerySource;
   bool state = true;
-  if (ServerVersion() >= kServerVersionCursorCounts) {
+  if (!alwaysTableState && ServerVersion() >= kServerVersionCursorCounts) {
     state = !counts || table.CursorCount() == 1;
-  } else if (ServerVersion() >= kServerVersionOpenCounts) {
+  } else if (!alwaysTableState && ServerVersion() >= kServerVersionOpenCounts) {
     state = table.OpenCount() == 1;
   }
   if (state) {

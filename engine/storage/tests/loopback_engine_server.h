@@ -53,6 +53,13 @@ namespace lumora::testing {
 class TLoopbackEngineServer;
 struct TServerSession;
 
+// An object a client session keeps on the server between requests (a
+// statement of the layers above), freed with the session at the latest.
+class TLoopbackObject {
+ public:
+  virtual ~TLoopbackObject() = default;
+};
+
 // One request being served.
 class TLoopbackCall {
  public:
@@ -99,6 +106,15 @@ class TLoopbackCall {
   molvex::TDataCursor& Cursor(std::int32_t id);
   std::int32_t AddCursor(std::unique_ptr<molvex::TDataCursor> cursor);
   void FreeCursor(std::int32_t id);
+  // A cursor the session does not own (a statement's result) under an id
+  // of its own; ForgetCursor ends the id without freeing the cursor, and
+  // the session forgets every lent cursor before it frees anything.
+  std::int32_t LendCursor(molvex::TDataCursor* cursor);
+  void ForgetCursor(std::int32_t id);
+  // The session's objects: added, found (15002 for an unknown id), freed.
+  std::int32_t AddObject(std::unique_ptr<TLoopbackObject> object);
+  TLoopbackObject& Object(std::int32_t id);
+  void FreeObject(std::int32_t id);
   // Reads the cursor id that starts the request, and installs the
   // cursor's callbacks so that they call back to the client.
   molvex::TDataCursor& RequestCursor();
@@ -110,13 +126,23 @@ class TLoopbackCall {
   void AddCursorState(molvex::TDataCursor& cursor);
   // The table state of an open (by the version and the table's counts),
   // the cursor state and the index number.
-  void AddOpenReply(molvex::TDataCursor& cursor);
+  // alwaysTableState: the table state goes whatever the counts (a
+  // statement's result, which the client opens in a table object of its
+  // own).
+  void AddOpenReply(molvex::TDataCursor& cursor, bool alwaysTableState = false);
 
   // A server callback: sends the kind and values, and reads the answer's
   // values when answers is not 0 (serving any other request meanwhile).
   std::vector<std::vector<std::uint8_t>> Callback(std::int32_t kind,
                                                   std::initializer_list<std::vector<std::uint8_t>> values,
                                                   int answers);
+  // The same for a statement's callbacks, whose code is 2 bytes.
+  std::vector<std::vector<std::uint8_t>> StatementCallback(std::uint16_t code,
+                                                           const std::vector<std::vector<std::uint8_t>>& values,
+                                                           int answers);
+  // The values added to the reply since position mark, taken out of it
+  // again (to send them in a callback instead).
+  std::vector<std::vector<std::uint8_t>> TakeReplyValues(std::uint32_t mark);
 
   // The reply built so far.
   molvex::TRemoteMessage& Reply() { return reply_; }
@@ -128,6 +154,10 @@ class TLoopbackCall {
   static TLoopbackCall* Current() { return current_; }
 
  private:
+  std::vector<std::vector<std::uint8_t>> SendCallback(const std::vector<std::uint8_t>& kind,
+                                                      const std::vector<std::vector<std::uint8_t>>& values,
+                                                      int answers);
+
   static thread_local TLoopbackCall* current_;
   TLoopbackCall* outer_;
   TLoopbackEngineServer& server_;

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <set>
 
 #include "engine/storage/data_cursor.h"
 #include "engine/storage/data_directory.h"
@@ -23,8 +24,9 @@ namespace lumora::testing {
 
 using namespace molvex;
 
-// The state of one client session on the server. Cursors go before the
-// engine session they belong to.
+// The state of one client session on the server. Lent cursors are
+// forgotten first, then the objects (which own them) go, then the cursors,
+// all before the engine session they belong to.
 struct TServerSession {
   std::int32_t Id = 0;
   bool CompressionOff = true;
@@ -33,8 +35,17 @@ struct TServerSession {
   std::int32_t NextDatabase = 1;
   std::map<std::int32_t, std::unique_ptr<TDataCursor>> Cursors;
   std::int32_t NextCursor = 1;
+  std::set<std::int32_t> Lent;
+  std::map<std::int32_t, std::unique_ptr<TLoopbackObject>> Objects;
+  std::int32_t NextObject = 1;
 
   ~TServerSession() {
+    for (std::int32_t id : Lent) {
+      const auto found = Cursors.find(id);
+      if (found != Cursors.end()) static_cast<void>(found->second.release());
+    }
+    Lent.clear();
+    Objects.clear();
     Cursors.clear();
     Databases.clear();
     Engine.reset();
@@ -211,7 +222,42 @@ std::int32_t TLoopbackCall::AddCursor(std::unique_ptr<TDataCursor> cursor) {
   return id;
 }
 
-void TLoopbackCall::FreeCursor(std::int32_t id) { session_.Cursors.erase(id); }
+void TLoopbackCall::FreeCursor(std::int32_t id) {
+  if (session_.Lent.count(id) != 0) {
+    ForgetCursor(id);
+    return;
+  }
+  session_.Cursors.erase(id);
+}
+
+std::int32_t TLoopbackCall::LendCursor(TDataCursor* cursor) {
+  const std::int32_t id = session_.NextCursor++;
+  session_.Cursors[id].reset(cursor);
+  session_.Lent.insert(id);
+  return id;
+}
+
+void TLoopbackCall::ForgetCursor(std::int32_t id) {
+  if (session_.Lent.erase(id) == 0) return;
+  const auto found = session_.Cursors.find(id);
+  if (found == session_.Cursors.end()) return;
+  static_cast<void>(found->second.release());
+  session_.Cursors.erase(found);
+}
+
+std::int32_t TLoopbackCall::AddObject(std::unique_ptr<TLoopbackObject> object) {
+  const std::int32_t id = session_.NextObject++;
+  session_.Objects[id] = std::move(object);
+  return id;
+}
+
+TLoopbackObject& TLoopbackCall::Object(std::int32_t id) {
+  const auto found = session_.Objects.find(id);
+  if (found == session_.Objects.end() || !found->second) RaiseDamagedRequest();
+  return *found->second;
+}
+
+void TLoopbackCall::FreeObject(std::int32_t id) { session_.Objects.erase(id); }
 
 TDataCursor& TLoopbackCall::RequestCursor() {
   const std::int32_t id = Int32();
@@ -274,12 +320,37 @@ void TLoopbackCall::ReadState(TDataCursor& cursor) {
 
 std::vector<std::vector<std::uint8_t>> TLoopbackCall::Callback(
     std::int32_t kind, std::initializer_list<std::vector<std::uint8_t>> values, int answers) {
+  std::vector<std::uint8_t> kindBytes(4);
+  PutLE32(kindBytes.data(), static_cast<std::uint32_t>(kind));
+  return SendCallback(kindBytes, std::vector<std::vector<std::uint8_t>>(values), answers);
+}
+
+std::vector<std::vector<std::uint8_t>> TLoopbackCall::StatementCallback(
+    std::uint16_t code, const std::vector<std::vector<std::uint8_t>>& values, int answers) {
+  std::vector<std::uint8_t> codeBytes(2);
+  PutLE16(codeBytes.data(), code);
+  return SendCallback(codeBytes, values, answers);
+}
+
+std::vector<std::vector<std::uint8_t>> TLoopbackCall::TakeReplyValues(std::uint32_t mark) {
+  std::vector<std::vector<std::uint8_t>> values;
+  std::uint32_t at = mark;
+  while (at + 4 <= reply_.Position) {
+    const std::uint8_t* p = reply_.Data() + at;
+    const std::uint32_t length = GetLE32(p);
+    values.emplace_back(p + 4, p + 4 + length);
+    at += 4 + length;
+  }
+  reply_.Position = mark;
+  return values;
+}
+
+std::vector<std::vector<std::uint8_t>> TLoopbackCall::SendCallback(
+    const std::vector<std::uint8_t>& kind, const std::vector<std::vector<std::uint8_t>>& values, int answers) {
   TRemoteMessage message;
   message.SetCode(MOLVEX_REMOTECALLBACK);
   message.Init();
-  std::uint8_t kindBytes[4];
-  PutLE32(kindBytes, static_cast<std::uint32_t>(kind));
-  PutValue(message, kindBytes, 4);
+  PutValue(message, kind.data(), kind.size());
   for (const auto& v : values) PutValue(message, v.data(), v.size());
   message.Finish(!session_.CompressionOff);
   if (!server_.SendMessage(connection_, message)) RaiseEngineError(MOLVEX_REMOTECALLBACKERR, "loopback");
