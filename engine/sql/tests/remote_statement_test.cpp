@@ -383,7 +383,8 @@ struct TOutcome {
   SqlRows Rows;
   std::int32_t Affected = 0;
   std::uint8_t Kind = 0;
-  bool operator==(const TOutcome&) const = default;
+  // A result's columns: name and qualified name.
+  std::vector<std::string> Columns;
 };
 
 std::vector<TOutcome> RunSuite(TDataDirectory* database, const std::vector<TSuiteStep>& steps,
@@ -411,7 +412,12 @@ std::vector<TOutcome> RunSuite(TDataDirectory* database, const std::vector<TSuit
       ADD_FAILURE() << step.Sql << ": " << e.what();
       throw;
     }
-    if (cursor != nullptr) outcome.Rows = lumora::testing::SqlReadRows(*cursor);
+    if (cursor != nullptr) {
+      outcome.Rows = lumora::testing::SqlReadRows(*cursor);
+      for (const TFieldDesc& desc : cursor->FieldDescs) {
+        outcome.Columns.push_back(std::string(desc.FieldName()) + "=" + std::string(desc.QualifiedName()));
+      }
+    }
     outcome.Affected = statement.AffectedRows;
     outcome.Kind = statement.Kind;
     if (names != nullptr) names->push_back(statement.IsRemote() ? statement.RemoteResultName : "");
@@ -449,6 +455,11 @@ TEST_P(RemoteStatementLoopback, TheSuiteGivesTheSameRowsLocallyAndThroughTheServ
     EXPECT_EQ(got[i].Affected, expected[i].Affected);
     EXPECT_EQ(got[i].Kind, expected[i].Kind);
   }
+  // Live results: the table's own fields qualified on the client (select
+  // star from 30600), or the server's descriptors.
+  for (std::size_t i : {1, 2}) EXPECT_EQ(got[i].Columns, expected[i].Columns) << suite[i].Sql;
+  ASSERT_FALSE(got[1].Columns.empty());
+  EXPECT_TRUE(got[1].Columns.front().ends_with(".Id")) << got[1].Columns.front();
   // A live result is named by servers from 30600 on (its database), any
   // other result, and every result of older servers, "Remote_Query".
   EXPECT_EQ(names[0], "Remote_Query");
