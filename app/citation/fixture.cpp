@@ -39,6 +39,7 @@ class FixtureReader {
       else if (key == "settings") ReadSettings(value, path, f);
       else if (key == "case_words") f.caseWords = ReadTextList(value, path);
       else if (key == "short_date_format") f.shortDateFormat = Text(value, path);
+      else if (key == "style_seed") ReadStyleSeed(value, path, f);
       else if (key == "date_separator") f.dateSeparator = Separator(value, path);
       else Fail(path, "unknown key");
     }
@@ -232,6 +233,17 @@ class FixtureReader {
                                (std::filesystem::path(baseDir_) / names).string());
   }
 
+  void ReadStyleSeed(const json& v, const std::string& path, Fixture& f) const {
+    const std::filesystem::path file = std::filesystem::path(baseDir_) / Text(v, path);
+    std::set<std::pair<std::string, std::string>> seen;
+    for (const FormatRow& row : f.styleRows) seen.emplace(row.Journal_abbr(), row.Ref_type());
+    for (FormatRow& row : ReadFormatSeed(file.string())) {
+      if (!seen.emplace(row.Journal_abbr(), row.Ref_type()).second)
+        Fail(path, "a second row for \"" + row.Journal_abbr() + "\", \"" + row.Ref_type() + "\"");
+      f.styleRows.push_back(std::move(row));
+    }
+  }
+
   void ReadSettings(const json& v, const std::string& path, Fixture& f) const {
     RequireObject(v, path);
     for (const auto& [key, value] : v.items()) f.settings.emplace_back(key, Text(value, path + "/" + key));
@@ -277,6 +289,59 @@ Fixture LoadFixture(const std::string& path) {
 
 Fixture ParseFixture(const std::string& text, const std::string& name, const std::string& baseDir) {
   return FixtureReader(name, baseDir).Read(text);
+}
+
+namespace {
+
+std::vector<std::string> SplitSeedLine(const std::string& line) {
+  std::vector<std::string> fields(1);
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const char c = line[i];
+    if (c == '\t') {
+      fields.emplace_back();
+    } else if (c == '\\' && i + 1 < line.size()) {
+      const char n = line[++i];
+      fields.back() += n == 't' ? '\t' : n == 'n' ? '\n' : n == 'r' ? '\r' : n;
+    } else {
+      fields.back() += c;
+    }
+  }
+  return fields;
+}
+
+}  // namespace
+
+std::vector<FormatRow> ReadFormatSeed(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw EFixtureError(path + ": cannot be read");
+  std::string line;
+  if (!std::getline(in, line)) throw EFixtureError(path + ": no header line");
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  std::vector<int> positions;
+  for (const std::string& name : SplitSeedLine(line)) {
+    const int position = FormatFieldPosition(name);
+    if (position < 0) throw EFixtureError(path + ": no field \"" + name + "\"");
+    positions.push_back(position);
+  }
+  std::vector<FormatRow> rows;
+  std::set<std::pair<std::string, std::string>> seen;
+  for (int number = 2; std::getline(in, line); ++number) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty()) continue;
+    const std::string where = path + ":" + std::to_string(number) + ": ";
+    const std::vector<std::string> values = SplitSeedLine(line);
+    if (values.size() != positions.size())
+      throw EFixtureError(where + std::to_string(values.size()) + " fields, the header has " +
+                          std::to_string(positions.size()));
+    FormatRow row;
+    for (std::size_t i = 0; i < values.size(); ++i) row.fields[static_cast<std::size_t>(positions[i])] = values[i];
+    if (row.Journal_abbr().empty() || row.Ref_type().empty())
+      throw EFixtureError(where + "a row needs Journal_abbr and Ref_type");
+    if (!seen.emplace(row.Journal_abbr(), row.Ref_type()).second)
+      throw EFixtureError(where + "a second row for \"" + row.Journal_abbr() + "\", \"" + row.Ref_type() + "\"");
+    rows.push_back(std::move(row));
+  }
+  return rows;
 }
 
 std::string SequenceOfItems(const std::vector<std::pair<std::string, std::string>>& items) {

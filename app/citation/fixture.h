@@ -28,6 +28,9 @@
 // are read and named as under en_US, with the fixture's short date format
 // when it gives one.
 //
+// "style_seed" names a seed file of the "format" table (relative to the
+// fixture's folder), whose rows join the styles; see ReadFormatSeed.
+//
 // A fixture that does not fit (unknown key, wrong type, row without
 // Ref_type, duplicate style row or Ref_ID, a Ref_ID below 1, a sequence given
 // both raw and as items) is refused with EFixtureError naming the file and
@@ -81,6 +84,15 @@ Fixture LoadFixture(const std::string& path);
 // Reads a fixture from text; name stands for the file in messages and
 // baseDir resolves "label_files".
 Fixture ParseFixture(const std::string& text, const std::string& name, const std::string& baseDir);
+
+// The rows of a seed file of the "format" table: a header line of field
+// names, then one row per line, fields separated by tabs, "\t", "\n",
+// "\r" and "\\" standing for those characters (the form the
+// administration tool loads into the database). Raises EFixtureError for an
+// unreadable file, an unknown field, a missing Journal_abbr or Ref_type, a
+// line with another number of fields than the header, or a second row of
+// one style and type.
+std::vector<FormatRow> ReadFormatSeed(const std::string& path);
 
 // The sequence and detail strings of a template given as items, as the
 // style editor writes them.

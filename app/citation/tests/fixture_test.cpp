@@ -106,6 +106,39 @@ TEST(FixtureLoad, FileWithMisspeltKeyIsRefusedByNameAndPath) {
   }
 }
 
+TEST(FormatSeed, ReadsEscapesAndRefusesBadRows) {
+  lumora::testing::TempDir dir;
+  const auto seed = [&](const std::string& text) {
+    std::ofstream(dir.file("format.tsv"), std::ios::binary) << text;
+    return dir.file("format.tsv");
+  };
+  const std::vector<FormatRow> rows =
+      ReadFormatSeed(seed("Ref_type\tJournal_abbr\tCit_misc\r\nGeneric\tA\tbp(\\\\i \\t)bp\n\nBook\tA\t\n"));
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].Journal_abbr(), "A");
+  EXPECT_EQ(rows[0].Cit_misc(), "bp(\\i \t)bp");
+  EXPECT_EQ(rows[1].Ref_type(), "Book");
+
+  const struct {
+    const char* text;
+    const char* message;
+  } bad[] = {
+      {"Journal_abbr\tRef_tipe\nA\tB\n", "no field \"Ref_tipe\""},
+      {"Journal_abbr\tRef_type\nA\tB\tC\n", ":2: 3 fields, the header has 2"},
+      {"Journal_abbr\tRef_type\nA\t\n", ":2: a row needs Journal_abbr and Ref_type"},
+      {"Journal_abbr\tRef_type\nA\tB\nA\tB\n", ":3: a second row for \"A\", \"B\""},
+      {"", "no header line"},
+  };
+  for (const auto& c : bad) {
+    try {
+      ReadFormatSeed(seed(c.text));
+      ADD_FAILURE() << c.text;
+    } catch (const EFixtureError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+    }
+  }
+}
+
 TEST(FixtureLoad, MissingFileIsRefusedByName) {
   EXPECT_THROW(
       {
