@@ -65,9 +65,17 @@ void TgnBits::SetCountValue(std::int32_t count) {
 }
 
 void TgnBits::Recount() {
-  std::int32_t n = 0;
-  for (std::int32_t i = 0; i < ByteCount(); ++i) n += std::popcount(data_[i]);
-  count_ = n;
+  // Eight bytes a count: a full count runs over the whole table's bits.
+  const auto bytes = static_cast<std::size_t>(ByteCount());
+  std::int64_t n = 0;
+  std::size_t i = 0;
+  for (; i + 8 <= bytes; i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, data_ + i, sizeof word);
+    n += std::popcount(word);
+  }
+  for (; i < bytes; ++i) n += std::popcount(data_[i]);
+  count_ = static_cast<std::int32_t>(n);
   StoreCount();
 }
 

@@ -23,10 +23,21 @@ void Put(std::uint8_t* p, std::int64_t v) { PutLE32(p, static_cast<std::uint32_t
 std::vector<std::int32_t> SetBits(const TgnBits& bits) {
   std::vector<std::int32_t> out;
   const std::uint8_t* d = bits.Data();
-  for (std::int32_t i = 0; i < bits.ByteCount(); ++i)
+  const std::int32_t n = bits.ByteCount();
+  for (std::int32_t i = 0; i < n; ++i) {
+    // Runs of clear bytes are passed eight at a time.
+    if (i + 8 <= n && (i & 7) == 0) {
+      std::uint64_t word;
+      std::memcpy(&word, d + i, sizeof word);
+      if (word == 0) {
+        i += 7;
+        continue;
+      }
+    }
     if (d[i])
       for (int b = 0; b < 8; ++b)
         if ((d[i] >> b) & 1) out.push_back(i * 8 + b);
+  }
   return out;
 }
 
