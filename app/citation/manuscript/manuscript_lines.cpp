@@ -31,12 +31,20 @@ bool EndsInControlWord(const std::string& text) {
 
 }  // namespace
 
+bool IsObjectLine(const std::string& line) {
+  return Holds(line, "\\shp") || Holds(line, "\\object") || Holds(line, "\\themedata") || Holds(line, "\\pict");
+}
+
+bool EndsObject(const std::string& line) {
+  return Holds(line, "}}}}}") || Holds(line, "ffff030000000000}") || Holds(line, "00105000000000000}}") ||
+         Holds(line, "\\par") || Holds(line, "}");
+}
+
 void RtfLineState::Read(const std::string& line) {
   ++n;
-  objectLine = Holds(line, "\\shp") || Holds(line, "\\object") || Holds(line, "\\themedata") || Holds(line, "\\pict");
+  objectLine = IsObjectLine(line);
   if (objectLine) insideObject = true;
-  if (Holds(line, "}}}}}") || Holds(line, "ffff030000000000}") || Holds(line, "00105000000000000}}") ||
-      Holds(line, "\\par") || Holds(line, "}")) {
+  if (EndsObject(line)) {
     insideObject = false;
   }
   if (Holds(line, "\\pard")) bodyStarted = true;

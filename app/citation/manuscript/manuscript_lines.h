@@ -33,6 +33,11 @@ struct RtfLineState {
   bool endsParagraph = false;
 };
 
+// Whether line is an object line (it starts an object) and whether it ends
+// the object it is in, by the rules above.
+bool IsObjectLine(const std::string& line);
+bool EndsObject(const std::string& line);
+
 // line joined to paragraph. A control word at the end of paragraph is ended
 // by a blank when line begins with a letter, digit or "-": the line end
 // ended it in the file, and joined without it "\b" and "old" would read as

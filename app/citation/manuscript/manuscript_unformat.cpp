@@ -116,14 +116,12 @@ RunStatus ManuscriptUnformatter::unformatRtfToRtf(const std::string& inPath, con
   while (e.scanRunning && in.Next(line)) {
     observer_.SetPosition(++n);
     const bool last = n == shape.lines;
-    const bool objectLine =
-        Holds(line, "\\shp") || Holds(line, "\\object") || Holds(line, "\\themedata") || Holds(line, "\\pict");
+    const bool objectLine = IsObjectLine(line);
     if (objectLine) {
       JoinLine(p, line);
       insideObject = true;
     }
-    if (Holds(line, "}}}}}") || Holds(line, "ffff030000000000}") || Holds(line, "00105000000000000}}") ||
-        Holds(line, "\\par") || Holds(line, "}")) {
+    if (EndsObject(line)) {
       insideObject = false;
     }
     if (Holds(line, kFindRtfRefStart)) {
@@ -195,14 +193,12 @@ RunStatus ManuscriptUnformatter::WPunformatRtfToRtf(const std::string& inPath, c
   bool insideOld = false;
   while (e.scanRunning && in.Next(line)) {
     observer_.SetPosition(++n);
-    const bool objectLine =
-        Holds(line, "\\shp") || Holds(line, "\\object") || Holds(line, "\\themedata") || Holds(line, "\\pict");
+    const bool objectLine = IsObjectLine(line);
     if (objectLine) {
       JoinLine(p, line);
       insideObject = true;
     }
-    if (Holds(line, "}}}}}") || Holds(line, "ffff030000000000}") || Holds(line, "00105000000000000}}") ||
-        Holds(line, "\\par") || Holds(line, "}")) {
+    if (EndsObject(line)) {
       insideObject = false;
     }
     if (Holds(line, kFindNoteRefStart)) {
