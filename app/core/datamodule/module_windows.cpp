@@ -1,0 +1,10 @@
+#include "app/core/datamodule/module_windows.h"
+
+namespace lumora::core {
+
+IMainFrame::~IMainFrame() = default;
+IReferencesWindow::~IReferencesWindow() = default;
+IModuleWindow::~IModuleWindow() = default;
+ICitationPreview::~ICitationPreview() = default;
+
+}  // namespace lumora::core
