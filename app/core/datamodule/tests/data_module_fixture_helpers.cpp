@@ -69,11 +69,28 @@ void DataModuleTest::WriteFile(const std::string& relative, const std::string& t
   std::ofstream(path, std::ios::binary) << text;
 }
 
+// The fixture database, made once per test binary and copied from then on:
+// making tables is the slow part of a test.
+const std::string& FixtureCopySource() {
+  static lumora::testing::TempDir dir;
+  static const bool made = [] {
+    RunScript(dir.path().string(), kScript);
+    molvex::Sessions().DeactivateAll();
+    return true;
+  }();
+  (void)made;
+  static const std::string path = dir.path().string();
+  return path;
+}
+
 std::string DataModuleTest::MakeDatabase(const std::string& folder, const std::string& marker,
                                          const std::string& script) {
   const std::string dir = Root() + "/" + folder;
   std::filesystem::create_directories(dir);
-  RunScript(dir, script);
+  if (&script == &kScript)
+    std::filesystem::copy(FixtureCopySource(), dir, std::filesystem::copy_options::recursive);
+  else
+    RunScript(dir, script);
   const std::string path = dir + "/" + marker;
   WriteFile(folder + "/" + marker, path + "\r\n" + dir + "/backup\r\n80\r\n");
   return path;
