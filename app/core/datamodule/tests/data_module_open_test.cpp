@@ -8,6 +8,9 @@
 #include <string>
 
 #include "app/core/datamodule/tests/data_module_fixture.h"
+#include "app/core/text_scramble.h"
+#include "engine/components/molvex_session.h"
+#include "engine/storage/tests/loopback_engine_server.h"
 #include "engine/components/molvex_database.h"
 #include "engine/components/molvex_query.h"
 #include "engine/components/molvex_table.h"
@@ -88,6 +91,76 @@ TEST_F(DataModuleTest, ABrokenTemplateGivesOneFallbackAndNoOpenDatabase) {
   dm.OpenAllTables();
   EXPECT_FALSE(dm.Query_folder->Active());
   EXPECT_EQ(Dialogs.Pending(), 0u);
+}
+
+struct RemoteOpenTest : DataModuleTest {
+  // A description of the loopback server's database "Main" (the fixture
+  // database) with the extra lines given.
+  std::string Describe(const std::string& extra) {
+    Server.AddDatabase("Main", Root() + "/data/");
+    const std::string path = Root() + "/remote/server.lsr";
+    WriteFile("remote/server.lsr", "[RemoteDB]\r\nRemoteIP=127.0.0.1\r\nRemoteUser=reader\r\nRemotePassword=" +
+                                       myEncrypt("login-pw") + "\r\nRemoteDatabase=Main\r\n" + extra);
+    return path;
+  }
+  lumora::testing::TLoopbackEngineServer Server;
+};
+
+TEST_F(RemoteOpenTest, ARemoteOpenMovesEveryUserDatasetToTheRemoteSessionAndBack) {
+  TDataModule1& dm = Module();
+  const std::string path = Describe("RemotePort=" + std::to_string(Server.port()) + "\r\nRemoteType=\r\n");
+  // No index yet: the slow remote build is declined.
+  Dialogs.Expect(TPromptKind::kMessage, "Creating search index for remote database", TScriptAnswer::Button(ui::mrNo));
+  dm.openLmrDB(path);
+  EXPECT_FALSE(dm.RealTimeFullText());
+  ASSERT_TRUE(dm.UserDatabaseOpen());
+  EXPECT_EQ(dm.CurrentDatabasePath, path);
+  EXPECT_EQ(dm.Database_data->SessionName(), "Remote");
+  // An empty type keeps the session's LAN type.
+  EXPECT_EQ(dm.MolvexSession_remote->RemoteType(), molvex::rtLAN);
+  EXPECT_EQ(Windows.MainFrame.FileMenuState, "sql");
+  for (molvex::TMolvexDBDataSet* d : dm.UserDataSets()) EXPECT_EQ(d->SessionName(), "Remote") << d->Name();
+  EXPECT_FALSE(dm.Query_note_link->RequestLive);
+  // The datasets work through the server.
+  dm.Query_folder->Open();
+  EXPECT_EQ(dm.Query_folder->RecordCount(), 2);
+  dm.Query_folder->Close();
+  // No upgrade runs on a remote database.
+  EXPECT_TRUE(Upgrades.empty());
+
+  dm.openLmrDB(Root() + "/data/my.db.lsl");
+  ASSERT_TRUE(dm.UserDatabaseOpen());
+  for (molvex::TMolvexDBDataSet* d : dm.UserDataSets()) EXPECT_EQ(d->SessionName(), "Default") << d->Name();
+  EXPECT_TRUE(dm.Query_note_link->RequestLive);
+  EXPECT_FALSE(dm.MolvexSession_remote->Active());
+  EXPECT_EQ(Windows.MainFrame.FileMenuState, "local");
+}
+
+TEST_F(RemoteOpenTest, ARemoteDescriptionThatCannotBeUsedFallsBackToTheTemplate) {
+  TDataModule1& dm = Module();
+  struct Row {
+    const char* Name;
+    std::string Extra;
+  };
+  const Row rows[] = {
+      {"port that is no whole number", "RemotePort=12x\r\n"},
+      {"server that refuses", "RemotePort=1\r\n"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.Name);
+    const std::string path = Describe(r.Extra);
+    Dialogs.Expect(TPromptKind::kMessage,
+                   "Database \"" + path + "\" can not be opened, the template database will be opened instead.",
+                   TScriptAnswer::Button(ui::mrOk));
+    dm.openLmrDB(path);
+    EXPECT_EQ(Dialogs.Pending(), 0u);
+    EXPECT_TRUE(dm.UserDatabaseOpen());
+    EXPECT_EQ(dm.CurrentDatabasePath, Root() + "/Template/template.lsl");
+    EXPECT_EQ(dm.Database_data->SessionName(), "Default");
+    EXPECT_EQ(Windows.MainFrame.FileMenuState, "local");
+  }
+  // The password of the description shows in no prompt.
+  for (const ui::TPrompt& p : Dialogs.Prompts()) EXPECT_EQ(p.Text.find("login-pw"), std::string::npos);
 }
 
 }  // namespace
