@@ -1016,9 +1016,19 @@ class TDataCursor {
   // Serves the SQL engine as a source table: starts in physical order.
   bool QuerySource = false;
   std::int32_t SequenceNumber = 0;
-  // A private copy of the index leaf that holds the current entry.
-  std::unique_ptr<TPage> CurrentPage;
+  // The current entry: its leaf (0 for none), its place there, and private
+  // copies of its key and record number, which stay as they were whatever
+  // happens to the leaf.
   std::int32_t CurrentEntry = 0;
+  std::uint32_t CurrentLeaf = 0;
+  std::uint32_t CurrentEntryRecord = 0;
+  std::vector<std::uint8_t> CurrentKeyCopy;
+  // A copy of the current leaf for the read-ahead, which counts the run of
+  // consecutive record numbers after the current entry. Taken when a step
+  // reaches another leaf (LeafCopied); a find takes none. Only a hint: it
+  // may lag behind changes to the leaf.
+  std::unique_ptr<TPage> CurrentPage;
+  bool LeafCopied = false;
   std::int32_t CurrentRecordNumber = 0;
   // Set while a step to the next or prior record reads it: the record
   // cache may then read the neighbouring records along.
@@ -1264,8 +1274,10 @@ class TDataCursor {
   bool TrySeekKey(const std::uint8_t* key, bool nearest, bool& found);
   bool TryMoveToPosition(std::int32_t n);
   bool TryRangeBounds();
+  // What TakePosition copies of the leaf besides the entry.
+  enum class TLeafCopy : std::uint8_t { Whole, IfOther, None };
   // Takes the leaf entry of walk as the current position.
-  void TakePosition(const TIndexWalk& walk);
+  void TakePosition(const TIndexWalk& walk, TLeafCopy leafCopy = TLeafCopy::Whole);
   // Whether a key lies inside the range (always without one).
   bool KeyInRange(const std::uint8_t* key) const;
   bool RecordVisible(std::uint32_t recordNumber) const;

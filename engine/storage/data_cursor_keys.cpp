@@ -150,8 +150,8 @@ int TDataCursor::CompareKeys(const std::uint8_t* a, const std::uint8_t* b, std::
 }
 
 const std::uint8_t* TDataCursor::CurrentKey() const {
-  if (!CurrentPage || CurrentEntry < 1 || CurrentEntry > CurrentPage->EntryCount()) return nullptr;
-  return CurrentPage->EntryKey(CurrentEntry);
+  if (CurrentLeaf == 0 || CurrentEntry < 1 || CurrentKeyCopy.empty()) return nullptr;
+  return CurrentKeyCopy.data();
 }
 
 // --- Fills ---------------------------------------------------------------------

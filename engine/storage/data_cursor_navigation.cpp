@@ -2,8 +2,8 @@
 // sequence numbers.
 //
 // Two orders. In index order the cursor stands on a leaf entry of the
-// current index: CurrentPage is a private copy of that leaf, CurrentEntry
-// the entry and SequenceNumber the key's position in the whole index
+// current index: CurrentLeaf is that leaf, CurrentEntry the entry (its key
+// and record number copied when the cursor took it) and SequenceNumber the key's position in the whole index
 // (1 + the keys before it). In physical order it stands on a record number
 // and counts the visible records up to it (ViewBitmap).
 //
@@ -20,6 +20,7 @@
 // never stop cannot hold a reader in a loop).
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cstring>
 #include <string>
@@ -134,8 +135,23 @@ bool TDataCursor::RecordVisible(std::uint32_t recordNumber) const {
   return recordNumber <= static_cast<std::uint32_t>(INT32_MAX) && ViewBitmap->IsSet(std::int32_t(recordNumber));
 }
 
-void TDataCursor::TakePosition(const TIndexWalk& walk) {
-  CurrentPage->Assign(*walk.Leaf());
+void TDataCursor::TakePosition(const TIndexWalk& walk, TLeafCopy leafCopy) {
+  const TPage& leaf = *walk.Leaf();
+  if (CurrentKeyCopy.size() < leaf.KeyLength()) RaiseTableError(MOLVEX_INDEXCORRUPT, {}, IndexName);
+  std::memcpy(CurrentKeyCopy.data(), walk.Key(), leaf.KeyLength());
+  CurrentEntryRecord = walk.Record();
+  // A step along the same leaf keeps the copy it has: the copy serves the
+  // read-ahead only, and copying the leaf at every step costs more than a
+  // lagging count of neighbours.
+  const bool copy = leafCopy == TLeafCopy::Whole ||
+                    (leafCopy == TLeafCopy::IfOther && (!LeafCopied || leaf.Number() != CurrentLeaf));
+  if (copy) {
+    CurrentPage->Assign(leaf);
+    LeafCopied = true;
+  } else if (leafCopy == TLeafCopy::None) {
+    LeafCopied = false;
+  }
+  CurrentLeaf = leaf.Number();
   CurrentEntry = walk.Entry();
   SequenceNumber = walk.Sequence();
   CurrentRecordNumber = static_cast<std::int32_t>(walk.Record());
@@ -149,7 +165,8 @@ void TDataCursor::SetNoRecord() {
   SequenceNumber = 0;
   CurrentRecordNumber = 0;
   CurrentEntry = 0;
-  if (CurrentPage) CurrentPage->Clear();
+  CurrentLeaf = 0;
+  LeafCopied = false;
 }
 
 // --- First and last ---------------------------------------------------------------
@@ -242,12 +259,13 @@ bool TDataCursor::TryMove(std::int32_t n) {
     SetNoRecord();
     return true;
   }
-  std::vector<std::uint8_t> key(current, current + KeySize);
+  std::array<std::uint8_t, kKeyBufferSize> key{};
+  std::memcpy(key.data(), current, KeySize);
   TIndexWalk walk(*this);
   bool found = false;
   // The leaf may have changed since the cursor copied it; the key finds the
   // position again when it did.
-  if (!walk.Reopen(CurrentPage->Number(), CurrentEntry, SequenceNumber, found)) return false;
+  if (!walk.Reopen(CurrentLeaf, CurrentEntry, SequenceNumber, found)) return false;
   if (!found || CompareKeys(walk.Key(), key.data(), KeySize) != 0) {
     if (!walk.AtOrAbove(key.data(), found)) return false;
     if (!found) {
@@ -280,11 +298,11 @@ bool TDataCursor::TryMove(std::int32_t n) {
       SetNoRecord();
       return true;
     }
-    TakePosition(back);
+    TakePosition(back, TLeafCopy::IfOther);
     (forward ? Eof : Bof) = true;
     return true;
   }
-  TakePosition(walk);
+  TakePosition(walk, TLeafCopy::IfOther);
   return true;
 }
 
@@ -392,7 +410,7 @@ bool TDataCursor::TrySeekKey(const std::uint8_t* key, bool nearest, bool& found)
   bool at = false;
   if (!walk.AtOrAbove(key, at)) return false;
   if (at && CompareKeys(walk.Key(), key, KeySize) == 0 && RecordVisible(walk.Record())) {
-    TakePosition(walk);
+    TakePosition(walk, TLeafCopy::None);
     found = true;
     return true;
   }
@@ -401,7 +419,7 @@ bool TDataCursor::TrySeekKey(const std::uint8_t* key, bool nearest, bool& found)
     if (!walk.Step(true, at)) return false;
   }
   if (at && KeyInRange(walk.Key())) {
-    TakePosition(walk);
+    TakePosition(walk, TLeafCopy::None);
     return true;
   }
   if (!TryGoToEnd(true)) return false;
@@ -485,7 +503,8 @@ void TDataCursor::ReadCurrentRecord(bool backward) {
 std::int32_t TDataCursor::ReadAheadCount(std::int32_t limit, bool backward) const {
   if (limit < 1) return 1;
   if (!IsPhysicalOrder()) {
-    if (!CurrentPage || CurrentEntry < 1 || CurrentEntry > CurrentPage->EntryCount()) return 1;
+    // After a find no leaf was copied: the record is read on its own.
+    if (!CurrentPage || !LeafCopied || CurrentEntry < 1 || CurrentEntry > CurrentPage->EntryCount()) return 1;
     return std::max(1, CurrentPage->CountRecordRun(limit, !backward, CurrentEntry));
   }
   std::int32_t n = 1;
@@ -564,7 +583,7 @@ std::uint16_t TDataCursor::PartialKeyLength(const std::uint8_t* key, std::int32_
 bool TDataCursor::Find(bool keyGiven, const std::uint8_t* source, std::uint8_t* record, std::uint8_t partialLength,
                        bool nearest, std::int32_t fieldCount) {
   if (!Active || IsPhysicalOrder() || source == nullptr) return false;
-  std::vector<std::uint8_t> key(kKeyBufferSize, 0);
+  std::array<std::uint8_t, kKeyBufferSize> key{};
   if (keyGiven) {
     std::memcpy(key.data(), source, KeySize);
   } else {
@@ -607,8 +626,8 @@ std::int32_t TDataCursor::GetCurrentRecordNumber() const {
   if (IsRemote()) return CurrentRecordNumber;
   if (GetRecordCount() == 0 || (Bof && Eof)) return 0;
   if (IsPhysicalOrder()) return CurrentRecordNumber;
-  if (!CurrentPage || CurrentEntry < 1 || CurrentEntry > CurrentPage->EntryCount()) return 0;
-  return static_cast<std::int32_t>(CurrentPage->GetReference(CurrentEntry));
+  if (CurrentLeaf == 0 || CurrentEntry < 1) return 0;
+  return static_cast<std::int32_t>(CurrentEntryRecord);
 }
 
 std::int32_t TDataCursor::GetRecordCount() const {

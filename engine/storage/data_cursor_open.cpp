@@ -267,6 +267,9 @@ void TDataCursor::OpenLocal() {
     return CompareKeys(a, b, length);
   });
   CurrentEntry = 1;
+  CurrentLeaf = 0;
+  LeafCopied = false;
+  CurrentKeyCopy.assign(kKeyBufferSize, 0);
   SequenceNumber = 1;
   RangeFirst = 1;
   RangeLast = GetActiveRecordCount();
@@ -338,6 +341,10 @@ void TDataCursor::ReleaseLocalState() {
   }
   KeyMaintenance.reset();
   CurrentEntry = 0;
+  CurrentLeaf = 0;
+  LeafCopied = false;
+  CurrentKeyCopy.clear();
+  CurrentKeyCopy.shrink_to_fit();
   SequenceNumber = 0;
   CurrentRecordNumber = 0;
   RangeFirst = 0;

@@ -203,7 +203,23 @@ void TDataCursor::RecomputeBoundsAfterDelete(std::int32_t recordNumber) {
   ComputeRangeBounds();
   if (!UseBitmap || ViewBitmap->RecordCount() == 0) return;
   RemoveRecordFromBitmaps(recordNumber);
-  BuildViewBitmap();
+  // The view is the intersection of the bitmaps just cleared: clearing the
+  // record's bit gives what rebuilding it gives, without a pass over every
+  // record at each deleted row.
+  if (recordNumber < 1 || recordNumber > ViewBitmap->RecordCount() ||
+      ViewBitmap->RecordCount() != ActiveBitmap->RecordCount()) {
+    BuildViewBitmap();
+    return;
+  }
+  const bool visible = ViewBitmap->IsSet(recordNumber);
+  ViewBitmap->ClearBit(recordNumber);
+  const bool filtered = std::any_of(Filters.begin(), Filters.end(),
+                                    [](const auto& f) { return f && f->Active && f->Bitmap; });
+  if (!RangeActive && !filtered) {
+    FilterRecordCount = GetActiveRecordCount();
+  } else if (visible) {
+    --FilterRecordCount;
+  }
 }
 
 // --- Bitmaps ------------------------------------------------------------------------

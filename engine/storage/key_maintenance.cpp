@@ -70,6 +70,12 @@ void TKeyMaintenance::RaiseDuplicateKey() const {
                    IndexName());
 }
 
+int TKeyMaintenance::SearchFromEnd(const TPage& page, const std::uint8_t* key, std::uint16_t length) const {
+  const int count = page.EntryCount();
+  if (!Rising() || count == 0) return 0;
+  return CompareKeys(page.EntryKey(count), key, length) < 0 ? count : 0;
+}
+
 bool TKeyMaintenance::Read(std::uint32_t n, TPage*& page) {
   return file_.ReadPage(IndexSlot, DataCursor, n, page, false);
 }
@@ -94,8 +100,9 @@ bool TKeyMaintenance::Locate(const std::uint8_t* key, bool withRecord, std::uint
                        length) != 0)) {
         return false;
       }
-      int position = 1;
-      const bool found = page->FindKey(*this, key, position);
+      // A key after the last entry: not in this page, below its last entry.
+      int position = SearchFromEnd(*page, key, length);
+      const bool found = position == 0 && page->FindKey(*this, key, position);
       if (page->IsLeaf()) return found && (!withRecord || page->GetReference(position) == recordNumber);
       if (withRecord) expected.assign(reinterpret_cast<const char*>(page->EntryKey(position)), length);
       n = page->GetReference(position);
@@ -163,6 +170,7 @@ bool TKeyMaintenance::VerifyPage(TPage& page, const std::uint8_t* expectedFirstK
 bool TKeyMaintenance::Descend(const std::uint8_t* key, TDescent kind, std::uint32_t* pages, int& leafLevel) {
   std::uint32_t n = file_.RootPageNumber(IndexSlot);
   std::uint32_t upper = 0;
+  const std::uint16_t length = KeyLength();
   for (int level = 1;; ++level) {
     if (level > TDescentPath::kMaxLevel) RaiseCorrupt();
     TPinned page(file_);
@@ -170,7 +178,13 @@ bool TKeyMaintenance::Descend(const std::uint8_t* key, TDescent kind, std::uint3
     if (!page->IsLeaf() && !page->IsBranch()) RaiseCorrupt();
     int position = 0;
     if (kind == TDescent::Insert) {
-      page->FindInsertPosition(*this, key, position);
+      position = SearchFromEnd(*page, key, length);
+      if (position == 0) page->FindInsertPosition(*this, key, position);
+      if (page->IsLeaf()) {
+        const std::uint64_t bit = std::uint64_t{1} << IndexSlot;
+        const bool after = page->EntryCount() > 0 && position == page->EntryCount();
+        risingSlots_ = after ? (risingSlots_ | bit) : (risingSlots_ & ~bit);
+      }
     } else {
       page->FindDeletePosition(*this, key, position);
     }

@@ -91,8 +91,18 @@ class TKeyMaintenance : public TPageCursor {
   bool VerifyPage(TPage& page, const std::uint8_t* expectedFirstKey, std::int32_t highestRecord,
                   int depth);
 
+  // Whether the last insert into the selected slot went after every entry
+  // of its leaf. Keys that rise (the primary index over a counter, "Sys
+  // Deleted") then meet the last entry of each page first: one comparison
+  // per level instead of a binary search.
+  bool Rising() const { return ((risingSlots_ >> IndexSlot) & 1u) != 0; }
+  // Position of key in page by the search, or after the last entry at once
+  // when the slot's keys rise and key sorts after it.
+  int SearchFromEnd(const TPage& page, const std::uint8_t* key, std::uint16_t length) const;
+
   TIndexFile& file_;
   TKeyCompare compare_;
+  std::uint64_t risingSlots_ = 0;  // one bit per slot
 };
 
 }  // namespace molvex

@@ -193,5 +193,34 @@ TEST_F(FiltersTest, OwnWritesKeepTheBitmapsWithoutRecomputing) {
   EXPECT_EQ(c->FilterRecordReads, reads) << "no record read again";
 }
 
+TEST_F(FiltersTest, DeletesThroughTheCursorKeepTheViewAndItsCount) {
+  auto c = Bench.OpenCursor("t");
+  AddText(*c, "Year > 1993");
+  c->SetIndexNumber(kNoIndex);
+  ASSERT_EQ(Visible(*c), (std::vector<std::int32_t>{4, 5, 6, 7, 9, 10}));
+  auto remove = [&](std::int32_t n) {
+    c->MoveToPhysicalRecord(n);
+    c->ReadCurrentRecord(false);
+    ASSERT_EQ(c->GetCurrentRecordNumber(), n);
+    const std::uint8_t* bytes = c->CurrentRecord->GetBuffer();
+    std::vector<std::uint8_t> row(bytes, bytes + c->RecordSize);
+    c->DeleteRecord(row.data(), false);
+  };
+  // A record in the middle of the view and the last one.
+  for (std::int32_t n : {5, 10}) remove(n);
+  EXPECT_EQ(c->GetRecordCount(), 4);
+  EXPECT_EQ(Visible(*c), (std::vector<std::int32_t>{4, 6, 7, 9}));
+  // Without a filter the count is the table's active records.
+  c->DropFilter(nullptr);
+  EXPECT_EQ(c->GetRecordCount(), 6);
+  remove(1);
+  EXPECT_EQ(c->GetRecordCount(), 5);
+  EXPECT_EQ(Visible(*c), (std::vector<std::int32_t>{2, 4, 6, 7, 9}));
+  // A cursor that builds its view afresh agrees.
+  auto fresh = Bench.OpenCursor("t");
+  fresh->SetIndexNumber(kNoIndex);
+  EXPECT_EQ(Visible(*fresh), (std::vector<std::int32_t>{2, 4, 6, 7, 9}));
+}
+
 }  // namespace
 }  // namespace lumora::testing

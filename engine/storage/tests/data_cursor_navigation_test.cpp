@@ -414,6 +414,35 @@ TEST_F(NavigationTest, PartialLengthCountsCharactersUnderACollation) {
 
 // --- Ranges -----------------------------------------------------------------------
 
+TEST_F(NavigationTest, StepsAfterAFindStartFromTheFoundKeyWhenItsLeafChanged) {
+  // A find keeps only the found entry, not its leaf: a step afterwards
+  // must find the key again when another cursor changed the leaf.
+  TNameTable t = NameTable(0, {{"ByName", {1}, false}});
+  Bench.CreateTable("s", t.Params, 4, Rows(t, {{"A", 1}, {"C", 2}, {"E", 3}, {"G", 4}}));
+  auto c = Bench.OpenCursor("s");
+  auto writer = Bench.OpenCursor("s");
+  c->SetIndexName("ByName");
+  ASSERT_TRUE(c->Find(false, RecordOf(*c, "E").data(), nullptr, 0, false, 0));
+  EXPECT_EQ(c->GetCurrentRecordNumber(), 3);
+  for (const char* name : {"B", "D", "F"}) {
+    std::vector<std::uint8_t> row = RecordOf(*writer, name);
+    writer->AppendRecord(row.data(), false);
+  }
+  std::vector<std::int32_t> seen;
+  for (std::int32_t step : {1, -1, -1, -1}) {
+    c->Move(step);
+    seen.push_back(c->GetCurrentRecordNumber());
+  }
+  // F (7), back to E (3), D (6), C (2).
+  EXPECT_EQ(seen, (std::vector<std::int32_t>{7, 3, 6, 2}));
+  // A find and a step backwards from it, then the first record.
+  ASSERT_TRUE(c->Find(false, RecordOf(*c, "B").data(), nullptr, 0, false, 0));
+  c->Move(-1);
+  EXPECT_EQ(c->GetCurrentRecordNumber(), 1);
+  c->Move(-1);
+  EXPECT_TRUE(c->Bof);
+}
+
 TEST_F(NavigationTest, RangesOverLeadingFieldsAreInclusive) {
   TNameTable t = NameTable(kGerman, {{"ByNameNumber", {1, 2}, true}});
   std::vector<TRow> rows = {{"L", 1}, {"M", 9}, {"M", -3}, {"Nora", 0}, {"P", 100}, {"P", -100}, {"Q", 5}, {"Pa", 1}};

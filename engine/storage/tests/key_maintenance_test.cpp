@@ -216,6 +216,38 @@ TEST_F(KeyMaintenanceTest, RandomChangesAgainstAnOracle) {
   }
 }
 
+// Rising keys take a shortcut past the last entry of each page; keys that
+// fall in between, the last key itself and keys above it must still land
+// and be found where a full search puts them.
+TEST_F(KeyMaintenanceTest, RisingRunsBrokenByLowerKeys) {
+  auto file = NewFile();
+  TKeyMaintenance keys(*file);
+  keys.SelectIndex(0);
+  std::map<std::uint32_t, std::uint32_t> oracle;
+  std::mt19937 random(11);
+  std::uint32_t next = 100000;
+  for (int run = 0; run < 40; ++run) {
+    for (int i = 0; i < 300; ++i, next += 3) {
+      keys.InsertKey(NumberKey(next, 10).data(), next);
+      oracle[next] = next;
+      // The last key is there; the key above it is not.
+      ASSERT_TRUE(keys.KeyExists(NumberKey(next, 10).data()));
+      ASSERT_FALSE(keys.KeyExists(NumberKey(next + 1, 10).data()));
+    }
+    // A few keys between the earlier ones break the run.
+    for (int i = 0; i < 5; ++i) {
+      const std::uint32_t k = 100001 + static_cast<std::uint32_t>(random() % (next - 100000)) / 3 * 3;
+      if (oracle.count(k) != 0) continue;
+      keys.InsertKey(NumberKey(k, 10).data(), k);
+      oracle[k] = k;
+    }
+  }
+  EXPECT_GE(Depth(*file, 0), 2);
+  EXPECT_TRUE(VerifyTree(*file, keys, static_cast<std::int32_t>(next)));
+  for (const auto& [k, record] : oracle) ASSERT_TRUE(keys.LocateKeyWithRecord(NumberKey(k, 10).data(), record)) << k;
+  EXPECT_FALSE(keys.LocateKey(NumberKey(99999, 10).data()));
+}
+
 TEST_F(KeyMaintenanceTest, VerifyFindsDamagedTrees) {
   auto file = NewFile();
   TKeyMaintenance keys(*file);
