@@ -28,7 +28,7 @@
 #include "engine/support/data_types.h"
 #include "engine/support/engine_error.h"
 #include "engine/support/little_endian.h"
-#include "testing/child_process.h"
+#include "testing/forked_child.h"
 
 namespace lumora::testing {
 namespace {
@@ -946,7 +946,7 @@ TEST(DataCursorWrites, TwoProcessesAppendingAtOnceLeaveOneConsistentTable) {
   // Each child appends its own range of IDs; a busy table is the caller's
   // to retry.
   auto appender = [&folder](int firstId) {
-    return [&folder, firstId] {
+    return [&folder, firstId](const TForkedChild::TReport&) -> std::int32_t {
       TDataSession session;
       session.SetSleepFunction([](std::uint32_t) { std::this_thread::yield(); });
       TDataDirectory* database = session.OpenDirectory("", folder, false);
@@ -965,13 +965,15 @@ TEST(DataCursorWrites, TwoProcessesAppendingAtOnceLeaveOneConsistentTable) {
       return 0;
     };
   };
-  int results[2] = {-1, -1};
-  std::thread first([&] { results[0] = RunInChildProcess(appender(1)); });
-  std::thread second([&] { results[1] = RunInChildProcess(appender(1 + kEach)); });
-  first.join();
-  second.join();
-  EXPECT_EQ(results[0], 0);
-  EXPECT_EQ(results[1], 0);
+  // Both children are forked from this thread, one after the other: a fork
+  // while another thread of the test is inside the allocator leaves the
+  // child waiting forever on the allocator's lock.
+  TForkedChild first(appender(1), 240);
+  TForkedChild second(appender(1 + kEach), 240);
+  for (TForkedChild* child : {&first, &second}) {
+    const TForkedChild::TEnd end = child->Wait();
+    EXPECT_TRUE(end.Exited && end.HasResult && end.Result == 0) << end.Describe();
+  }
 
   auto cursor = bench.OpenCursor("refs");
   EXPECT_EQ(cursor->GetActiveRecordCount(), 2 * kEach);
