@@ -157,8 +157,52 @@ void TDataModule1::OpenDeletedTables() { Query_deleted->Open(); }
 void TDataModule1::CloseDeletedTables() { Query_deleted->Close(); }
 
 void TDataModule1::OpenCompTables() {
-  // The composition statements come with the compositions window; until
-  // then the group opens the two note panes and the link cursor.
+  // The composition is the current folder; every query is closed before it
+  // gets its statement for this folder.
+  int folder = 0;
+  const std::string id = CurrentFolderID(Query_folder, folder) ? std::to_string(folder) : std::string("NULL");
+  Reopen(Query_compLinks, "select * from link_rec where link_from_ID=" + id +
+                              " and link_from='Folder' and deleted <> 'T' and Link_relationship not in ('Outline', "
+                              "'Citation', 'Suggested Reading', 'Index', 'Glossary')");
+  Reopen(Query_compOutline,
+         "select link_rec.Link_ID, link_rec.Link_parent, link_rec.Link_order, link_rec.Link_parent_order, "
+         "link_rec.Link_to_ID, link_rec.Link_mark, link_rec.Exclude_exp, link_rec.Page_break, link_rec.Preserve_fmt, "
+         "note.Note_ID, note.Title, note.Note_type, note.Note_type_ID, note.Note_mark, note.Priority, note.Label, "
+         "note.Status, note.Priority, note.Date_target, note.Wordcount, note.Target_wc from link_rec, note where "
+         "note.Deleted <> 'T' and Link_from='Folder' and Link_from_ID=" +
+             id +
+             " and Link_relationship='Outline' and link_rec.Link_to_ID=note.Note_ID order by link_rec.Link_parent, "
+             "link_rec.Link_order");
+  Reopen(Query_compChart,
+         "select Link_ID, Link_parent, Link_order, Link_parent_order, Link_to_rec, Link_to_ID, Link_mark from "
+         "link_rec where Link_from='Folder' and Link_from_ID=" +
+             id + " and Link_relationship='Outline' order by Link_order");
+  Reopen(Query_compCitation,
+         "select link_rec.Link_ID, link_rec.Link_from_ID, link_rec.Link_to_ID, link_rec.Link_from_rec, "
+         "link_rec.Description, link_rec.Link_mark, bib.Ref_ID, bib.Priority, bib.Ref_type, bib.Ref_type_ID, "
+         "bib.Authors, bib.Title, bib.Year_pub, bib.Ref_mark from link_rec, bib where bib.Deleted <> 'T' and "
+         "Link_from='Note' and Link_to='Reference' and Link_relationship='TempCit' and link_rec.Link_to_ID=bib.Ref_ID "
+         "and Link_from_ID in (select Link_to_ID from link_rec where Link_from='Folder' and Link_from_ID=" +
+             id + " and Link_to='Note' and Link_relationship='Outline')");
+  Reopen(Query_compSugRead,
+         "select link_rec.Link_ID, link_rec.Link_from_ID, link_rec.Link_to_ID, link_rec.Description, "
+         "link_rec.Link_mark, bib.Ref_ID, bib.Priority, bib.Ref_type, bib.Ref_type_ID, bib.Authors, bib.Title, "
+         "bib.Year_pub, bib.Ref_mark from link_rec, bib where bib.Deleted <> 'T' and Link_from='Folder' and "
+         "Link_from_ID=" +
+             id + " and Link_relationship='Suggested Reading' and link_rec.Link_to_ID=bib.Ref_ID");
+  Reopen(Query_compIndex,
+         "select kw_n.Note_ID, kw_n.Keyword, link_rec.Link_to_rec, link_rec.Link_mark from kw_n, link_rec where "
+         "kw_n.Note_ID=link_rec.Link_to_ID and Link_from='Folder' and Link_from_ID=" +
+             id +
+             " and Link_to='Note' and Link_relationship='Outline' and kw_n.Note_ID in (select Link_to_ID from "
+             "link_rec where Link_from='Folder' and Link_from_ID=" +
+             id + " and Link_to='Note' and Link_relationship='Outline')");
+  Reopen(Query_compGlossary,
+         "select link_rec.Link_ID, link_rec.Link_from_ID, link_rec.Link_to_ID, link_rec.Description, "
+         "link_rec.Link_mark, category.Category_ID, category.Cat_type, category.Cat_type_ID, category.Category, "
+         "category.Definition, category.Cat_mark from link_rec, category where category.Deleted <> 'T' and "
+         "Link_from='Folder' and Link_from_ID=" +
+             id + " and Link_relationship='Glossary' and link_rec.Link_to_ID=category.Category_ID");
   Table_compNote1->Open();
   Table_compNote2->Open();
   Table_compLink->Open();

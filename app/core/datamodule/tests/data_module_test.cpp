@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <string>
@@ -16,7 +17,10 @@
 #include "engine/components/molvex_table.h"
 #include "fulltext/search/match_maker.h"
 #include "fulltext/update/kx_molvex_table.h"
+#include "engine/storage/data_session.h"
+#include "fulltext/kx_error.h"
 #include "platform/data/fields/field.h"
+#include "platform/sys/disk_names.h"
 
 namespace lumora::core::testing {
 namespace {
@@ -128,6 +132,51 @@ TEST_F(DataModuleTest, OpenAllTablesOpensTheGroupsOfTheWindowsPresent) {
   dm.CloseAllTables();
   for (molvex::TMolvexDBDataSet* d : dm.UserDataSets()) EXPECT_FALSE(d->Active()) << d->Name();
   EXPECT_FALSE(dm.Table_words_bib->Active());
+}
+
+TEST_F(DataModuleTest, TheDatabasePasswordGoesToTheDefaultSessionUntilDestroy) {
+  TDataModule1& dm = Module();
+  molvex::TDataSession* engine = molvex::DefaultSession().EngineSession();
+  ASSERT_NE(engine, nullptr);
+  EXPECT_TRUE(engine->HasPassword(kTestDatabasePassword));
+  dm.DataModule1Destroy();
+  EXPECT_EQ(engine->PasswordCount(), 0u);
+  EXPECT_TRUE(dm.RecordTypeLists.empty());
+}
+
+TEST_F(DataModuleTest, MissingFieldListsSkipTheirRepairAndCreateGoesOn) {
+  std::filesystem::remove(Root() + "/Global/fldFldName.txt");
+  WriteFile("Global/cat_type.txt", "Person=1\r\nPlace=2\r\nTerm=3\r\n");
+  TDataModule1& dm = Module();
+  EXPECT_EQ(dm.ImportFolderName, "-1");
+  EXPECT_EQ(dm.RecordTypeLists[4]->Count(), 3);
+  EXPECT_TRUE(Dialogs.Prompts().empty());
+}
+
+TEST_F(DataModuleTest, TheUserDatabaseSessionKeepsItsTemporaryFilesPrivate) {
+  TDataModule1& dm = Module();
+  dm.openLastDB(dm.CurrentDatabasePath);
+  std::string dir;
+  ASSERT_EQ(sys::MakePrivateTempDirectory(dir), 0);
+  EXPECT_EQ(molvex::DefaultSession().PrivateDir(), dir);
+}
+
+TEST_F(DataModuleTest, ReferenceTypesComeFromTheDatabaseFolderWhenItHasThem) {
+  TDataModule1& dm = Module();
+  dm.SetRealTimeFullText(false);
+  dm.openLmrDB(dm.CurrentDatabasePath);
+  EXPECT_EQ(dm.RefTypesDir, dm.Files.ProgramRefTypesDir());
+  WriteFile("data/Reftypes/genFldName.txt", "Title\r\n");
+  dm.openLmrDB(dm.CurrentDatabasePath);
+  EXPECT_EQ(dm.RefTypesDir, Root() + "/data/Reftypes/");
+}
+
+TEST_F(DataModuleTest, AFailedIndexBuildEnablesTheControlsAgain) {
+  TDataModule1& dm = Module();
+  dm.openLastDB(dm.CurrentDatabasePath);
+  WriteFile("Global/fldFldName.txt", "");
+  EXPECT_THROW(dm.srchIdxUpdateBib(nullptr), fulltext::EKestrix);
+  EXPECT_FALSE(dm.Table_bib_main->ControlsDisabled());
 }
 
 }  // namespace
