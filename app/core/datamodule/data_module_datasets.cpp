@@ -219,6 +219,12 @@ void TDataModule1::CreateUserDataSets() {
     dataset->SetDatabaseName(kDataDatabase);
     dataset->SetSessionName(kDefaultSession);
     if (d.CaseInsensitiveFilter) dataset->SetFilterOptionsValue(foCaseInsensitive);
+    // Lock conflicts and changed records of the editable datasets reach the
+    // user through the shared handler.
+    if (d.Type != Kind::Query || d.Live) {
+      dataset->OnEditError = [this](TDataSet* ds, EDatabaseError& e, TDataAction& a) { MolvexDelEditError(ds, e, a); };
+      dataset->OnDeleteError = dataset->OnEditError;
+    }
     userDataSets_.push_back(dataset);
   }
 

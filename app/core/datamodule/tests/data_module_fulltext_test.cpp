@@ -13,6 +13,10 @@
 #include "engine/support/engine_error.h"
 #include "fulltext/search/rank_search.h"
 #include "fulltext/update/kx_molvex_table.h"
+#include "engine/components/molvex_session.h"
+#include "engine/storage/data_session.h"
+#include "engine/components/molvex_session_list.h"
+#include "platform/data/abort.h"
 #include "platform/data/fields/field.h"
 #include "platform/data/variant.h"
 
@@ -152,6 +156,31 @@ TEST_F(DataModuleTest, EditErrorsAskRetryOrRefreshByTheirCode) {
   TDataAction action = TDataAction::daRetry;
   dm.MolvexDelEditError(dm.Table_bib, plain, action);
   EXPECT_EQ(action, TDataAction::daAbort);
+}
+
+TEST_F(DataModuleTest, ALockedRecordIsTriedAgainAsOftenAsTheUserSaysYes) {
+  TDataModule1& dm = Module();
+  dm.openLastDB(dm.CurrentDatabasePath);
+  // Lock waits without sleeping.
+  molvex::DefaultSession().EngineSession()->SetSleepFunction([](std::uint32_t) {});
+  molvex::TMolvexTable other;
+  other.SetDatabaseName(Root() + "/data/");
+  other.SetTableName("bib");
+  other.Open();
+  ASSERT_TRUE(other.Locate("Ref_ID", Variant(1), 0));
+  other.Edit();
+  dm.Table_bib->Open();
+  ASSERT_TRUE(dm.Table_bib->Locate("Ref_ID", Variant(1), 0));
+  Dialogs.Expect(TPromptKind::kMessage, "The record you are trying to edit is currently locked",
+                 TScriptAnswer::Button(ui::mrYes));
+  Dialogs.Expect(TPromptKind::kMessage, "The record you are trying to edit is currently locked",
+                 TScriptAnswer::Button(ui::mrNo));
+  EXPECT_THROW(dm.Table_bib->Edit(), EAbort);
+  EXPECT_EQ(Dialogs.Pending(), 0u);
+  other.Cancel();
+  dm.Table_bib->Edit();
+  EXPECT_EQ(dm.Table_bib->State(), TDataSetState::dsEdit);
+  dm.Table_bib->Cancel();
 }
 
 }  // namespace
