@@ -7,6 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/sys/text_file.h"
+
 namespace lumora::citation {
 
 EFixtureError::~EFixtureError() = default;
@@ -29,6 +31,8 @@ class FixtureReader {
     }
     Fixture f;
     RequireObject(root, "");
+    if (root.contains("case_words") && root.contains("case_word_file"))
+      Fail("/case_word_file", "\"case_words\" and \"case_word_file\" exclude each other");
     for (const auto& [key, value] : root.items()) {
       const std::string path = "/" + key;
       if (key == "styles") ReadStyles(value, path, f);
@@ -38,6 +42,7 @@ class FixtureReader {
       else if (key == "label_files") f.labels = ReadLabelFiles(value, path);
       else if (key == "settings") ReadSettings(value, path, f);
       else if (key == "case_words") f.caseWords = ReadTextList(value, path);
+      else if (key == "case_word_file") f.caseWords = ReadCaseWordFile(value, path);
       else if (key == "short_date_format") f.shortDateFormat = Text(value, path);
       else if (key == "style_seed") ReadStyleSeed(value, path, f);
       else if (key == "date_separator") f.dateSeparator = Separator(value, path);
@@ -242,6 +247,15 @@ class FixtureReader {
         Fail(path, "a second row for \"" + row.Journal_abbr() + "\", \"" + row.Ref_type() + "\"");
       f.styleRows.push_back(std::move(row));
     }
+  }
+
+  // The lines of a case word file, read as the engine reads the
+  // installation's list.
+  std::vector<std::string> ReadCaseWordFile(const json& v, const std::string& path) const {
+    const std::string file = (std::filesystem::path(baseDir_) / Text(v, path)).string();
+    std::string bytes;
+    if (!sys::ReadFileBytes(file, bytes)) Fail(path, "no file \"" + v.get<std::string>() + "\"");
+    return sys::SplitTextLines(sys::DecodeTextBytes(bytes));
   }
 
   void ReadSettings(const json& v, const std::string& path, Fixture& f) const {

@@ -28,6 +28,10 @@
 // are read and named as under en_US, with the fixture's short date format
 // when it gives one.
 //
+// "case_word_file" names a case word list (relative to the fixture's
+// folder, read as the installation's Global/CaseWord.txt is); it and
+// "case_words" exclude each other.
+//
 // "style_seed" names a seed file of the "format" table (relative to the
 // fixture's folder), whose rows join the styles; see ReadFormatSeed.
 //

@@ -70,9 +70,9 @@ TEST_F(DefaultStylesTest, EntriesOfEveryTypeInEveryStyle) {
                        "tissue. Berlin: Springer; 2001. p. 125."},
       {"Vancouver", 6, "1. Garcia A, Novak P, editors. Cells in culture. Amsterdam: Elsevier; 1995."},
       {"*Chicago Notes", 3, "Smith, John. The Cell Cycle. London: Academic Press, 2005."},
-      {"*Chicago Notes", 6, "Garcia, Ana, and Petr Novak, eds. Cells In Culture. Amsterdam: Elsevier, 1995."},
-      {"Harvard", 2, "Smith, J.P. and Doe, J. (1997) 'Death Of Cells', Journal of Cell Biology, 12(5), pp.\u00a099-101."},
-      {"Harvard", 4, "Smith, K. (2005) Membranes And Walls. New York: Wiley."},
+      {"*Chicago Notes", 6, "Garcia, Ana, and Petr Novak, eds. Cells in Culture. Amsterdam: Elsevier, 1995."},
+      {"Harvard", 2, "Smith, J.P. and Doe, J. (1997) 'Death of Cells', Journal of Cell Biology, 12(5), pp.\u00a099-101."},
+      {"Harvard", 4, "Smith, K. (2005) Membranes and Walls. New York: Wiley."},
   };
   for (const auto& c : cases) EXPECT_EQ(Entry(c.style, c.id), c.entry + std::string("\n")) << c.style << " " << c.id;
 }
@@ -106,13 +106,14 @@ TEST_F(DefaultStylesTest, ManuscriptsInEveryStyle) {
       {"Vancouver",
        {"A (1)", "C (3,4)", "G (5)", "H (1,2,6)", "1. Smith JP, Doe J. Growth of cells.", "1997;12(3):1356-78.",
         "6. Garcia A, Novak P, editors."}},
-      // repeated authors in the bibliography
+      // the same source in a row gives "Ibid.", after another source the
+      // short form; repeated authors in the bibliography
       {"*Chicago Notes",
-       {"A John Paul Smith and Jane Doe, Growth Of Cells, <i>Journal of Cell Biology</i> 12, no. 3 (1997).",
-        "E Lee, Brown, and Green, Signals In Tissue, 13.",
-        "Smith, John Paul, and Jane Doe. \"Death Of Cells.\"", "———. \"Growth Of Cells.\""}},
+       {"A John Paul Smith and Jane Doe, Growth of Cells, <i>Journal of Cell Biology</i> 12, no. 3 (1997).",
+        "E Ibid., 13. F", "G Lee, Brown, and Green, Signals in Tissue, 14. H",
+        "Smith, John Paul, and Jane Doe. \"Death of Cells.\"", "———. \"Growth of Cells.\""}},
       {"Harvard",
-       {"D (Lee, Brown and Green, 2001, p. 12)", "Smith, J.P. and Doe, J. (1997a) 'Death Of Cells'"}},
+       {"D (Lee, Brown and Green, 2001, p. 12)", "Smith, J.P. and Doe, J. (1997a) 'Death of Cells'"}},
       {"BibTeX for HTML",
        {"@incollection{5,<br>  author = {Lee, Anna-Marie and Brown, Carl and Green, Dora},",
         "  editor = {Wu, Li and Müller, Jörg},", "  pages = {125},",
@@ -127,6 +128,14 @@ TEST_F(DefaultStylesTest, ManuscriptsInEveryStyle) {
       if (found != std::string::npos) at = found + part.size();
     }
   }
+}
+
+// A group of the third, first and second cited references is one range.
+TEST_F(DefaultStylesTest, VancouverGroupOfThreeConsecutiveNumbersIsARange) {
+  const std::string text = Visible(Manuscript(
+      "Vancouver", "<P>A [Smith 2005 *3] B [Smith 1997 *1] C [Smith 1997 *2] D [Smith 1997 *2 / Smith 2005 *3 / "
+                   "Smith 1997 *1]</P>"));
+  EXPECT_NE(text.find("A (1) B (2) C (3) D (1-3)"), std::string::npos) << text;
 }
 
 }  // namespace

@@ -9,7 +9,8 @@ FixtureStores::FixtureStores(const std::string& name)
       styles(fixture.MakeStyleStore()),
       refs(fixture.MakeReferenceStore()),
       journals(fixture.MakeJournalNameStore()),
-      settings(fixture.MakeSettingsStore()) {}
+      settings(fixture.MakeSettingsStore()),
+      caseWords(fixture.MakeCaseWords()) {}
 
 FormatRow& FixtureStores::Row(const std::string& style) {
   for (FormatRow& row : fixture.styleRows) {

@@ -19,7 +19,11 @@ struct FixtureStores {
   void ResetStyles() { styles = MemoryStyleStore(fixture.styleRows); }
   // The first row of style; throws when the fixture has none.
   FormatRow& Row(const std::string& style);
-  EngineStores Stores() { return {&styles, &refs, &journals, &settings, &fixture.labels}; }
+  EngineStores Stores() {
+    EngineStores stores{&styles, &refs, &journals, &settings, &fixture.labels};
+    stores.caseWords = &caseWords;
+    return stores;
+  }
   // An engine over the stores with its lists created and styleName set.
   std::unique_ptr<FormattingEngine> MakeEngine(const std::string& style,
                                                EngineProgram program = EngineProgram::Desktop);
@@ -29,6 +33,7 @@ struct FixtureStores {
   MemoryReferenceStore refs;
   MemoryJournalNameStore journals;
   MemorySettingsStore settings;
+  MemoryCaseWords caseWords;
   ScriptedPrompter prompter;
 };
 

@@ -50,6 +50,11 @@ TEST(FixtureLoad, OptionalPartsAndLabelFiles) {
   EXPECT_EQ(settings.Read("endSymbol"), "");
   EXPECT_EQ(settings.Read("numberSymbol"), std::nullopt);
   EXPECT_EQ(f.caseWords, (std::vector<std::string>{"DNA", "of"}));
+
+  // A case word file in the form the installation ships (CR LF lines).
+  std::ofstream(dir.file("words.txt"), std::ios::binary) << "a\r\nof\r\nDNA\r\n";
+  std::ofstream(dir.file("fw.json")) << R"({"case_word_file": "words.txt"})";
+  EXPECT_EQ(LoadFixture(dir.file("fw.json")).caseWords, (std::vector<std::string>{"a", "of", "DNA"}));
 }
 
 struct RefusedCase {
@@ -82,6 +87,9 @@ TEST(FixtureLoad, RefusesWhatDoesNotFitNamingFileAndPath) {
       {"labels_unequal_keys", R"({"labels": {"generic": []}})", "/labels: \"generic\" and \"fields\" are both needed"},
       {"label_file_missing", R"({"label_files": {"generic": "nope.txt", "fields": "nope.txt"}})",
        "/label_files/generic: no file \"nope.txt\""},
+      {"case_word_file_missing", R"({"case_word_file": "nope.txt"})", "/case_word_file: no file \"nope.txt\""},
+      {"case_words_twice", R"({"case_words": [], "case_word_file": "nope.txt"})",
+       "/case_word_file: \"case_words\" and \"case_word_file\" exclude each other"},
       {"setting_not_text", R"({"settings": {"startSymbol": 1}})", "/settings/startSymbol: a text is expected"},
       {"not_an_object", R"([1, 2])", "/: an object is expected"},
       {"not_json", R"({"styles": )", "not valid JSON at byte 12"},
