@@ -302,6 +302,9 @@ class FormattingEngine {
   std::string getAuthorDate(bool citationKey);
   // Whether bibliography key a sorts before b by the collation locale.
   bool SortKeyLess(std::string_view a, std::string_view b) const;
+  // The bibliography's entries in order, ignoring case, by the collation
+  // locale (stable: equal entries keep their order).
+  void SortEntriesIgnoringCase(std::vector<std::string>& entries) const;
   static constexpr const char* kNoFormatDefinition = "(format definition not available)";
 
   // The citation builder (citations/citation_builder.cpp): the citation of

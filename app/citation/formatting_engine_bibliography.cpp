@@ -4,7 +4,9 @@
 #include <unicode/coll.h>
 #include <unicode/locid.h>
 
+#include <algorithm>
 #include <memory>
+#include <utility>
 
 #include "app/citation/bibliography_text.h"
 #include "app/citation/fields/field_wrap.h"
@@ -12,6 +14,7 @@
 #include "app/citation/formatting_engine.h"
 #include "app/citation/option_codes.h"
 #include "app/citation/stores.h"
+#include "app/citation/temp_citations/temp_citation_clean.h"
 #include "app/citation/text_helpers.h"
 
 namespace lumora::citation {
@@ -93,6 +96,37 @@ bool FormattingEngine::SortKeyLess(std::string_view a, std::string_view b) const
   return result == UCOL_LESS;
 }
 
+void FormattingEngine::SortEntriesIgnoringCase(std::vector<std::string>& entries) const {
+  UErrorCode status = U_ZERO_ERROR;
+  std::unique_ptr<icu::Collator> collator(
+      icu::Collator::createInstance(icu::Locale(options_.collationLocale.c_str()), status));
+  std::vector<std::pair<std::string, std::string>> keyed;
+  keyed.reserve(entries.size());
+  if (U_SUCCESS(status) && collator) {
+    // Secondary strength: accents count, case does not. One sort key per
+    // entry, so a long bibliography is not compared through the collator
+    // again and again.
+    collator->setStrength(icu::Collator::SECONDARY);
+    for (std::string& entry : entries) {
+      const icu::UnicodeString text = icu::UnicodeString::fromUTF8(entry);
+      std::string key(static_cast<std::size_t>(collator->getSortKey(text, nullptr, 0)), '\0');
+      collator->getSortKey(text, reinterpret_cast<uint8_t*>(key.data()), static_cast<int32_t>(key.size()));
+      keyed.emplace_back(std::move(key), std::move(entry));
+    }
+  } else {
+    for (std::string& entry : entries) keyed.emplace_back(LowerCase(entry), std::move(entry));
+  }
+  std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  entries.clear();
+  for (auto& [key, entry] : keyed) entries.push_back(std::move(entry));
+}
+
+namespace {
+// Names in the engine's RTF never hold a \'hh escape (characters past ASCII
+// are written \uN?); the code page only serves a stored style text that does.
+constexpr int kSortKeyCodePage = 1252;
+}  // namespace
+
 std::string FormattingEngine::getAuthorDate(bool citationKey) {
   const FormatRow row = CurrentRow();
   const ReferenceStore& ref = References();
@@ -106,7 +140,9 @@ std::string FormattingEngine::getAuthorDate(bool citationKey) {
   } else {
     names = ref.Field("Authors");
   }
-  names = SortKeyNames(AnonymousSortNames(std::move(names), citMisc));
+  // The names come escaped for RTF; a key of "\u216?berg" would sort
+  // "Øberg" before every ASCII name, so the characters are decoded first.
+  names = SortKeyNames(AnonymousSortNames(DecodeRtfCharacterEscapes(names, kSortKeyCodePage), citMisc));
   const bool marked = IsEditedBook(ref.Field("Ref_type")) && codeValue(citMisc, "oe") == "yes";
   const std::string year = ref.Field("Year_pub");
   const std::string title = ref.Field("Title");
@@ -162,7 +198,8 @@ void FormattingEngine::BibRefList(long long refId, std::string_view rawPiece, Te
   }
   // 3. Subsequent works by the same authors.
   const std::string bs = codeValue(detail, "bs");
-  const std::string ra = codeValue(detail, "ra");
+  // A style text like the others: "———" in RTF is \u8212? three times.
+  const std::string ra = StyleText(codeValue(detail, "ra"), kind);
   const std::string anchor = html ? Anchor(refId) : std::string();
   // 4. A reference listed already adds nothing.
   if (IndexOfText(citRefIdList, std::to_string(refId)) < 0) {

@@ -60,13 +60,10 @@ void ManuscriptRun::EndFirstPass() {
 std::vector<std::string> ManuscriptRun::Bibliography() const {
   std::vector<std::string> entries = engine_.bibOutList;
   if (engine_.CurrentRow().Field(FormatField::Bib_sort) != "ca") {
-    std::vector<std::pair<std::string, std::string>> keyed;
-    keyed.reserve(entries.size());
-    for (std::string& entry : entries) keyed.emplace_back(LowerCase(entry), std::move(entry));
-    std::stable_sort(keyed.begin(), keyed.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    entries.clear();
-    for (auto& [lower, entry] : keyed) entries.push_back(StripSortKey(entry));
+    // Ignoring case as the collation locale orders letters: by bytes,
+    // "Øberg" and "Ångström" came after "Zhang".
+    engine_.SortEntriesIgnoringCase(entries);
+    for (std::string& entry : entries) entry = StripSortKey(entry);
   }
   // A combined reference's entry holds the number field of every piece:
   // each one shows the entry's number, none the placeholder.

@@ -57,7 +57,11 @@ class BibEntries : public ::testing::Test {
     return entries;
   }
   static bool HasNames(const std::string& entry) { return entry.find("Smith") != std::string::npos; }
-  static bool HasDash(const std::string& entry) { return entry.find("\xE2\x80\x94") != std::string::npos; }
+  // The dash of repeated names: written \u8212? in RTF, as it is in HTML.
+  static bool HasDash(const std::string& entry) {
+    return entry.find("\\u8212?") != std::string::npos || entry.find("\xE2\x80\x94") != std::string::npos;
+  }
+  static bool HasRawDash(const std::string& entry) { return entry.find("\xE2\x80\x94") != std::string::npos; }
 
   Fixture fixture_;
   MemoryStyleStore styles_;
@@ -87,6 +91,12 @@ TEST_F(BibEntries, AppearanceOrderDashesOnlyAfterTheSameNames) {
   ASSERT_EQ(engine->bibOutList.size(), 2u);
   EXPECT_TRUE(HasNames(engine->bibOutList[0]));
   EXPECT_TRUE(HasDash(engine->bibOutList[1]) && !HasNames(engine->bibOutList[1]));
+  // RTF has no raw UTF-8: the style's dash is escaped like every style text.
+  EXPECT_FALSE(HasRawDash(engine->bibOutList[1])) << engine->bibOutList[1];
+  engine = MakeEngine("ca");
+  Add(*engine, 12, true);
+  Add(*engine, 13, true);
+  EXPECT_TRUE(HasRawDash(engine->bibOutList[1])) << engine->bibOutList[1];
 
   engine = MakeEngine("ca");
   for (const long long id : {12, 14, 13}) Add(*engine, id);
@@ -144,6 +154,18 @@ TEST_F(BibEntries, SortKeys) {
     ASSERT_TRUE(refs_.Locate(edited));
     EXPECT_NE(web->getAuthorDate(false).find("zzzzz 1980Edited"), std::string::npos);
   }
+  // A name past ASCII enters the key as its characters, not as RTF escapes:
+  // "Øberg" sorts after "Brown" and before "Smith".
+  engine = MakeEngine("ao");
+  ASSERT_TRUE(refs_.Locate(19));
+  const std::string oberg = engine->getAuthorDate(false);
+  EXPECT_NE(oberg.find("\xC3\x98" "berg"), std::string::npos) << oberg;
+  EXPECT_EQ(oberg.find('\\'), std::string::npos) << oberg;
+  ASSERT_TRUE(refs_.Locate(14));
+  EXPECT_TRUE(engine->SortKeyLess(engine->getAuthorDate(false), oberg));
+  ASSERT_TRUE(refs_.Locate(12));
+  EXPECT_TRUE(engine->SortKeyLess(oberg, engine->getAuthorDate(false)));
+
   // An anonymous work: its short title with us "yes".
   engine = MakeEngine("ao");
   ASSERT_TRUE(refs_.Locate(17));
@@ -188,6 +210,19 @@ TEST_F(BibEntries, HtmlAnchorsAndBarGroups) {
   Add(*engine, 12);
   ASSERT_EQ(engine->bibOutList.size(), 1u);
   EXPECT_TRUE(HasNames(engine->bibOutList[0]));
+}
+
+// The bibliography is sorted ignoring case as the collation locale orders
+// letters; entries equal but for case keep their order.
+TEST_F(BibEntries, EntriesSortIgnoringCaseByTheCollationLocale) {
+  auto engine = MakeEngine("ao");
+  std::vector<std::string> entries = {"sort_bf(world 9, h)sort_afW", "sort_bf(\xC3\x98" "berg 9, \xC3\x85)sort_afO",
+                                      "sort_bf(Smith 9, J)sort_afS1", "sort_bf(brown 9, a)sort_afB",
+                                      "sort_bf(smith 9, j)sort_afS2", "sort_bf(Zhang 9, L)sort_afZ"};
+  engine->SortEntriesIgnoringCase(entries);
+  std::vector<std::string> order;
+  for (const std::string& entry : entries) order.push_back(StripSortKey(entry));
+  EXPECT_EQ(order, (std::vector<std::string>{"B", "O", "S1", "S2", "W", "Z"}));
 }
 
 TEST(BibAffixes, PrefixAndSuffixOfThePiece) {
