@@ -71,8 +71,8 @@ TEST_F(DefaultStylesTest, EntriesOfEveryTypeInEveryStyle) {
       {"Vancouver", 6, "1. Garcia A, Novak P, editors. Cells in culture. Amsterdam: Elsevier; 1995."},
       {"*Chicago Notes", 3, "Smith, John. The Cell Cycle. London: Academic Press, 2005."},
       {"*Chicago Notes", 6, "Garcia, Ana, and Petr Novak, eds. Cells in Culture. Amsterdam: Elsevier, 1995."},
-      {"Harvard", 2, "Smith, J.P. and Doe, J. (1997) 'Death of Cells', Journal of Cell Biology, 12(5), pp.\u00a099-101."},
-      {"Harvard", 4, "Smith, K. (2005) Membranes and Walls. New York: Wiley."},
+      {"Harvard", 2, "Smith, J.P. and Doe, J. (1997) \"Death of cells,\" Journal of Cell Biology, 12(5), pp.\u00a099-101."},
+      {"Harvard", 4, "Smith, K. (2005) Membranes and walls. New York: Wiley."},
   };
   for (const auto& c : cases) EXPECT_EQ(Entry(c.style, c.id), c.entry + std::string("\n")) << c.style << " " << c.id;
 }
@@ -109,11 +109,13 @@ TEST_F(DefaultStylesTest, ManuscriptsInEveryStyle) {
       // the same source in a row gives "Ibid.", after another source the
       // short form; repeated authors in the bibliography
       {"*Chicago Notes",
-       {"A John Paul Smith and Jane Doe, Growth of Cells, <i>Journal of Cell Biology</i> 12, no. 3 (1997).",
-        "E Ibid., 13. F", "G Lee, Brown, and Green, Signals in Tissue, 14. H",
+       {"A John Paul Smith and Jane Doe, \"Growth of Cells\", <i>Journal of Cell Biology</i> 12, no. 3 (1997).",
+        "D Anna-Marie Lee, Carl Brown, and Dora Green, \"Signals in Tissue\", in <i>Handbook of Tissue</i>, ed. Li Wu "
+        "and Jörg Müller (Berlin: Springer, 2001), 12.",
+        "E Ibid., 13. F", "G Lee, Brown, and Green, \"Signals in Tissue\", 14. H",
         "Smith, John Paul, and Jane Doe. \"Death of Cells.\"", "———. \"Growth of Cells.\""}},
       {"Harvard",
-       {"D (Lee, Brown and Green, 2001, p. 12)", "Smith, J.P. and Doe, J. (1997a) 'Death of Cells'"}},
+       {"D (Lee, Brown and Green, 2001, p. 12)", "Smith, J.P. and Doe, J. (1997a) \"Death of cells,\""}},
       {"BibTeX for HTML",
        {"@incollection{5,<br>  author = {Lee, Anna-Marie and Brown, Carl and Green, Dora},",
         "  editor = {Wu, Li and Müller, Jörg},", "  pages = {125},",
