@@ -113,6 +113,8 @@ TEST_F(DefaultStylesTest, ManuscriptsInEveryStyle) {
         "D Anna-Marie Lee, Carl Brown, and Dora Green, \"Signals in Tissue\", in <i>Handbook of Tissue</i>, ed. Li Wu "
         "and Jörg Müller (Berlin: Springer, 2001), 12.",
         "E Ibid., 13. F", "G Lee, Brown, and Green, \"Signals in Tissue\", 14. H",
+        // the short form of an edited book: its names without "eds."
+        "Garcia and Novak, <i>Cells in Culture</i>;",
         "Smith, John Paul, and Jane Doe. \"Death of Cells.\"", "———. \"Growth of Cells.\""}},
       {"Harvard",
        {"D (Lee, Brown and Green, 2001, p. 12)", "Smith, J.P. and Doe, J. (1997a) \"Death of cells,\""}},
