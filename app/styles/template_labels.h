@@ -32,6 +32,8 @@ class TemplateLabels {
   void loadAvlFld(std::string_view refType);
 
   const std::string& RefType() const { return refType_; }
+  // The reference-type folder; empty for labels made from lists.
+  const std::string& Dir() const { return dir_; }
   const std::vector<std::string>& Generic() const { return generic_; }
   const std::vector<std::string>& TypeLabels() const { return typeLabels_; }
   // "Citation Number", the non-empty lines of the type file in order, then
