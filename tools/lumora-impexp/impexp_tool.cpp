@@ -28,6 +28,7 @@
 #include "engine/support/engine_error.h"
 #include "platform/sys/format_settings.h"
 #include "platform/sys/text_file.h"
+#include "tools/lumora-impexp/style_dialogs.h"
 
 namespace lumora::tools {
 
@@ -45,6 +46,7 @@ class UsageError : public std::runtime_error {
 struct Arguments {
   std::vector<std::string> files;
   std::map<std::string, std::string> options;  // "-o", "--plain-out"
+  std::vector<std::string> sets;               // every "--set code=value", in order
 };
 
 bool IsValueOption(const std::string& a) {
@@ -55,7 +57,9 @@ bool IsValueOption(const std::string& a) {
                                                    "--filters-dir", "--filter", "--reftypes-dir",
                                                    "--style", "--type", "--detail-file", "--sequence",
                                                    "--insert", "--delete", "--up", "--down",
-                                                   "--to-generic", "--to-type", "--in", "--check", "--uncheck"};
+                                                   "--to-generic", "--to-type", "--in", "--check", "--uncheck",
+                                                   "--member", "--label", "--kind", "--cite-note",
+                                                   "--type-label", "--global-dir", "--cit-number", "--bib-sort"};
   return std::find(options.begin(), options.end(), a) != options.end();
 }
 
@@ -63,8 +67,11 @@ Arguments Parse(const std::vector<std::string>& args, std::size_t from) {
   Arguments parsed;
   for (std::size_t i = from; i < args.size(); ++i) {
     const std::string& a = args[i];
-    if (a == "--year-flag" || a == "--web") {
+    if (a == "--year-flag" || a == "--web" || a == "--double-byte" || a == "--thereafter" || a == "--text") {
       parsed.options[a] = "1";
+    } else if (a == "--set") {
+      if (i + 1 >= args.size()) throw UsageError(a + " needs a value");
+      parsed.sets.push_back(args[++i]);
     } else if (a == "--") {
       parsed.files.insert(parsed.files.end(), args.begin() + static_cast<long>(i) + 1, args.end());
       break;
@@ -435,10 +442,19 @@ ordered_json FontStyleCommand(const Arguments& a) {
   return {{"value", font.Build()}, {"plain", font.plain}};
 }
 
+DialogArguments DialogArgs(const Arguments& a) {
+  DialogArguments d;
+  d.options = a.options;
+  d.sets = a.sets;
+  d.doubleByte = a.options.count("--double-byte") > 0;
+  d.thereafter = a.options.count("--thereafter") > 0;
+  return d;
+}
+
 ordered_json Run(const std::vector<std::string>& args) {
   if (args.empty())
     throw UsageError("give a command: filter-show, lif-encode, lif-decode, lsf-decode, pattern, rule, normalise, collect, "
-        "style-default, template, fontstyle");
+        "style-default, template, fontstyle, citmisc, fieldformat, authorformat");
   const std::string& command = args[0];
   if (command == "pattern" || command == "normalise") {
     if (args.size() < 2) throw UsageError("give what to " + command);
@@ -451,6 +467,14 @@ ordered_json Run(const std::vector<std::string>& args) {
   if (command == "style-default") return StyleDefaultCommand(a);
   if (command == "template") return TemplateCommand(a);
   if (command == "fontstyle") return FontStyleCommand(a);
+  if (command == "citmisc") {
+    if (!a.options.count("--in")) throw UsageError("give the Cit_misc file with --in");
+    std::string citMisc = ReadWhole(a.options.at("--in"));
+    while (!citMisc.empty() && (citMisc.back() == '\n' || citMisc.back() == '\r')) citMisc.pop_back();
+    return CitMiscCommand(DialogArgs(a), citMisc);
+  }
+  if (command == "fieldformat") return FieldFormatCommand(DialogArgs(a));
+  if (command == "authorformat") return AuthorFormatCommand(DialogArgs(a));
   if (command == "filter-show") {
     if (a.files.empty()) throw UsageError("give one or more .filter files");
     auto store = MakeMemoryFilterStore();
@@ -483,13 +507,22 @@ std::string Dump(const ordered_json& j) { return j.dump(2, ' ', false, ordered_j
 
 int ImpexpTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   try {
-    out << Dump(Run(args)) << "\n";
+    const ordered_json result = Run(args);
+    // --text: the built value alone, as the dialog's OK would store it.
+    if (std::find(args.begin(), args.end(), "--text") != args.end() && result.contains("value") &&
+        result["value"].is_string())
+      out << result["value"].get<std::string>() << "\n";
+    else
+      out << Dump(result) << "\n";
     return 0;
   } catch (const CollectError& e) {
     out << Dump(e.records) << "\n";
     err << Dump(e.detail) << "\n";
     return 1;
   } catch (const UsageError& e) {
+    err << Dump({{"error", e.what()}}) << "\n";
+    return 2;
+  } catch (const DialogUsageError& e) {
     err << Dump({{"error", e.what()}}) << "\n";
     return 2;
   } catch (const std::exception& e) {

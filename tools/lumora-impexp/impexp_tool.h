@@ -54,6 +54,28 @@
 //       "Define Font Style" on a font value ("\b \i "): the boxes (plain,
 //       bold, italic, underline, caps, scaps, super, sub) cleared, then
 //       checked, with the dialog's rules; prints {"value", "plain"}.
+//   lumora-impexp citmisc --in FILE [--cit-number yes|no] [--bib-sort S]
+//                         [--set code=value ...] [--double-byte]
+//                         [--global-dir D]
+//       the option pages of "Define Format" on the Cit_misc of FILE: the
+//       --set values typed or clicked (codes of Cit_misc, also Cit_number
+//       and Bib_sort; texts as typed, blanks becoming middle dots), then
+//       saved; prints {"value": the new Cit_misc, "Cit_number", "Bib_sort",
+//       "form", "enabled"}. D holds fields.txt and fldFldName.txt; without
+//       it stored sort fields are shown as they are.
+//   lumora-impexp fieldformat --member NAME --label LABEL --in CODES
+//                             [--type-label L] [--set code=value ...]
+//       a field format dialog (Cited Pages, Static Text, Start Page, End
+//       Page, Journal, Generic, Date) on an entry's code string: prints
+//       {"value": what OK writes, "member", "label" shown}.
+//   lumora-impexp authorformat --label L --kind citDetail|bibDetail
+//                              --cite-note T|F --in CODES
+//                              [--set code=value ...] [--thereafter]
+//       the "Authors" dialog: prints {"value", "hiddenPages",
+//       "hiddenControls", "thereafterShown", "enabled"}; --thereafter
+//       turns to the "Thereafter" page before OK.
+// With --text these three and fontstyle print the value alone. A value
+// that would not read back is refused with exit status 1.
 // pattern, rule and normalise print the run's log lines under "log".
 
 #include <iosfwd>

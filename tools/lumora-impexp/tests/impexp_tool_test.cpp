@@ -206,5 +206,64 @@ TEST(ImpexpTool, FontStyle) {
   EXPECT_EQ(Tool({"fontstyle", "--in", "", "--check", "bolder"}).code, 2);
 }
 
+TEST(ImpexpTool, CitMiscSavesEveryCodeInTableOrder) {
+  const Result r = Tool({"citmisc", "--set", "rt=ibid ", "--in", kFixtures + "/styles/citmisc_missing_codes.txt"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  const auto json = nlohmann::json::parse(r.out);
+  const std::string value = json["value"];
+  EXPECT_NE(value.find(" rt(ibid )rt "), std::string::npos) << value;
+  std::size_t at = 0;
+  for (const char* code : {"bo", "oe", "aw", "us", "it", "sc", "co", "cr", "ts", "rr", "rt", "sr", "st", "os", "ai",
+                           "nf", "ma", "at", "as", "al", "lf", "bt", "fl", "hg", "ls", "sa"}) {
+    const std::size_t next = value.find(std::string(code) + "(", at);
+    ASSERT_NE(next, std::string::npos) << code << " missing or out of order in " << value;
+    at = next;
+  }
+  EXPECT_EQ(json["form"]["rr"], 2);
+  EXPECT_EQ(json["form"]["rt"], "ibid\xC2\xB7");
+  EXPECT_EQ(json["Cit_number"], "no");
+}
+
+TEST(ImpexpTool, CitMiscRefusesAValueThatWouldNotReadBack) {
+  lumora::testing::TempDir dir;
+  const std::string file = dir.file("cit_misc.txt");
+  ASSERT_TRUE(sys::WriteFileAtomically(file, "bp(<)bp ap(>)ap\n"));
+  const Result refused = Tool({"citmisc", "--set", "rt=x)rt", "--in", file});
+  EXPECT_EQ(refused.code, 1);
+  EXPECT_EQ(refused.out, "");
+  EXPECT_NE(refused.err.find("holds \\\")rt\\\""), std::string::npos) << refused.err;
+  // A string without bf and af gains them before bp and ap are placed.
+  const Result mended = Tool({"citmisc", "--text", "--in", file});
+  ASSERT_EQ(mended.code, 0) << mended.err;
+  EXPECT_EQ(mended.out.substr(0, 30), "bf()bf bp(<)bp af()af ap(>)ap ");
+  EXPECT_EQ(Tool({"citmisc", "--set", "zz=1", "--in", file}).code, 2);
+  EXPECT_EQ(Tool({"citmisc", "--set", "nf=two", "--in", file}).code, 2);
+}
+
+TEST(ImpexpTool, FieldAndAuthorFormats) {
+  const Result endPage = Tool({"fieldformat", "--member", "End Page", "--label", "End Page", "--text", "--in",
+                               "bf()bf bp(-)bp ff()ff af()af ap()ap"});
+  ASSERT_EQ(endPage.code, 0) << endPage.err;
+  EXPECT_EQ(endPage.out, "bf()bf bp(-)bp ff()ff af()af ap()ap ep(0)ep se(no)se\n");
+  const Result date = Tool({"fieldformat", "--member", "Date", "--label", "Date", "--in", "df(0)df", "--set",
+                            "df=1", "--set", "ad=yes", "--set", "l3=, "});
+  ASSERT_EQ(date.code, 0) << date.err;
+  const std::string dateValue = nlohmann::json::parse(date.out)["value"];
+  EXPECT_NE(dateValue.find("df(1)df so(2)so"), std::string::npos) << dateValue;
+  EXPECT_NE(dateValue.find("ad(yes)ad dw(0)dw l3(, )l3 "), std::string::npos) << dateValue;
+  EXPECT_EQ(Tool({"fieldformat", "--member", "Generic", "--label", "Tertiary Title", "--in", "", "--set", "tc=1"}).code, 2);
+  EXPECT_EQ(Tool({"fieldformat", "--member", "Authors", "--label", "Authors", "--in", ""}).code, 2);
+
+  const Result authors = Tool({"authorformat", "--label", "Authors", "--kind", "citDetail", "--cite-note", "T",
+                               "--in", "nf(5)nf fd(no)fd fa(1)fa"});
+  ASSERT_EQ(authors.code, 0) << authors.err;
+  const auto json = nlohmann::json::parse(authors.out);
+  EXPECT_EQ(json["hiddenPages"], nlohmann::json::array({"Consecutive Citations", "Subsequent Works"}));
+  EXPECT_EQ(json["hiddenControls"], nlohmann::json::array({"Text if no name"}));
+  const std::string value = json["value"];
+  EXPECT_NE(value.find("fa(-1)fa"), std::string::npos) << value;
+  EXPECT_EQ(Tool({"authorformat", "--label", "Authors", "--kind", "note", "--in", ""}).code, 2);
+}
+
 }  // namespace
 }  // namespace lumora::tools
