@@ -100,6 +100,9 @@ struct CorpusFormatter::Stores {
 };
 
 CorpusFormatter::CorpusFormatter(const Fixture& fixture) : fixture_(fixture), stores_(std::make_unique<Stores>(fixture)) {
+  for (const ReferenceRecord& record : fixture_.references) {
+    display_[record.refId] = DisplayName(FieldOf(record, "Authors")) + " " + FieldOf(record, "Year_pub");
+  }
   Stores& s = *stores_;
   EngineStores stores{&s.styles, &s.refs, &s.journals, &s.settings, &fixture_.labels};
   stores.caseWords = &s.caseWords;
@@ -140,15 +143,9 @@ std::string CorpusFormatter::TemporaryCitation(const std::vector<Piece>& pieces)
   std::string out = "[";
   for (std::size_t i = 0; i < pieces.size(); ++i) {
     const Piece& piece = pieces[i];
-    std::string name = "Anon";
-    std::string year;
-    for (const ReferenceRecord& record : fixture_.references) {
-      if (record.refId != piece.refId) continue;
-      name = DisplayName(FieldOf(record, "Authors"));
-      year = FieldOf(record, "Year_pub");
-    }
+    const auto display = display_.find(piece.refId);
     if (i > 0) out += " / ";
-    out += name + " " + year;
+    out += display == display_.end() ? std::string("Anon ") : display->second;
     if (!piece.pages.empty()) out += "@" + piece.pages + "#";
     out += " *" + std::to_string(piece.refId);
   }

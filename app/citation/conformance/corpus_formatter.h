@@ -4,6 +4,7 @@
 // the façade (SingleRecord) and whole manuscripts through the HTML and RTF
 // manuscript formatters. Nothing is asked: every question is answered No.
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -62,6 +63,8 @@ class CorpusFormatter {
 
   const Fixture& fixture_;
   std::unique_ptr<Stores> stores_;
+  // Ref_ID to the display text of its temporary citations ("Family Year").
+  std::map<long long, std::string> display_;
 };
 
 }  // namespace lumora::citation::conformance
