@@ -14,7 +14,9 @@
 #include "engine/components/molvex_database.h"
 #include "engine/components/molvex_query.h"
 #include "engine/components/molvex_table.h"
+#include "fulltext/search/match_maker.h"
 #include "fulltext/search/rank_search.h"
+#include "platform/data/fields/field.h"
 #include "fulltext/update/kx_molvex_table.h"
 
 namespace lumora::core::testing {
@@ -43,6 +45,13 @@ TEST_F(DataModuleTest, OpeningADatabaseWithoutItsIndexBuildsOneThatAnswersSearch
   EXPECT_EQ(Hits(*dm.kxSearch_bib, "glaciers"), 1);
   EXPECT_EQ(Hits(*dm.kxSearch_bib, "lichen or ridge"), 2);
   EXPECT_EQ(Hits(*dm.kxSearch_bib, "volcano"), 0);
+  // The hits of a search go to match_bib of the global database.
+  EXPECT_EQ(Hits(*dm.kxSearch_bib, "northern"), 1);
+  dm.kxMatchMaker_bib->Execute();
+  dm.Table_match_bib->Open();
+  EXPECT_EQ(dm.Table_match_bib->RecordCount(), 1);
+  EXPECT_EQ(dm.Table_match_bib->FieldByName("Ref_ID")->AsInteger(), 1);
+  dm.Table_match_bib->Close();
   EXPECT_EQ(Windows.MainFrame.Caption, dm.CurrentDatabasePath + " - Lumora");
   EXPECT_EQ(Windows.MainFrame.ApplicationTitle, "my.db.lsl - Lumora");
 }
