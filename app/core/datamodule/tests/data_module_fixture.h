@@ -23,7 +23,7 @@
 namespace lumora::core::testing {
 
 // The password the tests hand the data module; it lives only here.
-inline constexpr const char* kTestDatabasePassword = "dm-test-secret-41";
+inline constexpr const char* kModuleTestPassword = "lumora-test-pw";
 
 // Runs SQL text (statements separated by ";" at line ends) on a folder
 // database.

@@ -116,7 +116,7 @@ void DataModuleTest::SetUp() {
   Config.Registry = &Registry;
   Config.MainFrame = &Windows.MainFrame;
   Config.Windows = Windows.Windows();
-  Config.DatabasePassword = [] { return std::string(kTestDatabasePassword); };
+  Config.DatabasePassword = [] { return std::string(kModuleTestPassword); };
   Config.UpgradeDatabase = [this](const std::string& path) { Upgrades.push_back(path); };
 }
 

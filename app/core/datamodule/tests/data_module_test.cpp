@@ -138,7 +138,7 @@ TEST_F(DataModuleTest, TheDatabasePasswordGoesToTheDefaultSessionUntilDestroy) {
   TDataModule1& dm = Module();
   molvex::TDataSession* engine = molvex::DefaultSession().EngineSession();
   ASSERT_NE(engine, nullptr);
-  EXPECT_TRUE(engine->HasPassword(kTestDatabasePassword));
+  EXPECT_TRUE(engine->HasPassword(kModuleTestPassword));
   dm.DataModule1Destroy();
   EXPECT_EQ(engine->PasswordCount(), 0u);
   EXPECT_TRUE(dm.RecordTypeLists.empty());
