@@ -20,6 +20,8 @@
 
 namespace lumora::core {
 
+TDataModule1* DataModule1 = nullptr;
+
 namespace {
 
 DatabaseFilesServices FilesServices(const TDataModuleConfig& config) {

@@ -385,4 +385,8 @@ class TDataModule1 : public TComponent {
   bool realTimeFullText_ = true;
 };
 
+// The program's one instance, set by the program once it has made it;
+// tests make their own and leave this alone.
+extern TDataModule1* DataModule1;
+
 }  // namespace lumora::core
