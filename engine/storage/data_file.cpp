@@ -80,7 +80,7 @@ void TDataFile::OpenFile() {
     if (header_.FieldCount() > kMaxFields) Raise(MOLVEX_HEADERCORRUPT);
     descs_.assign(header_.FieldCount(), TFieldDesc{});
     ReadFieldDescs();
-    cacheCapacity_ = CacheLimit();
+    SetGeometry();
   } catch (...) {
     CloseFile();
     throw;
@@ -139,7 +139,7 @@ void TDataFile::CreateHeader(std::uint16_t languageId, std::uint16_t sortId,
   descsModified_ = true;
   NoteLayout();
   readAheadCount_ = std::max<std::uint32_t>(1, kReadAheadBytes / recordSize);
-  cacheCapacity_ = CacheLimit();
+  SetGeometry();
   CreateFile();
 }
 

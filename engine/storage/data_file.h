@@ -7,24 +7,31 @@
 // numbers, auto-increment values and BLOB ids, keeps the chain of deleted
 // records, gives the byte-range lock primitives and checks, verifies and
 // repairs the header. Records pass through the record cache (below), which
-// reads them in blocks of consecutive records and writes modified ones in
-// runs of consecutive records.
+// reads them in aligned blocks of consecutive records and writes modified
+// ones in runs of consecutive records.
 //
 // The owner (the shared table) decides when headers are read, written and
 // locked; header and descriptors are written only under its header lock.
 //
 // Record cache, invariants:
-//  1. Each cached record number occurs once in the sorted list and once in
-//     the most-recently-used list; the sorted list is ordered by number.
-//  2. The cache limit is the sorted list's capacity; it grows by 64 only
-//     when every buffer is modified or pinned and writing is not allowed
-//     (the header lock is held).
-//  3. A buffer is cached, in the pool, held by a caller outside the cache
-//     (the record sort), or detached: dropped while pinned, alive until
-//     its last release.
-//  4. A pinned buffer is never evicted, refreshed from a block or flushed.
+//  1. The cache unit is the aligned block (TRecordBlock): records
+//     k * BlockSlots + 1 to (k + 1) * BlockSlots. Each cached block occurs
+//     once in the map by block index and once in the most-recently-used
+//     list; a record is cached when its block is and its Present bit set.
+//  2. The cache limit is a number of blocks: as many as the memory budget
+//     (RecordBufferMemory) pays for, counting each block's storage, its
+//     buffer objects and its share of the map, never more records than
+//     MaxRecordBuffers. It grows by the blocks of 64 records only when
+//     every block holds a modified or pinned buffer and writing is not
+//     allowed (the header lock is held).
+//  3. A block is cached, in the pool, or detached: dropped while one of its
+//     buffers was pinned, alive until the last release.
+//  4. A pinned buffer is never evicted, refreshed from a block or flushed;
+//     nor is a block with a pinned or modified buffer evicted.
 //  5. Records are read into buffers of the header's record size only while
 //     the descriptors give that same size and every field fits inside it.
+//     The slots and the geometry of the blocks are fixed while any block
+//     is cached.
 
 #include <cstdint>
 #include <string>
@@ -55,9 +62,9 @@ class TDataFile : public TFileHandler {
   // A cursor that positions on a record instead of stepping reads the
   // aligned block of records around it, at most this many bytes' worth.
   static constexpr std::uint32_t kPointReadBytes = 4096;
-  // The cache looks at this many most recent buffers before searching.
-  static constexpr int kRecentProbes = 4;
-  // Step by which a full cache of unwritable buffers grows.
+  // The cache looks at this many most recent blocks before searching.
+  static constexpr int kRecentProbes = 2;
+  // Records by which a full cache of unwritable blocks grows.
   static constexpr std::uint32_t kCacheGrowth = 64;
 
   // The owner may be null (tools and tests): defaults then stand in for
@@ -145,6 +152,8 @@ class TDataFile : public TFileHandler {
   bool VerifyHeader(TDataCursor* cursor, bool verifyOnly);
 
   // Record cache.
+  // The buffer of recordNumber, pinned; null when the cursor found a change
+  // by another session. The number one past the last record appends one.
   TRecord* GetRecord(TDataCursor* cursor, std::int32_t recordNumber, TReadDirection direction, bool askCursor,
                      bool readAhead);
   // Unpins the buffer; a buffer dropped from the cache while pinned goes
@@ -171,9 +180,14 @@ class TDataFile : public TFileHandler {
   // same for two files of the process, so a value names one set.
   std::uint64_t DescriptorGeneration() const { return descsGeneration_; }
   std::uint32_t ReadAheadCount() const { return readAheadCount_; }
-  std::size_t CachedRecordCount() const { return cached_.size(); }
-  std::size_t RecordCacheCapacity() const { return cacheCapacity_; }
-  std::size_t SpareRecordCount() const { return pool_.Count(); }
+  // Records cached, the cache's capacity in records (blocks times their
+  // slots), the records of one block, and the spare blocks.
+  std::size_t CachedRecordCount() const { return cachedRecords_; }
+  std::size_t RecordCacheCapacity() const { return cacheCapacity_ * BlockSlots(); }
+  std::uint32_t BlockSlots() const;
+  std::size_t SpareBlockCount() const { return spareBlocks_.size(); }
+  // Bytes the cache counts for each block against RecordBufferMemory.
+  std::size_t BlockBytes() const;
 
  private:
   friend class TRecordSort;
@@ -188,26 +202,42 @@ class TDataFile : public TFileHandler {
   void FlushIfForced();
 
   // Cache internals.
+  // Fixes the slots of a block for the current record size and settings
+  // when no block is cached, and the limit in blocks.
+  void SetGeometry();
   std::uint32_t CacheLimit() const;
-  // The cached buffer of record number, or null.
+  std::uint32_t RecordLimit() const;
+  std::int32_t BlockFirst(std::int32_t number) const {
+    return (number - 1) / static_cast<std::int32_t>(blockSlots_) * static_cast<std::int32_t>(blockSlots_) + 1;
+  }
+  // The cached block holding number, or null.
+  TRecordBlock* FindBlock(std::int32_t number) const;
+  // The cached buffer of number (its block cached and the slot present), or
+  // null.
   TRecord* FindCached(std::int32_t number) const;
-  void MoveToHead(TRecord* record);
-  void Unlink(TRecord* record);
-  void PushHead(TRecord* record);
-  // The least recently used buffer that is neither modified nor pinned, or
-  // null when every buffer is one or the other.
-  TRecord* FindVictim();
-  TRecord* MakeRoom(std::int32_t number);
+  void MoveToHead(TRecordBlock* block);
+  void Unlink(TRecordBlock* block);
+  void PushHead(TRecordBlock* block);
+  // The least recently used block that is neither pinned nor modified, or
+  // null when every block is one or the other.
+  TRecordBlock* FindVictim();
+  // Takes the block out of map and list (its records leave the count).
+  void RemoveBlock(TRecordBlock* block);
+  // An empty block for the records from first, at the head of the
+  // most-recently-used list and in the map.
+  TRecordBlock* MakeRoom(std::int32_t first);
+  TRecordBlock* NewBlock();
+  void RetireBlock(TRecordBlock* block);
   // Reads count records from first with one read and distributes them into
-  // the cache, the wanted one (inside the block) last.
+  // the cache, the wanted one's block last.
   void LoadBlock(std::int32_t first, std::int32_t count, std::int32_t wanted);
   TRecord* AppendRecord(std::int32_t number);
+  TRecord* PinCached(TRecord* record);
   void FreeDetachedRecords();
-  // Notes that the buffer of number was modified when its last pin went.
-  void NoteModified(std::int32_t number);
-  // Sorts modifiedNumbers_ and keeps each number of a modified cached
-  // buffer once.
-  void CompactModified();
+  // Notes that the buffer was modified when its last pin went.
+  void NoteModified(TRecord* record);
+  // Every cached record, in no order (the record sort).
+  std::vector<TRecord*> CachedRecords();
 
   TTableOwner* owner_;
   TDataHeader header_;
@@ -224,27 +254,33 @@ class TDataFile : public TFileHandler {
   std::uint64_t readRegionLength_ = 0;
   TByteBuffer writeBuffer_;
 
-  TRecord* mruHead_ = nullptr;    // most recently used
-  TRecord* mruTail_ = nullptr;    // least recently used
-  // Where the last search for a victim ended: every buffer older than it
-  // was modified or pinned then. Inside a transaction that outgrows the
-  // cache most of the old end is modified, and starting here spares
-  // walking past it at every miss. Only a hint: the search checks each
-  // buffer it returns, and walks from the tail before it reports none.
-  TRecord* victimHint_ = nullptr;
-  // The cached buffers by record number.
-  TNumberMap<TRecord> cached_;
+  // The geometry of the cached blocks (SetGeometry).
+  std::uint32_t blockSlots_ = 1;
+  std::uint32_t blockStride_ = 0;   // bytes of one slot
+  std::uint16_t blockRecordSize_ = 0;
+
+  TRecordBlock* mruHead_ = nullptr;    // most recently used
+  TRecordBlock* mruTail_ = nullptr;    // least recently used
+  // Where the last search for a victim ended: every block older than it
+  // held a modified or pinned buffer then. Inside a transaction that
+  // outgrows the cache most of the old end is modified, and starting here
+  // spares walking past it at every miss. Only a hint: the search checks
+  // each block it returns, and walks from the tail before it reports none.
+  TRecordBlock* victimHint_ = nullptr;
+  // The cached blocks by block index.
+  TNumberMap<TRecordBlock> blocks_;
+  std::size_t cachedRecords_ = 0;
+  // The limit in blocks.
   std::size_t cacheCapacity_ = 0;
   std::vector<TRecord*> flushList_;
-  // The record numbers of the buffers that may be modified, so that a flush
-  // visits these instead of the whole cache. Every unpinned modified buffer
-  // of the cache is among them (a buffer is modified only while pinned and
-  // noted when its last pin goes); a number may be stale (its buffer since
-  // written, evicted or reloaded) or repeated: a flush looks each one up.
-  std::vector<std::int32_t> modifiedNumbers_;
-  // Buffers dropped from the cache while pinned, owned here until their
+  // The blocks with Noted buffers, so that a flush visits these instead of
+  // the whole cache (each block once: its Listed flag).
+  std::vector<TRecordBlock*> modifiedBlocks_;
+  // Blocks dropped from the cache while pinned, owned here until their
   // last release.
-  std::vector<TRecord*> detached_;
+  std::vector<TRecordBlock*> detached_;
+  std::vector<TRecordBlock*> spareBlocks_;
+  // Buffers for the record sort.
   TRecordStack pool_;
 };
 

@@ -19,76 +19,85 @@ void TRecord::SetRecordSize(std::uint16_t size) {
   // Never below a record header, so the header accessors always have
   // their 9 bytes.
   SizeBuffer(std::max<std::uint32_t>(size, kRecordHeaderSize), kGranularity, buffer_);
+  data_ = buffer_.Data();
+}
+
+void TRecord::AttachToBlock(TDataFile* dataFile, TRecordBlock* block, std::uint8_t* data, std::uint16_t size) {
+  DataFile = dataFile;
+  Block = block;
+  data_ = data;
+  RecordSize = size;
+  buffer_.Free();
 }
 
 void TRecord::EnsureKeyBuffer(std::uint32_t size) { SizeBuffer(size, kGranularity, keyBuffer_); }
 
 void TRecord::InitRecord(bool withId) {
-  std::memset(buffer_.Data(), 0, buffer_.Capacity());
+  std::memset(data_, 0, BufferCapacity());
   if (withId && DataFile != nullptr) {
-    PutLEInt32(buffer_.Data() + kRecordUniqueIdAt, DataFile->NextAutoIncValue());
+    PutLEInt32(data_ + kRecordUniqueIdAt, DataFile->NextAutoIncValue());
   }
-  PutLEInt32(buffer_.Data() + kRecordLinkAt, RecordNumber);
+  PutLEInt32(data_ + kRecordLinkAt, RecordNumber);
   Modified = false;
 }
 
 void TRecord::LoadRecord(std::uint8_t* source) {
   if (DataFile != nullptr && DataFile->IsEncrypted()) DecryptBuffer(source, RecordSize, DataKeyBytes);
-  std::memcpy(buffer_.Data(), source, RecordSize);
-  if (buffer_.Data()[kRecordStatusAt] == 0) PutLEInt32(buffer_.Data() + kRecordLinkAt, RecordNumber);
+  std::memcpy(data_, source, RecordSize);
+  if (data_[kRecordStatusAt] == 0) PutLEInt32(data_ + kRecordLinkAt, RecordNumber);
   Modified = false;
 }
 
 void TRecord::SaveRecord(std::uint8_t* target) {
-  std::memcpy(target, buffer_.Data(), RecordSize);
+  std::memcpy(target, data_, RecordSize);
   if (DataFile != nullptr && DataFile->IsEncrypted()) EncryptBuffer(target, RecordSize, DataKeyBytes);
   Modified = false;
 }
 
-std::uint8_t TRecord::GetStatus() const { return buffer_.Data()[kRecordStatusAt]; }
+std::uint8_t TRecord::GetStatus() const { return data_[kRecordStatusAt]; }
 
 void TRecord::SetStatus(std::uint8_t status) {
-  buffer_.Data()[kRecordStatusAt] = status;
+  data_[kRecordStatusAt] = status;
   Modified = true;
 }
 
 std::int32_t TRecord::GetFreeLink() const {
   if (GetStatus() == 0) return 0;
-  return GetLEInt32(buffer_.Data() + kRecordLinkAt);
+  return GetLEInt32(data_ + kRecordLinkAt);
 }
 
 void TRecord::SetFreeLink(std::int32_t link) {
-  PutLEInt32(buffer_.Data() + kRecordLinkAt, link);
+  PutLEInt32(data_ + kRecordLinkAt, link);
   Modified = true;
 }
 
-std::int32_t TRecord::GetUniqueId() const { return GetLEInt32(buffer_.Data() + kRecordUniqueIdAt); }
+std::int32_t TRecord::GetUniqueId() const { return GetLEInt32(data_ + kRecordUniqueIdAt); }
 
 void TRecord::SetUniqueId(std::int32_t id) {
-  PutLEInt32(buffer_.Data() + kRecordUniqueIdAt, id);
+  PutLEInt32(data_ + kRecordUniqueIdAt, id);
   Modified = true;
 }
 
 void TRecord::SetRecordNumber(std::int32_t number) {
   RecordNumber = number;
-  if (GetStatus() == 0) PutLEInt32(buffer_.Data() + kRecordLinkAt, number);
+  if (GetStatus() == 0) PutLEInt32(data_ + kRecordLinkAt, number);
 }
 
 void TRecord::CopyRecord(const TRecord& other) {
   DataFile = other.DataFile;
   Modified = other.Modified;
   RecordNumber = other.RecordNumber;
-  std::memcpy(buffer_.Data(), other.buffer_.Data(), std::min(RecordSize, other.RecordSize));
+  std::memcpy(data_, other.data_, std::min(RecordSize, other.RecordSize));
 }
 
 bool TRecord::SameRecord(const std::uint8_t* bytes) const {
-  return std::memcmp(buffer_.Data(), bytes, RecordSize) == 0;
+  return std::memcmp(data_, bytes, RecordSize) == 0;
 }
 
 void TRecord::CopyFields(const TRecord& other) {
   std::uint16_t size = std::min(RecordSize, other.RecordSize);
   if (size > kRecordHeaderSize) {
-    std::memcpy(buffer_.Data() + kRecordHeaderSize, other.buffer_.Data() + kRecordHeaderSize,
+    std::memcpy(data_ + kRecordHeaderSize, other.data_ + kRecordHeaderSize,
                 size - kRecordHeaderSize);
   }
   Modified = true;
@@ -103,7 +112,6 @@ TRecord* TRecordStack::TakeRecord(std::uint16_t recordSize) {
   record->RecordNumber = 0;
   record->InitRecord(false);
   record->ClearPins();
-  record->Older = record->Newer = nullptr;
   return record;
 }
 
@@ -115,6 +123,24 @@ void TRecordStack::ReturnRecord(TRecord*& record) {
     delete record;
   }
   record = nullptr;
+}
+
+void TRecordBlock::Reset(std::int32_t first) {
+  First = first;
+  Pins = 0;
+  PresentCount = 0;
+  NotedCount = 0;
+  Listed = false;
+  Detached = false;
+  Older = Newer = nullptr;
+  std::fill(std::begin(Present), std::end(Present), 0);
+  std::fill(std::begin(Noted), std::end(Noted), 0);
+  for (std::uint32_t i = 0; i < Slots; ++i) {
+    TRecord& r = Records[i];
+    r.RecordNumber = first + static_cast<std::int32_t>(i);
+    r.Modified = false;
+    r.ClearPins();
+  }
 }
 
 }  // namespace molvex

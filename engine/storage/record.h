@@ -1,18 +1,20 @@
 #pragma once
-// TRecord: one record buffer of a data file's record cache, and
-// TRecordStack, the pool of spare buffers.
+// TRecord: one record buffer, TRecordBlock: an aligned block of records of
+// a data file's record cache, and TRecordStack, the pool of spare buffers.
 //
 // A buffer holds one record in file form (record header and fields), never
 // enciphered: it is deciphered on its way in (LoadRecord) and enciphered on
-// its way out (SaveRecord). While cached it sits in two lists of its data
-// file: the list sorted by record number and the most-recently-used list,
-// linked through Newer and Older. Cursors pin the buffers they work on; a
-// pinned buffer is never evicted, refreshed from a block read or flushed.
+// its way out (SaveRecord). A free-standing buffer (a cursor's own record,
+// the record sort's) owns its bytes; a buffer of the cache is one slot of a
+// block, whose bytes lie in the block's storage next to its neighbours'.
+// Cursors pin the buffers they work on; a pinned buffer is never evicted,
+// refreshed from a block read or flushed, and it keeps its block cached.
 //
 // The record header (bytes 0-8): status (0 active, anything else deleted),
 // then for an active record its own number and for a deleted one the next
 // free record, then the unique id.
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -22,6 +24,7 @@
 namespace molvex {
 
 class TDataFile;
+struct TRecordBlock;
 
 class TRecord {
  public:
@@ -29,6 +32,8 @@ class TRecord {
   static constexpr std::uint32_t kGranularity = 64;
 
   TRecord(TDataFile* dataFile, std::uint16_t recordSize);
+  // A slot of a block: no bytes until AttachToBlock.
+  TRecord() = default;
   TRecord(const TRecord&) = delete;
   TRecord& operator=(const TRecord&) = delete;
 
@@ -54,7 +59,10 @@ class TRecord {
   // Gives the buffer another number; an active record carries it in bytes
   // 1-4 as well.
   void SetRecordNumber(std::int32_t number);
+  // Free-standing buffers only: a slot's size is its block's.
   void SetRecordSize(std::uint16_t size);
+  // Makes the buffer a slot of block, its bytes at data (size of them).
+  void AttachToBlock(TDataFile* dataFile, TRecordBlock* block, std::uint8_t* data, std::uint16_t size);
   void EnsureKeyBuffer(std::uint32_t size);
 
   // Takes data file, Modified and number from other and copies as many
@@ -65,11 +73,13 @@ class TRecord {
   // Copies the fields (byte 9 to the end) from other; marks Modified.
   void CopyFields(const TRecord& other);
 
-  std::uint8_t* GetBuffer() { return buffer_.Data(); }
-  const std::uint8_t* GetBuffer() const { return buffer_.Data(); }
+  std::uint8_t* GetBuffer() { return data_; }
+  const std::uint8_t* GetBuffer() const { return data_; }
   std::uint8_t* GetKeyBuffer() { return keyBuffer_.Data(); }
   const std::uint8_t* GetKeyBuffer() const { return keyBuffer_.Data(); }
-  std::uint32_t BufferCapacity() const { return static_cast<std::uint32_t>(buffer_.Capacity()); }
+  std::uint32_t BufferCapacity() const {
+    return Block != nullptr ? std::max<std::uint32_t>(RecordSize, 9) : static_cast<std::uint32_t>(buffer_.Capacity());
+  }
   std::uint32_t KeyCapacity() const { return static_cast<std::uint32_t>(keyBuffer_.Capacity()); }
 
   void PinRecord() { ++PinCount; }
@@ -78,19 +88,64 @@ class TRecord {
   }
   void ClearPins() { PinCount = 0; }
 
-  TDataFile* DataFile;
+  TDataFile* DataFile = nullptr;
+  // The block of a cached buffer; null for a free-standing one.
+  TRecordBlock* Block = nullptr;
   bool Modified = false;
   std::uint16_t PinCount = 0;
   std::int32_t RecordNumber = 0;
   std::uint16_t RecordSize = 0;
-  TRecord* Older = nullptr;  // towards the least recently used end
-  TRecord* Newer = nullptr;  // towards the most recently used end
   std::uint16_t KeySize = 0;
   std::uint32_t SourceRun = 0;  // the record sort's run while merging
 
  private:
+  std::uint8_t* data_ = nullptr;  // buffer_'s bytes, or the slot's in its block
   TByteBuffer buffer_;
   TByteBuffer keyBuffer_;
+};
+
+// An aligned block of consecutive records of the record cache: records
+// First to First + Slots - 1, their bytes in one piece of storage. The
+// cache keeps one map entry and one place in its most-recently-used list
+// per block. A slot holds a record only where its Present bit is set (the
+// block at the file's end, or one whose records were read in part);
+// Modified bits name the slots whose buffers were released modified and
+// not written since (a bit may outlive its flag: a flush clears it).
+struct TRecordBlock {
+  static constexpr std::uint32_t kMaxSlots = 512;
+  static constexpr std::uint32_t kWords = kMaxSlots / 64;
+
+  bool IsPresent(std::uint32_t slot) const { return (Present[slot / 64] >> (slot % 64)) & 1u; }
+  void SetPresent(std::uint32_t slot) {
+    if (!IsPresent(slot)) ++PresentCount;
+    Present[slot / 64] |= std::uint64_t{1} << (slot % 64);
+  }
+  bool IsNoted(std::uint32_t slot) const { return (Noted[slot / 64] >> (slot % 64)) & 1u; }
+  void SetNoted(std::uint32_t slot) {
+    if (!IsNoted(slot)) ++NotedCount;
+    Noted[slot / 64] |= std::uint64_t{1} << (slot % 64);
+  }
+  void ClearNoted(std::uint32_t slot) {
+    if (IsNoted(slot)) --NotedCount;
+    Noted[slot / 64] &= ~(std::uint64_t{1} << (slot % 64));
+  }
+  // Empty, unpinned, numbered from first.
+  void Reset(std::int32_t first);
+
+  std::int32_t First = 0;
+  std::uint32_t Slots = 0;
+  std::uint32_t Stride = 0;         // bytes of one slot in Storage
+  std::uint32_t Pins = 0;           // pins of its buffers, all told
+  std::uint32_t PresentCount = 0;
+  std::uint32_t NotedCount = 0;     // Noted bits set
+  bool Listed = false;              // in the cache's list of modified blocks
+  bool Detached = false;            // dropped while pinned
+  TRecordBlock* Older = nullptr;    // towards the least recently used end
+  TRecordBlock* Newer = nullptr;    // towards the most recently used end
+  std::uint64_t Present[kWords] = {};
+  std::uint64_t Noted[kWords] = {};
+  TByteBuffer Storage;
+  std::unique_ptr<TRecord[]> Records;
 };
 
 // Spare record buffers of one data file, at most 64.

@@ -233,10 +233,12 @@ std::int32_t TRecordSort::Run() {
 
   // The cache holds each number once, so as many buffers as records, all
   // numbered from 1 to the last, are the whole file.
-  bool allCached = file_.cached_.size() == static_cast<std::size_t>(recordCount);
-  file_.cached_.ForEach([&](const TRecord* r) {
-    if (r->RecordNumber < 1 || r->RecordNumber > recordCount) allCached = false;
-  });
+  bool allCached = file_.CachedRecordCount() == static_cast<std::size_t>(recordCount);
+  if (allCached) {
+    for (const TRecord* r : file_.CachedRecords()) {
+      if (r->RecordNumber < 1 || r->RecordNumber > recordCount) allCached = false;
+    }
+  }
   if (allCached) {
     SortCachedRecords();
   } else {
@@ -261,13 +263,13 @@ std::int32_t TRecordSort::Run() {
 
 void TRecordSort::SortCachedRecords() {
   std::vector<TRecord*> list;
-  list.reserve(file_.cached_.size());
-  file_.cached_.ForEach([&](TRecord* record) {
-    if (record->GetStatus() != 0) return;
+  list.reserve(file_.CachedRecordCount());
+  for (TRecord* record : file_.CachedRecords()) {
+    if (record->GetStatus() != 0) continue;
     record->EnsureKeyBuffer(keyLength_);
     layout_.BuildKey(record->GetBuffer(), record->GetKeyBuffer());
     list.push_back(record);
-  });
+  }
   // Record number order first: the stable sort keeps it among equal keys.
   std::sort(list.begin(), list.end(),
             [](const TRecord* a, const TRecord* b) { return a->RecordNumber < b->RecordNumber; });

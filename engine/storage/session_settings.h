@@ -36,8 +36,9 @@ struct TSessionSettings {
   // Progress callbacks over a long operation.
   std::uint16_t ProgressSteps = 20;
 
-  // Record cache: at most RecordBufferMemory / record size records, never
-  // more than MaxRecordBuffers.
+  // Record cache: at most RecordBufferMemory bytes, counting its blocks'
+  // storage, buffer objects and map entries, never more than
+  // MaxRecordBuffers records.
   std::uint32_t RecordBufferMemory = 16384;
   std::uint32_t MaxRecordBuffers = 8192;
   // Index page cache: IndexBufferMemory / 8,192 pages per index before the

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -338,29 +339,70 @@ TEST_F(DataFileTest, EmptyDataCutsTheRecordsAndResetsTheCounters) {
 }
 
 TEST_F(DataFileTest, ABlockReadFillsTheCacheWithOneRead) {
+  owner.SessionSettings.RecordBufferMemory = 1u << 20;
   auto file = CreateDataFile(&owner, Path(), HundredByteFields());
   AppendRecords(*file, 500);
   file->DropRecordCache();
+  ASSERT_EQ(file->BlockSlots(), 40u);  // 4,096 bytes of 100-byte records
   TFileIoCounter io;
   TRecord* r = file->GetRecord(nullptr, 1, rdForward, false, true);
   EXPECT_EQ(io.Reads(Path()), 1u);
-  EXPECT_EQ(file->CachedRecordCount(), 81u);  // 8192 / 100
-  EXPECT_EQ(owner.ChangeChecks, 1);           // the cursor looked for changes before the read
+  // 8,192 bytes ahead (81 records), out to the end of their block.
+  EXPECT_EQ(file->CachedRecordCount(), 120u);
+  EXPECT_EQ(owner.ChangeChecks, 1);  // the cursor looked for changes before the read
   file->ReleaseRecord(r);
-  for (std::int32_t n = 2; n <= 81; ++n) {
+  for (std::int32_t n = 2; n <= 120; ++n) {
     r = file->GetRecord(nullptr, n, rdForward, false, true);
     EXPECT_EQ(FirstFieldText(*r), "R" + std::to_string(n));
     file->ReleaseRecord(r);
   }
   EXPECT_EQ(io.Reads(Path()), 1u);
 
-  // Backward reads ask the cursor how far to go, never before record 1.
+  // Backward reads ask the cursor how far to go (81 records at most), and
+  // cover whole blocks, never before record 1.
   owner.ReadAheadAnswer = 200;
-  r = file->GetRecord(nullptr, 120, rdBackward, false, true);
+  r = file->GetRecord(nullptr, 300, rdBackward, false, true);
   EXPECT_EQ(owner.ReadAheadQueries, 1);
   EXPECT_EQ(io.Reads(Path()), 2u);
-  EXPECT_EQ(file->CachedRecordCount(), 120u);  // records 40-120, limited to 81
+  EXPECT_EQ(file->CachedRecordCount(), 120u + 120u);  // 220-300: 201-320
   file->ReleaseRecord(r);
+  file->DropRecordCache();
+  file->ReleaseRecord(file->GetRecord(nullptr, 30, rdBackward, false, true));
+  EXPECT_EQ(file->CachedRecordCount(), 40u);  // 1-40
+}
+
+// The memory budget pays for whole blocks with their buffer objects and
+// map entries, not for the records' bytes alone; a block with a modified
+// record stays until a flush writes it.
+TEST_F(DataFileTest, TheBudgetCountsWhatTheBlocksCost) {
+  constexpr std::uint32_t kBudget = 64u << 10;
+  owner.SessionSettings.RecordBufferMemory = kBudget;
+  auto file = CreateDataFile(&owner, Path(), HundredByteFields());
+  AppendRecords(*file, 2000);
+  file->FlushRecords();
+  file->DropRecordCache();
+  TRecord* r = file->GetRecord(nullptr, 7, rdForward, false, false);
+  r->GetBuffer()[kRecordHeaderSize + 1] = 'Q';
+  r->Modified = true;
+  file->ReleaseRecord(r);
+  std::size_t most = 0;
+  for (std::int32_t n = 1; n <= 2000; ++n) {
+    file->ReleaseRecord(file->GetRecord(nullptr, n, rdForward, false, true));
+    most = std::max(most, file->CachedRecordCount());
+  }
+  const std::size_t slots = file->BlockSlots();
+  EXPECT_GT(file->BlockBytes(), slots * (100 + sizeof(TRecord)));
+  EXPECT_LE(file->RecordCacheCapacity() / slots * file->BlockBytes(), kBudget);
+  EXPECT_LE(most, file->RecordCacheCapacity());
+  EXPECT_LT(most * (100 + sizeof(TRecord)), kBudget);
+  // The modified record's block was never a victim; a flush writes it.
+  TFileIoCounter io;
+  r = file->GetRecord(nullptr, 7, rdForward, false, false);
+  EXPECT_EQ(io.Reads(Path()), 0u);
+  EXPECT_EQ(FirstFieldText(*r), "Q7");
+  file->ReleaseRecord(r);
+  EXPECT_TRUE(file->FlushRecords());
+  EXPECT_EQ(FileBytes(Path())[RecordOffset(1, 100, 7) + 10], 'Q');
 }
 
 // A find reads the record's own aligned block, not the run after it, even
@@ -395,31 +437,32 @@ TEST_F(DataFileTest, APositioningReadTakesTheRecordsOwnBlock) {
 }
 
 TEST_F(DataFileTest, AStepWithoutARunReadsTheAlignedBlockOfNeighbours) {
-  owner.SessionSettings.RecordBufferMemory = 100000;  // 1,000 records
+  owner.SessionSettings.RecordBufferMemory = 100000;  // blocks of 40
   auto file = CreateDataFile(&owner, Path(), HundredByteFields());
-  AppendRecords(*file, 200);
+  AppendRecords(*file, 190);
   file->DropRecordCache();
+  TFileIoCounter io;
+  // Even a read without read-ahead takes the record's block (81-120).
   TRecord* modified = file->GetRecord(nullptr, 100, rdForward, false, false);
+  EXPECT_EQ(file->CachedRecordCount(), 40u);
   modified->GetBuffer()[kRecordHeaderSize + 1] = 'M';
   modified->Modified = true;
   file->ReleaseRecord(modified);
   TRecord* pinned = file->GetRecord(nullptr, 101, rdForward, false, false);
-  PatchFile(Path(), RecordOffset(1, 100, 101) + 10, "X", 1);
+  for (std::int32_t n : {101, 102}) PatchFile(Path(), RecordOffset(1, 100, n) + 10, "X", 1);
 
-  // The cursor's order visits no run (an answer of 1): a positioning read
-  // takes the record's own 4 KB block (1-40), a step the block 82-162 (81
-  // records) around it.
+  // The cursor's order visits no run (an answer of 1): a step reads the
+  // aligned 81 records around the record (1-81), out to whole blocks
+  // (1-120); the cached block among them is refreshed where its records
+  // are neither modified nor pinned.
   owner.ReadAheadAnswer = 1;
-  TFileIoCounter io;
-  file->ReleaseRecord(file->GetRecord(nullptr, 5, rdForward, true, true));
-  EXPECT_EQ(file->CachedRecordCount(), 42u);
   owner.SteppingAnswer = true;
-  TRecord* r = file->GetRecord(nullptr, 90, rdBackward, true, true);
-  EXPECT_EQ(FirstFieldText(*r), "R90");
+  TRecord* r = file->GetRecord(nullptr, 45, rdBackward, true, true);
+  EXPECT_EQ(FirstFieldText(*r), "R45");
   file->ReleaseRecord(r);
   EXPECT_EQ(io.Reads(Path()), 2u);
-  EXPECT_EQ(file->CachedRecordCount(), 42u + 81u - 2u);
-  for (std::int32_t n : {82, 99, 162}) {
+  EXPECT_EQ(file->CachedRecordCount(), 120u);
+  for (std::int32_t n : {1, 80}) {
     r = file->GetRecord(nullptr, n, rdForward, false, false);
     EXPECT_EQ(FirstFieldText(*r), "R" + std::to_string(n));
     file->ReleaseRecord(r);
@@ -427,18 +470,23 @@ TEST_F(DataFileTest, AStepWithoutARunReadsTheAlignedBlockOfNeighbours) {
   EXPECT_EQ(io.Reads(Path()), 2u);
   EXPECT_EQ(FirstFieldText(*modified), "M100");  // modified: kept
   EXPECT_EQ(FirstFieldText(*pinned), "R101");    // pinned: not refreshed
+  r = file->GetRecord(nullptr, 102, rdForward, false, false);
+  EXPECT_EQ(FirstFieldText(*r), "X102");  // refreshed
+  file->ReleaseRecord(r);
   file->ReleaseRecord(pinned);
 
   // The last block ends with the file; a small cache gets smaller blocks.
-  file->ReleaseRecord(file->GetRecord(nullptr, 190, rdForward, true, true));
-  EXPECT_EQ(file->CachedRecordCount(), 42u + 81u - 2u + 38u);  // 163-200
-  owner.SessionSettings.RecordBufferMemory = 4000;  // 40 records: blocks of 10
+  file->ReleaseRecord(file->GetRecord(nullptr, 185, rdForward, true, true));
+  EXPECT_EQ(file->CachedRecordCount(), 120u + 30u);  // 161-190
+  file->FlushRecords();
+  owner.SessionSettings.RecordBufferMemory = 4000;
   file->TrimRecordCache();
   file->DropRecordCache();
   file->ReleaseRecord(file->GetRecord(nullptr, 15, rdForward, true, true));
-  EXPECT_EQ(file->CachedRecordCount(), 10u);
+  EXPECT_LT(file->BlockSlots(), 40u);
+  EXPECT_EQ(file->CachedRecordCount(), file->BlockSlots());
   EXPECT_EQ(io.Reads(Path()), 4u);
-  r = file->GetRecord(nullptr, 11, rdForward, false, false);
+  r = file->GetRecord(nullptr, 15 - (14 % file->BlockSlots()), rdForward, false, false);
   EXPECT_EQ(io.Reads(Path()), 4u);
   file->ReleaseRecord(r);
 }
@@ -495,11 +543,12 @@ TEST_F(DataFileTest, AFailedRunWriteKeepsItsRecordsForTheNextFlush) {
 }
 
 TEST_F(DataFileTest, AFullCacheOfModifiedRecordsFlushesOrGrows) {
-  owner.SessionSettings.RecordBufferMemory = 400;  // 4 records of 100 bytes
+  owner.SessionSettings.MaxRecordBuffers = 4;  // 4 blocks of one record
   auto file = CreateDataFile(&owner, Path(), HundredByteFields());
   AppendRecords(*file, 20);
   file->DropRecordCache();
   file->TrimRecordCache();
+  ASSERT_EQ(file->BlockSlots(), 1u);
   ASSERT_EQ(file->RecordCacheCapacity(), 4u);
   auto modifyFirst = [&](std::int32_t from) {
     for (std::int32_t n = from; n < from + 4; ++n) {
@@ -510,7 +559,7 @@ TEST_F(DataFileTest, AFullCacheOfModifiedRecordsFlushesOrGrows) {
   };
 
   // Without the header lock: the modified records are written and the
-  // least recently used one is reused.
+  // least recently used block is reused.
   modifyFirst(1);
   TFileIoCounter io;
   TRecord* r = file->GetRecord(nullptr, 10, rdForward, false, false);
@@ -536,7 +585,7 @@ TEST_F(DataFileTest, AFullCacheOfModifiedRecordsFlushesOrGrows) {
 
   // Without it, trimming writes what it must to get down to the limit.
   owner.HeaderIsLocked = false;
-  owner.SessionSettings.RecordBufferMemory = 200;
+  owner.SessionSettings.MaxRecordBuffers = 2;
   file->TrimRecordCache();
   EXPECT_EQ(io.Writes(Path()), 1u);
   EXPECT_EQ(file->CachedRecordCount(), 2u);
@@ -544,26 +593,29 @@ TEST_F(DataFileTest, AFullCacheOfModifiedRecordsFlushesOrGrows) {
 }
 
 TEST_F(DataFileTest, PinnedBuffersAreNeitherEvictedNorRefreshed) {
+  owner.SessionSettings.MaxRecordBuffers = 40;  // 4 blocks of 10
   auto file = CreateDataFile(&owner, Path(), HundredByteFields());
   AppendRecords(*file, 30);
   file->DropRecordCache();
   TRecord* three = file->GetRecord(nullptr, 3, rdForward, false, false);
+  ASSERT_EQ(file->BlockSlots(), 10u);
   TRecord* four = file->GetRecord(nullptr, 4, rdForward, false, false);
   file->ReleaseRecord(four);
 
-  // Another writer changes records 3 and 4 on disk.
+  // Another writer changes records 3 and 4 on disk; a read that covers
+  // their block (12 back to 1) refreshes 4, not the pinned 3.
   for (std::int32_t n : {3, 4}) PatchFile(Path(), RecordOffset(1, 100, n) + 10, "X", 1);
-  TRecord* one = file->GetRecord(nullptr, 1, rdForward, false, true);
-  file->ReleaseRecord(one);
+  owner.ReadAheadAnswer = 200;
+  file->ReleaseRecord(file->GetRecord(nullptr, 12, rdBackward, false, true));
   EXPECT_EQ(FirstFieldText(*three), "R3");  // pinned: kept
   four = file->GetRecord(nullptr, 4, rdForward, false, false);
   EXPECT_EQ(FirstFieldText(*four), "X4");  // refreshed by the block
   file->ReleaseRecord(four);
 
-  owner.SessionSettings.RecordBufferMemory = 200;
+  owner.SessionSettings.MaxRecordBuffers = 20;
   file->TrimRecordCache();
-  EXPECT_EQ(file->CachedRecordCount(), 2u);
-  for (std::int32_t n = 10; n < 20; ++n)
+  EXPECT_EQ(file->CachedRecordCount(), 20u);
+  for (std::int32_t n = 11; n <= 30; ++n)
     file->ReleaseRecord(file->GetRecord(nullptr, n, rdForward, false, false));
   EXPECT_EQ(file->GetRecord(nullptr, 3, rdForward, false, false), three);  // still cached
   file->ReleaseRecord(three);
@@ -572,18 +624,20 @@ TEST_F(DataFileTest, PinnedBuffersAreNeitherEvictedNorRefreshed) {
 
 TEST_F(DataFileTest, DroppingTheCacheLeavesPinnedBuffersToTheirHolders) {
   auto file = CreateDataFile(&owner, Path(), HundredByteFields());
-  AppendRecords(*file, 5);
+  AppendRecords(*file, 5);  // one block
   TRecord* held = file->GetRecord(nullptr, 2, rdForward, false, false);
-  std::size_t spares = file->SpareRecordCount();
+  ASSERT_EQ(file->SpareBlockCount(), 0u);
   file->DropRecordCache();
   EXPECT_EQ(file->CachedRecordCount(), 0u);
-  EXPECT_EQ(file->SpareRecordCount(), spares + 4);
-  EXPECT_EQ(FirstFieldText(*held), "R2");  // still the holder's
+  EXPECT_EQ(file->SpareBlockCount(), 0u);  // the block stays with the holder
+  EXPECT_EQ(FirstFieldText(*held), "R2");
   TRecord* fresh = file->GetRecord(nullptr, 2, rdForward, false, false);
   EXPECT_NE(fresh, held);
+  EXPECT_EQ(FirstFieldText(*fresh), "R2");
   file->ReleaseRecord(fresh);
+  EXPECT_EQ(FirstFieldText(*held), "R2");  // another block
   file->ReleaseRecord(held);
-  EXPECT_EQ(file->SpareRecordCount(), spares + 4);  // took one, gave one back
+  EXPECT_EQ(file->SpareBlockCount(), 1u);  // with its last release
 }
 
 TEST_F(DataFileTest, ACacheMissLooksForChangesFirst) {
