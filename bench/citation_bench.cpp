@@ -217,7 +217,11 @@ int main(int argc, char** argv) {
   const std::string missing = peer ? PeerMissing() : std::string();
   if (!missing.empty()) {
     std::cerr << "citeproc side skipped: " << missing << "\n";
-    if (conformance::InCi()) return 1;
+    // Only a missing Debian package fails under CI; the runner's npm package
+    // needs the network at set-up and may be absent.
+    const bool runnerOnly = conformance::FindProgram("node").size() > 0 &&
+                            !std::filesystem::is_directory(kDir + "/citeproc/node_modules/citeproc");
+    if (conformance::InCi() && !runnerOnly) return 1;
     peer = false;
   }
 

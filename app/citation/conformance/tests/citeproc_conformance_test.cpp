@@ -2,7 +2,8 @@
 // the corpus and each style's citation script (comparison.h says what is
 // compared and how). Needs node, the runner's citeproc package (npm ci at
 // set-up) and Debian's CSL styles and locales: without them the comparison
-// is skipped, or fails when CI is set.
+// is skipped; when CI is set, a missing Debian package fails it (the npm
+// package, fetched from the network, only skips).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -57,11 +58,17 @@ std::string MissingTool() {
   return {};
 }
 
+// The runner's npm package comes from the network at set-up, so its absence
+// skips even under CI; a missing Debian package fails there.
+bool RunnerPackageMissing() {
+  return !std::filesystem::is_directory(kDir + "/citeproc/node_modules/citeproc");
+}
+
 #define REQUIRE_TOOLS()                                   \
   do {                                                    \
     const std::string missing = MissingTool();            \
     if (!missing.empty()) {                               \
-      if (InCi()) FAIL() << missing;                      \
+      if (InCi() && !RunnerPackageMissing()) FAIL() << missing; \
       GTEST_SKIP() << missing;                            \
     }                                                     \
   } while (false)
