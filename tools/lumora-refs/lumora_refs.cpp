@@ -25,6 +25,7 @@
 #include "platform/sys/clock.h"
 #include "platform/sys/install_paths.h"
 #include "tools/lumora-refs/batch_commands.h"
+#include "tools/lumora-refs/citetext_commands.h"
 #include "tools/lumora-refs/statement_commands.h"
 #include "tools/molvex-sql/molvex_sql.h"
 
@@ -262,6 +263,7 @@ std::string BuildStatement(const TOptions& options, std::string& problem) {
 int RunLumoraRefs(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {
   if (IsBatchCommand(args)) return RunBatchCommand(args, in, out, err);
   if (IsStatementCommand(args)) return RunStatementCommand(args, out, err);
+  if (IsCiteTextCommand(args)) return RunCiteTextCommand(args, out, err);
   TOptions options;
   std::string problem;
   if (!Parse(args, options, problem)) {

@@ -24,6 +24,7 @@
 //       the fast search over bib narrowed by up to two field values and a
 //       date condition
 //   lumora-refs analyze, sort, filter-add, report: see statement_commands.h
+//   lumora-refs tempcit, bibtexkey, dde-parse, note-scan: see citetext_commands.h
 //   lumora-refs repair-categories TEXT
 //       the category text repaired
 //
