@@ -54,17 +54,23 @@ std::string LinkRowKey(const LinkRow& row) {
 
 TQueryScratch::TQueryScratch(std::string databaseName) : databaseName_(std::move(databaseName)) {}
 
+TQueryScratch::TQueryScratch(molvex::TMolvexQuery& query) : query_(&query) {}
+
 void TQueryScratch::Exec(const std::string& statement) {
-  molvex::TMolvexQuery query;
-  query.SetDatabaseName(databaseName_);
+  molvex::TMolvexQuery own;
+  molvex::TMolvexQuery& query = query_ ? *query_ : own;
+  query.Close();
+  if (!query_) query.SetDatabaseName(databaseName_);
   query.SetSQLText(statement);
   query.ExecSQL();
   query.Close();
 }
 
 QueryRows TQueryScratch::Select(const std::string& statement) {
-  molvex::TMolvexQuery query;
-  query.SetDatabaseName(databaseName_);
+  molvex::TMolvexQuery own;
+  molvex::TMolvexQuery& query = query_ ? *query_ : own;
+  query.Close();
+  if (!query_) query.SetDatabaseName(databaseName_);
   query.SetSQLText(statement);
   query.Open();
   QueryRows rows;

@@ -12,6 +12,7 @@
 
 namespace molvex {
 class TMolvexDatabase;
+class TMolvexQuery;
 class TMolvexTable;
 }  // namespace molvex
 
@@ -78,16 +79,18 @@ class IUserTransaction {
   virtual void Rollback() = 0;
 };
 
-// Query_misc: a query component on the named database, closed after each
-// statement.
+// Query_misc: the data module's query component, or one of our own on the
+// named database; closed after each statement.
 class TQueryScratch : public IScratchQuery {
  public:
   explicit TQueryScratch(std::string databaseName);
+  explicit TQueryScratch(molvex::TMolvexQuery& query);
   void Exec(const std::string& statement) override;
   QueryRows Select(const std::string& statement) override;
 
  private:
   std::string databaseName_;
+  molvex::TMolvexQuery* query_ = nullptr;
 };
 
 // Table_link_rec: a table component on link_rec (opened on first use). A
