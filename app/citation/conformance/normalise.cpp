@@ -4,26 +4,10 @@
 #include <charconv>
 #include <cstdint>
 
+#include "platform/data/utf8_text.h"
+
 namespace lumora::citation::conformance {
 namespace {
-
-void AppendUtf8(std::string& out, std::uint32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
 
 // A tag that ends a line or a block where it stands ("<div", "</p",
 // "<br/>"): it counts as a blank, so that a number in a margin block does not
@@ -95,7 +79,7 @@ std::string EntitiesDecoded(std::string_view in) {
       out += in[i];
       continue;
     }
-    AppendUtf8(out, code);
+    Utf8Append(out, static_cast<char32_t>(code));
     i = semi;
   }
   return out;
