@@ -24,4 +24,9 @@ std::string ReadCreationScript();
 void CreateUserDatabase(const std::string& folder, molvex::TMolvexSession& session,
                         const std::string& password = kCreationTestPassword);
 
+// Copies into folder (made if missing) a user database that the creation
+// script made once per test binary and password: running the script is the
+// slow part of a test, copying its files is not.
+void CopyUserDatabase(const std::string& folder, const std::string& password = kCreationTestPassword);
+
 }  // namespace lumora::core::testing

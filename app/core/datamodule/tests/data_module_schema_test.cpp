@@ -5,19 +5,13 @@
 
 #include <gtest/gtest.h>
 
-#if __has_include("app/core/tests/user_database_fixture.h")
-
-#include <fstream>
+#include <filesystem>
 #include <set>
-#include <sstream>
 #include <string>
 
 #include "app/core/tests/user_database_fixture.h"
 #include "app/core/datamodule/tests/data_module_fixture.h"
 #include "engine/components/molvex_query.h"
-#include "engine/components/molvex_session.h"
-#include "engine/components/molvex_session_list.h"
-#include "engine/storage/data_session.h"
 #include "engine/components/molvex_table.h"
 #include "fulltext/update/kx_molvex_table.h"
 #include "platform/data/fields/field.h"
@@ -25,27 +19,12 @@
 namespace lumora::core::testing {
 namespace {
 
-// The shipped database, made once per test binary and copied from then on:
-// the creation script is slow to run.
-const std::string& ShippedCopySource() {
-  static lumora::testing::TempDir dir;
-  static const bool made = [] {
-    CreateUserDatabase(dir.path().string(), molvex::DefaultSession(), kModuleTestPassword);
-    molvex::Sessions().DeactivateAll();
-    return true;
-  }();
-  (void)made;
-  static const std::string path = dir.path().string();
-  return path;
-}
-
 struct ShippedSchemaTest : DataModuleTest {
   // A database made by the creation script in root/shipped, with three
   // references, two of them in the first folder of the tree.
   std::string MakeShippedDatabase() {
     const std::string dir = Root() + "/shipped";
-    std::filesystem::create_directories(dir);
-    std::filesystem::copy(ShippedCopySource(), dir, std::filesystem::copy_options::recursive);
+    CopyUserDatabase(dir, kModuleTestPassword);
     molvex::TMolvexQuery first;
     first.SetDatabaseName(dir + "/");
     first.SetSQLText("select Folder_ID, Parent_order from folder where Deleted <> 'T' order by Parent_order");
@@ -115,5 +94,3 @@ TEST_F(ShippedSchemaTest, EveryGroupOpensOnTheShippedTablesAndClosesAgain) {
 
 }  // namespace
 }  // namespace lumora::core::testing
-
-#endif

@@ -1,7 +1,7 @@
 #pragma once
-// A data module on a user database in a temporary folder (the tables the
-// rules touch, with the creation script's fields), the record rules and
-// lookup tables bound to its datasets, a fixed clock and the en_US forms.
+// A data module on a user database in a temporary folder, made by the
+// shipped creation script, the record rules and lookup tables bound to its
+// datasets, a fixed clock and the en_US forms.
 
 #include <memory>
 #include <string>
