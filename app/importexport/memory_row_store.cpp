@@ -1,5 +1,6 @@
 #include "app/importexport/memory_row_store.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "app/importexport/table_fields.h"
@@ -46,6 +47,19 @@ void MemoryRowStore::InsertSub(const Row& row) {
     throw std::invalid_argument("row of " + subTable_ + " with a wrong field count");
   if (!subs_.emplace(std::make_pair(row[0], row[1]), row).second)
     molvex::RaiseEngineError(molvex::MOLVEX_KEYVIOL, {}, {}, {}, subTable_, {}, "primary");
+}
+
+bool MemoryRowStore::UpdateSub(const Row& row) {
+  if (row.size() != subFields_.size() || row.size() < 2)
+    throw std::invalid_argument("row of " + subTable_ + " with a wrong field count");
+  const auto it = subs_.find({row[0], row[1]});
+  if (it == subs_.end()) return false;
+  std::copy(row.begin() + 2, row.end(), it->second.begin() + 2);
+  return true;
+}
+
+bool MemoryRowStore::DeleteSub(std::string_view name, std::string_view subKey) {
+  return subs_.erase({std::string(name), std::string(subKey)}) > 0;
 }
 
 std::vector<std::string> MemoryRowStore::Names() {

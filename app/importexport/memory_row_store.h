@@ -22,7 +22,8 @@ class MemoryRowStore : public RowGroupStore {
   void Delete(std::string_view name) override;
   void InsertHead(const Row& row) override;
   void InsertSub(const Row& row) override;
-
+  bool UpdateSub(const Row& row) override;
+  bool DeleteSub(std::string_view name, std::string_view subKey) override;
 
  private:
   std::string headTable_, subTable_;

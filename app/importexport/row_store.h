@@ -45,6 +45,11 @@ class RowGroupStore {
   // the engine's key violation.
   virtual void InsertHead(const Row& row) = 0;
   virtual void InsertSub(const Row& row) = 0;
+  // Writes the fields from 2 on of the sub row with the key (field 0,
+  // field 1) of row; false when there is none.
+  virtual bool UpdateSub(const Row& row) = 0;
+  // Deletes one sub row; false when there is none.
+  virtual bool DeleteSub(std::string_view name, std::string_view subKey) = 0;
 };
 
 // Import filters: imp_type with imp_filter.

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "app/importexport/row_store.h"
+#include "app/importexport/table_row_store.h"
 
 namespace lumora::styles {
 
@@ -33,36 +34,14 @@ void RowStoreFormatStore::Append(const FormatRow& row) {
 }
 
 void RowStoreFormatStore::Write(const FormatRow& row) {
-  std::vector<FormatRow> subs = Rows(row[kJournalAbbr]);
-  bool found = false;
-  for (FormatRow& r : subs) {
-    if (r[kRefType] != row[kRefType]) continue;
-    for (std::size_t i = kCitNumber; i < kFormatFieldCount; ++i) r.fields[i] = row.fields[i];
-    found = true;
-  }
-  if (!found)
+  std::vector<std::string> fields = row.ToFields();
+  fields.resize(rows_.SubFields().size());
+  if (!rows_.UpdateSub(fields))
     throw std::runtime_error("There is no sub-style \"" + row[kRefType] + "\" in the style \"" + row[kJournalAbbr] + "\".");
-  Rewrite(row[kJournalAbbr], subs);
 }
 
 void RowStoreFormatStore::Delete(std::string_view style, std::string_view refType) {
-  std::vector<FormatRow> subs = Rows(style);
-  std::vector<FormatRow> kept;
-  for (FormatRow& r : subs)
-    if (r[kRefType] != refType) kept.push_back(std::move(r));
-  if (kept.size() != subs.size()) Rewrite(style, kept);
-}
-
-void RowStoreFormatStore::Rewrite(std::string_view style, const std::vector<FormatRow>& subs) {
-  auto group = rows_.Read(style);
-  if (!group) return;
-  rows_.Delete(style);
-  rows_.InsertHead(group->head);
-  for (const FormatRow& r : subs) {
-    std::vector<std::string> fields = r.ToFields();
-    fields.resize(rows_.SubFields().size());
-    rows_.InsertSub(fields);
-  }
+  rows_.DeleteSub(style, refType);
 }
 
 std::optional<FormatRow> RowStoreFormatStore::Current(std::string_view style) {
@@ -76,6 +55,37 @@ std::optional<FormatRow> RowStoreFormatStore::Current(std::string_view style) {
 void RowStoreFormatStore::SetCurrent(std::string_view style, std::string_view refType) {
   currentStyle_ = std::string(style);
   currentType_ = std::string(refType);
+}
+
+TableFormatStore::TableFormatStore(molvex::TMolvexTable& journal, molvex::TMolvexTable& format)
+    : rows_(importexport::MakeTableStyleRowStore(journal, format)),
+      store_(std::make_unique<RowStoreFormatStore>(*rows_)) {}
+
+TableFormatStore::TableFormatStore(core::TDataModule1& module)
+    : rows_(importexport::MakeModuleStyleRowStore(module)), store_(std::make_unique<RowStoreFormatStore>(*rows_)) {}
+
+TableFormatStore::~TableFormatStore() = default;
+
+std::vector<FormatRow> TableFormatStore::Rows(std::string_view style) { return store_->Rows(style); }
+
+std::optional<FormatRow> TableFormatStore::Find(std::string_view style, std::string_view refType) {
+  return store_->Find(style, refType);
+}
+
+void TableFormatStore::Append(const FormatRow& row) {
+  store_->Append(row);
+  rows_->LocateSub(row[kJournalAbbr], row[kRefType]);
+}
+
+void TableFormatStore::Write(const FormatRow& row) { store_->Write(row); }
+
+void TableFormatStore::Delete(std::string_view style, std::string_view refType) { store_->Delete(style, refType); }
+
+std::optional<FormatRow> TableFormatStore::Current(std::string_view style) { return store_->Current(style); }
+
+void TableFormatStore::SetCurrent(std::string_view style, std::string_view refType) {
+  store_->SetCurrent(style, refType);
+  rows_->LocateSub(style, refType);
 }
 
 }  // namespace lumora::styles

@@ -10,6 +10,7 @@
 // desktop program binds FormatStore to the data module's shared format
 // table; errors of the engine reach the caller as they are raised.
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,6 +20,13 @@
 
 namespace lumora::importexport {
 class RowGroupStore;
+class TableRowGroupStore;
+}  // namespace lumora::importexport
+namespace lumora::core {
+class TDataModule1;
+}
+namespace molvex {
+class TMolvexTable;
 }
 
 namespace lumora::styles {
@@ -56,11 +64,32 @@ class RowStoreFormatStore : public FormatStore {
   void SetCurrent(std::string_view style, std::string_view refType) override;
 
  private:
-  // Replaces the style's sub rows (the row store writes whole groups).
-  void Rewrite(std::string_view style, const std::vector<FormatRow>& subs);
-
   importexport::RowGroupStore& rows_;
   std::string currentStyle_, currentType_;
+};
+
+// The sub-styles in the engine's journal and format tables (the data
+// module's shared Table_journal and Table_format, or tables a tool opens):
+// a RowStoreFormatStore over the tables' row store. Appending a row or
+// choosing the current one also places the format table on that row, as
+// the style manager's sub-style table shows it.
+class TableFormatStore : public FormatStore {
+ public:
+  TableFormatStore(molvex::TMolvexTable& journal, molvex::TMolvexTable& format);
+  explicit TableFormatStore(core::TDataModule1& module);
+  ~TableFormatStore() override;
+
+  std::vector<FormatRow> Rows(std::string_view style) override;
+  std::optional<FormatRow> Find(std::string_view style, std::string_view refType) override;
+  void Append(const FormatRow& row) override;
+  void Write(const FormatRow& row) override;
+  void Delete(std::string_view style, std::string_view refType) override;
+  std::optional<FormatRow> Current(std::string_view style) override;
+  void SetCurrent(std::string_view style, std::string_view refType) override;
+
+ private:
+  std::unique_ptr<importexport::TableRowGroupStore> rows_;
+  std::unique_ptr<RowStoreFormatStore> store_;
 };
 
 }  // namespace lumora::styles

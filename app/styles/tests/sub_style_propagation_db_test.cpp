@@ -1,6 +1,7 @@
-// OK of "Define Format" over the format table of a global database made
-// from data/global-db (schema and shipped styles), through a FormatStore
-// over the engine's table as the data module binds it.
+// The sub-styles in the journal and format tables of a global database made
+// from data/global-db (schema and shipped styles), through the FormatStore
+// over the engine's tables that the data module's tables are bound to: OK
+// of "Define Format", and the choices dialog adding and deleting rows.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 #include <sstream>
 
 #include "app/styles/format_store.h"
+#include "app/styles/sub_style.h"
 #include "app/styles/sub_style_editor.h"
 #include "engine/components/molvex_session_list.h"
 #include "engine/components/molvex_table.h"
@@ -18,59 +20,6 @@
 
 namespace lumora::styles {
 namespace {
-
-constexpr const char* kFieldNames[kFormatFieldCount] = {"Journal_abbr", "Ref_type",  "Cit_number",
-                                                        "Cit_misc",     "Cit_sequence", "Cit_detail",
-                                                        "Bib_sort",     "Bib_sequence", "Bib_detail"};
-
-// The format table in its key order; each write is an edit and a post of
-// the row.
-class TableFormatStore : public FormatStore {
- public:
-  explicit TableFormatStore(const std::string& db) {
-    table_.SetDatabaseName(db);
-    table_.SetTableName("format");
-    table_.Open();
-  }
-  ~TableFormatStore() override { table_.Close(); }
-
-  std::vector<FormatRow> Rows(std::string_view style) override {
-    std::vector<FormatRow> rows;
-    for (table_.First(); !table_.Eof(); table_.Next())
-      if (Field(kJournalAbbr) == style) rows.push_back(Read());
-    return rows;
-  }
-  std::optional<FormatRow> Find(std::string_view style, std::string_view refType) override {
-    if (!Seek(style, refType)) return std::nullopt;
-    return Read();
-  }
-  void Append(const FormatRow&) override { FAIL() << "not used"; }
-  void Write(const FormatRow& row) override {
-    if (!Seek(row[kJournalAbbr], row[kRefType])) throw std::runtime_error("no such sub-style");
-    table_.Edit();
-    for (std::size_t f = kCitNumber; f < kFormatFieldCount; ++f) table_.FieldByName(kFieldNames[f])->SetAsString(row.fields[f]);
-    table_.Post();
-  }
-  void Delete(std::string_view, std::string_view) override { FAIL() << "not used"; }
-  std::optional<FormatRow> Current(std::string_view style) override { return Find(style, current_); }
-  void SetCurrent(std::string_view, std::string_view refType) override { current_ = refType; }
-
- private:
-  std::string Field(FormatField f) { return table_.FieldByName(kFieldNames[f])->AsString(); }
-  FormatRow Read() {
-    FormatRow r;
-    for (std::size_t f = 0; f < kFormatFieldCount; ++f) r.fields[f] = Field(static_cast<FormatField>(f));
-    return r;
-  }
-  bool Seek(std::string_view style, std::string_view refType) {
-    for (table_.First(); !table_.Eof(); table_.Next())
-      if (Field(kJournalAbbr) == style && Field(kRefType) == refType) return true;
-    return false;
-  }
-
-  molvex::TMolvexTable table_;
-  std::string current_;
-};
 
 struct GlobalDatabase {
   lumora::testing::TempDir dir;
@@ -87,11 +36,36 @@ struct GlobalDatabase {
   ~GlobalDatabase() { molvex::Sessions().DeactivateAll(); }
 };
 
+// The style tables of a global database, open, with their store.
+struct StyleTables {
+  explicit StyleTables(const std::string& db) {
+    for (auto [table, name] : {std::pair{&journal, "journal"}, std::pair{&format, "format"}}) {
+      table->SetDatabaseName(db);
+      table->SetTableName(name);
+    }
+    store = std::make_unique<TableFormatStore>(journal, format);
+  }
+  ~StyleTables() {
+    store.reset();
+    journal.Close();
+    format.Close();
+  }
+  molvex::TMolvexTable journal, format;
+  std::unique_ptr<TableFormatStore> store;
+  // Adds a style without sub-styles.
+  void AddStyle(const std::string& name) {
+    journal.Append();
+    journal.FieldByName("Journal_abbr")->SetAsString(name);
+    journal.Post();
+  }
+};
+
 TEST(SubStylePropagation, OkOverTheShippedStylesInAGlobalDatabase) {
   GlobalDatabase g;
   std::vector<FormatRow> before, vancouver;
   {
-    TableFormatStore store(g.db);
+    StyleTables tables(g.db);
+    TableFormatStore& store = *tables.store;
     before = store.Rows("APA");
     vancouver = store.Rows("Vancouver");
     ASSERT_EQ(before.size(), 5u);
@@ -105,7 +79,8 @@ TEST(SubStylePropagation, OkOverTheShippedStylesInAGlobalDatabase) {
     // numbering with the citation template.
     EXPECT_EQ(writes.size(), 1u + 4u * 3u);
   }
-  TableFormatStore reopened(g.db);
+  StyleTables tables(g.db);
+  TableFormatStore& reopened = *tables.store;
   const FormatRow book = *reopened.Find("APA", "Book");
   EXPECT_EQ(book.Code(kCitMisc, "rt"), "op. cit.");
   for (std::size_t i = 0; i < before.size(); ++i) {
@@ -118,6 +93,57 @@ TEST(SubStylePropagation, OkOverTheShippedStylesInAGlobalDatabase) {
     EXPECT_EQ(row[kBibDetail], before[i][kBibDetail]);
   }
   EXPECT_EQ(reopened.Rows("Vancouver"), vancouver);
+}
+
+TEST(SubStyleDefaults, ChoicesDialogAddsAndDeletesRowsOfTheFormatTable) {
+  GlobalDatabase g;
+  const std::vector<std::string> types = {"Book", "Book Section", "Generic", "Journal Article", "Thesis"};
+  FormatRow one = defaultFirstSubStyle("One", "Journal Article");
+  one[kCitNumber] = "no";
+  one[kBibDetail] = "Title{ x }Title; ";
+  one[kBibSequence] = "Title, ";
+  {
+    StyleTables tables(g.db);
+    tables.AddStyle("One");
+    tables.AddStyle("Empty");
+    tables.store->Append(one);
+
+    // Two types included at once both copy the style's one sub-style; the
+    // format table stands on the last row added.
+    DualList d(*tables.store, "One", types);
+    d.SelectAvailable({"Book", "Thesis"});
+    d.Include();
+    EXPECT_EQ(tables.format.FieldByName("Ref_type")->AsString(), "Book");
+
+    // A style without sub-styles gets the default row.
+    DualList empty(*tables.store, "Empty", types);
+    EXPECT_TRUE(empty.Included().empty());
+    empty.SelectAvailable({"Thesis"});
+    empty.Include();
+    empty.SelectAvailable({"Generic"});
+    empty.Include();
+
+    // Moving a type back deletes its row at once: another table on the
+    // database no longer finds it.
+    empty.SelectIncluded({"Generic"});
+    empty.Exclude();
+    molvex::TMolvexTable other;
+    other.SetDatabaseName(g.db);
+    other.SetTableName("format");
+    other.Open();
+    EXPECT_FALSE(other.FindKey({Variant(std::string("Empty")), Variant(std::string("Generic"))}));
+    EXPECT_TRUE(other.FindKey({Variant(std::string("Empty")), Variant(std::string("Thesis"))}));
+    other.Close();
+  }
+  StyleTables tables(g.db);
+  std::vector<FormatRow> expected;
+  for (const char* type : {"Book", "Journal Article", "Thesis"}) {
+    expected.push_back(one);
+    expected.back()[kRefType] = type;
+  }
+  EXPECT_EQ(tables.store->Rows("One"), expected);
+  EXPECT_EQ(tables.store->Rows("Empty"), std::vector<FormatRow>{defaultFirstSubStyle("Empty", "Thesis")});
+  EXPECT_EQ(tables.store->Rows("APA").size(), 5u);
 }
 
 }  // namespace
