@@ -71,6 +71,7 @@ class Machine {
     switch (line.kind) {
       case LineKind::kHeadBegin:
         if (inHeader_) EndHeader();
+        replaced_.reset();
         head_ = Row(headSize_);
         headStored_ = false;
         inHeader_ = true;
@@ -111,6 +112,20 @@ class Machine {
     }
   }
 
+  // After a store error: the rows of the head row being replaced go back
+  // in place of the part of the new ones stored so far.
+  void RestoreReplaced() noexcept {
+    if (!replaced_) return;
+    try {
+      store_.Delete(replaced_->head[0]);
+      store_.InsertHead(replaced_->head);
+      for (const Row& sub : replaced_->subs) store_.InsertSub(sub);
+    } catch (...) {
+      // The store fails again; the first error is the one reported.
+    }
+    replaced_.reset();
+  }
+
   void Finish() {
     if (inHeader_) EndHeader();
     inHeader_ = false;
@@ -145,6 +160,9 @@ class Machine {
         outcome.skipped.push_back(name);
         return;
       }
+      // Kept until the next head row begins, to be put back when storing
+      // the new rows fails.
+      replaced_ = store_.Read(name);
       store_.Delete(name);
     }
     if (!options_.basedOn.empty() && basedOnField_ >= 0) head_[basedOnField_] = options_.basedOn;
@@ -166,6 +184,7 @@ class Machine {
   std::size_t headSize_, subSize_;
   int subDetail_, basedOnField_;
   Row head_, sub_;
+  std::optional<RowGroup> replaced_;
   bool inHeader_ = false, inSub_ = false, skipping_ = false, headStored_ = false;
   std::size_t headPos_ = 0, subPos_ = 0;
 };
@@ -298,8 +317,13 @@ std::vector<std::string> DecodeExchangeFile(std::string_view bytes, std::string_
 ImportOutcome ImportExchangeLines(const ExchangeFormat& format, RowGroupStore& store,
                                   const std::vector<std::string>& lines, const OverwriteQuestion& ask) {
   Machine machine(format, store, ask, {});
-  for (const std::string& line : lines) machine.Feed({KindOf(format, line), line});
-  machine.Finish();
+  try {
+    for (const std::string& line : lines) machine.Feed({KindOf(format, line), line});
+    machine.Finish();
+  } catch (...) {
+    machine.RestoreReplaced();
+    throw;
+  }
   return machine.outcome;
 }
 

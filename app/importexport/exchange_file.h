@@ -97,7 +97,8 @@ struct ImportOutcome {
 };
 
 // Runs the state machine over decoded lines into the store. Engine errors of
-// the store end the run; what was stored before stays stored.
+// the store end the run; what was stored before stays stored, and a head
+// row that "Yes" was replacing gets its old rows back.
 ImportOutcome ImportExchangeLines(const ExchangeFormat& format, RowGroupStore& store,
                                   const std::vector<std::string>& lines, const OverwriteQuestion& ask);
 

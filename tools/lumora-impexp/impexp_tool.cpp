@@ -3,10 +3,12 @@
 #include <cerrno>
 #include <cstring>
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <nlohmann/json.hpp>
 #include <ostream>
+#include <sstream>
 #include <stdexcept>
 
 #include "app/importexport/exchange_file.h"
@@ -20,15 +22,20 @@
 #include "app/importexport/tagged_import.h"
 #include "app/importexport/memory_row_store.h"
 #include "app/importexport/table_fields.h"
+#include "app/importexport/table_row_store.h"
 #include "app/styles/font_style.h"
 #include "app/styles/sub_style.h"
 #include "app/styles/template.h"
 #include "app/styles/template_editor.h"
 #include "app/styles/template_labels.h"
+#include "engine/components/molvex_session_list.h"
+#include "engine/components/molvex_table.h"
 #include "engine/support/engine_error.h"
 #include "platform/sys/format_settings.h"
 #include "platform/sys/text_file.h"
+#include "tools/lumora-admin/lumora_admin.h"
 #include "tools/lumora-impexp/style_dialogs.h"
+#include "tools/molvex-sql/molvex_sql.h"
 
 namespace lumora::tools {
 
@@ -59,7 +66,9 @@ bool IsValueOption(const std::string& a) {
                                                    "--insert", "--delete", "--up", "--down",
                                                    "--to-generic", "--to-type", "--in", "--check", "--uncheck",
                                                    "--member", "--label", "--kind", "--cite-note",
-                                                   "--type-label", "--global-dir", "--cit-number", "--bib-sort"};
+                                                   "--type-label", "--global-dir", "--cit-number", "--bib-sort",
+                                                   "--out", "--source-dir", "--global", "--answer", "--filters",
+                                                   "--styles", "--from", "--to"};
   return std::find(options.begin(), options.end(), a) != options.end();
 }
 
@@ -203,6 +212,156 @@ std::string Option(const Arguments& a, const std::string& name, const std::strin
 ordered_json WithLog(ordered_json j, const ImportState& state) {
   j["log"] = state.Log().lines;
   return j;
+}
+
+// --- Commands on a global database -------------------------------------------
+
+std::string FolderName(const std::string& folder) {
+  std::string name = std::filesystem::absolute(folder).lexically_normal().string();
+  if (name.empty() || name.back() != '/') name.push_back('/');
+  return name;
+}
+
+// The two tables of one kind in the global database of --global, open,
+// with their row store; every session inactive again afterwards.
+class GlobalTables {
+ public:
+  GlobalTables(const Arguments& a, bool filters) {
+    const auto g = a.options.find("--global");
+    if (g == a.options.end()) throw UsageError("give the global database folder with --global");
+    const std::string db = FolderName(g->second);
+    if (!std::filesystem::is_directory(db)) throw std::runtime_error("The folder \"" + g->second + "\" does not exist.");
+    head_.SetDatabaseName(db);
+    sub_.SetDatabaseName(db);
+    head_.SetTableName(filters ? "imp_type" : "journal");
+    sub_.SetTableName(filters ? "imp_filter" : "format");
+    store_ = filters ? MakeTableFilterStore(head_, sub_) : MakeTableStyleRowStore(head_, sub_);
+  }
+  ~GlobalTables() {
+    store_.reset();
+    head_.Close();
+    sub_.Close();
+    molvex::Sessions().DeactivateAll();
+  }
+  RowGroupStore& Store() { return *store_; }
+
+ private:
+  molvex::TMolvexTable head_, sub_;
+  std::unique_ptr<TableRowGroupStore> store_;
+};
+
+// mkdb --out DIR [--source-dir D]: the tables of D/schema.sql, the rows of
+// the reference types the build generates (when it has), and D/seed/*.tsv.
+ordered_json MakeDatabaseCommand(const Arguments& a) {
+  const auto out = a.options.find("--out");
+  if (out == a.options.end()) throw UsageError("give the new database folder with --out");
+  const std::string source = Option(a, "--source-dir", LUMORA_GLOBAL_DB_DIR);
+  const std::string schema = source + "/schema.sql";
+  if (!std::filesystem::is_regular_file(schema)) throw std::runtime_error("There is no \"" + schema + "\".");
+  const std::string db = FolderName(out->second);
+  std::error_code ec;
+  std::filesystem::create_directories(db, ec);
+  if (ec) throw std::runtime_error("The folder \"" + out->second + "\" cannot be made: " + ec.message());
+  if (!std::filesystem::is_empty(db)) throw std::runtime_error("The folder \"" + out->second + "\" is not empty.");
+  struct Sessions {
+    ~Sessions() { molvex::Sessions().DeactivateAll(); }
+  } sessions;
+  std::ostringstream ignored, errors;
+  std::vector<std::string> scripts = {schema};
+  if (std::filesystem::is_regular_file(LUMORA_BIB_TYPE_SQL)) scripts.push_back(LUMORA_BIB_TYPE_SQL);
+  for (const std::string& script : scripts)
+    if (molvex::tools::RunMolvexSql({"--db", db, "-f", script}, ignored, errors) != 0)
+      throw std::runtime_error(script + ": " + errors.str());
+  std::vector<std::string> seed = {"seed", "--db", db};
+  std::vector<std::string> tsv;
+  if (std::filesystem::is_directory(source + "/seed"))
+    for (const auto& entry : std::filesystem::directory_iterator(source + "/seed"))
+      if (entry.path().extension() == ".tsv") tsv.push_back(entry.path().string());
+  std::sort(tsv.begin(), tsv.end());
+  seed.insert(seed.end(), tsv.begin(), tsv.end());
+  if (!tsv.empty() && RunLumoraAdmin(seed, ignored, errors) != 0) throw std::runtime_error(errors.str());
+  return {{"global", db}};
+}
+
+std::vector<std::string> SplitNames(const std::string& list) {
+  std::vector<std::string> names;
+  std::size_t at = 0;
+  for (;;) {
+    const std::size_t comma = list.find(',', at);
+    std::string name = list.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
+    if (!name.empty()) names.push_back(std::move(name));
+    if (comma == std::string::npos) return names;
+    at = comma + 1;
+  }
+}
+
+// lif-import / lsf-import --global G IN --answer yes|no
+ordered_json ImportCommand(const Arguments& a, const ExchangeFormat& format, bool filters) {
+  const std::string& path = Single(a, "exchange file");
+  const std::string answer = Option(a, "--answer");
+  if (answer != "yes" && answer != "no") throw UsageError("give the answer to the overwrite question: --answer yes|no");
+  const std::string bytes = ReadWhole(path);
+  GlobalTables tables(a, filters);
+  ordered_json asked = ordered_json::array();
+  const ImportOutcome outcome = ImportExchangeFile(format, tables.Store(), bytes, path, [&](const std::string& q) {
+    asked.push_back(q);
+    return answer == "yes";
+  });
+  return {{"stored", outcome.stored}, {"skipped", outcome.skipped}, {"asked", asked}};
+}
+
+// lif-export --filters "A,B" / lsf-export --styles "A,B", --global G -o OUT
+ordered_json ExportCommand(const Arguments& a, const ExchangeFormat& format, bool filters) {
+  const char* option = filters ? "--filters" : "--styles";
+  const std::vector<std::string> names = SplitNames(Option(a, option));
+  if (names.empty()) throw UsageError(std::string("give the names to export with ") + option + " \"A,B\"");
+  const auto out = a.options.find("-o");
+  if (out == a.options.end()) throw UsageError("give the exchange file with -o");
+  std::vector<std::string> lines;
+  {
+    GlobalTables tables(a, filters);
+    lines = ExchangePlainLines(format, tables.Store(), names);
+  }
+  WriteWhole(out->second, EncodeExchangeFile(format, lines));
+  WritePlain(a, lines);
+  return {{"written", out->second}, {filters ? "filters" : "styles", names}};
+}
+
+// filter-copy / style-copy --global G --from A --to B
+ordered_json CopyCommand(const Arguments& a, const ExchangeFormat& format, bool filters) {
+  if (!a.options.count("--from") || !a.options.count("--to")) throw UsageError("give --from NAME and --to NAME");
+  GlobalTables tables(a, filters);
+  const bool copied = BaseOn(format, tables.Store(), a.options.at("--from"), a.options.at("--to"));
+  return {{"copied", copied}, {"from", a.options.at("--from")}, {"to", a.options.at("--to")}};
+}
+
+// filter-load --global G F.filter...: each filter inserted, or replacing
+// the stored one of its name. Every file is read before anything is written.
+ordered_json FilterLoadCommand(const Arguments& a) {
+  if (a.files.empty()) throw UsageError("give one or more .filter files");
+  auto parsed = MakeMemoryFilterStore();
+  const std::vector<RowGroup> groups = LoadFilters(a.files, *parsed);
+  GlobalTables tables(a, true);
+  RowGroupStore& store = tables.Store();
+  ordered_json loaded = ordered_json::array();
+  for (const RowGroup& rows : groups) {
+    const std::optional<RowGroup> old = store.Read(rows.head[0]);
+    store.Delete(rows.head[0]);
+    try {
+      store.InsertHead(rows.head);
+      for (const Row& sub : rows.subs) store.InsertSub(sub);
+    } catch (...) {
+      // The stored filter comes back in place of the part written.
+      store.Delete(rows.head[0]);
+      if (old) {
+        store.InsertHead(old->head);
+        for (const Row& sub : old->subs) store.InsertSub(sub);
+      }
+      throw;
+    }
+    loaded.push_back(rows.head[0]);
+  }
+  return {{"loaded", loaded}};
 }
 
 // pattern pos|length --pattern P TEXT
@@ -453,8 +612,8 @@ DialogArguments DialogArgs(const Arguments& a) {
 
 ordered_json Run(const std::vector<std::string>& args) {
   if (args.empty())
-    throw UsageError("give a command: filter-show, lif-encode, lif-decode, lsf-decode, pattern, rule, normalise, collect, "
-        "style-default, template, fontstyle, citmisc, fieldformat, authorformat");
+    throw UsageError("give a command: filter-show, lif-encode, lif-decode, lsf-decode, mkdb, lif-import, lif-export, "
+        "filter-load, filter-copy, lsf-import, lsf-export, style-copy, pattern, rule, normalise, collect, style-default, template, fontstyle, citmisc, fieldformat, authorformat");
   const std::string& command = args[0];
   if (command == "pattern" || command == "normalise") {
     if (args.size() < 2) throw UsageError("give what to " + command);
@@ -498,6 +657,14 @@ ordered_json Run(const std::vector<std::string>& args) {
   }
   if (command == "lif-decode") return Decode(a, FilterExchangeFormat(), MakeMemoryFilterStore(), "filters", FilterJson);
   if (command == "lsf-decode") return Decode(a, StyleExchangeFormat(), MakeMemoryStyleRowStore(), "styles", StyleJson);
+  if (command == "mkdb") return MakeDatabaseCommand(a);
+  if (command == "lif-import") return ImportCommand(a, FilterExchangeFormat(), true);
+  if (command == "lsf-import") return ImportCommand(a, StyleExchangeFormat(), false);
+  if (command == "lif-export") return ExportCommand(a, FilterExchangeFormat(), true);
+  if (command == "lsf-export") return ExportCommand(a, StyleExchangeFormat(), false);
+  if (command == "filter-copy") return CopyCommand(a, FilterExchangeFormat(), true);
+  if (command == "style-copy") return CopyCommand(a, StyleExchangeFormat(), false);
+  if (command == "filter-load") return FilterLoadCommand(a);
   throw UsageError("unknown command " + command);
 }
 

@@ -15,6 +15,23 @@
 //   lumora-impexp lsf-decode IN [--plain-out P]
 //       the styles of a style exchange file (.lsf): {"styles": [...]}, each
 //       style's journal fields and its sub-styles' format fields by name.
+//   lumora-impexp mkdb --out DIR [--source-dir D]
+//       a global database in the new or empty folder DIR, as the build makes
+//       it: the tables of D/schema.sql (D: data/global-db of the source
+//       tree), the reference types the build generates and the rows of
+//       D/seed/*.tsv; prints {"global": DIR}.
+//   lumora-impexp lif-import|lsf-import --global G IN --answer yes|no
+//       an exchange file into the global database G, the overwrite
+//       question answered as given; prints {"stored", "skipped", "asked"}.
+//   lumora-impexp lif-export --global G --filters "A,B" -o OUT [--plain-out P]
+//   lumora-impexp lsf-export --global G --styles "A,B" -o OUT [--plain-out P]
+//       the named filters or styles of G as one exchange file.
+//   lumora-impexp filter-load --global G F.filter...
+//       each filter inserted, or replacing the stored one of its name (put
+//       back when the new one cannot be stored); {"loaded": [names]}.
+//   lumora-impexp filter-copy|style-copy --global G --from A --to B
+//       the copy command ("BaseOn"): {"copied": false} for an empty B; a
+//       taken B is refused.
 //   lumora-impexp pattern pos|length --pattern P TEXT
 //       where a filter pattern (plain, or "RE(...)RE") first matches TEXT,
 //       in characters from 1 (0 for none), or the length of that match.

@@ -276,5 +276,19 @@ TEST(ExchangeFile, EngineErrorsEndTheImportKeepingWhatWasStored) {
   EXPECT_EQ(target->Read("B")->subs.size(), 1u);
 }
 
+TEST(ExchangeFile, AFailedReplacementPutsTheOldRowsBack) {
+  auto target = MakeMemoryFilterStore();
+  target->InsertHead(FilterHead("B", "old"));
+  target->InsertSub({"B", "Map", "mf()mf", ""});
+  const RowGroup old = *target->Read("B");
+  // "Yes" deletes the old B; the new one fails on its second sub-filter.
+  const std::vector<std::string> plain = {"[ImpTypeBegin]", "B", "", "", "", "", "", "", "", "", "", "",
+                                          "[ImpFilterBegin]", "B", "Book", "", "", "[ImpFilterEnd]",
+                                          "[ImpFilterBegin]", "B", "Book", "", "", "[ImpFilterEnd]", "[ImpTypeEnd]"};
+  EXPECT_THROW(ImportExchangeLines(FilterExchangeFormat(), *target, plain, [](const std::string&) { return true; }),
+               molvex::EMolvexEngineError);
+  EXPECT_EQ(target->Read("B"), old);
+}
+
 }  // namespace
 }  // namespace lumora::importexport

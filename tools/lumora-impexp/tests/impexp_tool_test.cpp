@@ -267,3 +267,103 @@ TEST(ImpexpTool, FieldAndAuthorFormats) {
 
 }  // namespace
 }  // namespace lumora::tools
+
+namespace lumora::tools {
+namespace {
+
+// A global database made by mkdb in a temporary folder.
+struct Global {
+  lumora::testing::TempDir dir;
+  std::string db = dir.file("db");
+  Global() { EXPECT_EQ(Json({"mkdb", "--out", db})["global"], db + "/"); }
+  nlohmann::json Run(std::vector<std::string> args) {
+    args.insert(args.begin() + 1, {"--global", db});
+    return Json(args);
+  }
+  // The filters or styles of a .lif or .lsf as lif-decode or lsf-decode show them.
+  nlohmann::json Exported(const std::string& command, const std::string& option, const std::string& names) {
+    const std::string file = dir.file("export");
+    Run({command, option, names, "-o", file});
+    return Json({command == "lif-export" ? "lif-decode" : "lsf-decode", file});
+  }
+};
+
+TEST(ImpexpTool, FiltersInAGlobalDatabase) {
+  Global g;
+  const std::string medline = kFixtures + "/lif/two_filters/medline.filter";
+  const std::string ris = kFixtures + "/lif/two_filters/ris.filter";
+  const std::string both = "Medline (PubMed),RIS -- Reference Manager";
+  EXPECT_EQ(g.Run({"filter-load", medline, ris})["loaded"].size(), 2u);
+  const auto before = g.Exported("lif-export", "--filters", both);
+  EXPECT_EQ(before, Json({"filter-show", medline, ris}));
+
+  // A file holding the Medline filter with another note.
+  std::string text;
+  ASSERT_TRUE(sys::ReadFileBytes(medline, text));
+  const std::string note = "Note: Tags of six characters";
+  ASSERT_NE(text.find(note), std::string::npos);
+  text.replace(text.find(note), note.size(), "Note: Changed");
+  const std::string changed = g.dir.file("changed.filter"), lif = g.dir.file("changed.lif");
+  ASSERT_TRUE(sys::WriteFileAtomically(changed, text));
+  Json({"lif-encode", changed, "-o", lif});
+
+  // "No" leaves the stored filter and its sub-filters as they were.
+  auto imported = g.Run({"lif-import", lif, "--answer", "no"});
+  EXPECT_EQ(imported["skipped"], nlohmann::json::array({"Medline (PubMed)"}));
+  EXPECT_EQ(imported["asked"][0],
+            "Import filters for \"Medline (PubMed)\" already exist, do you want to overwrite it?");
+  EXPECT_EQ(g.Exported("lif-export", "--filters", both), before);
+  imported = g.Run({"lif-import", lif, "--answer", "yes"});
+  EXPECT_EQ(imported["stored"], nlohmann::json::array({"Medline (PubMed)"}));
+  EXPECT_EQ(g.Exported("lif-export", "--filters", "Medline (PubMed)")["filters"][0]["Note"], "Changed");
+
+  // A filter loaded again replaces the stored one; one that cannot be
+  // stored leaves the stored one in place.
+  g.Run({"filter-load", medline});
+  EXPECT_EQ(g.Exported("lif-export", "--filters", both), before);
+  std::string tooLong = text;
+  tooLong.replace(tooLong.find("Category: Medicine"), 18, "Category: " + std::string(61, 'M'));
+  ASSERT_TRUE(sys::WriteFileAtomically(changed, tooLong));
+  Result r = Tool({"filter-load", "--global", g.db, changed});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("Category"), std::string::npos) << r.err;
+  EXPECT_EQ(g.Exported("lif-export", "--filters", both), before);
+
+  // A copy takes codes, type, note, example and category, and names its source.
+  EXPECT_EQ(g.Run({"filter-copy", "--from", "RIS -- Reference Manager", "--to", "RIS copy"})["copied"], true);
+  const auto copy = g.Exported("lif-export", "--filters", "RIS copy")["filters"][0];
+  EXPECT_EQ(copy["Based_on"], "RIS -- Reference Manager");
+  EXPECT_EQ(copy["typeDetail"], before["filters"][1]["typeDetail"]);
+  EXPECT_EQ(copy["subFilters"], before["filters"][1]["subFilters"]);
+  r = Tool({"filter-copy", "--global", g.db, "--from", "RIS -- Reference Manager", "--to", "RIS copy"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(nlohmann::json::parse(r.err)["error"], "An import filter named \"RIS copy\" already exists.");
+
+  EXPECT_EQ(Tool({"lif-export", "--global", g.db, "--filters", "Nothing", "-o", g.dir.file("x")}).code, 1);
+  EXPECT_EQ(Tool({"lif-import", "--global", g.db, lif}).code, 2);  // no answer
+  EXPECT_EQ(Tool({"mkdb", "--out", g.db}).code, 1);                // not empty
+  EXPECT_EQ(Tool({"lif-import", "--global", g.dir.file("none"), lif, "--answer", "no"}).code, 1);
+}
+
+TEST(ImpexpTool, StylesInAGlobalDatabase) {
+  Global g;
+  const auto apa = g.Exported("lsf-export", "--styles", "APA");
+  ASSERT_EQ(apa["styles"].size(), 1u);
+  EXPECT_EQ(apa["styles"][0]["subStyles"].size(), 5u);
+  const std::string file = g.dir.file("apa.lsf");
+  g.Run({"lsf-export", "--styles", "APA", "-o", file});
+
+  EXPECT_EQ(g.Run({"style-copy", "--from", "APA", "--to", "*APA Notes"})["copied"], true);
+  const auto copy = g.Exported("lsf-export", "--styles", "*APA Notes")["styles"][0];
+  EXPECT_EQ(copy["Based_on"], "APA");
+  EXPECT_EQ(copy["Cite_note"], "T");
+  EXPECT_EQ(copy["subStyles"], apa["styles"][0]["subStyles"]);
+  EXPECT_EQ(g.Run({"style-copy", "--from", "APA", "--to", ""})["copied"], false);
+
+  EXPECT_EQ(g.Run({"lsf-import", file, "--answer", "no"})["skipped"], nlohmann::json::array({"APA"}));
+  EXPECT_EQ(g.Run({"lsf-import", file, "--answer", "yes"})["stored"], nlohmann::json::array({"APA"}));
+  EXPECT_EQ(g.Exported("lsf-export", "--styles", "APA"), apa);
+}
+
+}  // namespace
+}  // namespace lumora::tools
