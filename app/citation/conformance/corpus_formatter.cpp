@@ -7,6 +7,7 @@
 #include "app/citation/citations/single_record.h"
 #include "app/citation/formatting_engine.h"
 #include "app/citation/manuscript/html_manuscript.h"
+#include "app/citation/manuscript/manuscript_unformat.h"
 #include "app/citation/manuscript/rtf_manuscript.h"
 #include "app/citation/manuscript/run_observer.h"
 #include "app/citation/memory_stores.h"
@@ -175,7 +176,8 @@ FormattedScript CorpusFormatter::HtmlScript(const std::string& style, const std:
 }
 
 FormattedScript CorpusFormatter::RtfScript(const std::string& style, const std::vector<std::string>& citations,
-                                           const std::string& workDir, const FormattedScript& html) {
+                                           const std::string& workDir, const FormattedScript& html,
+                                           bool markers) {
   const std::string in = workDir + "/script.rtf";
   const std::string out = workDir + "/script.out.rtf";
   {
@@ -185,7 +187,9 @@ FormattedScript CorpusFormatter::RtfScript(const std::string& style, const std::
     file << "}\n";
   }
   RunObserver observer;
-  if (!RtfManuscriptFormatter(EngineFor(style), observer).rtfToRtf(in, out).Completed()) {
+  RtfRunConfig config;
+  config.alwaysMark = markers;
+  if (!RtfManuscriptFormatter(EngineFor(style), observer, config).rtfToRtf(in, out).Completed()) {
     throw std::runtime_error(style + ": the RTF manuscript run did not complete");
   }
   FormattedScript script;
@@ -201,6 +205,15 @@ FormattedScript CorpusFormatter::RtfScript(const std::string& style, const std::
     script.entries.emplace_back(html.entries[i].first, lines[lines.size() - count + i]);
   }
   return script;
+}
+
+std::string CorpusFormatter::UnformatRtf(const std::string& style, const std::string& inPath,
+                                         const std::string& outPath) {
+  RunObserver observer;
+  if (!ManuscriptUnformatter(EngineFor(style), observer).unformatRtfToRtf(inPath, outPath).Completed()) {
+    throw std::runtime_error(style + ": the RTF unformat run of " + inPath + " did not complete");
+  }
+  return ReadAll(outPath);
 }
 
 std::vector<std::string> CorpusFormatter::TakeErrors() {

@@ -48,11 +48,18 @@ class CorpusFormatter {
   // A manuscript of one paragraph per citation, formatted in a file of
   // workDir. The RTF form's paragraphs and entries are the RTF core's plain
   // text; the entries are matched to Ref_IDs in the order of the HTML form
-  // (RtfScript takes them from html).
+  // (RtfScript takes them from html). With markers, the RTF form keeps
+  // each raw citation and the bibliography's bounds in hidden text, as for
+  // a document that is to be unformatted.
   FormattedScript HtmlScript(const std::string& style, const std::vector<std::string>& citations,
                              const std::string& workDir);
   FormattedScript RtfScript(const std::string& style, const std::vector<std::string>& citations,
-                            const std::string& workDir, const FormattedScript& html);
+                            const std::string& workDir, const FormattedScript& html, bool markers = false);
+
+  // The RTF unformatter on a manuscript formatted in style: the document it
+  // writes to outPath, or a std::runtime_error when the run does not
+  // complete.
+  std::string UnformatRtf(const std::string& style, const std::string& inPath, const std::string& outPath);
 
   // The error lines the engine recorded since the last call.
   std::vector<std::string> TakeErrors();

@@ -106,7 +106,7 @@ std::string Plain(std::string_view in) {
       }
     }
     i += width;
-    if (c == ' ' || c == '\n' || c == '\r' || c == '\t') {
+    if (c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\v') {
       blank = !out.empty();
       continue;
     }

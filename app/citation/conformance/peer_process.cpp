@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 
@@ -52,6 +53,31 @@ int RunProgram(const std::vector<std::string>& argv, const std::string& outPath,
     if (errno != EINTR) return -1;
   }
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+int ConvertWithLibreOffice(const std::vector<std::string>& files, const std::string& format,
+                           const std::string& outDir, const std::string& profileDir, const std::string& logPath) {
+  std::vector<std::string> argv = {"soffice", "--headless", "--norestore", "--nologo",
+                                   "-env:UserInstallation=" + FileUrl(profileDir), "--convert-to", format,
+                                   "--outdir", outDir};
+  argv.insert(argv.end(), files.begin(), files.end());
+  return RunProgram(argv, logPath, logPath + ".err");
+}
+
+std::string FileUrl(const std::string& path) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string url = "file://";
+  for (const char c : path) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (std::isalnum(byte) || c == '/' || c == '-' || c == '.' || c == '_' || c == '~') {
+      url += c;
+    } else {
+      url += '%';
+      url += kHex[byte >> 4];
+      url += kHex[byte & 15];
+    }
+  }
+  return url;
 }
 
 bool InCi() {

@@ -161,6 +161,26 @@ TEST(CiteprocConformance, EveryItemIsIdenticalOrAKnownDifference) {
     EXPECT_EQ(r->status, ItemStatus::Identical) << e.style << " " << e.item << ": " << r->ours << " / " << r->peer;
     EXPECT_NE(r->ours.find(e.text), std::string::npos) << e.style << " " << e.item << ": " << r->ours;
   }
+
+  // The note forms of a repeated source, which the Chicago styles of CSL
+  // write otherwise (short names in place of "Ibid."): in the report as
+  // known differences with their reasons, never as silent passes.
+  const struct {
+    const char* item;
+    const char* ours;
+  } noteForms[] = {
+      {"citation 5", "Ibid., 13."},   // the same source in a row
+      {"citation 15", "Ibid., 41."},  // again, another source
+      {"citation 7", "Lee, Brown, and Green, \"Signals in Tissue\", 14."},  // a later repeat: the short form
+      {"citation 16", "Smith and Doe, \"Growth of Cells\""},                // the short form without pages
+  };
+  for (const auto& e : noteForms) {
+    const ItemResult* r = Find(c, "*Chicago Notes", e.item);
+    ASSERT_NE(r, nullptr) << e.item;
+    EXPECT_EQ(r->status, ItemStatus::Known) << e.item << ": " << r->ours << " / " << r->peer;
+    EXPECT_EQ(r->ours, e.ours) << e.item;
+    EXPECT_FALSE(r->reason.empty()) << e.item;
+  }
 }
 
 // The harness itself: a copy of APA with "&" before the last name written
@@ -230,6 +250,7 @@ TEST(CiteprocConformance, OneNormalisationForBothSides) {
       {"(Smith<!-- cit_bf -->, <!>1997<!>)", "(Smith, 1997)"},
       {"1356\u20131378 \u2014 \u201CGrowth\u201D \u2018x\u2019", "1356-1378 - \"Growth\" 'x'"},
       {"pp.&nbsp;99-101 pp.\u00a099", "pp. 99-101 pp. 99"},
+      {"end of page\n\f\vnext page\f", "end of page next page"},
       {"&#x2014;&#x2014;&#x2014;. &amp;c &unknown; a < b", "---. &c &unknown; a < b"},
   };
   for (const auto& c : cases) EXPECT_EQ(Normalise(c.in), c.out) << c.in;
