@@ -262,7 +262,8 @@ void TExpToken::SetValueCapacity(std::int32_t size) {
 
 void TExpToken::SetValueSize(std::int32_t size) {
   size = std::max<std::int32_t>(size, 0);
-  if (size == ValueSize) return;
+  // The type check writes ValueSize directly (a declared size), so an equal
+  // size says nothing about the buffer: the capacity is checked every time.
   // SetValueCapacity(0) would free the buffer; an empty value keeps it.
   if (size > 0) SetValueCapacity(size);
   ValueSize = size;

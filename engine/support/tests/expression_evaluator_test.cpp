@@ -634,3 +634,22 @@ TEST(ExpressionEvaluator, FromText) {
 }
 
 }  // namespace
+
+namespace {
+
+// Joined texts longer than a node's first value buffer (256 bytes): the
+// result grows to hold them, however the type check sized the operator.
+TEST(ExpressionEvaluator, ConcatenationBeyondTheFirstValueBuffer) {
+  const std::string a(200, 'a');
+  const std::string b(120, 'b');
+  {
+    TExpTreeGuard tree(Binary(ocAdd, TextNode(a), TextNode(b)));
+    EXPECT_EQ(Evaluate(tree).Text(), a + b);
+  }
+  {
+    TExpTreeGuard tree(Binary(ocAdd, Binary(ocAdd, TextNode(a), TextNode(b)), TextNode(a)));
+    EXPECT_EQ(Evaluate(tree).Text(), a + b + a);
+  }
+}
+
+}  // namespace
