@@ -103,6 +103,24 @@ void DeleteStoreFile(const std::string& name, bool inMemory) {
   if (file.FileExists()) file.DeleteFile();
 }
 
+// The text of a string field written whole into its new memo field; an
+// empty or NULL text leaves the memo NULL.
+void CopyTextToMemo(TDataCursor& cursor, const TFieldTransfer& transfer, const std::uint8_t* oldRecord,
+                    std::uint8_t* newRecord, TDataCursor& work) {
+  std::vector<char> value(static_cast<std::size_t>(transfer.OldField.PhysicalSize()) + 2, 0);
+  bool isNull = false;
+  cursor.ReadFieldValue(transfer.OldField, oldRecord, value.data(), isNull);
+  if (isNull) return;
+  const std::size_t length = strnlen(value.data(), transfer.OldField.PhysicalSize());
+  if (length == 0) return;
+  std::int32_t newSize = 0;
+  const std::string_view newName = transfer.NewField.FieldName();
+  work.CheckBlobResult(work.OpenBlob(transfer.NewPosition, newRecord, TDataCursor::bmReadWrite, true, true, newSize),
+                       newName);
+  work.CheckBlobResult(
+      work.PutBlob(transfer.NewPosition, newRecord, 0, value.data(), static_cast<std::int32_t>(length), true), newName);
+}
+
 }  // namespace
 
 void TDataCursor::SetRestructureProgressCallback(TRestructureProgressCallback callback) {
@@ -471,6 +489,7 @@ void TDataCursor::RebuildTableRecords(TRestructureDefinition& definition, const 
         if (completed) {
           for (const TFieldTransfer& t : map.Transfers()) {
             if (t.Kind == TFieldTransferKind::BlobCopy) CopyBlobValue(t, oldRecord.data(), newRecord.data(), work, blob);
+            if (IsTextToMemo(t)) CopyTextToMemo(*this, t, oldRecord.data(), newRecord.data(), work);
           }
           try {
             work.AppendRecord(newRecord.data(), false);

@@ -66,6 +66,15 @@ void TRestructureProgress::Report(int percent) {
 // ---------------------------------------------------------------------------
 // Field map
 
+bool IsTextToMemo(const TFieldTransfer& transfer) {
+  // A text field that becomes a memo keeps its text: the conversion of
+  // fixed values has no BLOB target, and losing every value of such a field
+  // (an upgrade widening a list field to a memo) is never wanted.
+  return transfer.Kind == TFieldTransferKind::Convert && transfer.OldField.DataType() == dtString &&
+         transfer.NewField.DataType() == dtBlob &&
+         (transfer.NewField.SubType() == stMemo || transfer.NewField.SubType() == stFormattedMemo);
+}
+
 TRestructureFieldMap::TRestructureFieldMap(const std::vector<TFieldDesc>& oldFields,
                                            const std::vector<TFieldDesc>& newFields) {
   for (const TFieldDesc& old : oldFields) {
@@ -107,6 +116,8 @@ bool TRestructureFieldMap::CopyFieldValues(const std::uint8_t* oldRecord, std::u
         }
         break;
       case TFieldTransferKind::Convert: {
+        // A text becoming a memo is written whole by the caller.
+        if (IsTextToMemo(t)) break;
         if (!access.ReadFieldValue(t.OldField, oldRecord, value)) break;
         bool converted = ConvertFieldValue(t.OldField.DataType(), t.OldField.PhysicalSize(),
                                            t.OldField.PhysicalDecimals(), t.NewField.DataType(),

@@ -152,6 +152,11 @@ struct TFieldTransfer {
   TFieldTransferKind Kind = TFieldTransferKind::Dropped;
 };
 
+// A string field redefined as a memo: a Convert transfer whose text the
+// caller writes whole into the new memo, since fixed-value conversion has
+// no BLOB target.
+bool IsTextToMemo(const TFieldTransfer& transfer);
+
 class TRestructureFieldMap {
  public:
   // oldFields: the table's stored descriptors in position order; newFields:

@@ -12,6 +12,9 @@
 #include <vector>
 
 #include "engine/components/molvex_query.h"
+#include "engine/components/molvex_session.h"
+#include "engine/components/molvex_session_list.h"
+#include "engine/components/molvex_table.h"
 #include "engine/sql/query_statement.h"
 #include "engine/storage/data_cursor.h"
 #include "engine/storage/data_directory.h"
@@ -21,6 +24,7 @@
 #include "engine/support/field_desc.h"
 #include "engine/support/value_conversion.h"
 #include "platform/data/dataset/params.h"
+#include "tools/molvex-sql/describe.h"
 
 namespace molvex::tools {
 
@@ -28,7 +32,8 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: molvex-sql (--db DIR | --memory) [--live] [--max-rows N] [--verbose]\n"
-    "                  [--param NAME=VALUE ...] (-e TEXT | -f FILE) ...\n";
+    "                  [--param NAME=VALUE ...] (-e TEXT | -f FILE) ...\n"
+    "       molvex-sql (--db DIR | --memory) [--password-file FILE] (--tables | --describe TABLE)\n";
 
 struct TOptions {
   std::string Directory;
@@ -37,6 +42,9 @@ struct TOptions {
   bool Verbose = false;
   std::int32_t MaxRows = -1;
   std::vector<std::string> Texts;
+  bool Tables = false;
+  std::string Describe;
+  std::string PasswordFile;
   // NAME=VALUE of every --param, names compared without case.
   lumora::TParams Params;
 };
@@ -72,6 +80,12 @@ bool ParseArguments(const std::vector<std::string>& args, TOptions& options, std
         problem = "--max-rows takes a whole number from -1 up";
         return false;
       }
+    } else if (arg == "--tables") {
+      options.Tables = true;
+    } else if (arg == "--describe") {
+      if (!value(options.Describe)) return false;
+    } else if (arg == "--password-file") {
+      if (!value(options.PasswordFile)) return false;
     } else if (arg == "-e") {
       if (!value(text)) return false;
       options.Texts.push_back(text);
@@ -102,8 +116,13 @@ bool ParseArguments(const std::vector<std::string>& args, TOptions& options, std
     problem = "give either --db DIR or --memory";
     return false;
   }
-  if (options.Texts.empty()) {
-    problem = "give at least one -e TEXT or -f FILE";
+  const int actions = (options.Texts.empty() ? 0 : 1) + (options.Tables ? 1 : 0) + (options.Describe.empty() ? 0 : 1);
+  if (actions == 0) {
+    problem = "give at least one -e TEXT or -f FILE, or --tables, or --describe TABLE";
+    return false;
+  }
+  if (actions > 1) {
+    problem = "give statements, --tables or --describe TABLE, one of them";
     return false;
   }
   return true;
@@ -226,6 +245,34 @@ int RunMolvexSql(const std::vector<std::string>& args, std::ostream& out, std::o
   const std::string database =
       options.Memory ? std::string(kMemoryDatabaseName) : std::filesystem::absolute(options.Directory).string() + "/";
   try {
+    if (!options.PasswordFile.empty()) {
+      // The password's first line goes to the session; it is never printed.
+      std::ifstream in(options.PasswordFile, std::ios::binary);
+      std::string password;
+      if (!in || !std::getline(in, password)) {
+        err << "molvex-sql: cannot read the password file " << options.PasswordFile << '\n';
+        return 1;
+      }
+      if (!password.empty() && password.back() == '\r') password.pop_back();
+      DefaultSession().AddPassword(password);
+    }
+    if (options.Tables) {
+      PrintTableNames(database, out);
+      return 0;
+    }
+    if (!options.Describe.empty()) {
+      TMolvexTable table;
+      table.SetDatabaseName(database);
+      table.SetTableName(options.Describe);
+      try {
+        table.Open();
+      } catch (const EMolvexEngineError& e) {
+        if (e.ErrorCode() == 10498) PrintLockedTableDescription(options.Describe, out);
+        throw;
+      }
+      PrintTableDescription(*table.Cursor(), options.Describe, out);
+      return 0;
+    }
     for (const std::string& text : options.Texts) {
       TMolvexQuery query;
       query.SetDatabaseName(database);

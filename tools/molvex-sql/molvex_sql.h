@@ -5,6 +5,14 @@
 //
 //   molvex-sql (--db DIR | --memory) [--live] [--max-rows N] [--verbose]
 //              [--param NAME=VALUE ...] (-e TEXT | -f FILE) ...
+//   molvex-sql (--db DIR | --memory) [--password-file FILE]
+//              (--tables | --describe TABLE)
+//
+// --tables lists the database's tables, one a line; --describe prints what
+// a table is made of (describe.h): user version, encryption, fields with
+// their types, primary key, indexes and text index. --password-file gives
+// the session the password on the file's first line (encrypted tables);
+// it is never printed.
 //
 // Named parameters (":name") become the engine's markers; --param gives
 // each name its string value (the first statement of a script takes

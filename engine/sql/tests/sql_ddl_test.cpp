@@ -222,6 +222,31 @@ TEST_P(SqlDefinition, AlterTableKeepsTheRows) {
   EXPECT_TRUE(primary.FieldDescending(1));
 }
 
+// A text field redefined as a memo keeps every value (an upgrade turns
+// list fields into memos); empty and NULL values stay NULL.
+TEST_P(SqlDefinition, ATextFieldBecomingAMemoKeepsItsText) {
+  bench.CreateTable("t", {{"a", dtInteger}, {"b", dtString, 40}},
+                    {{1, "Cell biology; Genetics"}, {2, lumora::testing::SqlValue()}, {3, "x"}}, {1});
+  Exec("ALTER TABLE t REDEFINE b MEMO");
+  TQueryStatement statement(bench.Database);
+  statement.Prepare("select a, b from t where b is not null order by a");
+  TDataCursor& result = *statement.Execute();
+  std::vector<std::string> rows;
+  ASSERT_EQ(result.FieldDesc(2).DataType(), dtBlob);
+  std::vector<std::uint8_t> record(result.RecordSize, 0);
+  result.SetToBegin();
+  while (result.GetNextRecord(record.data()) == 0) {
+    std::int32_t size = 0;
+    ASSERT_EQ(result.OpenBlob(2, record.data(), TDataCursor::bmRead, false, true, size), 0);
+    std::string text(static_cast<std::size_t>(size), '\0');
+    std::int32_t read = 0;
+    result.GetBlob(2, record.data(), 0, text.data(), size, read, false);
+    result.FreeBlob(2, record.data(), false, true);
+    rows.push_back(text);
+  }
+  EXPECT_EQ(rows, (std::vector<std::string>{"Cell biology; Genetics", "x"}));
+}
+
 TEST_P(SqlDefinition, Transactions) {
   const std::string name = bench.Database->GetDatabaseName();
   EXPECT_EQ(ErrorOf([&] { Exec("COMMIT"); }), "11949 Transaction not in progress for database '" + name + "'");

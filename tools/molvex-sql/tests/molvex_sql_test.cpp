@@ -182,3 +182,73 @@ TEST(MolvexSqlDemo, DemoDatabaseAnswers) {
 
 }  // namespace
 }  // namespace molvex::tools
+
+namespace molvex::tools {
+namespace {
+
+TEST(MolvexSqlDescribe, ListsTablesAndDescribesOne) {
+  lumora::testing::TempDir dir;
+  const std::string db = dir.path().string();
+  Outcome o = RunTool(
+      {"--db", db, "-e",
+       "CREATE TABLE \"b\" (\"Ref_ID\" AUTOINC, \"Title\" CHAR(40) NOT NULL, \"Notes\" MEMO, \"Price\" MONEY, "
+       "\"Seen\" DATE, PRIMARY KEY (\"Ref_ID\") TEXT INDEX (\"Title\", \"Notes\") "
+       "USER MAJOR VERSION 7 USER MINOR VERSION 3);"
+       "CREATE DESC INDEX \"sec_Ref_ID\" ON \"b\" (\"Ref_ID\");"
+       "CREATE NOCASE INDEX \"a_title\" ON \"b\" (\"Title\", \"Seen\");"
+       "CREATE TABLE \"A\" (\"x\" SMALLINT)"});
+  ASSERT_EQ(o.code, 0) << o.err;
+  o = RunTool({"--db", db, "--tables"});
+  EXPECT_EQ(o.code, 0) << o.err;
+  EXPECT_EQ(o.out, "A\nb\n");
+  o = RunTool({"--db", db, "--describe", "b"});
+  EXPECT_EQ(o.code, 0) << o.err;
+  EXPECT_EQ(o.out,
+            "table: b\n"
+            "user version: 7.3\n"
+            "encrypted: no\n"
+            "field 1: Ref_ID AUTOINC\n"
+            "field 2: Title CHAR(40) NOT NULL\n"
+            "field 3: Notes MEMO\n"
+            "field 4: Price MONEY\n"
+            "field 5: Seen DATE\n"
+            "primary key: Ref_ID (unique)\n"
+            "index a_title: Title, Seen (case-insensitive)\n"
+            "index sec_Ref_ID: Ref_ID (descending)\n"
+            "text index: Title, Notes\n");
+  o = RunTool({"--db", db, "--describe", "A"});
+  EXPECT_NE(o.out.find("primary key: none\n"), std::string::npos) << o.out;
+  EXPECT_NE(o.out.find("text index: none\n"), std::string::npos) << o.out;
+  EXPECT_EQ(RunTool({"--db", db, "--tables", "-e", "select 1 from b"}).code, 2);
+}
+
+// The upgrade writes versions as "USER MAJOR VERSION 5USER MINOR VERSION 1":
+// the number ends where the letters begin.
+TEST(MolvexSqlDescribe, AVersionNumberRunIntoTheNextKeywordEndsAtTheLetters) {
+  lumora::testing::TempDir dir;
+  const std::string db = dir.path().string();
+  ASSERT_EQ(RunTool({"--db", db, "-e", "CREATE TABLE t (x INTEGER)"}).code, 0);
+  const Outcome o = RunTool({"--db", db, "-e", "Alter table t ADD y CHAR(22) USER MAJOR VERSION 5USER MINOR VERSION 1"});
+  ASSERT_EQ(o.code, 0) << o.err;
+  EXPECT_NE(RunTool({"--db", db, "--describe", "t"}).out.find("user version: 5.1\n"), std::string::npos);
+}
+
+TEST(MolvexSqlDescribe, AnEncryptedTableNeedsThePasswordFile) {
+  lumora::testing::TempDir dir;
+  const std::string db = (dir.path() / "db").string();
+  std::filesystem::create_directory(db);
+  const std::string passwordFile = (dir.path() / "pw").string();
+  std::ofstream(passwordFile) << "tool-pw\r\n";
+  ASSERT_EQ(RunTool({"--db", db, "-e", "CREATE TABLE s (x INTEGER ENCRYPTED WITH \"tool-pw\")"}).code, 0);
+  Outcome o = RunTool({"--db", db, "--describe", "s"});
+  EXPECT_EQ(o.code, 1);
+  EXPECT_EQ(o.out, "table: s\nencrypted: yes (the rest needs the table's password)\n");
+  EXPECT_NE(o.err.find("10498"), std::string::npos) << o.err;
+  o = RunTool({"--db", db, "--password-file", passwordFile, "--describe", "s"});
+  EXPECT_EQ(o.code, 0) << o.err;
+  EXPECT_NE(o.out.find("encrypted: yes\nfield 1: x INTEGER\n"), std::string::npos) << o.out;
+  EXPECT_EQ(o.out.find("tool-pw"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace molvex::tools
