@@ -1,9 +1,20 @@
 #include "tools/lumora-admin/lumora_admin.h"
 
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <ostream>
 
+#include "app/core/database_marker.h"
+#include "app/core/database_secret.h"
+#include "app/core/schema_ladder.h"
+#include "app/core/schema_manager.h"
 #include "app/core/settings.h"
+#include "engine/components/molvex_database.h"
+#include "engine/components/molvex_query.h"
+#include "engine/components/molvex_session.h"
+#include "platform/ui/model/busy.h"
+#include "platform/ui/model/scripted_dialogs.h"
 #include "engine/components/molvex_session_list.h"
 #include "engine/components/molvex_table.h"
 #include "engine/support/engine_error.h"
@@ -18,7 +29,10 @@ namespace {
 constexpr const char* kUsage =
     "usage: lumora-admin [--install-dir DIR] settings get KEY\n"
     "       lumora-admin [--install-dir DIR] settings read-or-insert|update-if-present|update-or-insert KEY VALUE\n"
-    "       lumora-admin seed --db DIR FILE.tsv ...\n";
+    "       lumora-admin seed --db DIR FILE.tsv ...\n"
+    "       lumora-admin [--install-dir DIR] new-db MARKER\n"
+    "       lumora-admin [--install-dir DIR] upgrade [--yes|--no] MARKER\n"
+    "       lumora-admin [--install-dir DIR] verify MARKER\n";
 
 // Every session inactive (the engine stopped) when the command ends.
 struct SessionsGuard {
@@ -124,6 +138,107 @@ int Seed(const std::string& db, const std::vector<std::string>& files, std::ostr
   return 0;
 }
 
+// The data module's three components of the schema manager, on the default
+// session (which holds the database password) for one database folder.
+struct SchemaRun {
+  SchemaRun(const std::string& installDir, const std::string& marker, std::ostream& out, core::SchemaServices extra,
+            ui::TAutoAnswer answer)
+      : dialogs(answer, [&out](const std::string& line) {
+          // kind, caption, text, buttons, answer: the text is what a user reads.
+          std::size_t a = line.find('\t');
+          a = a == std::string::npos ? a : line.find('\t', a + 1);
+          const std::size_t b = a == std::string::npos ? a : line.find('\t', a + 1);
+          out << (a == std::string::npos ? line : line.substr(a + 1, b - a - 1)) << '\n';
+        }) {
+    const std::string absolute = installDir.empty() ? std::string() : std::filesystem::absolute(installDir).string();
+    const sys::InstallPaths paths = sys::InstallPaths::ForProgram(sys::ProgramKind::kDesktop, absolute);
+    password = core::ReadDatabaseSecret(core::DatabaseSecretSourcesFromEnvironment());
+    molvex::DefaultSession().AddPassword(password);
+    markerPath = std::filesystem::absolute(marker).lexically_normal().string();
+    const std::string folder = std::filesystem::path(markerPath).parent_path().string() + "/";
+    std::filesystem::create_directories(folder);
+    Database_data.SetDatabaseName("LumoraAdminUserDB");
+    Database_data.SetDirectory(folder);
+    Query_misc.SetDatabaseName("LumoraAdminUserDB");
+    Table_bib_main_scan.SetDatabaseName("LumoraAdminUserDB");
+    Table_bib_main_scan.SetTableName("bib");
+    currentPath = markerPath;
+    services = std::move(extra);
+    services.Dialogs = &dialogs;
+    services.Busy = &busy;
+    services.ProgramFolder = paths.ProgramFolder();
+    services.InstanceRoot = paths.InstanceRootFolder();
+    services.CurrentDatabasePath = &currentPath;
+    services.RefTypesDir = &refTypesDir;
+    services.Password = [this] { return password; };
+  }
+  ~SchemaRun() {
+    Table_bib_main_scan.Close();
+    Query_misc.Close();
+    Database_data.Close();
+  }
+  core::SchemaManager Manager() { return core::SchemaManager(Database_data, Query_misc, Table_bib_main_scan, services); }
+
+  ui::AutoAnswerDialogs dialogs;
+  ui::RecordingBusyUi busy;
+  std::string password;
+  std::string markerPath;
+  std::string currentPath;
+  std::string refTypesDir;
+  core::SchemaServices services;
+  molvex::TMolvexDatabase Database_data;
+  molvex::TMolvexQuery Query_misc;
+  molvex::TMolvexTable Table_bib_main_scan;
+};
+
+int NewDb(const std::string& installDir, const std::string& marker, std::ostream& out) {
+  SessionsGuard guard;
+  SchemaRun run(installDir, marker, out, {}, ui::TAutoAnswer::kOk);
+  if (!run.Manager().newDatabase(run.markerPath)) return 1;
+  const std::string folder = std::filesystem::path(run.markerPath).parent_path().string();
+  core::DatabaseMarker({run.markerPath, folder + "/backup", core::kCurrentSchemaText}).Save(run.markerPath);
+  return 0;
+}
+
+int Upgrade(const std::string& installDir, const std::string& answer, const std::string& marker, std::ostream& out,
+            std::ostream& err) {
+  core::DatabaseMarker lines;
+  lines.Load(marker);
+  if (answer.empty()) {
+    // A question would stop the run half-way: refuse before any step.
+    for (core::LadderStep step : core::StepsFrom(lines.schemaVersion())) {
+      if (core::StepPromptKind(step) == core::StepPrompt::kAsk) {
+        err << "lumora-admin: the upgrade asks about version " << core::StepFormatName(step)
+            << "; answer with --yes or --no\n";
+        return 2;
+      }
+    }
+  }
+  SessionsGuard guard;
+  core::SchemaServices services;
+  services.UserName = [] { return std::string(); };
+  services.Today = [] {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[16];
+    std::strftime(text, sizeof text, "%Y-%m-%d", &local);
+    return std::string(text);
+  };
+  services.Random1000 = [] { return std::rand() % 1000; };
+  SchemaRun run(installDir, marker, out, std::move(services),
+                answer == "--no" ? ui::TAutoAnswer::kNo : ui::TAutoAnswer::kYes);
+  run.Manager().upBibVer(run.markerPath);
+  return 0;
+}
+
+int Verify(const std::string& installDir, const std::string& marker, std::ostream& out) {
+  SessionsGuard guard;
+  SchemaRun run(installDir, marker, out, {}, ui::TAutoAnswer::kOk);
+  run.Manager().MolvexDBRebuild();
+  return 0;
+}
+
 }  // namespace
 
 int RunLumoraAdmin(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -137,11 +252,22 @@ int RunLumoraAdmin(const std::vector<std::string>& args, std::ostream& out, std:
     if (at < args.size() && args[at] == "settings" && at + 1 < args.size())
       return Settings(installDir, std::vector<std::string>(args.begin() + static_cast<long>(at) + 1, args.end()),
                       out, err);
+    if (at + 2 == args.size() && args[at] == "new-db") return NewDb(installDir, args[at + 1], out);
+    if (at + 2 == args.size() && args[at] == "verify") return Verify(installDir, args[at + 1], out);
+    if (at < args.size() && args[at] == "upgrade") {
+      if (at + 2 == args.size()) return Upgrade(installDir, "", args[at + 1], out, err);
+      if (at + 3 == args.size() && (args[at + 1] == "--yes" || args[at + 1] == "--no"))
+        return Upgrade(installDir, args[at + 1], args[at + 2], out, err);
+    }
     if (installDir.empty() && at + 3 < args.size() && args[at] == "seed" && args[at + 1] == "--db")
       return Seed(args[at + 2], std::vector<std::string>(args.begin() + static_cast<long>(at) + 3, args.end()), err);
   } catch (const molvex::EMolvexEngineError& e) {
     out.flush();
     err << e.what() << '\n';
+    return 1;
+  } catch (const core::DatabaseSecretError& e) {
+    out.flush();
+    err << "lumora-admin: " << e.what() << '\n';
     return 1;
   } catch (const std::exception& e) {
     out.flush();

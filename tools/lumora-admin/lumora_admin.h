@@ -6,6 +6,9 @@
 //   lumora-admin [--install-dir DIR] settings update-if-present KEY VALUE
 //   lumora-admin [--install-dir DIR] settings update-or-insert KEY VALUE
 //   lumora-admin seed --db DIR FILE.tsv ...
+//   lumora-admin [--install-dir DIR] new-db MARKER
+//   lumora-admin [--install-dir DIR] upgrade [--yes|--no] MARKER
+//   lumora-admin [--install-dir DIR] verify MARKER
 //
 // settings: the four access patterns of the settings table "ini" of the
 // installation's global database (Global/ of the instance root, else of
@@ -18,6 +21,15 @@
 // line of field names, then one row per line; fields are separated by tabs
 // and "\t", "\n", "\r" and "\\" stand for those characters. The build loads
 // the shipped rows this way.
+//
+// new-db: a new user database in the folder of MARKER from the
+// installation's Global/database_create.sql, link_rec encrypted with the
+// configured database password (LUMORA_DB_PASSWORD or the file named by
+// LUMORA_DB_PASSWORD_FILE), and the marker: its path, its backup folder,
+// "80". upgrade: the upgrade ladder on the database of MARKER; --yes or
+// --no answers its questions, and without either a database whose steps
+// ask gives exit code 2 before any step runs. verify: the repair run over
+// every table. Their messages are printed one a line.
 //
 // An engine error prints the engine's message on standard error and gives
 // exit code 1; wrong arguments print the usage and give 2.

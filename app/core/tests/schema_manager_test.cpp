@@ -37,13 +37,13 @@ namespace lumora::core {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::kTestDatabasePassword;
+using testing::kCreationTestPassword;
 
 // One database of the data module: its components on a session of its own.
 struct ModuleDatabase {
   explicit ModuleDatabase(const std::string& folder, const std::string& name) : Folder(folder) {
     Session.SetSessionName(name + "_session");
-    Session.AddPassword(kTestDatabasePassword);
+    Session.AddPassword(kCreationTestPassword);
     Database_data.SetSessionName(Session.SessionName());
     Database_data.SetDatabaseName(name);
     Database_data.SetDirectory(folder);
@@ -144,7 +144,7 @@ class SchemaManagerTest : public ::testing::Test {
     s.InstanceRoot = instance;
     s.CurrentDatabasePath = &currentPath;
     s.RefTypesDir = &refTypesDir;
-    s.Password = [] { return std::string(kTestDatabasePassword); };
+    s.Password = [] { return std::string(kCreationTestPassword); };
     s.UserName = [] { return std::string("O'Brien"); };
     s.Today = [] { return std::string("2026-12-14"); };
     s.Random1000 = [] { return 417; };
@@ -179,7 +179,7 @@ TEST_F(SchemaManagerTest, NewDatabaseCreatesTheTablesAndAVersion80DatabaseRunsNo
   EXPECT_EQ(db->Table_bib_main_scan.TableName(), "bib");
   EXPECT_TRUE(TableNames(*db).count("link_rec"));
   EXPECT_NE(DescribeTable(*db, "link_rec").find("version 8.0 encrypted\n"), std::string::npos);
-  EXPECT_EQ(db->Query_misc.SQL().Text().find(kTestDatabasePassword), std::string::npos)
+  EXPECT_EQ(db->Query_misc.SQL().Text().find(kCreationTestPassword), std::string::npos)
       << "the assembled script does not stay in the query";
 
   const std::string marker = folder + "/Thesis.lsl";
@@ -208,7 +208,7 @@ TEST_F(SchemaManagerTest, Version30DatabaseClimbsTo80AndDescribesLikeANewOne) {
   const std::string folder = (root.path() / "old").string();
   fs::create_directories(folder);
   auto db = std::make_unique<ModuleDatabase>(folder, "Old");
-  const std::string marker = testing::BuildLegacyDatabase(folder, "Old", 30, db->Session, kTestDatabasePassword);
+  const std::string marker = testing::BuildLegacyDatabase(folder, "Old", 30, db->Session, kCreationTestPassword);
   currentPath = marker;
 
   dialogs.Expect(ui::TPromptKind::kMessage, "No corruption was found", ui::TScriptAnswer::Button(ui::mrOk));
@@ -285,7 +285,7 @@ class LegacyUpgrade : public SchemaManagerTest {
     const std::string folder = (root.path() / ("v" + std::to_string(version))).string();
     fs::create_directories(folder);
     auto db = std::make_unique<ModuleDatabase>(folder, "V" + std::to_string(version));
-    marker = testing::BuildLegacyDatabase(folder, "Thesis", version, db->Session, kTestDatabasePassword);
+    marker = testing::BuildLegacyDatabase(folder, "Thesis", version, db->Session, kCreationTestPassword);
     currentPath = marker;
     return db;
   }
@@ -415,7 +415,7 @@ TEST_F(LegacyUpgrade, TheRepairRunMendsADamagedTableAndSaysSo) {
     insert.ExecSQL();
   }
   molvex::Sessions().DeactivateAll();
-  db->Session.AddPassword(kTestDatabasePassword);
+  db->Session.AddPassword(kCreationTestPassword);
   fs::resize_file(folder + "/task.IDX", fs::file_size(folder + "/task.IDX") / 2);
   SchemaManager manager(db->Database_data, db->Query_misc, db->Table_bib_main_scan, Services());
   dialogs.Expect(ui::TPromptKind::kMessage, "Database corruptions have been found. Lumora has fixed those corruptions.",

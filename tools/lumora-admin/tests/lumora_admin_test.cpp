@@ -82,5 +82,49 @@ TEST_F(LumoraAdminTest, SeedLoadsTheShippedRows) {
   EXPECT_EQ(Admin({"seed", "--db", Global(), bad}).code, 1);
 }
 
+// new-db, upgrade and verify on a database of the shipped script, with the
+// installation's password in the environment.
+TEST_F(LumoraAdminTest, NewDatabaseUpgradeAndVerify) {
+  std::filesystem::copy_file(LUMORA_DATA_DIR "/Global/database_create.sql", Dir.file("Global/database_create.sql"));
+  const std::string passwordFile = Dir.file("pw");
+  std::ofstream(passwordFile) << "admin-test-pw\n";
+  ::setenv("LUMORA_DB_PASSWORD", "admin-test-pw", 1);
+  const std::string marker = Dir.file("X/Thesis.lsl");
+  AdminRun r = Admin({"--install-dir", Dir.path().string(), "new-db", marker});
+  ASSERT_EQ(r.code, 0) << r.err;
+  std::ifstream in(marker);
+  std::string line1, line2, line3;
+  std::getline(in, line1), std::getline(in, line2), std::getline(in, line3);
+  EXPECT_EQ(line3, "80\r");
+
+  std::ostringstream out, err;
+  ASSERT_EQ(molvex::tools::RunMolvexSql(
+                {"--db", Dir.file("X"), "--password-file", passwordFile, "--describe", "link_rec"}, out, err),
+            0)
+      << err.str();
+  EXPECT_NE(out.str().find("encrypted: yes\n"), std::string::npos);
+  EXPECT_NE(out.str().find(
+                "primary key: Link_from, Link_from_ID, Link_to, Link_to_ID, Link_from_tag, Link_to_tag (unique)\n"),
+            std::string::npos)
+      << out.str();
+
+  r = Admin({"--install-dir", Dir.path().string(), "upgrade", marker});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, "") << "a version-80 database runs nothing";
+  r = Admin({"--install-dir", Dir.path().string(), "verify", marker});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, "No corruption was found in your database.\n");
+
+  // A question without an answer stops before any step.
+  std::ofstream(marker, std::ios::trunc) << line1 << "\n" << line2 << "\n73\r\n";
+  r = Admin({"--install-dir", Dir.path().string(), "upgrade", marker});
+  EXPECT_EQ(r.code, 2);
+  EXPECT_NE(r.err.find("version 8.0"), std::string::npos) << r.err;
+  ::unsetenv("LUMORA_DB_PASSWORD");
+  r = Admin({"--install-dir", Dir.path().string(), "new-db", Dir.file("Y/Other.lsl")});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("No database password is configured"), std::string::npos) << r.err;
+}
+
 }  // namespace
 }  // namespace lumora::tools
