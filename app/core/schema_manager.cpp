@@ -100,6 +100,11 @@ std::string SchemaManager::Value(const std::string& select) {
   return value;
 }
 
+std::string SchemaManager::ProgramRefTypesDir() const {
+  return services_.ProgramRefTypesDir.empty() ? WithSlash(services_.ProgramFolder) + "refTypes/"
+                                              : WithSlash(services_.ProgramRefTypesDir);
+}
+
 void SchemaManager::Progress(int position, const std::string& status) {
   if (services_.Busy == nullptr) return;
   services_.Busy->SetProgressPosition(position);
@@ -188,7 +193,7 @@ void SchemaManager::MolvexDBRebuild() {
 
 // ---- upBibVer ----
 
-void SchemaManager::upBibVer(const std::string& markerPath) {
+void SchemaManager::upBibVer(std::string markerPath) {
   DatabaseMarker marker;
   marker.Load(markerPath);
   const std::vector<LadderStep> steps = StepsFrom(marker.schemaVersion());
@@ -203,7 +208,9 @@ void SchemaManager::upBibVer(const std::string& markerPath) {
             dialogs->MessageDlg(AskMessage(step, folder), ui::TMsgDlgType::mtInformation, ui::mbYes | ui::mbNo) !=
                 ui::mrYes) {
           if (services_.CurrentDatabasePath != nullptr) {
-            *services_.CurrentDatabasePath = WithSlash(services_.ProgramFolder) + "Template/template.lsl";
+            *services_.CurrentDatabasePath = services_.TemplateMarker
+                                                 ? services_.TemplateMarker()
+                                                 : WithSlash(services_.ProgramFolder) + "Template/template.lsl";
           }
           if (dialogs != nullptr) dialogs->MessageDlg(DeclineMessage(markerPath), ui::TMsgDlgType::mtInformation, ui::mbOK);
           if (services_.OpenLastDB) services_.OpenLastDB();
@@ -475,7 +482,7 @@ void SchemaManager::RunStep80(const std::string& folder) {
     fs::rename(folder + found, folder + "_" + found);
     moved.push_back(found);
   }
-  if (services_.RefTypesDir != nullptr) *services_.RefTypesDir = WithSlash(services_.ProgramFolder) + "refTypes/";
+  if (services_.RefTypesDir != nullptr) *services_.RefTypesDir = ProgramRefTypesDir();
   // 2 to 7.
   for (const std::string& statement : Step80Statements()) Exec(statement);
   // 8.
@@ -492,7 +499,7 @@ void SchemaManager::delDBReftypesFld() {
       FolderOf(services_.CurrentDatabasePath != nullptr ? *services_.CurrentDatabasePath : std::string()) + "Reftypes";
   std::error_code ec;
   fs::remove_all(folder, ec);
-  if (services_.RefTypesDir != nullptr) *services_.RefTypesDir = WithSlash(services_.ProgramFolder) + "refTypes/";
+  if (services_.RefTypesDir != nullptr) *services_.RefTypesDir = ProgramRefTypesDir();
   if (services_.ReloadReferenceFieldLists) services_.ReloadReferenceFieldLists();
 }
 

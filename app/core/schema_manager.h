@@ -42,6 +42,9 @@ struct SchemaServices {
   // refTypes/) and the instance root (Global/dbReOpen.txt is written there).
   std::string ProgramFolder;
   std::string InstanceRoot;
+  // The program's reference-type folder, ending in "/"; empty: refTypes/
+  // in the program folder.
+  std::string ProgramRefTypesDir;
   // The shared values the ladder changes.
   std::string* CurrentDatabasePath = nullptr;
   std::string* RefTypesDir = nullptr;
@@ -58,6 +61,9 @@ struct SchemaServices {
   // Opens the database CurrentDatabasePath names (the template after a
   // declined conversion).
   std::function<void()> OpenLastDB;
+  // The template database's marker (made first when missing); empty
+  // function: Template/template.lsl in the program folder.
+  std::function<std::string()> TemplateMarker;
   // The references window, when it exists, reloads its two reference-type
   // field lists from RefTypesDir.
   std::function<void()> ReloadReferenceFieldLists;
@@ -72,7 +78,9 @@ class SchemaManager {
   // False after "Lumora failed creating a new database." on any error.
   bool newDatabase(const std::string& markerPath);
   void MolvexDBRebuild();
-  void upBibVer(const std::string& markerPath);
+  // markerPath is taken by value: callers pass CurrentDatabasePath, which a
+  // declined step changes to the template's path.
+  void upBibVer(std::string markerPath);
   void delDBReftypesFld();
 
   // Called with each statement and single-value select of the ladder
@@ -89,6 +97,7 @@ class SchemaManager {
   void RunStep73();
   void RunStep80(const std::string& folder);
   void Progress(int position, const std::string& status);
+  std::string ProgramRefTypesDir() const;
   void ResetBusy();
 
   molvex::TMolvexDatabase& Database_data;

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "app/core/schema_manager.h"
 #include "app/core/settings.h"
 #include "engine/components/molvex_database.h"
 #include "engine/components/molvex_query.h"

@@ -83,6 +83,7 @@ class TMolvexTable;
 
 namespace lumora::core {
 
+class SchemaManager;
 class Settings;
 
 // What the data module is given: the services it calls and the hooks that
@@ -98,8 +99,9 @@ struct TDataModuleConfig {
   // The database password that all three programs add to their sessions
   // (installation configuration); empty function or empty text: none.
   std::function<std::string()> DatabasePassword;
-  // The schema upgrade ladder, run on CurrentDatabasePath after every
-  // local open (also of the template).
+  // Replaces the schema upgrade ladder that runs on CurrentDatabasePath
+  // after every local open (also of the template); empty: the module's own
+  // Schema().upBibVer.
   std::function<void(const std::string& databasePath)> UpgradeDatabase;
   // Registers the file types at the first run (regFileExt).
   std::function<void()> RegisterFileTypes;
@@ -137,6 +139,18 @@ class TDataModule1 : public TComponent {
   void Database_dataBeforeConnect(TObject* Sender);
   // Whether a user database is open (false after a template that failed).
   bool UserDatabaseOpen() const;
+
+  // --- Schema ------------------------------------------------------------------
+  // Creation and upgrade of user databases on Database_data, Query_misc and
+  // Table_bib_main_scan, with this module's dialogs, busy state, password,
+  // user name, shared paths and registry (data_module_schema.cpp).
+  SchemaManager& Schema();
+  // The template database's marker, Template/template.lsl. An installation
+  // without one gets it made here first, from the creation script in the
+  // instance root with this installation's password, at version 80: a
+  // template shipped ready-made would carry the password of the machine
+  // that built it.
+  std::string TemplateDatabase();
 
   // --- Table groups ----------------------------------------------------------
   void openBibTables();
@@ -379,6 +393,7 @@ class TDataModule1 : public TComponent {
   std::vector<molvex::TMolvexDBDataSet*> userDataSets_;
   std::vector<molvex::TMolvexDBDataSet*> globalDataSets_;
   std::unique_ptr<Settings> settings_;
+  std::unique_ptr<SchemaManager> schema_;
   // True while openLastDB opens the template after a failed open.
   bool openingTemplate_ = false;
   bool userDatabaseOpen_ = false;

@@ -3,9 +3,10 @@
 // user datasets between the sessions "Default" and "Remote".
 //
 // Fallback, in order (OpenLocalDB and OpenRemoteDB alike):
-//  1. the open fails: CurrentDatabasePath becomes Template/template.lsl,
-//     the message names the failed file, and openLastDB opens the template
-//     (which runs the upgrade ladder on it);
+//  1. the open fails: the message names the failed file, the template is
+//     made when the installation has none (TemplateDatabase),
+//     CurrentDatabasePath becomes Template/template.lsl and openLastDB
+//     opens it (which runs the upgrade ladder on it);
 //  2. the template fails too: an error names the template, no user
 //     database stays open, CurrentDatabasePath keeps the template's path
 //     and no upgrade runs. The fallback is never taken twice.
@@ -16,6 +17,7 @@
 
 #include "app/core/datamodule/data_module.h"
 #include "app/core/remote_description.h"
+#include "app/core/schema_manager.h"
 #include "app/core/settings.h"
 #include "engine/components/molvex_database.h"
 #include "engine/components/molvex_query.h"
@@ -32,7 +34,6 @@ namespace lumora::core {
 
 namespace {
 
-constexpr const char* kTemplateMarker = "Template\\template.lsl";
 constexpr const char* kTitleSuffix = " - Lumora";
 
 std::string FileNameOf(const std::string& path) {
@@ -132,7 +133,10 @@ void TDataModule1::OpenLocalDB(const std::string& path) {
   }
   userDatabaseOpen_ = true;
   if (config_.MainFrame) config_.MainFrame->localSqlChange("local");
-  if (config_.UpgradeDatabase) config_.UpgradeDatabase(CurrentDatabasePath);
+  if (config_.UpgradeDatabase)
+    config_.UpgradeDatabase(CurrentDatabasePath);
+  else
+    Schema().upBibVer(CurrentDatabasePath);
 }
 
 void TDataModule1::OpenRemoteDB(const std::string& path) {
@@ -175,17 +179,17 @@ void TDataModule1::OpenRemoteDB(const std::string& path) {
 }
 
 void TDataModule1::FallBackToTemplate(const std::string& failedPath) {
-  const std::string templatePath = config_.Paths->resolve(kTemplateMarker, sys::InstallPaths::Read);
   if (openingTemplate_) {
     // The template failed as well: no second fallback.
     ShowError("The template database \"" + failedPath + "\" cannot be opened either.");
     if (config_.MainFrame) config_.MainFrame->localSqlChange("local");
     return;
   }
-  CurrentDatabasePath = templatePath;
   config_.Dialogs->MessageDlg(
       "Database \"" + failedPath + "\" can not be opened, the template database will be opened instead.",
       ui::TMsgDlgType::mtInformation, ui::mbOK);
+  const std::string templatePath = TemplateDatabase();
+  CurrentDatabasePath = templatePath;
   openingTemplate_ = true;
   try {
     openLastDB(templatePath);

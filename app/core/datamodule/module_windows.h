@@ -10,7 +10,8 @@
 // | IMainFrame         | TForm_center                  | caption, application title, the  |
 // |                    |                               | File menu state, the folder tree |
 // | IReferencesWindow  | TForm_main ("form_main")      | its shared values, the dynamic-  |
-// |                    |                               | search filter tree, category tabs|
+// |                    |                               | search filter tree, category     |
+// |                    |                               | tabs, reference-type field lists |
 // | IModuleWindow      | TForm_note, TForm_task,       | category tabs                    |
 // |                    | TForm_chart ("form_note" ...) |                                  |
 // | TImportTarget      | TForm_import_export           | the categories and flags of a    |
@@ -70,6 +71,11 @@ class IReferencesWindow {
   virtual void StoreDynamicSearchFilter() = 0;
   // Reloads the category tab pane from the open category data.
   virtual void loadTabCat() = 0;
+  // Reloads the two reference-type field lists from RefTypesDir
+  // ("generic.txt" and "genFldName.txt") after the database's own
+  // reference-type folder went away. A window without those lists has
+  // nothing to reload.
+  virtual void loadRefTypeFieldLists() {}
 };
 
 // The notes, tasks and charts windows, as far as the data module goes.

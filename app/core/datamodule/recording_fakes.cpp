@@ -21,6 +21,7 @@ void RecordingMainFrame::fldRefresh() { log_.push_back("form_center.fldRefresh")
 
 void RecordingReferencesWindow::StoreDynamicSearchFilter() { log_.push_back("form_main.StoreDynamicSearchFilter"); }
 void RecordingReferencesWindow::loadTabCat() { log_.push_back("form_main.loadTabCat"); }
+void RecordingReferencesWindow::loadRefTypeFieldLists() { log_.push_back("form_main.loadRefTypeFieldLists"); }
 void RecordingModuleWindow::loadTabCat() { log_.push_back(name_ + ".loadTabCat"); }
 void RecordingCitationPreview::ClearRecordLists() { log_.push_back("form_scan_rtf.ClearRecordLists"); }
 

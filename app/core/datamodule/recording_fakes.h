@@ -41,6 +41,7 @@ class RecordingReferencesWindow : public IReferencesWindow {
   TReferencesWindowValues& Values() override { return values_; }
   void StoreDynamicSearchFilter() override;
   void loadTabCat() override;
+  void loadRefTypeFieldLists() override;
 
  private:
   TCallLog& log_;

@@ -312,7 +312,9 @@ TEST_F(LegacyUpgrade, EveryLegacyVersionEndsAt80LikeANewDatabase) {
     std::vector<std::string> asked;
   } cases[] = {
       {51, {"5.4", "7.0", "7.3", "8.0"}},
+      {54, {"7.0", "7.3", "8.0"}},
       {70, {"7.3", "8.0"}},
+      {71, {"7.3", "8.0"}},
       {73, {"8.0"}},
   };
   for (const auto& c : cases) {

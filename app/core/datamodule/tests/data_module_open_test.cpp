@@ -85,12 +85,15 @@ TEST_F(DataModuleTest, ABrokenTemplateGivesOneFallbackAndNoOpenDatabase) {
   std::filesystem::remove_all(Root() + "/Template");
   const std::string missing = Root() + "/gone/old.lsl";
   const std::string templatePath = Root() + "/Template/template.lsl";
+  // No template, and no creation script to make one from.
   Dialogs.Expect(TPromptKind::kMessage, "can not be opened, the template database", TScriptAnswer::Button(ui::mrOk));
+  Dialogs.Expect(TPromptKind::kMessage, "Lumora failed creating a new database.", TScriptAnswer::Button(ui::mrOk));
   Dialogs.Expect(TPromptKind::kMessage,
                  "The template database \"" + templatePath + "\" cannot be opened either.",
                  TScriptAnswer::Button(ui::mrOk));
   dm.openLmrDB(missing);
-  EXPECT_EQ(Dialogs.Prompts().size(), 2u);
+  EXPECT_EQ(Dialogs.Prompts().size(), 3u);
+  EXPECT_FALSE(std::filesystem::exists(Root() + "/Template")) << "no half-made template stays";
   EXPECT_FALSE(dm.UserDatabaseOpen());
   EXPECT_EQ(dm.CurrentDatabasePath, templatePath);
   EXPECT_TRUE(Upgrades.empty());
