@@ -1,0 +1,169 @@
+#include "app/core/maintenance.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <vector>
+
+#include "app/core/datamodule/data_module.h"
+#include "app/core/schema_manager.h"
+#include "engine/components/molvex_database.h"
+#include "engine/components/molvex_session.h"
+#include "engine/components/molvex_session_list.h"
+#include "engine/components/molvex_table.h"
+#include "platform/data/strings.h"
+#include "platform/sys/disk_names.h"
+#include "platform/ui/model/busy.h"
+#include "platform/ui/model/dialogs.h"
+
+namespace lumora::core {
+
+namespace fs = std::filesystem;
+
+// ---- FileMenuState ----
+
+void FileMenuState::localSqlChange(const std::string& state) {
+  if (state == "local") local_ = true;
+  if (state == "sql") local_ = false;
+}
+
+// ---- CopyFileTo ----
+
+namespace {
+
+// Closes a descriptor however the copy ends.
+struct Fd {
+  int fd = -1;
+  ~Fd() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+}  // namespace
+
+void CopyFileTo(const std::string& source, const std::string& destination) {
+  std::error_code ec;
+  std::string target = fs::absolute(sys::NormalizePathDelimiters(destination), ec).string();
+  if (ec) target = sys::NormalizePathDelimiters(destination);
+  if (fs::is_directory(target, ec)) {
+    if (target.empty() || target.back() != '/') target += '/';
+    target += fs::path(sys::NormalizePathDelimiters(source)).filename().string();
+  }
+  const std::string cannotOpen = "Cannot open file " + source;
+  const std::string cannotCreate = "Cannot create file " + target;
+
+  Fd in;
+  in.fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in.fd < 0) throw ECopyFileError(cannotOpen);
+  struct stat from {};
+  if (::fstat(in.fd, &from) != 0 || !S_ISREG(from.st_mode)) throw ECopyFileError(cannotOpen);
+  // Copying a file onto itself would empty it first.
+  struct stat to {};
+  if (::stat(target.c_str(), &to) == 0 && to.st_dev == from.st_dev && to.st_ino == from.st_ino)
+    throw ECopyFileError(cannotCreate);
+
+  // The copy is written beside the target and renamed over it at the end,
+  // so a failed copy leaves an existing target as it was.
+  const fs::path targetPath(target);
+  std::string temp = (targetPath.parent_path() / ("." + targetPath.filename().string() + ".XXXXXX")).string();
+  Fd out;
+  out.fd = ::mkstemp(temp.data());
+  if (out.fd < 0) throw ECopyFileError(cannotCreate);
+  bool written = false;
+  {
+    std::vector<char> buffer(kCopyFileBufferBytes);
+    for (;;) {
+      const ssize_t got = ::read(in.fd, buffer.data(), buffer.size());
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) break;
+      if (got == 0) {
+        written = true;
+        break;
+      }
+      // A short read is not the end of the file: reading goes on until
+      // read says so.
+      ssize_t done = 0;
+      while (done < got) {
+        const ssize_t put = ::write(out.fd, buffer.data() + done, static_cast<std::size_t>(got - done));
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) break;
+        done += put;
+      }
+      if (done < got) break;
+    }
+  }
+  ::fchmod(out.fd, from.st_mode & 07777);
+  if (written && ::fsync(out.fd) == 0 && ::close(out.fd) == 0) {
+    out.fd = -1;
+    if (::rename(temp.c_str(), target.c_str()) == 0) return;
+  }
+  ::unlink(temp.c_str());
+  throw ECopyFileError(written ? cannotCreate : cannotOpen);
+}
+
+// ---- Maintenance ----
+
+Maintenance::Maintenance(TDataModule1& dataModule, ui::IDialogs& dialogs, ui::IBusyUi* busy)
+    : dm_(dataModule), dialogs_(dialogs), busy_(busy) {}
+
+void Maintenance::ResetBusy() {
+  if (busy_ == nullptr) return;
+  while (busy_->Cursor() != ui::TCursorKind::crDefault) busy_->PopCursor();
+  busy_->SetAnimation(false);
+  busy_->SetProgressVisible(false);
+  busy_->SetStatusText("For Help, press F1");
+}
+
+void Maintenance::RepairLocalDB(TObject*) {
+  dm_.CloseAllTables();
+  dm_.Schema().MolvexDBRebuild();
+  dm_.OpenAllTables();
+}
+
+void Maintenance::packCurrTables(TObject*) {
+  if (busy_ != nullptr) {
+    busy_->SetAnimation(true);
+    busy_->PushCursor(ui::TCursorKind::crHourGlass);
+    busy_->SetProgressVisible(true);
+  }
+  molvex::TMolvexTable& scan = *dm_.Table_bib_main_scan;
+  std::string error;
+  try {
+    lumora::TStringList names;
+    molvex::TMolvexSession* session = molvex::Sessions().FindSession(dm_.Database_data->SessionName());
+    (session != nullptr ? *session : molvex::DefaultSession()).GetTableNames(dm_.Database_data->DatabaseName(), names);
+    dm_.CloseAllTables();
+    if (busy_ != nullptr) busy_->SetProgressMax(names.Count() - 1);
+    for (int i = 0; i < names.Count(); ++i) {
+      if (busy_ != nullptr) {
+        busy_->SetProgressPosition(i);
+        busy_->SetStatusText("Packing table " + names[i]);
+      }
+      scan.Close();
+      scan.SetTableName(names[i]);
+      scan.OptimizeTable("", true);
+    }
+  } catch (const std::exception& e) {
+    error = e.what();
+  }
+  try {
+    scan.Close();
+  } catch (const std::exception&) {
+  }
+  scan.SetTableName("bib");
+  // The groups open again in every case, the failed pack included.
+  std::string reopenError;
+  try {
+    dm_.OpenAllTables();
+  } catch (const std::exception& e) {
+    reopenError = e.what();
+  }
+  ResetBusy();
+  if (!error.empty()) dialogs_.MessageDlg(error, ui::TMsgDlgType::mtError, ui::mbOK);
+  if (!reopenError.empty()) dialogs_.MessageDlg(reopenError, ui::TMsgDlgType::mtError, ui::mbOK);
+}
+
+}  // namespace lumora::core

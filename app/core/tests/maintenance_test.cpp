@@ -1,0 +1,168 @@
+// The File menu's state, the file copy routine, and the repair run and the
+// pack over the data module.
+
+#include "app/core/maintenance.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "app/core/datamodule/tests/data_module_fixture.h"
+#include "engine/components/molvex_database.h"
+#include "engine/components/molvex_query.h"
+#include "engine/components/molvex_session.h"
+#include "engine/components/molvex_session_list.h"
+#include "engine/components/molvex_table.h"
+#include "platform/data/strings.h"
+#include "platform/ui/model/busy.h"
+#include "testing/temp_dir.h"
+
+namespace lumora::core {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(FileMenuState, LocalAndRemoteStates) {
+  FileMenuState menu;
+  const struct {
+    const char* state;
+    bool local;
+  } steps[] = {{"sql", false}, {"anything", false}, {"local", true}, {"", true}, {"sql", false}, {"local", true}};
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.state);
+    menu.localSqlChange(step.state);
+    EXPECT_EQ(menu.NewEnabled(), step.local);
+    EXPECT_EQ(menu.BackupEnabled(), step.local);
+    EXPECT_EQ(menu.RebuildEnabled(), step.local);
+    EXPECT_EQ(menu.PackEnabled(), step.local);
+    EXPECT_TRUE(menu.OpenEnabled() && menu.UpdateLookupEnabled() && menu.UpdateSearchEnabled() &&
+                menu.ConfigureEnabled());
+  }
+}
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void Write(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+
+TEST(CopyFileTo, CopiesByteForByteAcrossTheBufferSize) {
+  lumora::testing::TempDir dir;
+  for (const std::size_t size : {std::size_t{0}, kCopyFileBufferBytes, kCopyFileBufferBytes + 1, 3 * kCopyFileBufferBytes + 7}) {
+    SCOPED_TRACE(size);
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 131 + 7) % 256);
+    const std::string source = dir.file("in.bin");
+    Write(source, bytes);
+    const std::string target = dir.file("out.bin");
+    Write(target, "older and longer content than some of the copies");
+    CopyFileTo(source, target);
+    EXPECT_EQ(ReadAll(target), bytes);
+  }
+  // No temporary copy stays behind.
+  int files = 0;
+  for (const auto& entry : fs::directory_iterator(dir.path())) files += entry.is_regular_file() ? 1 : 0;
+  EXPECT_EQ(files, 2);
+}
+
+TEST(CopyFileTo, AFolderGetsTheFileNameAndFailuresNameTheirFile) {
+  lumora::testing::TempDir dir;
+  const std::string source = dir.file("db.lsl");
+  Write(source, "marker");
+  fs::create_directories(dir.path() / "backup");
+  CopyFileTo(source, dir.file("backup"));
+  EXPECT_EQ(ReadAll(dir.file("backup/db.lsl")), "marker");
+  CopyFileTo(source, dir.file("backup") + "/");
+  EXPECT_EQ(ReadAll(dir.file("backup/db.lsl")), "marker");
+
+  const auto message = [](const std::string& from, const std::string& to) {
+    try {
+      CopyFileTo(from, to);
+    } catch (const ECopyFileError& e) {
+      return std::string(e.what());
+    }
+    return std::string("no error");
+  };
+  const std::string missing = dir.file("gone.lsl");
+  EXPECT_EQ(message(missing, dir.file("backup")), "Cannot open file " + missing);
+  const std::string nowhere = dir.file("no/such/folder/db.lsl");
+  EXPECT_EQ(message(source, nowhere), "Cannot create file " + nowhere);
+  // A folder as the source reads as nothing and leaves the target alone.
+  EXPECT_EQ(message(dir.file("backup"), dir.file("backup/db.lsl")), "Cannot open file " + dir.file("backup"));
+  EXPECT_EQ(ReadAll(dir.file("backup/db.lsl")), "marker");
+  // A file copied onto itself would be emptied: refused, the file kept.
+  EXPECT_EQ(message(source, dir.path().string()), "Cannot create file " + source);
+  EXPECT_EQ(ReadAll(source), "marker");
+}
+
+struct MaintenanceTest : testing::DataModuleTest {
+  TDataModule1& OpenModule() {
+    TDataModule1& dm = Module();
+    dm.openLastDB(dm.CurrentDatabasePath);
+    dm.OpenAllTables();
+    return dm;
+  }
+  ui::RecordingBusyUi Busy;
+};
+
+TEST_F(MaintenanceTest, APackRewritesEveryTableAndOpensTheGroupsAgain) {
+  TDataModule1& dm = OpenModule();
+  ASSERT_TRUE(dm.Query_folder->Active());
+  Maintenance maintenance(dm, Dialogs, &Busy);
+  maintenance.packCurrTables(nullptr);
+  EXPECT_EQ(Dialogs.Prompts().size(), 0u);
+  EXPECT_EQ(Busy.StatusText(), "For Help, press F1");
+  EXPECT_EQ(Busy.Cursor(), ui::TCursorKind::crDefault);
+  EXPECT_FALSE(Busy.ProgressVisible);
+  EXPECT_TRUE(dm.Query_folder->Active());
+  EXPECT_EQ(dm.Table_bib_main_scan->TableName(), "bib");
+  dm.CloseAllTables();
+  lumora::TStringList names;
+  molvex::DefaultSession().GetTableNames(dm.Database_data->DatabaseName(), names);
+  ASSERT_GT(names.Count(), 3);
+  for (int i = 0; i < names.Count(); ++i) {
+    SCOPED_TRACE(names[i]);
+    molvex::TMolvexTable table;
+    table.SetDatabaseName(dm.Database_data->DatabaseName());
+    table.SetTableName(names[i]);
+    EXPECT_TRUE(table.VerifyTable());
+  }
+}
+
+TEST_F(MaintenanceTest, AFailedPackShowsTheEnginesMessageAndOpensTheGroupsAgain) {
+  TDataModule1& dm = OpenModule();
+  // Another program holds one table: it cannot be rewritten.
+  molvex::TMolvexSession other;
+  other.SetSessionName("other_program");
+  molvex::TMolvexTable held;
+  held.SetSessionName("other_program");
+  held.SetDatabaseName(dm.Database_data->Directory() + "/");
+  held.SetTableName("note");
+  held.Open();
+  Dialogs.Expect(ui::TPromptKind::kMessage, "", ui::TScriptAnswer::Button(ui::mrOk));
+  Maintenance maintenance(dm, Dialogs, &Busy);
+  maintenance.packCurrTables(nullptr);
+  ASSERT_EQ(Dialogs.Prompts().size(), 1u);
+  EXPECT_NE(Dialogs.Prompts()[0].Text.find("note"), std::string::npos) << Dialogs.Prompts()[0].Text;
+  EXPECT_TRUE(dm.Query_folder->Active());
+  EXPECT_EQ(dm.Table_bib_main_scan->TableName(), "bib");
+  EXPECT_EQ(Busy.StatusText(), "For Help, press F1");
+  held.Close();
+}
+
+TEST_F(MaintenanceTest, RepairClosesRebuildsAndOpensEverything) {
+  TDataModule1& dm = OpenModule();
+  Dialogs.Expect(ui::TPromptKind::kMessage, "No corruption was found in your database.",
+                 ui::TScriptAnswer::Button(ui::mrOk));
+  Maintenance maintenance(dm, Dialogs, &Busy);
+  maintenance.RepairLocalDB(nullptr);
+  EXPECT_EQ(Dialogs.Pending(), 0u);
+  EXPECT_TRUE(dm.Query_folder->Active());
+}
+
+}  // namespace
+}  // namespace lumora::core
