@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <filesystem>
 #include <vector>
@@ -164,6 +166,84 @@ void Maintenance::packCurrTables(TObject*) {
   ResetBusy();
   if (!error.empty()) dialogs_.MessageDlg(error, ui::TMsgDlgType::mtError, ui::mbOK);
   if (!reopenError.empty()) dialogs_.MessageDlg(reopenError, ui::TMsgDlgType::mtError, ui::mbOK);
+}
+
+namespace {
+
+std::string Upper(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+}  // namespace
+
+void Maintenance::Button_backupNowClick(bool senderIsButton) {
+  const fs::path database = fs::path(sys::NormalizePathDelimiters(dm_.CurrentDatabasePath)).parent_path();
+  const std::string backup = sys::NormalizePathDelimiters(dm_.BackupDir);
+  std::error_code ec;
+  // Copying the files onto themselves would empty them.
+  if (fs::equivalent(database, backup, ec)) {
+    dialogs_.MessageDlg("The backup folder is the database folder. Please choose another folder for the backup.",
+                        ui::TMsgDlgType::mtError, ui::mbOK);
+    return;
+  }
+  // The database folder's files, never its subfolders, in name order.
+  std::vector<std::string> files;
+  for (const auto& entry : fs::directory_iterator(database, ec)) {
+    if (entry.is_regular_file(ec)) files.push_back(entry.path().filename().string());
+  }
+  std::sort(files.begin(), files.end());
+  fs::create_directory(backup, ec);
+  if (busy_ != nullptr) {
+    busy_->PushCursor(ui::TCursorKind::crHourGlass);
+    busy_->SetProgressMax(static_cast<int>(files.size()) - 1);
+    busy_->SetProgressPosition(0);
+  }
+  molvex::TMolvexTable& scan = *dm_.Table_bib_main_scan;
+  const std::string backupDatabase = backup.empty() || backup.back() == '/' ? backup : backup + "/";
+  std::string error;
+  try {
+    dm_.CloseAllTables();
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      const std::string& name = files[i];
+      const std::string upper = Upper(name);
+      if (upper.find(".LSL") != std::string::npos || upper.find(".LSR") != std::string::npos) {
+        CopyFileTo((database / name).string(), backup);
+      }
+      const std::size_t dat = upper.find(".DAT");
+      if (dat != std::string::npos) {
+        const std::string table = name.substr(0, dat);
+        // A table of an earlier backup is replaced.
+        for (const char* ext : {".DAT", ".IDX", ".BLB"}) fs::remove(fs::path(backup) / (table + ext), ec);
+        scan.Close();
+        scan.SetTableName(table);
+        scan.CopyTable(backupDatabase, table);
+      }
+      if (busy_ != nullptr) busy_->SetProgressPosition(static_cast<int>(i));
+    }
+  } catch (const std::exception& e) {
+    error = e.what();
+  }
+  try {
+    scan.Close();
+  } catch (const std::exception&) {
+  }
+  scan.SetTableName("bib");
+  if (senderIsButton) {
+    try {
+      dm_.OpenAllTables();
+    } catch (const std::exception& e) {
+      if (error.empty()) error = e.what();
+    }
+  }
+  if (busy_ != nullptr) {
+    while (busy_->Cursor() != ui::TCursorKind::crDefault) busy_->PopCursor();
+  }
+  if (!error.empty()) {
+    dialogs_.MessageDlg(error, ui::TMsgDlgType::mtError, ui::mbOK);
+  } else if (senderIsButton) {
+    dialogs_.MessageDlg("Database files are successfully backed up.", ui::TMsgDlgType::mtInformation, ui::mbOK);
+  }
 }
 
 }  // namespace lumora::core

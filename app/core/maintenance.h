@@ -12,6 +12,7 @@
 //    write, so a failed copy leaves an existing target as it was; a
 //    destination that is the source file itself is refused.
 //  - Maintenance::RepairLocalDB: close all, MolvexDBRebuild, open all.
+//  - Maintenance::Button_backupNowClick: the backup of the open database.
 //  - Maintenance::packCurrTables: every table optimised through
 //    Table_bib_main_scan with backup files kept. The groups are opened
 //    again also after a failure (the program would be unusable with every
@@ -81,6 +82,14 @@ class Maintenance {
 
   void RepairLocalDB(TObject* Sender);
   void packCurrTables(TObject* Sender);
+  // The backup of the open local database into BackupDir (the backup
+  // dialog's Backup Now): the marker files (names holding ".LSL" or ".LSR")
+  // copied, every table (".DAT") copied by the engine. From the dialog's
+  // button (senderIsButton) the groups open again and a message says so;
+  // the unattended backup at close leaves them closed and says nothing. A
+  // backup folder that is the database folder itself is refused before
+  // anything is closed.
+  void Button_backupNowClick(bool senderIsButton);
 
  private:
   void ResetBusy();

@@ -16,6 +16,7 @@
 #include "engine/components/molvex_session.h"
 #include "engine/components/molvex_session_list.h"
 #include "engine/components/molvex_table.h"
+#include "platform/data/fields/field.h"
 #include "platform/data/strings.h"
 #include "platform/ui/model/busy.h"
 #include "testing/temp_dir.h"
@@ -162,6 +163,63 @@ TEST_F(MaintenanceTest, RepairClosesRebuildsAndOpensEverything) {
   maintenance.RepairLocalDB(nullptr);
   EXPECT_EQ(Dialogs.Pending(), 0u);
   EXPECT_TRUE(dm.Query_folder->Active());
+}
+
+std::string Count(const std::string& database, const std::string& table) {
+  molvex::TMolvexQuery q;
+  q.SetDatabaseName(database);
+  q.SetSQLText("select count(*) from \"" + table + "\"");
+  q.Open();
+  const std::string n = q.Fields()[0]->AsString();
+  q.Close();
+  return n;
+}
+
+TEST_F(MaintenanceTest, BackupNowCopiesTheMarkersAndEveryTable) {
+  TDataModule1& dm = OpenModule();
+  const std::string folder = Root() + "/data";
+  WriteFile("data/my.db.lsl.old", "an older marker");
+  dm.BackupDir = Root() + "/bk";
+  Maintenance maintenance(dm, Dialogs, &Busy);
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    Dialogs.Expect(ui::TPromptKind::kMessage, "Database files are successfully backed up.",
+                   ui::TScriptAnswer::Button(ui::mrOk));
+    maintenance.Button_backupNowClick(true);
+    EXPECT_EQ(Dialogs.Pending(), 0u);
+    EXPECT_TRUE(dm.Query_folder->Active());
+    EXPECT_EQ(dm.Table_bib_main_scan->TableName(), "bib");
+    EXPECT_EQ(Busy.Cursor(), ui::TCursorKind::crDefault);
+  }
+  EXPECT_EQ(ReadAll(Root() + "/bk/my.db.lsl.old"), "an older marker");
+  EXPECT_EQ(ReadAll(Root() + "/bk/my.db.lsl"), ReadAll(folder + "/my.db.lsl"));
+  dm.CloseAllTables();
+  lumora::TStringList names;
+  molvex::DefaultSession().GetTableNames(dm.Database_data->DatabaseName(), names);
+  ASSERT_GT(names.Count(), 3);
+  for (int i = 0; i < names.Count(); ++i) {
+    SCOPED_TRACE(names[i]);
+    EXPECT_EQ(Count(Root() + "/bk/", names[i]), Count(folder + "/", names[i]));
+  }
+}
+
+TEST_F(MaintenanceTest, TheUnattendedBackupSaysNothingAndABackupIntoTheDatabaseFolderIsRefused) {
+  TDataModule1& dm = OpenModule();
+  Maintenance maintenance(dm, Dialogs, &Busy);
+  const std::string marker = ReadAll(dm.CurrentDatabasePath);
+  dm.BackupDir = Root() + "/data/";
+  Dialogs.Expect(ui::TPromptKind::kMessage, "The backup folder is the database folder.",
+                 ui::TScriptAnswer::Button(ui::mrOk));
+  maintenance.Button_backupNowClick(true);
+  EXPECT_EQ(Dialogs.Pending(), 0u);
+  EXPECT_TRUE(dm.Query_folder->Active()) << "refused before anything closed";
+  EXPECT_EQ(ReadAll(dm.CurrentDatabasePath), marker);
+
+  dm.BackupDir = Root() + "/closing";
+  maintenance.Button_backupNowClick(false);
+  EXPECT_EQ(Dialogs.Prompts().size(), 1u) << "no message at close";
+  EXPECT_FALSE(dm.Query_folder->Active());
+  EXPECT_TRUE(fs::exists(Root() + "/closing/bib.DAT"));
 }
 
 }  // namespace
