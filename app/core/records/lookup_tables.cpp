@@ -126,6 +126,12 @@ void LookupTables::AddReferenceValues(const std::string& authors0, const std::st
   if (!keywords.empty()) checkAuKwAfterPost(module_.Table_keyword_x, keywords, id);
 }
 
+void LookupTables::AddReferenceRow(TDataSet* DataSet) {
+  AddReferenceValues(Text(DataSet, "Authors"), Text(DataSet, "Sec_authors"), Text(DataSet, "Tert_authors"),
+                     Text(DataSet, "Quat_authors"), Text(DataSet, "Sec_title"), Text(DataSet, "Keywords"),
+                     Text(DataSet, "Ref_ID"));
+}
+
 void LookupTables::Table_bib_mainAfterPost(TDataSet* DataSet) {
   const bool newRecord = bib_.NewRecord;
   const bool edited = bib_.Editing;
@@ -143,11 +149,7 @@ void LookupTables::Table_bib_mainAfterPost(TDataSet* DataSet) {
     }
   } clearMarks{module_};
 
-  const auto addCurrent = [&] {
-    AddReferenceValues(Text(DataSet, "Authors"), Text(DataSet, "Sec_authors"), Text(DataSet, "Tert_authors"),
-                       Text(DataSet, "Quat_authors"), Text(DataSet, "Sec_title"), Text(DataSet, "Keywords"),
-                       Text(DataSet, "Ref_ID"));
-  };
+  const auto addCurrent = [&] { AddReferenceRow(DataSet); };
   if (newRecord && !InBulkChange()) {
     if (Upkeep()) addCurrent();
     if (module_.Config().OpenFormNames && module_.Config().OpenFormNames->Contains("form_comp")) {
@@ -188,14 +190,15 @@ void LookupTables::Table_note_mainBeforeEdit(TDataSet* DataSet) {
 void LookupTables::Table_note_mainAfterInsert(TDataSet*) { note_.Keywords.clear(); }
 
 void LookupTables::Table_note_mainAfterPost(TDataSet* DataSet) {
-  if (!Upkeep()) return;
   const std::string keywords = Text(DataSet, "Keywords");
-  if (keywords == note_.Keywords) return;
-  const std::string id = Text(DataSet, "Note_ID");
-  if (!note_.Keywords.empty()) checkAuKwBeforeDel(module_.Table_kw_n, note_.Keywords, id);
-  if (!keywords.empty()) checkAuKwAfterPost(module_.Table_kw_n, keywords, id);
-  // The next post of this note compares with what is stored now.
-  note_.Keywords = keywords;
+  if (Upkeep() && keywords != note_.Keywords) {
+    const std::string id = Text(DataSet, "Note_ID");
+    if (!note_.Keywords.empty()) checkAuKwBeforeDel(module_.Table_kw_n, note_.Keywords, id);
+    if (!keywords.empty()) checkAuKwAfterPost(module_.Table_kw_n, keywords, id);
+    // The next post of this note compares with what is stored now.
+    note_.Keywords = keywords;
+  }
+  if (CollectionRule) CollectionRule(DataSet, "Note");
 }
 
 void LookupTables::Table_note_mainBeforeDelete(TDataSet* DataSet) {
@@ -217,7 +220,11 @@ void LookupTables::Query_catAfterInsert(TDataSet*) {
 }
 
 void LookupTables::Query_catAfterPost(TDataSet* DataSet) {
-  if (!Upkeep()) return;
+  if (Upkeep()) CategoryRowsAfterPost(DataSet);
+  if (CollectionRule) CollectionRule(DataSet, "Category");
+}
+
+void LookupTables::CategoryRowsAfterPost(TDataSet* DataSet) {
   const std::string id = Text(DataSet, "Category_ID");
   const std::string otherNames = Text(DataSet, "Other_names");
   if (otherNames != cat_.OtherNames) {
@@ -239,6 +246,24 @@ void LookupTables::Query_catBeforeDelete(TDataSet* DataSet) {
   if (!otherNames.empty()) checkAuKwBeforeDel(module_.Table_cat_x, otherNames, id);
   const std::string category = Text(DataSet, "Category");
   if (!category.empty()) AddOrRemoveOne(module_.Table_cat_x, category, {}, RecordID(id), false);
+}
+
+// --- Restore ---------------------------------------------------------------------------
+
+void LookupTables::AddRecordLookups(TDataSet* DataSet, const std::string& kind) {
+  if (!Upkeep()) return;
+  if (kind == "Reference") {
+    AddReferenceRow(DataSet);
+  } else if (kind == "Note") {
+    const std::string keywords = Text(DataSet, "Keywords");
+    if (!keywords.empty()) checkAuKwAfterPost(module_.Table_kw_n, keywords, Text(DataSet, "Note_ID"));
+  } else if (kind == "Category") {
+    const std::string id = Text(DataSet, "Category_ID");
+    const std::string otherNames = Text(DataSet, "Other_names");
+    if (!otherNames.empty()) checkAuKwAfterPost(module_.Table_cat_x, otherNames, id);
+    const std::string category = Text(DataSet, "Category");
+    if (!category.empty()) AddOrRemoveOne(module_.Table_cat_x, category, {}, RecordID(id), true);
+  }
 }
 
 // --- Marked categories ----------------------------------------------------------------

@@ -76,6 +76,13 @@ class LookupTables {
   void Query_catAfterPost(TDataSet* DataSet);
   void Query_catBeforeDelete(TDataSet* DataSet);
 
+  // --- Restore -------------------------------------------------------------------
+  // Adds the lookup rows of the record the dataset stands on (kind
+  // "Reference", "Note" or "Category"; other kinds have none), as the
+  // before-delete handlers remove them: a record restored from the recycle
+  // bin gets them back.
+  void AddRecordLookups(TDataSet* DataSet, const std::string& kind);
+
   // --- Marked categories ----------------------------------------------------------
   // Rebuilds the two lists from Query_catTab (only while it is open).
   void updateCatTabLists();
@@ -97,8 +104,10 @@ class LookupTables {
   };
   bool InBulkChange() const { return bulkDepth_ > 0; }
 
-  // The collection rule after a post (kind "Reference", "Note", ...); empty
-  // until the links module installs it.
+  // The collection rule after a post (kind "Reference", "Note",
+  // "Category"): called after a new reference outside a bulk change and
+  // after every post of a note or a category, whether or not lookup upkeep
+  // is on; empty until the links module installs it.
   std::function<void(TDataSet* DataSet, const std::string& kind)> CollectionRule;
 
   // The edit memory, readable for tests and the record windows.
@@ -122,6 +131,10 @@ class LookupTables {
   void AddReferenceValues(const std::string& authorFields0, const std::string& authorFields1,
                           const std::string& authorFields2, const std::string& authorFields3,
                           const std::string& secTitle, const std::string& keywords, const std::string& id);
+  // The values of the reference the dataset stands on.
+  void AddReferenceRow(TDataSet* DataSet);
+  // The cat_x part of the categories' after-post.
+  void CategoryRowsAfterPost(TDataSet* DataSet);
   void AddOrRemoveOne(molvex::TMolvexTable* table, const std::string& value, const std::string& scope,
                       int id, bool add);
 

@@ -142,9 +142,12 @@ class RecordRules {
   // Deletes every link from and to a record (kind "Task", "Chart",
   // "Folder", "Catalog" ...; its ID a whole number, else EConvertError).
   void UpdLinkTable(const std::string& kind, const std::string& recordID);
+  // Closes Query_misc, gives it the statement and executes it.
+  void ExecMisc(const std::string& sql);
+  // The clock of today and now.
+  sys::Clock& Now() const;
 
  private:
-  sys::Clock& Now() const;
   void EditedStamps(TDataSet* d);
   void LastPost(TDataSet* d);
   void TreeOrder(TDataSet* d, const char* parentField, const char* orderField, const char* keyField);
@@ -155,7 +158,6 @@ class RecordRules {
   // The ID of a type name in bib_type, -1 when it is not there; the table
   // is closed again when it was closed.
   int BibTypeID(const std::string& typeName);
-  void ExecMisc(const std::string& sql);
 
   TDataModule1& module_;
   LookupTables& lookups_;
