@@ -326,6 +326,15 @@ class TDataModule1 : public TComponent {
   TDataSource* DataSource_chart = nullptr;
   TDataSource* DataSource_cat = nullptr;
   TDataSource* DataSource_serial_m = nullptr;
+  // The sources of the previews: the editable tables and the hit list of
+  // the notes.
+  TDataSource* DataSource_bib_main = nullptr;
+  TDataSource* DataSource_note_main = nullptr;
+  TDataSource* DataSource_compNote1 = nullptr;
+  TDataSource* DataSource_compNote2 = nullptr;
+  TDataSource* DataSource_compLink = nullptr;
+  TDataSource* DataSource_match_note = nullptr;
+  TDataSource* DataSource_serial_d = nullptr;
 
   // --- Full text: references ----------------------------------------------------
   molvex::TMolvexTable* Table_words_bib = nullptr;

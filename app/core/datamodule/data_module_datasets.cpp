@@ -294,11 +294,12 @@ void TDataModule1::CreateUserDataSets() {
   Query_compLinks = Member<molvex::TMolvexQuery>(*this, "Query_compLinks");
   Query_compChart = Member<molvex::TMolvexQuery>(*this, "Query_compChart");
 
-  // The master data sources, then the details that follow them.
+  // The master data sources, then the details that follow them, then the
+  // sources of the previews and the editable tables.
   struct SourceDef {
     TDataSource* TDataModule1::*Member;
     const char* Name;
-    molvex::TMolvexQuery* Master;
+    TDataSet* Master;
   };
   const SourceDef sources[] = {
       {&TDataModule1::DataSource_bib, "DataSource_bib", Query_bib},
@@ -307,6 +308,13 @@ void TDataModule1::CreateUserDataSets() {
       {&TDataModule1::DataSource_chart, "DataSource_chart", Query_chart},
       {&TDataModule1::DataSource_cat, "DataSource_cat", Query_cat},
       {&TDataModule1::DataSource_serial_m, "DataSource_serial_m", Query_serial_m},
+      {&TDataModule1::DataSource_bib_main, "DataSource_bib_main", Table_bib_main},
+      {&TDataModule1::DataSource_note_main, "DataSource_note_main", Table_note_main},
+      {&TDataModule1::DataSource_compNote1, "DataSource_compNote1", Table_compNote1},
+      {&TDataModule1::DataSource_compNote2, "DataSource_compNote2", Table_compNote2},
+      {&TDataModule1::DataSource_compLink, "DataSource_compLink", Table_compLink},
+      {&TDataModule1::DataSource_match_note, "DataSource_match_note", Table_match_note},
+      {&TDataModule1::DataSource_serial_d, "DataSource_serial_d", Query_serial_d},
   };
   for (const SourceDef& s : sources) {
     auto* source = new TDataSource(this);
