@@ -10,7 +10,9 @@
 #include <filesystem>
 #include <vector>
 
+#include "app/core/database_marker.h"
 #include "app/core/datamodule/data_module.h"
+#include "app/core/registry_values.h"
 #include "app/core/schema_manager.h"
 #include "engine/components/molvex_database.h"
 #include "engine/components/molvex_session.h"
@@ -18,6 +20,7 @@
 #include "engine/components/molvex_table.h"
 #include "platform/data/strings.h"
 #include "platform/sys/disk_names.h"
+#include "platform/sys/install_paths.h"
 #include "platform/ui/model/busy.h"
 #include "platform/ui/model/dialogs.h"
 
@@ -108,8 +111,48 @@ void CopyFileTo(const std::string& source, const std::string& destination) {
 
 // ---- Maintenance ----
 
-Maintenance::Maintenance(TDataModule1& dataModule, ui::IDialogs& dialogs, ui::IBusyUi* busy)
-    : dm_(dataModule), dialogs_(dialogs), busy_(busy) {}
+IMaintenanceFrame::~IMaintenanceFrame() = default;
+
+Maintenance::Maintenance(TDataModule1& dataModule, ui::IDialogs& dialogs, ui::IBusyUi* busy,
+                         IMaintenanceFrame* frame)
+    : dm_(dataModule), dialogs_(dialogs), busy_(busy), frame_(frame) {}
+
+void Maintenance::OpenDatabase(const std::string& file) {
+  if (busy_ != nullptr) busy_->PushCursor(ui::TCursorKind::crHourGlass);
+  std::error_code ec;
+  try {
+    if (fs::is_regular_file(file, ec)) {
+      std::string ext = fs::path(file).extension().string();
+      for (char& c : ext) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      std::vector<std::string> lines{file};
+      if (ext != ".LSR") {
+        dm_.CurrentDatabasePath = file;
+        DatabaseMarker marker;
+        marker.Load(file);
+        dm_.BackupDir = marker.Count() >= 2
+                            ? marker.BackupDir()
+                            : fs::path(sys::NormalizePathDelimiters(file)).parent_path().string() + "/Backup";
+        lines.push_back(dm_.BackupDir);
+      }
+      DatabaseMarker(lines).Save(dm_.Config().Paths->resolve("Global\\dbReOpen.txt", sys::InstallPaths::Write));
+      SaveToReg(kProgramRegistryKey, kDbReOpenValue, file, dm_.Config().Registry);
+      dm_.CloseAllTables();
+      dm_.openLmrDB(file);
+      dm_.OpenAllTables();
+      if (frame_ != nullptr) {
+        frame_->FolderTreeClick();
+        frame_->ClearFolderHistory();
+      }
+    }
+  } catch (const std::exception& e) {
+    if (busy_ != nullptr) busy_->PopCursor();
+    if (frame_ != nullptr) frame_->fillLastFldList();
+    dialogs_.MessageDlg(e.what(), ui::TMsgDlgType::mtError, ui::mbOK);
+    return;
+  }
+  if (busy_ != nullptr) busy_->PopCursor();
+  if (frame_ != nullptr) frame_->fillLastFldList();
+}
 
 void Maintenance::ResetBusy() {
   if (busy_ == nullptr) return;

@@ -11,6 +11,7 @@
 //    temporary name beside the target and renamed over it after the last
 //    write, so a failed copy leaves an existing target as it was; a
 //    destination that is the source file itself is refused.
+//  - Maintenance::OpenDatabase: File | Open Database after its dialog.
 //  - Maintenance::RepairLocalDB: close all, MolvexDBRebuild, open all.
 //  - Maintenance::Button_backupNowClick: the backup of the open database.
 //  - Maintenance::packCurrTables: every table optimised through
@@ -75,10 +76,33 @@ inline constexpr std::size_t kCopyFileBufferBytes = 8192;
 // gets the source's file name appended. Raises ECopyFileError.
 void CopyFileTo(const std::string& source, const std::string& destination);
 
+// What the commands call on the main frame's folder pane.
+class IMaintenanceFrame {
+ public:
+  virtual ~IMaintenanceFrame();
+  // The folder tree's click handler (the current folder's records shown).
+  virtual void FolderTreeClick() = 0;
+  // FolderHistory emptied.
+  virtual void ClearFolderHistory() = 0;
+  // LastFolderPerModule filled again for the open database.
+  virtual void fillLastFldList() = 0;
+};
+
 class Maintenance {
  public:
-  // busy may be null (no busy state shown).
-  Maintenance(TDataModule1& dataModule, ui::IDialogs& dialogs, ui::IBusyUi* busy);
+  // busy and frame may be null.
+  Maintenance(TDataModule1& dataModule, ui::IDialogs& dialogs, ui::IBusyUi* busy,
+              IMaintenanceFrame* frame = nullptr);
+
+  // File | Open Database after the open dialog's OK with file: a local
+  // marker (extension other than ".LSR") sets CurrentDatabasePath and
+  // BackupDir (its line 2, else its folder + "Backup") and records those
+  // two lines; a remote description records its path alone. The record
+  // goes to Global/dbReOpen.txt and the registry value "dbReOpen", then
+  // every group closes, openLmrDB opens the file and the groups open
+  // again. A file that does not exist changes nothing;
+  // fillLastFldList runs in every case.
+  void OpenDatabase(const std::string& file);
 
   void RepairLocalDB(TObject* Sender);
   void packCurrTables(TObject* Sender);
@@ -97,6 +121,7 @@ class Maintenance {
   TDataModule1& dm_;
   ui::IDialogs& dialogs_;
   ui::IBusyUi* busy_;
+  IMaintenanceFrame* frame_;
 };
 
 }  // namespace lumora::core

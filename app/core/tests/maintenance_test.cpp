@@ -9,8 +9,11 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
+#include "app/core/database_marker.h"
 #include "app/core/datamodule/tests/data_module_fixture.h"
+#include "app/core/registry_values.h"
 #include "engine/components/molvex_database.h"
 #include "engine/components/molvex_query.h"
 #include "engine/components/molvex_session.h"
@@ -220,6 +223,55 @@ TEST_F(MaintenanceTest, TheUnattendedBackupSaysNothingAndABackupIntoTheDatabaseF
   EXPECT_EQ(Dialogs.Prompts().size(), 1u) << "no message at close";
   EXPECT_FALSE(dm.Query_folder->Active());
   EXPECT_TRUE(fs::exists(Root() + "/closing/bib.DAT"));
+}
+
+struct RecordingFrame : IMaintenanceFrame {
+  void FolderTreeClick() override { Calls.push_back("click"); }
+  void ClearFolderHistory() override { Calls.push_back("history"); }
+  void fillLastFldList() override { Calls.push_back("fill"); }
+  std::vector<std::string> Calls;
+};
+
+std::vector<std::string> Lines(const std::string& path) {
+  DatabaseMarker marker;
+  marker.Load(path);
+  return marker.Lines();
+}
+
+TEST_F(MaintenanceTest, OpenDatabaseRecordsTheMarkerOrTheDescriptionAndOpensIt) {
+  TDataModule1& dm = OpenModule();
+  RecordingFrame frame;
+  Maintenance maintenance(dm, Dialogs, &Busy, &frame);
+  // A marker of one line: the backup folder is its folder + "Backup".
+  const std::string one = MakeDatabase("one", "one.lsl");
+  WriteFile("one/one.lsl", one + "\r\n");
+  maintenance.OpenDatabase(one);
+  EXPECT_EQ(dm.CurrentDatabasePath, one);
+  EXPECT_EQ(dm.BackupDir, Root() + "/one/Backup");
+  EXPECT_EQ(Lines(Root() + "/Global/dbReOpen.txt"), (std::vector<std::string>{one, Root() + "/one/Backup"}));
+  std::string reopen;
+  ReadFromReg(kProgramRegistryKey, kDbReOpenValue, reopen, &Registry);
+  EXPECT_EQ(reopen, one);
+  EXPECT_EQ(dm.Database_data->Directory(), Root() + "/one");
+  EXPECT_TRUE(dm.Query_folder->Active());
+  EXPECT_EQ(frame.Calls, (std::vector<std::string>{"click", "history", "fill"}));
+  EXPECT_EQ(Busy.Cursor(), ui::TCursorKind::crDefault);
+
+  // A file that is not there changes nothing.
+  frame.Calls.clear();
+  maintenance.OpenDatabase(Root() + "/none/none.lsl");
+  EXPECT_EQ(dm.CurrentDatabasePath, one);
+  EXPECT_EQ(frame.Calls, (std::vector<std::string>{"fill"}));
+
+  // A remote description is recorded alone (this one reaches no server, so
+  // the template opens).
+  WriteFile("far.lsr", "[RemoteDB]\r\nRemoteIP=127.0.0.1\r\nRemotePort=1\r\n");
+  Dialogs.Expect(ui::TPromptKind::kMessage, "can not be opened, the template database",
+                 ui::TScriptAnswer::Button(ui::mrOk));
+  maintenance.OpenDatabase(Root() + "/far.lsr");
+  EXPECT_EQ(Dialogs.Pending(), 0u);
+  EXPECT_EQ(Lines(Root() + "/Global/dbReOpen.txt"), (std::vector<std::string>{Root() + "/far.lsr"}));
+  EXPECT_EQ(dm.BackupDir, Root() + "/one/Backup");
 }
 
 }  // namespace
