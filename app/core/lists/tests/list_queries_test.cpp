@@ -51,6 +51,37 @@ TEST_F(ListQueriesTest, RewrittenListsRunAndHideSoftDeletedRows) {
   EXPECT_EQ(Column(m.Query_task, "Description"), (std::vector<std::string>{"Open", "Done"}));
 }
 
+TEST_F(ListQueriesTest, CollectionListsRunWithTheLinkTreeKeys) {
+  TDataModule1& m = Module();
+  const int folder = MakeFolder("Reading", "References", "L");
+  const std::string f = std::to_string(folder);
+  const int kept = Reference("Kept");
+  const int gone = Reference("Gone");
+  const int note = Insert("note", "Title", "'Member'");
+  Exec("update bib set Deleted='T' where Title='Gone'");
+  const auto member = [&](const std::string& kind, int id) {
+    Exec("insert into link_rec (Link_from, Link_from_ID, Link_to, Link_to_ID, Link_parent, Link_order, Deleted) "
+         "values ('Folder', " + f + ", '" + kind + "', " + std::to_string(id) + ", -1, 1, '')");
+  };
+  member("Reference", kept);
+  member("Reference", gone);
+  member("Note", note);
+
+  Queries->openQueryBib("select bib.*, link_rec.Link_ID, link_rec.Link_parent, link_rec.Link_order from bib, link_rec "
+                        "where link_rec.Link_from='Folder' AND link_rec.Link_from_ID=" + f +
+                        " AND link_rec.Link_to='Reference' AND bib.Ref_ID=link_rec.Link_to_ID");
+  EXPECT_EQ(Column(m.Query_bib, "Ref_ID"), std::vector<std::string>{std::to_string(kept)});
+  EXPECT_TRUE(Logged("form_main.SetTreeKeys Link_ID Link_parent"));
+
+  Lists.Note.Values.WindowLive = true;
+  OpenQuery(m.Query_note, "select note.*, link_rec.Link_ID, link_rec.Link_parent, link_rec.Link_order from note, "
+                          "link_rec where link_rec.Link_from='Folder' AND link_rec.Link_from_ID=" + f +
+                          " AND link_rec.Link_to='Note' AND note.Note_ID=link_rec.Link_to_ID order by "
+                          "link_rec.Link_parent, link_rec.Link_order");
+  EXPECT_EQ(Column(m.Query_note, "Title"), std::vector<std::string>{"Member"});
+  EXPECT_TRUE(Logged("form_note.SetTreeKeys Link_ID Link_parent Link_order"));
+}
+
 TEST_F(ListQueriesTest, HistoryOfTheReferencesList) {
   TDataModule1& m = Module();
   Reference("One");
