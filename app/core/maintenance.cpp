@@ -117,6 +117,58 @@ Maintenance::Maintenance(TDataModule1& dataModule, ui::IDialogs& dialogs, ui::IB
                          IMaintenanceFrame* frame)
     : dm_(dataModule), dialogs_(dialogs), busy_(busy), frame_(frame) {}
 
+void Maintenance::NewDatabase() {
+  if (dialogs_.MessageDlg("Do you want to create a new database?\nWe recommend you keep only one database and organize "
+                          "all your projects under different folders and collections.",
+                          ui::TMsgDlgType::mtConfirmation, ui::mbYes | ui::mbNo) != ui::mrYes)
+    return;
+  ui::TFileDialogRequest request;
+  request.Filter = "Lumora local database (*.lsl)|*.lsl";
+  request.DefaultExt = "lsl";
+  if (busy_ != nullptr) busy_->PushCursor(ui::TCursorKind::crHourGlass);
+  std::string error;
+  try {
+    if (dialogs_.SaveFile(request) && request.FileName.size() > 4) {
+      const std::string chosen = sys::NormalizePathDelimiters(request.FileName);
+      const std::string folder = chosen.substr(0, chosen.size() - 4);
+      const std::string marker = folder + "/" + fs::path(chosen).filename().string();
+      fs::create_directories(folder + "/backup");
+      fs::create_directories(folder + "/attachments");
+      dm_.CloseAllTables();
+      if (dm_.Schema().newDatabase(marker)) {
+        dm_.CurrentDatabasePath = marker;
+        dm_.BackupDir = folder + "/backup";
+        dm_.RefTypesDir = dm_.Config().Paths->resolve("refTypes", sys::InstallPaths::Read) + "/";
+        const DatabaseMarker lines({marker, dm_.BackupDir, kCurrentSchemaText});
+        lines.Save(marker);
+        lines.Save(dm_.Config().Paths->resolve("Global\\dbReOpen.txt", sys::InstallPaths::Write));
+        SaveToReg(kProgramRegistryKey, kDbReOpenValue, marker, dm_.Config().Registry);
+      }
+      dm_.OpenLocalDB(marker);
+      dm_.OpenAllTables();
+      if (frame_ != nullptr) frame_->FolderTreeClick();
+      if (dm_.RealTimeFullText() && dm_.UserDatabaseOpen()) {
+        std::string name = fs::path(sys::NormalizePathDelimiters(dm_.CurrentDatabasePath)).filename().string();
+        name = name.substr(0, name.find('.'));
+        dm_.Table_words_bib->Close();
+        dm_.Table_words_bib->SetTableName("wb_" + name);
+        dm_.Table_words_note->Close();
+        dm_.Table_words_note->SetTableName("wn_" + name);
+        dm_.srchIdxUpdateBib(nullptr);
+        dm_.srchIdxUpdateNote(nullptr);
+      }
+      if (frame_ != nullptr) frame_->ClearFolderHistory();
+    }
+  } catch (const std::exception& e) {
+    error = e.what();
+  }
+  if (busy_ != nullptr) {
+    while (busy_->Cursor() != ui::TCursorKind::crDefault) busy_->PopCursor();
+  }
+  if (dm_.Config().MainFrame != nullptr) dm_.Config().MainFrame->SetCaption(dm_.CurrentDatabasePath + " - Lumora");
+  if (!error.empty()) dialogs_.MessageDlg(error, ui::TMsgDlgType::mtError, ui::mbOK);
+}
+
 void Maintenance::OpenDatabase(const std::string& file) {
   if (busy_ != nullptr) busy_->PushCursor(ui::TCursorKind::crHourGlass);
   std::error_code ec;

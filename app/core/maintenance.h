@@ -11,6 +11,7 @@
 //    temporary name beside the target and renamed over it after the last
 //    write, so a failed copy leaves an existing target as it was; a
 //    destination that is the source file itself is refused.
+//  - Maintenance::NewDatabase: File | New Database.
 //  - Maintenance::OpenDatabase: File | Open Database after its dialog.
 //  - Maintenance::RepairLocalDB: close all, MolvexDBRebuild, open all.
 //  - Maintenance::Button_backupNowClick: the backup of the open database.
@@ -103,6 +104,12 @@ class Maintenance {
   // again. A file that does not exist changes nothing;
   // fillLastFldList runs in every case.
   void OpenDatabase(const std::string& file);
+  // File | New Database: the question, the save dialog, the folder of the
+  // new marker (name.lsl chosen in F gives F/name/name.lsl) with backup and
+  // attachments, newDatabase, the marker and the record of the last
+  // database, then the new database opened (also when the creation
+  // failed) and, with real-time full-text updating on, its indexes built.
+  void NewDatabase();
 
   void RepairLocalDB(TObject* Sender);
   void packCurrTables(TObject* Sender);

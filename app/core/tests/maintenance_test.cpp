@@ -274,5 +274,36 @@ TEST_F(MaintenanceTest, OpenDatabaseRecordsTheMarkerOrTheDescriptionAndOpensIt) 
   EXPECT_EQ(dm.BackupDir, Root() + "/one/Backup");
 }
 
+TEST_F(MaintenanceTest, NewDatabaseMakesTheFolderTheMarkerAndOpensIt) {
+  fs::copy_file(fs::path(LUMORA_DATA_DIR) / "Global" / "database_create.sql",
+                fs::path(Root()) / "Global" / "database_create.sql");
+  TDataModule1& dm = OpenModule();
+  dm.SetRealTimeFullText(false);
+  RecordingFrame frame;
+  Maintenance maintenance(dm, Dialogs, &Busy, &frame);
+  // No ends the command before anything.
+  Dialogs.Expect(ui::TPromptKind::kMessage, "Do you want to create a new database?", ui::TScriptAnswer::Button(ui::mrNo));
+  maintenance.NewDatabase();
+  EXPECT_TRUE(frame.Calls.empty());
+
+  fs::create_directories(Root() + "/R");
+  Dialogs.Expect(ui::TPromptKind::kMessage, "Do you want to create a new database?", ui::TScriptAnswer::Button(ui::mrYes));
+  Dialogs.Expect(ui::TPromptKind::kSaveFile, "", ui::TScriptAnswer::Choose({Root() + "/R/Thesis.lsl"}));
+  maintenance.NewDatabase();
+  EXPECT_EQ(Dialogs.Pending(), 0u);
+  const std::string marker = Root() + "/R/Thesis/Thesis.lsl";
+  const std::vector<std::string> lines{marker, Root() + "/R/Thesis/backup", "80"};
+  EXPECT_EQ(Lines(marker), lines);
+  EXPECT_EQ(Lines(Root() + "/Global/dbReOpen.txt"), lines);
+  EXPECT_TRUE(fs::is_directory(Root() + "/R/Thesis/attachments"));
+  EXPECT_EQ(dm.CurrentDatabasePath, marker);
+  EXPECT_EQ(dm.Database_data->Directory(), Root() + "/R/Thesis");
+  EXPECT_TRUE(dm.Query_folder->Active());
+  EXPECT_GT(dm.Query_folder->RecordCount(), 0) << "the root folders";
+  EXPECT_EQ(Windows.MainFrame.Caption, marker + " - Lumora");
+  EXPECT_EQ(frame.Calls, (std::vector<std::string>{"click", "history"}));
+  EXPECT_EQ(Busy.Cursor(), ui::TCursorKind::crDefault);
+}
+
 }  // namespace
 }  // namespace lumora::core
