@@ -423,6 +423,9 @@ class TDataQuery final : public molvex::TDataQuery {
   bool NextRow(TSourceTable* table);
   bool StepJoins(TSourceTable* table, std::size_t from);
   bool NextOwnRow(TSourceTable* table);
+  // The next record of a table reached by an index look-up that passes
+  // the join's condition, into its buffer; false when none is left.
+  bool NextSeekRecord(TSourceTable& table);
   void SetJoinFilter(TJoin& join);
   TExpToken* BuildJoinFilter(const TExpToken* node, TSourceTable* target);
 

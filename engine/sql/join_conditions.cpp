@@ -107,10 +107,14 @@ void TDataQuery::ResetSourceTables() {
     for (auto& join : source->Joins()) {
       join->Filter = nullptr;
       FreeExpressionTree(join->FilterSource);
+      FreeExpressionTree(join->SeekCondition);
     }
     if (source->IsOpen()) source->DataCursor()->DropFilter(nullptr);
     source->NullRow = false;
     source->Padded = false;
+    source->SeekJoin = nullptr;
+    source->SeekRecords.clear();
+    source->SeekNext = 0;
   }
   FreeExpressionTree(ResidualTableTree);
   whereParts_.clear();

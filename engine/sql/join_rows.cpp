@@ -18,8 +18,10 @@
 //
 // A join filter is the join condition with the outer tables' columns
 // replaced by their current values (as constants of the target column's
-// type); the storage core serves equality on an indexed column from the
-// index, so an inner look-up reads only the matching records.
+// type). When an index serves an equality of it, the target's records are
+// looked up in that index at each outer row and tested against the whole
+// condition, in physical order as a filter gives them; otherwise the
+// condition becomes a filter on the target's cursor.
 
 #include <algorithm>
 #include <cstring>
@@ -65,7 +67,9 @@ void SetNullRow(TSourceTable& table) {
 bool TDataQuery::NextOwnRow(TSourceTable* table) {
   TDataCursor& cursor = *table->DataCursor();
   for (;;) {
-    if (cursor.GetNextRecord(table->RecordBuffer()) != 0) {
+    const bool read = table->SeekJoin != nullptr ? NextSeekRecord(*table)
+                                                 : cursor.GetNextRecord(table->RecordBuffer()) == 0;
+    if (!read) {
       SetNullRow(*table);
       return false;
     }
@@ -85,7 +89,11 @@ bool TDataQuery::FirstRow(TSourceTable* table, std::uint8_t kind, bool fromPadde
     return false;
   }
   if (!(fromPadded && kind == jkLeftOuter)) {
-    if (!fromCurrent) table->DataCursor()->SetToBegin();
+    if (table->SeekJoin != nullptr) {
+      table->SeekNext = 0;
+    } else if (!fromCurrent) {
+      table->DataCursor()->SetToBegin();
+    }
     bool ownRow = false;
     while (NextOwnRow(table)) {
       ownRow = true;
@@ -206,10 +214,46 @@ TExpToken* TDataQuery::BuildJoinFilter(const TExpToken* node, TSourceTable* targ
   RaiseJoinError(*this, "Internal join error attempting to combine join expressions");
 }
 
+bool TDataQuery::NextSeekRecord(TSourceTable& table) {
+  TDataCursor& cursor = *table.DataCursor();
+  const TJoin& join = *table.SeekJoin;
+  while (table.SeekNext < table.SeekRecords.size()) {
+    const std::int32_t n = table.SeekRecords[table.SeekNext++];
+    bool refreshed = false;
+    const std::uint16_t status = cursor.ReadViewRecord(n, table.RecordBuffer(), refreshed);
+    if (refreshed) {
+      // Another session changed the table: the look-up again, going on
+      // after this record as a cursor returns to its place.
+      cursor.CollectSeekRecords(join.SeekCondition, table.SeekRecords);
+      table.SeekNext = static_cast<std::size_t>(
+          std::upper_bound(table.SeekRecords.begin(), table.SeekRecords.end(), n) - table.SeekRecords.begin());
+    }
+    if (status == 0 && cursor.RecordMatches(table.RecordBuffer(), n, join.SeekCondition)) return true;
+  }
+  return false;
+}
+
 void TDataQuery::SetJoinFilter(TJoin& join) {
   TSourceTable& target = *join.TargetTable;
   TDataCursor& cursor = *target.DataCursor();
   TExpTreeGuard tree(BuildJoinFilter(join.Condition, &target));
+  // An index serving the condition: the matching records are looked up
+  // instead of a filter over the whole table at every outer row.
+  if (cursor.CollectSeekRecords(tree.get(), target.SeekRecords)) {
+    if (join.Filter != nullptr) {
+      TFilter* filter = join.Filter;
+      join.Filter = nullptr;
+      FreeExpressionTree(join.FilterSource);
+      cursor.DropFilter(filter);
+    }
+    FreeExpressionTree(join.SeekCondition);
+    join.SeekCondition = tree.Release();
+    target.SeekJoin = &join;
+    target.SeekNext = 0;
+    return;
+  }
+  target.SeekJoin = nullptr;
+  target.SeekRecords.clear();
   if (join.Filter != nullptr && join.FilterSource != nullptr && SameExpression(tree.get(), join.FilterSource)) return;
   TExpTreeGuard source(CopyExpressionTree(tree.get()));
   if (join.Filter == nullptr) {

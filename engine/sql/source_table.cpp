@@ -39,6 +39,7 @@ std::string DatabaseDirectory(std::string_view directory) {
 TJoin::~TJoin() {
   FreeExpressionTree(Condition);
   FreeExpressionTree(FilterSource);
+  FreeExpressionTree(SeekCondition);
   if (Filter != nullptr && TargetTable != nullptr && TargetTable->DataCursor() != nullptr) {
     try {
       TargetTable->DataCursor()->DropFilter(Filter);

@@ -73,6 +73,10 @@ class TJoin {
   // The filter's condition as last built, before the cursor's optimiser
   // marked it: a step with the same outer values keeps the filter. Owned.
   TExpToken* FilterSource = nullptr;
+  // The condition of the current outer row when an index look-up serves
+  // it instead of the filter (the target's SeekJoin is then this join).
+  // Owned.
+  TExpToken* SeekCondition = nullptr;
 };
 
 class TSourceTable final : public molvex::TSourceTable {
@@ -128,6 +132,11 @@ class TSourceTable final : public molvex::TSourceTable {
   // The null row of a left outer join that found no record (NullRow too).
   bool Padded = false;
   TExpToken* RowCondition = nullptr;  // owned
+  // Reached by a join served by index look-ups (join_rows.cpp): that
+  // join, the records its look-up found (ascending) and the next to read.
+  TJoin* SeekJoin = nullptr;
+  std::vector<std::int32_t> SeekRecords;
+  std::size_t SeekNext = 0;
 
  private:
   std::vector<std::unique_ptr<TJoin>> joins_;

@@ -499,6 +499,25 @@ class TDataCursor {
   // since the cursor was made (tests).
   std::int64_t ComplementScans = 0;
 
+  // --- Look-ups of a join ----------------------------------------------------
+  // The records of the view that may satisfy condition, from the index
+  // range of one conjunct of its top AND chain that an index serves exactly
+  // (an equality or = NULL of a column that is the first key field of an
+  // ascending index): true, with their numbers ascending (the order of
+  // physical order). False, records empty, when no conjunct is served so or
+  // the cursor is not in physical order: the caller filters instead. Each
+  // record still has to pass the whole condition (RecordMatches).
+  bool CollectSeekRecords(TExpToken* condition, std::vector<std::int32_t>& records);
+  // Record n into record (RecordSize bytes, computed fields filled) when
+  // the view holds it and it is not deleted: 0; else 8710 and record
+  // zero-filled. The cursor's position stays. refreshed: the cursor took
+  // another session's change first, so a collected list may be stale.
+  std::uint16_t ReadViewRecord(std::int32_t n, std::uint8_t* record, bool& refreshed);
+  // Whether condition holds for record n, as a filter tests a record.
+  bool RecordMatches(const std::uint8_t* record, std::int32_t n, const TExpToken* condition);
+  // Look-ups made by CollectSeekRecords since the cursor was made (tests).
+  std::int64_t SeekLookups = 0;
+
   // Key steps of the current index over a key's first length bytes, never
   // carrying left of byte from. Formed: the key is its successor
   // (NextKey) or predecessor (PriorKey). Beyond: the carry ran past byte

@@ -60,6 +60,8 @@
 #include "engine/storage/index_file.h"
 #include "engine/storage/index_header.h"
 #include "engine/storage/index_walk.h"
+#include "engine/storage/key_maintenance.h"
+#include "engine/storage/record.h"
 #include "engine/storage/text_words.h"
 #include "engine/support/collation.h"
 #include "engine/support/data_types.h"
@@ -740,6 +742,109 @@ std::int32_t TDataCursor::EstimateCondition(TExpToken* node) {
   for (const TKeyRange& range : ranges) count = std::min(count, countOf(range));
   if (plan.Invert) count = std::max(0, GetActiveRecordCount() - count);
   return count;
+}
+
+// --- Look-ups of a join ----------------------------------------------------------------
+//
+// A join asks for the records that match its outer row's values once per
+// outer row. A filter would build a bitmap of the whole table each time;
+// a look-up walks only the index range of one conjunct the index serves
+// exactly (so the range holds every record the whole condition accepts),
+// keeps the records of the view, and leaves the rest of the condition to
+// RecordMatches on each record. Equalities (and = NULL) only: their ranges
+// are small, and any other comparison may hold most of the table.
+
+bool TDataCursor::CollectSeekRecords(TExpToken* condition, std::vector<std::int32_t>& records) {
+  records.clear();
+  if (!Active || IsRemote() || Table == nullptr || condition == nullptr || !IsPhysicalOrder()) return false;
+  std::vector<TExpToken*> conjuncts;
+  std::vector<TExpToken*> pending{condition};
+  while (!pending.empty()) {
+    TExpToken* node = pending.back();
+    pending.pop_back();
+    if (node->Kind == nkBinary && node->Code == ocAnd && node->Left != nullptr && node->Right != nullptr) {
+      pending.push_back(node->Right);
+      pending.push_back(node->Left);
+    } else {
+      conjuncts.push_back(node);
+    }
+  }
+  TRangePlan plan;
+  bool planned = false;
+  for (const TExpToken* node : conjuncts) {
+    plan = TRangePlan();
+    if (!PlanRange(*this, node, plan) || plan.Invert) continue;
+    if ((plan.Form == TRangeForm::Compare && plan.Op == ocEqual) || plan.Form == TRangeForm::IsNull) {
+      planned = true;
+      break;
+    }
+  }
+  if (!planned) return false;
+  SyncWithTable();
+  TNavigationSection section(*this);
+  TIndexScope scope(*this);
+  if (!SelectIndexForField(plan.Field.FieldNumber(), plan.CaseInsensitive, plan.AnyCase)) return false;
+  std::vector<TKeyRange> ranges;
+  if (!RangesFor(*this, plan, ranges)) return false;
+  RunRestarting([&] {
+    records.clear();
+    for (const TKeyRange& range : ranges) {
+      if (range.Empty || CompareKeys(range.Lower.data(), range.Upper.data(), KeySize) > 0) continue;
+      TIndexWalk walk(*this);
+      bool found = false;
+      if (!walk.AtOrAbove(range.Lower.data(), found)) return false;
+      while (found && CompareKeys(walk.Key(), range.Upper.data(), KeySize) <= 0) {
+        const std::uint32_t record = walk.Record();
+        // A record number past the data file comes from a damaged index.
+        if (record < 1 || record > static_cast<std::uint32_t>(std::max(Table->DataFile().GetRecordCount(), 0))) {
+          RaiseTableError(MOLVEX_INDEXCORRUPT, {}, IndexName);
+        }
+        if (RecordVisible(record) && (plan.Test == TKeyTest::None || KeyPasses(*this, plan, walk.Key()))) {
+          records.push_back(static_cast<std::int32_t>(record));
+        }
+        if (!walk.Step(true, found)) return false;
+      }
+    }
+    return true;
+  });
+  // Physical order: ascending record numbers, as stepping the view gives.
+  if (!std::is_sorted(records.begin(), records.end())) std::sort(records.begin(), records.end());
+  ++SeekLookups;
+  return true;
+}
+
+std::uint16_t TDataCursor::ReadViewRecord(std::int32_t n, std::uint8_t* record, bool& refreshed) {
+  refreshed = false;
+  if (!Active || IsRemote() || Table == nullptr) return MOLVEX_NOCURRREC;
+  refreshed = SyncWithTable();
+  TNavigationSection section(*this);
+  for (int restarts = 0; restarts <= TKeyMaintenance::kMaxRestarts; ++restarts) {
+    if (n < 1 || n > Table->DataFile().GetRecordCount() || !RecordVisible(static_cast<std::uint32_t>(n))) break;
+    TRecord* read = ReadRecord(n, false, false, true);
+    if (read == nullptr) {
+      // Another session changed the table: the view is brought up to date
+      // and the record asked for again.
+      Resynchronize();
+      refreshed = true;
+      continue;
+    }
+    const bool active = read->GetStatus() == 0;
+    const std::size_t size = std::min<std::size_t>(Table->DataFile().GetRecordSize(), RecordSize);
+    if (active && record != nullptr) {
+      std::memcpy(record, read->GetBuffer(), size);
+      if (size < RecordSize) std::memset(record + size, 0, RecordSize - size);
+    }
+    ReleaseRecord(read);
+    if (!active) break;
+    if (record != nullptr && HasComputedFields) ComputeFields(record);
+    return 0;
+  }
+  if (record != nullptr) ClearRecordBuffer(record);
+  return MOLVEX_RECNOTFOUND;
+}
+
+bool TDataCursor::RecordMatches(const std::uint8_t* record, std::int32_t n, const TExpToken* condition) {
+  return TestRecord(record, n, condition, nullptr);
 }
 
 // --- TEXTSEARCH --------------------------------------------------------------------------

@@ -249,6 +249,65 @@ TEST_P(SqlJoin, IndexedInnerLookUpsReadOnlyMatches) {
   EXPECT_LT(innerCursor.FilterRecordReads, 400);
 }
 
+// Look-ups in the inner tables' indexes give the rows that filters over
+// unindexed copies give, in the same order (each outer row's matches in
+// physical order): duplicate keys, NULLs, texts a collation holds equal,
+// the empty text (no key stands for it: that outer row is filtered),
+// deleted records, a WHERE on the inner table, outer joins, two inner
+// tables.
+TEST_P(SqlJoin, IndexLookUpsGiveTheFilteredRowsInOrder) {
+  const char* texts[] = {"ab", "Ab", "\xC3\xA4" "b", "b", "", "ae", "\xC3\xA6"};
+  auto lookUps = [this] {
+    std::int64_t n = 0;
+    for (const auto& source : Master().SourceTables()) n += source->DataCursor()->SeekLookups;
+    return n;
+  };
+  for (const std::uint16_t language : {std::uint16_t(0), std::uint16_t(1033)}) {
+    SCOPED_TRACE(language);
+    bench.LanguageId = language;
+    const std::string l = std::to_string(language);
+    std::vector<SqlRow> outer;
+    std::vector<SqlRow> inner;
+    for (int r = 0; r < 30; ++r) {
+      outer.push_back({r % 5 == 4 ? SqlValue() : SqlValue((r * 7) % 6), r % 7 == 6 ? SqlValue() : SqlValue(texts[r % 7])});
+    }
+    for (int r = 0; r < 60; ++r) {
+      inner.push_back({r % 6 == 5 ? SqlValue() : SqlValue((r * 5) % 7 - 1),
+                       r % 9 == 8 ? SqlValue() : SqlValue(texts[(r * 3) % 7]), r});
+    }
+    const std::vector<SqlColumn> columns{{"K", dtInteger}, {"S", dtString, 8}, {"V", dtInteger}};
+    bench.CreateTable("o" + l, {{"K", dtInteger}, {"S", dtString, 8}}, outer);
+    bench.CreateTable("i" + l, columns, inner, {}, {SqlIndex{"ByK", {1}}, SqlIndex{"ByS", {2}}});
+    bench.CreateTable("p" + l, columns, inner);
+    for (const std::string table : {"i" + l, "p" + l}) {
+      TQueryStatement remove(bench.Database);
+      remove.Prepare("delete from " + table + " where V in (3, 10, 17, 40)");
+      remove.Execute();
+    }
+    for (const std::string text : {
+             "select o.K, o.S, x.V from o# o, X x where o.K = x.K",
+             "select o.K, o.S, x.V from o# o inner join X x on o.S = x.S",
+             "select o.K, o.S, x.V, x.S from o# o left outer join X x on o.K = x.K and o.S = x.S",
+             "select o.K, x.V from o# o, X x where o.K = x.K and x.V > 20",
+             "select o.S, x.V, y.V from o# o, X x, X y where o.K = x.K and x.S = y.S",
+             "select o.K, x.V from X x right outer join o# o on x.S = o.S and x.K >= o.K",
+         }) {
+      auto query = [&](const std::string& inner) {
+        std::string q = text;
+        for (std::size_t at; (at = q.find('#')) != std::string::npos;) q.replace(at, 1, l);
+        for (std::size_t at; (at = q.find(" X ")) != std::string::npos;) q.replace(at, 3, " " + inner + " ");
+        return q + " NOJOINOPTIMIZE";
+      };
+      SCOPED_TRACE(text);
+      const Rows filtered = Run(query("p" + l));
+      EXPECT_EQ(lookUps(), 0);
+      EXPECT_EQ(Run(query("i" + l)), filtered);
+      EXPECT_GT(lookUps(), 0);
+      EXPECT_FALSE(filtered.empty());
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Stores, SqlJoin, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Memory" : "Directory"; });
 

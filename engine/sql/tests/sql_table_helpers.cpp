@@ -48,6 +48,7 @@ void SqlBench::CreateTable(std::string_view name, const std::vector<SqlColumn>& 
   cursor.SetInMemory(InMemory);
   cursor.SetExclusive(true);
   TTableDefinition definition;
+  definition.LanguageId = LanguageId;
   std::uint16_t number = 0;
   for (const SqlColumn& column : columns) {
     TFieldDesc desc;

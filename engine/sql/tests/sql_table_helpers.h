@@ -67,6 +67,8 @@ class SqlBench {
   TempDir Dir;
   TempDir Private;
   bool InMemory;
+  // The language of the tables CreateTable makes (0: byte order).
+  std::uint16_t LanguageId = 0;
   molvex::TDataSession Session;
   molvex::TDataDirectory* Database = nullptr;
 };

@@ -14,6 +14,7 @@
 #include "engine/storage/data_cursor.h"
 #include "engine/storage/data_file.h"
 #include "engine/storage/data_table.h"
+#include "engine/storage/filter.h"
 #include "engine/storage/index_file.h"
 #include "engine/storage/record.h"
 #include "engine/storage/tests/data_cursor_helpers.h"
@@ -297,6 +298,67 @@ TEST(DataCursorReads, AnExclusiveCursorTakesNoLockAndProvesOnlyOptimistically) {
     }
     EXPECT_EQ(c->LockedRecord, 0);
   }
+}
+
+// --- Look-ups of a join ----------------------------------------------------------------
+
+// The records an equality's index range holds, ascending and within the
+// view, read one by one without moving the cursor; another session's
+// change is reported, after which a record it deleted is no longer read
+// and a new look-up finds the record it added.
+TEST(DataCursorReads, LookUpsReadTheViewsRecordsOfAnIndexRange) {
+  TCursorBench bench;
+  bench.Session.SetStrictChangeDetection(true);
+  const TTableCreateParams params = CursorTableParams();
+  bench.CreateTable("refs", params, 60, [&](std::uint8_t* record, int n) {
+    PutInteger(params.Fields[0], record, n);
+    PutString(params.Fields[1], record, "T" + std::to_string(n % 10));
+    PutSmallInt(params.Fields[2], record, static_cast<std::int16_t>(n));
+  }, {23});
+  auto c = bench.OpenCursor("refs");
+  c->SetIndexNumber(kNoIndex);
+  c->ActivateFilter(c->AddFilter(nullptr, "Year <> 53", nullptr, true, false, false, false, false, true));
+  TFilter* equality = c->AddFilter(nullptr, "Title = 'T3' and Year > 10", nullptr, true, false, false, false, false, true);
+  std::vector<std::int32_t> records;
+  ASSERT_TRUE(c->CollectSeekRecords(equality->Expression, records));
+  EXPECT_EQ(records, (std::vector<std::int32_t>{3, 13, 33, 43}));
+  TFilter* unserved = c->AddFilter(nullptr, "Year = 13", nullptr, true, false, false, false, false, true);
+  EXPECT_FALSE(c->CollectSeekRecords(unserved->Expression, records));
+  EXPECT_TRUE(records.empty());
+
+  ASSERT_EQ(c->GetNextRecord(nullptr), 0);
+  auto buffer = Buffer(*c);
+  bool refreshed = true;
+  ASSERT_EQ(c->ReadViewRecord(3, buffer.data(), refreshed), 0);
+  EXPECT_FALSE(refreshed);
+  EXPECT_EQ(IdOf(*c, buffer), 3);
+  EXPECT_FALSE(c->RecordMatches(buffer.data(), 3, equality->Expression));
+  ASSERT_EQ(c->ReadViewRecord(13, buffer.data(), refreshed), 0);
+  EXPECT_TRUE(c->RecordMatches(buffer.data(), 13, equality->Expression));
+  EXPECT_EQ(c->GetCurrentRecordNumber(), 1);
+  // Outside the view (deleted, filtered out) or the table: 8710, zeros.
+  for (const std::int32_t n : {23, 53, 0, 61}) {
+    buffer = Buffer(*c);
+    EXPECT_EQ(c->ReadViewRecord(n, buffer.data(), refreshed), MOLVEX_RECNOTFOUND) << n;
+    EXPECT_TRUE(AllZero(buffer)) << n;
+  }
+
+  TOtherSession other(bench);
+  auto writer = other.Open("refs");
+  DeleteRecord(*writer, 33);
+  writer.reset();
+  bench.AppendRecords("refs", 1, [&](std::uint8_t* record, int n) {
+    PutInteger(params.Fields[0], record, n);
+    PutString(params.Fields[1], record, "T3");
+    PutSmallInt(params.Fields[2], record, 99);
+  });
+  EXPECT_EQ(c->ReadViewRecord(33, buffer.data(), refreshed), MOLVEX_RECNOTFOUND);
+  EXPECT_TRUE(refreshed);
+  ASSERT_TRUE(c->CollectSeekRecords(equality->Expression, records));
+  EXPECT_EQ(records, (std::vector<std::int32_t>{3, 13, 43, 61}));
+  EXPECT_EQ(c->ReadViewRecord(61, buffer.data(), refreshed), 0);
+  EXPECT_FALSE(refreshed);
+  EXPECT_EQ(c->SeekLookups, 2);
 }
 
 // --- Bookmarks --------------------------------------------------------------------------
