@@ -11,9 +11,10 @@
 // |                    |                               | File menu state, the folder tree |
 // | IReferencesWindow  | TForm_main ("form_main")      | its shared values, the dynamic-  |
 // |                    |                               | search filter tree, category     |
-// |                    |                               | tabs, reference-type field lists |
-// | IModuleWindow      | TForm_note, TForm_task,       | category tabs                    |
-// |                    | TForm_chart ("form_note" ...) |                                  |
+// |                    |                               | tabs, reference-type field lists,|
+// |                    |                               | runBibSQL                        |
+// | IModuleWindow      | TForm_note, TForm_task,       | category tabs, the list's run    |
+// |                    | TForm_chart ("form_note" ...) | routine                          |
 // | TImportTarget      | TForm_import_export           | the categories and flags of a    |
 // |                    |                               | running import                   |
 // | ICitationPreview   | TForm_scan_rtf                | the per-record working lists     |
@@ -76,6 +77,8 @@ class IReferencesWindow {
   // reference-type folder went away. A window without those lists has
   // nothing to reload.
   virtual void loadRefTypeFieldLists() {}
+  // Stores the statement as the last one run and reopens Query_bib on it.
+  virtual void runBibSQL(const std::string& sql) = 0;
 };
 
 // The notes, tasks and charts windows, as far as the data module goes.
@@ -83,6 +86,9 @@ class IModuleWindow {
  public:
   virtual ~IModuleWindow();
   virtual void loadTabCat() = 0;
+  // The window's runNoteSQL, runTaskSQL or runChartSQL: its list query
+  // reopened on the statement.
+  virtual void runListSQL(const std::string& sql) = 0;
 };
 
 // What an import running in TForm_import_export hands the before-post

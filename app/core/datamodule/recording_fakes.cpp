@@ -22,7 +22,9 @@ void RecordingMainFrame::fldRefresh() { log_.push_back("form_center.fldRefresh")
 void RecordingReferencesWindow::StoreDynamicSearchFilter() { log_.push_back("form_main.StoreDynamicSearchFilter"); }
 void RecordingReferencesWindow::loadTabCat() { log_.push_back("form_main.loadTabCat"); }
 void RecordingReferencesWindow::loadRefTypeFieldLists() { log_.push_back("form_main.loadRefTypeFieldLists"); }
+void RecordingReferencesWindow::runBibSQL(const std::string& sql) { log_.push_back("form_main.runBibSQL " + sql); }
 void RecordingModuleWindow::loadTabCat() { log_.push_back(name_ + ".loadTabCat"); }
+void RecordingModuleWindow::runListSQL(const std::string& sql) { log_.push_back(name_ + ".runListSQL " + sql); }
 void RecordingCitationPreview::ClearRecordLists() { log_.push_back("form_scan_rtf.ClearRecordLists"); }
 
 }  // namespace lumora::core

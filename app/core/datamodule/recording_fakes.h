@@ -42,6 +42,7 @@ class RecordingReferencesWindow : public IReferencesWindow {
   void StoreDynamicSearchFilter() override;
   void loadTabCat() override;
   void loadRefTypeFieldLists() override;
+  void runBibSQL(const std::string& sql) override;
 
  private:
   TCallLog& log_;
@@ -52,6 +53,7 @@ class RecordingModuleWindow : public IModuleWindow {
  public:
   RecordingModuleWindow(TCallLog& log, std::string name) : log_(log), name_(std::move(name)) {}
   void loadTabCat() override;
+  void runListSQL(const std::string& sql) override;
 
  private:
   TCallLog& log_;

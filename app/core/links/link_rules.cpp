@@ -105,11 +105,12 @@ void LinkRules::addRecToCollection(const std::string& kind, const std::string& d
 
 void LinkRules::CollectionRule(TDataSet* DataSet, const std::string& kind) {
   const TRecordKind& k = RequireRecordKind(kind);
+  // A soft delete posts the record too; it never joins a collection.
+  if (lookups_.InRecordDelete()) return;
   TCurrentFolder folder;
   if (!CurrentFolder(module_, folder) || folder.Search != "L") return;
   // Compositions add their outline rows themselves.
   if (kind == "Note" && folder.Type == "Composition") return;
-  // A soft delete posts the record too; it never joins a collection.
   if (const TField* deleted = DataSet->FindField("Deleted"); deleted && deleted->AsString() == "T") return;
   if (!k.LastFolderIDKey) return;
   const std::string lastFolder = LastFolderPerModule ? LastFolderPerModule->Values(k.LastFolderIDKey) : "-1";

@@ -158,13 +158,16 @@ void RecycleStore::SoftDelete(TDataSet* DataSet, const std::string& kind) {
 
   writeToDeleted(DataSet, k.Table);
   markDelLinkRec(k.Kind, id);
-  DataSet->Edit();
-  try {
-    DataSet->FieldByName("Deleted")->SetAsString("T");
-    DataSet->Post();
-  } catch (...) {
-    if (Editing(DataSet)) DataSet->Cancel();
-    throw;
+  {
+    LookupTables::TRecordDelete deleting(lookups_);
+    DataSet->Edit();
+    try {
+      DataSet->FieldByName("Deleted")->SetAsString("T");
+      DataSet->Post();
+    } catch (...) {
+      if (Editing(DataSet)) DataSet->Cancel();
+      throw;
+    }
   }
 
   // The lookup rows and the snapshot are read from the stored row: the

@@ -148,6 +148,7 @@ void LookupTables::Table_bib_mainAfterPost(TDataSet* DataSet) {
       }
     }
   } clearMarks{module_};
+  if (InRecordDelete()) return;
 
   const auto addCurrent = [&] { AddReferenceRow(DataSet); };
   if (newRecord && !InBulkChange()) {
@@ -190,6 +191,7 @@ void LookupTables::Table_note_mainBeforeEdit(TDataSet* DataSet) {
 void LookupTables::Table_note_mainAfterInsert(TDataSet*) { note_.Keywords.clear(); }
 
 void LookupTables::Table_note_mainAfterPost(TDataSet* DataSet) {
+  if (InRecordDelete()) return;
   const std::string keywords = Text(DataSet, "Keywords");
   if (Upkeep() && keywords != note_.Keywords) {
     const std::string id = Text(DataSet, "Note_ID");
@@ -220,6 +222,7 @@ void LookupTables::Query_catAfterInsert(TDataSet*) {
 }
 
 void LookupTables::Query_catAfterPost(TDataSet* DataSet) {
+  if (InRecordDelete()) return;
   if (Upkeep()) CategoryRowsAfterPost(DataSet);
   if (CollectionRule) CollectionRule(DataSet, "Category");
 }

@@ -104,6 +104,24 @@ class LookupTables {
   };
   bool InBulkChange() const { return bulkDepth_ > 0; }
 
+  // A soft delete posts its record with Deleted "T" inside a TRecordDelete
+  // scope: the after-post handlers then leave the lookup tables and the
+  // collection rule alone. The delete removes the record's lookup rows
+  // itself, and the posted row may already have left the dataset it was
+  // posted in (a list without deleted rows), so the dataset's current row
+  // is another record.
+  class TRecordDelete {
+   public:
+    explicit TRecordDelete(LookupTables& tables) : tables_(tables) { ++tables_.deleteDepth_; }
+    ~TRecordDelete() { --tables_.deleteDepth_; }
+    TRecordDelete(const TRecordDelete&) = delete;
+    TRecordDelete& operator=(const TRecordDelete&) = delete;
+
+   private:
+    LookupTables& tables_;
+  };
+  bool InRecordDelete() const { return deleteDepth_ > 0; }
+
   // The collection rule after a post (kind "Reference", "Note",
   // "Category"): called after a new reference outside a bulk change and
   // after every post of a note or a category, whether or not lookup upkeep
@@ -143,6 +161,7 @@ class LookupTables {
   TNoteEdit note_;
   TCategoryEdit cat_;
   int bulkDepth_ = 0;
+  int deleteDepth_ = 0;
 };
 
 }  // namespace lumora::core

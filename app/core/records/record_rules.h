@@ -147,12 +147,17 @@ class RecordRules {
   // The clock of today and now.
   sys::Clock& Now() const;
 
- private:
+  // --- The common rules, for the handlers of other tables -----------------------------
+  // Date_modified and Modified_by of an edited row.
   void EditedStamps(TDataSet* d);
   void LastPost(TDataSet* d);
   void TreeOrder(TDataSet* d, const char* parentField, const char* orderField, const char* keyField);
+  // The import target's folder (and, with categories, its categories).
   void ImportTarget(TDataSet* d, bool categories);
+  // Web_post_hide "T" when the record's folder hides it.
   void WebFlag(TDataSet* d);
+
+ private:
   void Categories(TDataSet* d);
   void AttachmentPath(TDataSet* d);
   // The ID of a type name in bib_type, -1 when it is not there; the table

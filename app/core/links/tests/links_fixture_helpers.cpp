@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "app/core/links/link_text.h"
+#include "app/core/records/record_text.h"
 #include "app/core/tests/user_database_fixture.h"
 #include "engine/components/molvex_query.h"
 #include "engine/components/molvex_session.h"
@@ -100,7 +101,7 @@ int LinksTest::Insert(const std::string& table, const std::string& columns, cons
 
 int LinksTest::MakeFolder(const std::string& name, const std::string& type, const std::string& search) {
   return Insert("folder", "Folder, Parent, Fld_type, Fld_search, Fld_order, Parent_order",
-                "'" + name + "', -1, '" + type + "', '" + search + "', 9, 19");
+                QuotedLiteral(name) + ", -1, " + QuotedLiteral(type) + ", " + QuotedLiteral(search) + ", 9, 19");
 }
 
 void LinksTest::OpenFolder(int folderID) {
