@@ -63,6 +63,7 @@ struct CategoryTest : LinksTest {
     Pane = std::make_unique<CategoryPane>(Module(), *Rules, *Lookups, *Categories, *Recycle);
   }
   void TearDown() override {
+    if (DataModule) DataModule->CloseAllTables();
     Pane.reset();
     Categories.reset();
     LinksTest::TearDown();
