@@ -132,30 +132,22 @@ int TempCitations::addTempCitAsLink(int noteId, int refId, const std::string& re
   const std::string title = FieldText(*note, "Title");
   const std::string refText = core::ReferenceDisplayText(ref->authors, ref->yearPub, ref->refType, ref->title);
   int written = 0;
-  if (!links_.exists("Reference", refId, "Note", noteId)) {
+  auto write = [&](const std::string& from, int fromId, const std::string& fromRec, const std::string& to, int toId,
+                   const std::string& toRec) {
+    if (links_.exists(from, fromId, to, toId)) return;
     LinkRow row;
-    row.from = "Reference";
-    row.fromId = refId;
-    row.fromRec = refText;
-    row.to = "Note";
-    row.toId = noteId;
-    row.toRec = title;
+    row.from = from;
+    row.fromId = fromId;
+    row.fromRec = fromRec;
+    row.to = to;
+    row.toId = toId;
+    row.toRec = toRec;
     row.relationship = relationship;
     links_.append(row);
     ++written;
-  }
-  if (!links_.exists("Note", noteId, "Reference", refId)) {
-    LinkRow row;
-    row.from = "Note";
-    row.fromId = noteId;
-    row.fromRec = title;
-    row.to = "Reference";
-    row.toId = refId;
-    row.toRec = refText;
-    row.relationship = relationship;
-    links_.append(row);
-    ++written;
-  }
+  };
+  write("Reference", refId, refText, "Note", noteId, title);
+  write("Note", noteId, title, "Reference", refId, refText);
   return written;
 }
 
