@@ -14,9 +14,11 @@ std::string BackendName(const ::testing::TestParamInfo<bool>& info) {
 }
 
 void NoteBackendTest::SetUp() {
-  LinksTest::SetUp();
-  if (HasFatalFailure()) return;
+  // The in-memory stores need no database: only the real backend pays for
+  // making one.
   if (Real()) {
+    LinksTest::SetUp();
+    if (HasFatalFailure()) return;
     notes_ = std::make_unique<DataModuleNoteStore>(Module(), *Recycle);
     links_ = std::make_unique<DataModuleLinkStore>(Module());
     refs_ = std::make_unique<DataModuleReferenceStore>(Module());
@@ -39,7 +41,7 @@ void NoteBackendTest::TearDown() {
   links_.reset();
   refs_.reset();
   settings_.reset();
-  LinksTest::TearDown();
+  if (Real()) LinksTest::TearDown();
 }
 
 int NoteBackendTest::AddReference(const Reference& ref) {
