@@ -167,8 +167,7 @@ void StoreValue(const TDataQuery& query, const TUpdateField& field, const TUpdat
                 std::uint8_t* record, bool update) {
   TDataCursor& cursor = *field.SourceTable->DataCursor();
   const std::uint16_t n = field.SourceFieldNumber;
-  TFieldDesc desc;
-  cursor.GetPhysicalFieldDescriptor(n, desc);
+  const TFieldDesc& desc = cursor.PhysicalFieldDesc(n);
   const bool isNull = value == nullptr || value->IsNull;
   const bool text = !isNull && IsTextType(value->DataType, value->SubType);
   // The value's bytes: a text without its terminating zero.

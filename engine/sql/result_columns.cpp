@@ -444,8 +444,7 @@ void TDataQuery::CopySourceColumns(std::uint8_t* record) {
       result.SetFieldValue(field.ResultFieldNumber, record, converted.data());
       continue;
     }
-    TFieldDesc desc;
-    source.GetPhysicalFieldDescriptor(field.SourceFieldNumber, desc);
+    const TFieldDesc& desc = source.PhysicalFieldDesc(field.SourceFieldNumber);
     if (table.NullRow || table.RecordBuffer() == nullptr) {
       result.SetFieldValue(field.ResultFieldNumber, record, nullptr);
       continue;

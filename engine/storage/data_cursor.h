@@ -907,6 +907,9 @@ class TDataCursor {
   // The table's stored descriptor n (in RestructureMode: the one numbered
   // n, its position in Position); 9985 when there is none.
   void GetPhysicalFieldDescriptor(std::uint16_t number, TFieldDesc& out) const;
+  // The same descriptor in place, without a copy (its Position not set):
+  // for reads and writes of values. Valid until the descriptors change.
+  const TFieldDesc& PhysicalFieldDesc(std::uint16_t number) const;
   // The view's field named name (any case; 9985 when missing). False for a
   // field without a source (computed); else out is the source's stored
   // descriptor.

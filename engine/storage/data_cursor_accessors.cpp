@@ -38,6 +38,13 @@ void TDataCursor::GetPhysicalFieldDescriptor(std::uint16_t number, TFieldDesc& o
   if (!found) RaiseTableError(MOLVEX_OUTOFRANGE, std::to_string(number));
 }
 
+const TFieldDesc& TDataCursor::PhysicalFieldDesc(std::uint16_t number) const {
+  const TDataFile& data = Table->DataFile();
+  const TFieldDesc* field = RestructureMode ? data.FieldDescNumbered(number) : data.FieldDescAt(number);
+  if (field == nullptr) RaiseTableError(MOLVEX_OUTOFRANGE, std::to_string(number));
+  return *field;
+}
+
 bool TDataCursor::FindField(std::string_view name, TFieldDesc& out) const {
   for (const TFieldDesc& field : FieldDescs) {
     if (!SameNameText(field.FieldName(), name)) continue;

@@ -215,9 +215,9 @@ void TDataCursor::StoreComputedValue(const TFieldDesc& field, const TExpToken& v
 
 void TDataCursor::ReadColumnValue(void* context, const std::uint8_t* record, TExpToken* node) {
   auto* cursor = static_cast<TDataCursor*>(context);
-  TFieldDesc field;
-  if (cursor->Table == nullptr || !cursor->Table->DataFile().GetFieldDesc(node->FieldNumber, field))
-    cursor->RaiseTableError(MOLVEX_OUTOFRANGE, std::to_string(node->FieldNumber));
+  const TFieldDesc* at = cursor->Table == nullptr ? nullptr : cursor->Table->DataFile().FieldDescAt(node->FieldNumber);
+  if (at == nullptr) cursor->RaiseTableError(MOLVEX_OUTOFRANGE, std::to_string(node->FieldNumber));
+  const TFieldDesc& field = *at;
   if (field.IsAutoInc()) {
     node->SetValueSize(4);
     std::memcpy(node->Value, record + kRecordUniqueIdAt, 4);

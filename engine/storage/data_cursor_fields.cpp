@@ -274,9 +274,7 @@ void TDataCursor::GetFieldValue(std::uint16_t fieldNumber, const std::uint8_t* r
 
 void TDataCursor::GetPhysicalFieldValue(std::uint16_t fieldNumber, const std::uint8_t* record, void* value,
                                         bool& isNull) const {
-  TFieldDesc field;
-  GetPhysicalFieldDescriptor(fieldNumber, field);
-  ReadFieldValue(field, record, value, isNull);
+  ReadFieldValue(PhysicalFieldDesc(fieldNumber), record, value, isNull);
 }
 
 void TDataCursor::SetFieldValue(std::uint16_t fieldNumber, std::uint8_t* record, const void* value, bool force,
@@ -292,9 +290,7 @@ void TDataCursor::SetFieldValue(std::uint16_t fieldNumber, std::uint8_t* record,
 
 void TDataCursor::SetPhysicalFieldValue(std::uint16_t fieldNumber, std::uint8_t* record, const void* value,
                                         bool emptyBlob) {
-  TFieldDesc field;
-  GetPhysicalFieldDescriptor(fieldNumber, field);
-  WriteFieldValue(field, record, value, false, emptyBlob);
+  WriteFieldValue(PhysicalFieldDesc(fieldNumber), record, value, false, emptyBlob);
 }
 
 // --- New records ----------------------------------------------------------------------
@@ -307,8 +303,9 @@ void TDataCursor::InitRecord(std::uint8_t* record) {
   const TDataFile& data = Table->DataFile();
   TClockOnce clock(Parser.get());
   for (std::uint16_t n = 1; n <= data.GetFieldCount(); ++n) {
-    TFieldDesc field;
-    if (!data.GetFieldDesc(n, field)) RaiseTableError(MOLVEX_OUTOFRANGE, std::to_string(n));
+    const TFieldDesc* at = data.FieldDescAt(n);
+    if (at == nullptr) RaiseTableError(MOLVEX_OUTOFRANGE, std::to_string(n));
+    const TFieldDesc& field = *at;
     const std::string_view text = field.DefaultValue();
     if (text.empty()) continue;
     TValueArea value{};
@@ -324,8 +321,9 @@ void TDataCursor::CheckFieldValues(const std::uint8_t* record) {
   if (!HasChecks || Table == nullptr) return;
   const TDataFile& data = Table->DataFile();
   for (std::uint16_t n = 1; n <= data.GetFieldCount(); ++n) {
-    TFieldDesc field;
-    if (!data.GetFieldDesc(n, field)) RaiseTableError(MOLVEX_OUTOFRANGE, std::to_string(n));
+    const TFieldDesc* at = data.FieldDescAt(n);
+    if (at == nullptr) RaiseTableError(MOLVEX_OUTOFRANGE, std::to_string(n));
+    const TFieldDesc& field = *at;
     const std::string_view minimum = field.MinValue();
     const std::string_view maximum = field.MaxValue();
     if (field.Calculated() || (!field.Required() && minimum.empty() && maximum.empty())) continue;

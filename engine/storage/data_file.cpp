@@ -280,6 +280,13 @@ bool TDataFile::GetFieldDesc(std::uint16_t position, TFieldDesc& out) const {
   return true;
 }
 
+const TFieldDesc* TDataFile::FieldDescNumbered(std::uint16_t number) const {
+  for (const TFieldDesc& desc : descs_) {
+    if (desc.FieldNumber() == number) return &desc;
+  }
+  return nullptr;
+}
+
 bool TDataFile::FindFieldDescByNumber(std::uint16_t number, TFieldDesc& out) const {
   for (std::size_t i = 0; i < descs_.size(); ++i) {
     if (descs_[i].FieldNumber() == number) {

@@ -21,9 +21,9 @@
 //  2. The cache limit is a number of blocks: as many as the memory budget
 //     (RecordBufferMemory) pays for, counting each block's storage, its
 //     buffer objects and its share of the map, never more records than
-//     MaxRecordBuffers. It grows by the blocks of 64 records only when
-//     every block holds a modified or pinned buffer and writing is not
-//     allowed (the header lock is held).
+//     MaxRecordBuffers. It grows (by an eighth of its blocks, at least the
+//     blocks of 64 records) only when every block holds a modified or
+//     pinned buffer and writing is not allowed (the header lock is held).
 //  3. A block is cached, in the pool, or detached: dropped while one of its
 //     buffers was pinned, alive until the last release.
 //  4. A pinned buffer is never evicted, refreshed from a block or flushed;
@@ -117,6 +117,13 @@ class TDataFile : public TFileHandler {
   bool FindFieldDescByNumber(std::uint16_t number, TFieldDesc& out) const;
   bool FindFieldDescByName(std::string_view name, TFieldDesc& out) const;
   std::uint16_t FieldPositionByName(std::string_view name) const;
+  // The descriptor at a position / numbered number in place, without a
+  // copy (Position not set); nil when none. Valid until the descriptors
+  // change.
+  const TFieldDesc* FieldDescAt(std::uint16_t position) const {
+    return position == 0 || position > descs_.size() ? nullptr : &descs_[position - 1];
+  }
+  const TFieldDesc* FieldDescNumbered(std::uint16_t number) const;
   // Replaces number, name, description, subtype, required flag and the
   // minimum, maximum and default texts; type, sizes, offset and character
   // case stay.

@@ -191,7 +191,12 @@ TRecordBlock* TDataFile::MakeRoom(std::int32_t first) {
       FlushRecords();
       victim = FindVictim();
     }
-    if (victim == nullptr) cacheCapacity_ += std::max<std::uint32_t>(1, (kCacheGrowth + blockSlots_ - 1) / blockSlots_);
+    // The cache grows by an eighth of its blocks (at least kCacheGrowth
+    // records), so that a long transaction searches the blocks for a
+    // victim a bounded number of times per block.
+    if (victim == nullptr) {
+      cacheCapacity_ += std::max<std::size_t>({1, (kCacheGrowth + blockSlots_ - 1) / blockSlots_, blocks_.size() / 8});
+    }
   }
   if (victim != nullptr) {
     RemoveBlock(victim);

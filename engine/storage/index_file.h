@@ -24,10 +24,10 @@
 //  2. One budget serves every index of the table: IndexBufferMemory / 8192
 //     pages for each slot in use, so that a large index takes the room
 //     small ones leave. The pages of all slots together stay within the
-//     budget plus pageGrowth_, which grows by 4 only when every cached page
-//     is modified or pinned and writing is not allowed (the table's header
-//     lock is held: a transaction or a write in progress), and which a
-//     trim takes back.
+//     budget plus pageGrowth_, which grows (by an eighth of the cached
+//     pages, at least 4) only when every cached page is modified or pinned
+//     and writing is not allowed (the table's header lock is held: a
+//     transaction or a write in progress), and which a trim takes back.
 //  3. A pinned page is never evicted, written or reused. A pinned page that
 //     a drop of the caches meets is set aside and returns to the pool when
 //     its last user releases it, so no caller is left with a freed page.

@@ -138,8 +138,12 @@ TPage* TIndexFile::GetPageObject(int slot, std::uint32_t n) {
     page = EvictForReuse(slot);
     if (page == nullptr) {
       // Every page is modified or pinned and none may be written: the
-      // cache grows instead.
-      pageGrowth_ += kCacheGrowth;
+      // cache grows instead, by an eighth of its pages (in steps of
+      // kCacheGrowth), so that a long transaction searches the pages for a
+      // victim a bounded number of times per page rather than every few
+      // pages.
+      const std::size_t step = std::max<std::size_t>(kCacheGrowth, cachedPages_ / 8);
+      pageGrowth_ += (step + kCacheGrowth - 1) / kCacheGrowth * kCacheGrowth;
       page = pool_.Pop();
     }
   }
