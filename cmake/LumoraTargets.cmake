@@ -21,9 +21,13 @@ if(LUMORA_SANITIZE)
   add_compile_options(${_lumora_san})
   add_link_options(-fsanitize=address,undefined)
   # A little optimisation keeps the sanitized tests fast without slowing
-  # the build much.
+  # the build much. Line tables (-g1) are all a sanitizer report needs;
+  # full debug information makes the build tree several times larger.
   if(CMAKE_BUILD_TYPE STREQUAL "Debug" OR NOT CMAKE_BUILD_TYPE)
     add_compile_options(-O1)
+    if(NOT LUMORA_FULL_DEBUG_INFO)
+      add_compile_options(-g1)
+    endif()
   endif()
 endif()
 
