@@ -100,6 +100,18 @@ using ShellLogFunction = std::function<void(const std::string& line)>;
 // be started (no such program, a working folder that is missing).
 bool SpawnDetached(const std::vector<std::string>& argv, const std::string& workingDir);
 
+// The path of the program name on PATH (a regular, executable file), else
+// empty. A name holding "/" is never looked up.
+std::string FindProgram(const std::string& name);
+
+// Runs argv[0] (looked up on PATH) with argv and waits for it: standard
+// input from /dev/null, standard output written to outPath and error
+// output to errPath (empty: discarded), in workingDir when not empty. The
+// exit code, or -1 when it could not be started or did not exit normally.
+// Never a shell: the arguments reach the program as they are.
+int RunProgram(const std::vector<std::string>& argv, const std::string& outPath,
+               const std::string& errPath = {}, const std::string& workingDir = {});
+
 struct SystemShellOptions {
   SpawnFunction Spawn;         // default SpawnDetached
   QuestionFunction Ask;        // default: every question answers No

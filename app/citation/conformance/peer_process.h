@@ -6,15 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/sys/shell.h"
+
 namespace lumora::citation::conformance {
 
-// The program's path when it is on PATH, else empty.
-std::string FindProgram(const std::string& name);
-
-// Runs argv[0] (looked up on PATH) with its standard output written to
-// outPath and its error output to errPath (empty: both discarded). The
-// exit code, or -1 when it could not be started or did not exit normally.
-int RunProgram(const std::vector<std::string>& argv, const std::string& outPath, const std::string& errPath = {});
+// The process runner of the system layer: an argument vector, never a
+// shell string.
+using lumora::sys::FindProgram;
+using lumora::sys::RunProgram;
 
 // Converts every file in one headless LibreOffice run to format (the
 // --convert-to argument: "pdf", "rtf"), written to outDir under the file's

@@ -1,6 +1,7 @@
 // Other readers of RTF on the writer's canonical form: unrtf and pandoc
 // read every written fixture, and on the fixtures without hidden text
-// their words agree with PlainText. Skipped when a tool is not installed.
+// their words agree with PlainText. Skipped when a tool is not installed,
+// except under CI (CI set), where a missing tool is a failure.
 //
 // Words are compared as runs of ASCII letters and digits: unrtf --text
 // prints "?" for every character past ASCII. pandoc 2.17 leaves out the
@@ -9,7 +10,7 @@
 // them one for one.
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -19,6 +20,7 @@
 #include "platform/richtext/plain_text.h"
 #include "platform/richtext/rtf_reader.h"
 #include "platform/richtext/rtf_writer.h"
+#include "platform/sys/shell.h"
 #include "testing/temp_dir.h"
 
 namespace lumora::rtf {
@@ -26,23 +28,23 @@ namespace {
 
 using Words = std::vector<std::string>;
 
-bool HaveTool(const std::string& name) {
-  return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
+bool InCi() {
+  const char* ci = std::getenv("CI");
+  return ci != nullptr && *ci != '\0';
 }
 
-// The tool's standard output; exit status in status.
-std::string RunTool(const std::string& command, int& status) {
-  std::string out;
-  FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
-  if (!pipe) {
-    status = -1;
-    return out;
-  }
-  char buffer[4096];
-  std::size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  status = pclose(pipe);
-  return out;
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Runs argv in dir; its standard output, exit status in status.
+std::string RunTool(const std::vector<std::string>& argv, const std::string& dir, int& status) {
+  const std::string out = dir + "/tool.out";
+  status = sys::RunProgram(argv, out, {}, dir);
+  return ReadFile(out);
 }
 
 Words AsciiWords(const std::string& text) {
@@ -100,12 +102,15 @@ std::vector<Fixture> WriteFixtures(const testing::TempDir& dir) {
 }
 
 TEST(RtfConformance, UnrtfReadsTheCanonicalForm) {
-  if (!HaveTool("unrtf")) GTEST_SKIP() << "unrtf is not installed";
+  if (sys::FindProgram("unrtf").empty()) {
+    if (InCi()) FAIL() << "unrtf is not installed (scripts/deps.sh installs it)";
+    GTEST_SKIP() << "unrtf is not installed";
+  }
   testing::TempDir dir;
   int compared = 0;
   for (const Fixture& f : WriteFixtures(dir)) {
     int status = 0;
-    const std::string out = RunTool("cd '" + dir.path().string() + "' && unrtf --nopict --text '" + f.canonicalPath + "'", status);
+    const std::string out = RunTool({"unrtf", "--nopict", "--text", f.canonicalPath}, dir.path().string(), status);
     EXPECT_EQ(status, 0) << f.name;
     if (f.hidden) continue;
     // unrtf's own lines: comments, the rule under them, picture files.
@@ -122,12 +127,15 @@ TEST(RtfConformance, UnrtfReadsTheCanonicalForm) {
 }
 
 TEST(RtfConformance, PandocReadsTheCanonicalForm) {
-  if (!HaveTool("pandoc")) GTEST_SKIP() << "pandoc is not installed";
+  if (sys::FindProgram("pandoc").empty()) {
+    if (InCi()) FAIL() << "pandoc is not installed (scripts/deps.sh installs it)";
+    GTEST_SKIP() << "pandoc is not installed";
+  }
   testing::TempDir dir;
   int compared = 0;
   for (const Fixture& f : WriteFixtures(dir)) {
     int status = 0;
-    std::string out = RunTool("pandoc -f rtf -t plain '" + f.canonicalPath + "'", status);
+    std::string out = RunTool({"pandoc", "-f", "rtf", "-t", "plain", f.canonicalPath}, dir.path().string(), status);
     EXPECT_EQ(status, 0) << f.name;
     if (f.hidden) continue;
     for (std::size_t at = out.find("[image]"); at != std::string::npos; at = out.find("[image]")) out.erase(at, 7);
