@@ -12,17 +12,22 @@
 
 #include "app/core/database_marker.h"
 #include "app/core/datamodule/data_module.h"
+#include "app/core/records/lookup_tables.h"
 #include "app/core/registry_values.h"
 #include "app/core/schema_manager.h"
 #include "engine/components/molvex_database.h"
+#include "engine/components/molvex_query.h"
 #include "engine/components/molvex_session.h"
 #include "engine/components/molvex_session_list.h"
 #include "engine/components/molvex_table.h"
+#include "fulltext/update/kx_molvex_table.h"
+#include "platform/data/fields/field.h"
 #include "platform/data/strings.h"
 #include "platform/sys/disk_names.h"
 #include "platform/sys/install_paths.h"
 #include "platform/ui/model/busy.h"
 #include "platform/ui/model/dialogs.h"
+#include "platform/ui/model/form_registry.h"
 
 namespace lumora::core {
 
@@ -115,7 +120,15 @@ IMaintenanceFrame::~IMaintenanceFrame() = default;
 
 Maintenance::Maintenance(TDataModule1& dataModule, ui::IDialogs& dialogs, ui::IBusyUi* busy,
                          IMaintenanceFrame* frame)
-    : dm_(dataModule), dialogs_(dialogs), busy_(busy), frame_(frame) {}
+    : dm_(dataModule),
+      dialogs_(dialogs),
+      busy_(busy),
+      frame_(frame),
+      lookups_(std::make_unique<LookupTables>(dataModule)) {}
+
+Maintenance::~Maintenance() = default;
+
+void Maintenance::ShowError(const std::string& text) { dialogs_.MessageDlg(text, ui::TMsgDlgType::mtError, ui::mbOK); }
 
 void Maintenance::NewDatabase() {
   if (dialogs_.MessageDlg("Do you want to create a new database?\nWe recommend you keep only one database and organize "
@@ -272,7 +285,7 @@ std::string Upper(std::string text) {
 
 }  // namespace
 
-void Maintenance::Button_backupNowClick(bool senderIsButton) {
+bool Maintenance::Button_backupNowClick(bool senderIsButton) {
   const fs::path database = fs::path(sys::NormalizePathDelimiters(dm_.CurrentDatabasePath)).parent_path();
   const std::string backup = sys::NormalizePathDelimiters(dm_.BackupDir);
   std::error_code ec;
@@ -280,7 +293,7 @@ void Maintenance::Button_backupNowClick(bool senderIsButton) {
   if (fs::equivalent(database, backup, ec)) {
     dialogs_.MessageDlg("The backup folder is the database folder. Please choose another folder for the backup.",
                         ui::TMsgDlgType::mtError, ui::mbOK);
-    return;
+    return false;
   }
   // The database folder's files, never its subfolders, in name order.
   std::vector<std::string> files;
@@ -336,9 +349,165 @@ void Maintenance::Button_backupNowClick(bool senderIsButton) {
   }
   if (!error.empty()) {
     dialogs_.MessageDlg(error, ui::TMsgDlgType::mtError, ui::mbOK);
-  } else if (senderIsButton) {
-    dialogs_.MessageDlg("Database files are successfully backed up.", ui::TMsgDlgType::mtInformation, ui::mbOK);
+    return false;
   }
+  if (senderIsButton)
+    dialogs_.MessageDlg("Database files are successfully backed up.", ui::TMsgDlgType::mtInformation, ui::mbOK);
+  return true;
+}
+
+// ---- Lookup tables ----
+
+namespace {
+
+// The hourglass and the progress bar of one lookup rebuild, reset however
+// it ends.
+class LookupProgress {
+ public:
+  explicit LookupProgress(ui::IBusyUi* busy) : busy_(busy) {
+    if (busy_ == nullptr) return;
+    busy_->PushCursor(ui::TCursorKind::crHourGlass);
+    busy_->SetProgressPosition(0);
+    busy_->SetProgressVisible(true);
+  }
+  ~LookupProgress() {
+    if (busy_ == nullptr) return;
+    busy_->PopCursor();
+    busy_->SetProgressVisible(false);
+  }
+  LookupProgress(const LookupProgress&) = delete;
+  LookupProgress& operator=(const LookupProgress&) = delete;
+  void Max(int max) {
+    if (busy_ != nullptr) busy_->SetProgressMax(max);
+  }
+  void Step() {
+    if (busy_ != nullptr) busy_->SetProgressPosition(++position_);
+  }
+
+ private:
+  ui::IBusyUi* busy_;
+  int position_ = 0;
+};
+
+bool Live(TDataSet& dataset) { return dataset.FieldByName("Deleted")->AsString() != "T"; }
+
+}  // namespace
+
+void Maintenance::EmptyLookupTable(molvex::TMolvexTable& table) {
+  table.Close();
+  try {
+    table.EmptyTable();
+  } catch (...) {
+    // Another program holds the table: it stays open for this one, as it
+    // was, and the rebuild stops with the engine's message.
+    try {
+      table.Open();
+    } catch (const std::exception&) {
+    }
+    throw;
+  }
+  table.Open();
+}
+
+void Maintenance::updateAuthorX(const std::string& text, const std::string& refID) {
+  lookups_->checkAuKwAfterPost(dm_.Table_author_x, text, refID);
+}
+
+void Maintenance::bibUpdateLookup() {
+  LookupProgress progress(busy_);
+  molvex::TMolvexTable& scan = *dm_.Table_bib_main_scan;
+  const bool wasOpen = scan.Active();
+  if (!wasOpen) scan.Open();
+  try {
+    progress.Max(scan.RecordCount());
+    if (dm_.Query_lookup_bib->Active()) dm_.Query_lookup_bib->Close();
+    for (molvex::TMolvexTable* table : {dm_.Table_author_x, dm_.Table_keyword_x, dm_.Table_journal_x})
+      EmptyLookupTable(*table);
+    for (scan.First(); !scan.Eof(); scan.Next()) {
+      if (Live(scan)) lookups_->AddLookupRows(&scan, "Reference");
+      progress.Step();
+    }
+  } catch (...) {
+    if (!wasOpen) scan.Close();
+    throw;
+  }
+  if (!wasOpen) scan.Close();
+}
+
+void Maintenance::RebuildFromQuery(const std::string& sql, const std::string& kind) {
+  LookupProgress progress(busy_);
+  molvex::TMolvexQuery& query = *dm_.Query_misc;
+  try {
+    query.Close();
+    query.SetSQLText(sql);
+    query.Open();
+    progress.Max(query.RecordCount());
+    if (kind == "Note") {
+      if (dm_.Query_note_lookup->Active()) dm_.Query_note_lookup->Close();
+      dm_.Query_compIndex->Close();
+      EmptyLookupTable(*dm_.Table_kw_n);
+    } else {
+      if (dm_.Query_catLookup->Active()) dm_.Query_catLookup->Close();
+      EmptyLookupTable(*dm_.Table_cat_x);
+    }
+    for (query.First(); !query.Eof(); query.Next()) {
+      if (Live(query)) lookups_->AddLookupRows(&query, kind);
+      progress.Step();
+    }
+  } catch (...) {
+    query.Close();
+    throw;
+  }
+  query.Close();
+}
+
+void Maintenance::noteUpdateLookup() { RebuildFromQuery("select Note_ID, Keywords, Deleted from note", "Note"); }
+
+void Maintenance::catUpdateLookup() {
+  RebuildFromQuery("select Category_ID, Category, Other_names, Deleted from category", "Category");
+}
+
+void Maintenance::ShowModule(const char* formName, int module) {
+  if (frame_ != nullptr && !dm_.Config().OpenFormNames->Contains(formName)) frame_->goToMod(module);
+}
+
+void Maintenance::UpdateLookupIndex() {
+  try {
+    ShowModule("form_main", kModuleReferences);
+    bibUpdateLookup();
+    ShowModule("form_note", kModuleNotes);
+    noteUpdateLookup();
+    ShowModule("form_categories", kModuleCategories);
+    catUpdateLookup();
+  } catch (const std::exception& e) {
+    ShowError(e.what());
+  }
+}
+
+// ---- Search index and rebuild ----
+
+void Maintenance::UpdateSearchIndex() {
+  try {
+    dm_.srchIdxUpdateBib(nullptr);
+    dm_.srchIdxUpdateNote(nullptr);
+  } catch (const std::exception& e) {
+    ShowError(e.what());
+  }
+}
+
+void Maintenance::RebuildDatabase() {
+  if (dialogs_.MessageDlg(kRebuildDatabaseQuestion, ui::TMsgDlgType::mtConfirmation, ui::mbYes | ui::mbNo) !=
+      ui::mrYes)
+    return;
+  try {
+    if (dm_.DatabaseKind == "STANDARD") RepairLocalDB(nullptr);
+    if (dm_.Table_bib_main->UpdatesEnabled) dm_.srchIdxUpdateBib(nullptr);
+    if (dm_.Table_note_main->UpdatesEnabled) dm_.srchIdxUpdateNote(nullptr);
+  } catch (const std::exception& e) {
+    ShowError(e.what());
+    return;
+  }
+  UpdateLookupIndex();
 }
 
 }  // namespace lumora::core

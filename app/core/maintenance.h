@@ -19,12 +19,23 @@
 //    Table_bib_main_scan with backup files kept. The groups are opened
 //    again also after a failure (the program would be unusable with every
 //    dataset closed), and the engine's message is shown after that.
+//  - Maintenance::bibUpdateLookup, noteUpdateLookup, catUpdateLookup: the
+//    lookup tables emptied and filled again from the live records (Deleted
+//    not "T") through the routines of the real-time upkeep (LookupTables),
+//    so both give the same rows; UpdateLookupIndex runs the three.
+//  - Maintenance::UpdateSearchIndex, RebuildDatabase: the full-text
+//    indexes built again; the repair run, the indexes and the lookup
+//    tables.
 
+#include <memory>
 #include <stdexcept>
 #include <string>
 
 namespace lumora {
 class TObject;
+}
+namespace molvex {
+class TMolvexTable;
 }
 namespace lumora::ui {
 class IBusyUi;
@@ -33,6 +44,7 @@ class IDialogs;
 
 namespace lumora::core {
 
+class LookupTables;
 class TDataModule1;
 
 // Captions of the File menu's database commands.
@@ -45,6 +57,18 @@ inline constexpr const char* kMenuUpdateSearchIndex = "Update &Search Index";
 inline constexpr const char* kMenuRebuildDatabase = "Re&build Database...";
 inline constexpr const char* kMenuPackTables = "P&ack Tables";
 inline constexpr const char* kMenuConfigureRemoteDatabase = "&Configure Remote Database...";
+
+// The question of Rebuild Database (its spelling as the program has
+// always shown it).
+inline constexpr const char* kRebuildDatabaseQuestion =
+    "Database rebuild needs exlusive access. Please quit Lumonet if it is running. If you have Lumolink service "
+    "running, please shut down the service. Please close all single record windows if there are open ones. Are you "
+    "ready for the rebuild to start now?";
+
+// Module numbers of the main frame's goToMod.
+inline constexpr int kModuleReferences = 1;
+inline constexpr int kModuleNotes = 4;
+inline constexpr int kModuleCategories = 15;
 
 class FileMenuState {
  public:
@@ -87,6 +111,9 @@ class IMaintenanceFrame {
   virtual void ClearFolderHistory() = 0;
   // LastFolderPerModule filled again for the open database.
   virtual void fillLastFldList() = 0;
+  // Shows a module (kModuleReferences ...), creating its window when it
+  // does not exist yet.
+  virtual void goToMod(int module) = 0;
 };
 
 class Maintenance {
@@ -94,6 +121,9 @@ class Maintenance {
   // busy and frame may be null.
   Maintenance(TDataModule1& dataModule, ui::IDialogs& dialogs, ui::IBusyUi* busy,
               IMaintenanceFrame* frame = nullptr);
+  ~Maintenance();
+  Maintenance(const Maintenance&) = delete;
+  Maintenance& operator=(const Maintenance&) = delete;
 
   // File | Open Database after the open dialog's OK with file: a local
   // marker (extension other than ".LSR") sets CurrentDatabasePath and
@@ -119,16 +149,46 @@ class Maintenance {
   // button (senderIsButton) the groups open again and a message says so;
   // the unattended backup at close leaves them closed and says nothing. A
   // backup folder that is the database folder itself is refused before
-  // anything is closed.
-  void Button_backupNowClick(bool senderIsButton);
+  // anything is closed. Whether every file was copied.
+  bool Button_backupNowClick(bool senderIsButton);
+
+  // File | Database | Update Lookup Index: for references, notes and
+  // categories in turn, the module shown first (goToMod) when its window
+  // does not exist, then its rebuild. An error is shown and ends it.
+  void UpdateLookupIndex();
+  // File | Database | Update Search Index: both full-text indexes built.
+  void UpdateSearchIndex();
+  // File | Database | Rebuild Database...: after the question, the repair
+  // run of a local database, the full-text indexes whose real-time
+  // updating is on, and the lookup tables.
+  void RebuildDatabase();
+  // The lookup rebuilds. Each shows its progress per record, empties its
+  // tables (their list queries closed first) and adds the rows of every
+  // live record; the cursor and progress bar are reset also after an
+  // error, which reaches the caller.
+  void bibUpdateLookup();
+  void noteUpdateLookup();
+  void catUpdateLookup();
+  // The au_x rows of an author text (the annotation "<...>" of each name
+  // left out) for the reference refID.
+  void updateAuthorX(const std::string& text, const std::string& refID);
 
  private:
   void ResetBusy();
+  void ShowError(const std::string& text);
+  // Closes a lookup table, empties it and opens it again.
+  static void EmptyLookupTable(molvex::TMolvexTable& table);
+  // Shows a module through the frame unless its window exists.
+  void ShowModule(const char* formName, int module);
+  // The rows of every live record of a select on Query_misc.
+  void RebuildFromQuery(const std::string& sql, const std::string& kind);
 
   TDataModule1& dm_;
   ui::IDialogs& dialogs_;
   ui::IBusyUi* busy_;
   IMaintenanceFrame* frame_;
+  // Only its lookup routines are used: the rebuild never posts records.
+  std::unique_ptr<LookupTables> lookups_;
 };
 
 }  // namespace lumora::core

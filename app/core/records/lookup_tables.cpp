@@ -254,7 +254,10 @@ void LookupTables::Query_catBeforeDelete(TDataSet* DataSet) {
 // --- Restore ---------------------------------------------------------------------------
 
 void LookupTables::AddRecordLookups(TDataSet* DataSet, const std::string& kind) {
-  if (!Upkeep()) return;
+  if (Upkeep()) AddLookupRows(DataSet, kind);
+}
+
+void LookupTables::AddLookupRows(TDataSet* DataSet, const std::string& kind) {
   if (kind == "Reference") {
     AddReferenceRow(DataSet);
   } else if (kind == "Note") {

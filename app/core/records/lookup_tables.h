@@ -82,6 +82,12 @@ class LookupTables {
   // before-delete handlers remove them: a record restored from the recycle
   // bin gets them back.
   void AddRecordLookups(TDataSet* DataSet, const std::string& kind);
+  // The same rows whether or not lookup upkeep is on: the maintenance
+  // command rebuilds the emptied tables with it, so a rebuild gives exactly
+  // the rows the upkeep gives. The dataset needs the fields the kind reads
+  // (Ref_ID, the author fields, Sec_title and Keywords; Note_ID and
+  // Keywords; Category_ID, Category and Other_names).
+  void AddLookupRows(TDataSet* DataSet, const std::string& kind);
 
   // --- Marked categories ----------------------------------------------------------
   // Rebuilds the two lists from Query_catTab (only while it is open).

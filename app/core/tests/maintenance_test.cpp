@@ -2,6 +2,7 @@
 // pack over the data module.
 
 #include "app/core/maintenance.h"
+#include "app/core/form_db_backup_controller.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,8 @@
 #include "app/core/database_marker.h"
 #include "app/core/datamodule/tests/data_module_fixture.h"
 #include "app/core/registry_values.h"
+#include "app/core/settings.h"
+#include "platform/sys/help.h"
 #include "engine/components/molvex_database.h"
 #include "engine/components/molvex_query.h"
 #include "engine/components/molvex_session.h"
@@ -229,6 +232,7 @@ struct RecordingFrame : IMaintenanceFrame {
   void FolderTreeClick() override { Calls.push_back("click"); }
   void ClearFolderHistory() override { Calls.push_back("history"); }
   void fillLastFldList() override { Calls.push_back("fill"); }
+  void goToMod(int module) override { Calls.push_back("module " + std::to_string(module)); }
   std::vector<std::string> Calls;
 };
 
@@ -303,6 +307,101 @@ TEST_F(MaintenanceTest, NewDatabaseMakesTheFolderTheMarkerAndOpensIt) {
   EXPECT_EQ(Windows.MainFrame.Caption, marker + " - Lumora");
   EXPECT_EQ(frame.Calls, (std::vector<std::string>{"click", "history"}));
   EXPECT_EQ(Busy.Cursor(), ui::TCursorKind::crDefault);
+}
+
+struct RecordingHelp : sys::IHelp {
+  void showTopic(const std::string& topic) override { Topics.push_back(topic); }
+  std::vector<std::string> Topics;
+};
+
+struct BackupDialogTest : MaintenanceTest {
+  ui::Services Services() {
+    ui::Services services;
+    services.Dialogs = &Dialogs;
+    services.Help = &Help;
+    services.Busy = &Busy;
+    return services;
+  }
+  RecordingHelp Help;
+  RecordingDbBackupView View;
+};
+
+TEST_F(BackupDialogTest, CreateBrowseHelpAlternateAndTheCloseHandler) {
+  TDataModule1& dm = OpenModule();
+  Settings& ini = dm.IniSettings();
+  ini.updateOrInsert(kBackupOnExitKey, "yes");
+  Maintenance maintenance(dm, Dialogs, &Busy);
+  TForm_dbBackupController dialog(dm, maintenance, View, Services());
+  dialog.FormCreate();
+  EXPECT_TRUE(View.Checked);
+  EXPECT_EQ(View.BackupFolder, Root() + "/data/backup");
+  EXPECT_EQ(View.DatabaseFolder, Root() + "/data");
+
+  dialog.Edit_backupDirChange(Root() + "/typed");
+  EXPECT_EQ(dm.BackupDir, Root() + "/typed");
+  // Browse: the chosen file's folder with its "/"; Cancel changes nothing.
+  Dialogs.Expect(ui::TPromptKind::kSaveFile, "", ui::TScriptAnswer::Choose({Root() + "/usb/any.lmr"}));
+  dialog.Button_browseClick();
+  EXPECT_EQ(View.BackupFolder, Root() + "/usb/");
+  EXPECT_EQ(dm.BackupDir, Root() + "/usb/");
+  Dialogs.Expect(ui::TPromptKind::kSaveFile, "", ui::TScriptAnswer::Cancel());
+  dialog.Button_browseClick();
+  EXPECT_EQ(dm.BackupDir, Root() + "/usb/");
+  ASSERT_EQ(Dialogs.Prompts().size(), 2u);
+
+  dialog.Button_helpClick();
+  EXPECT_EQ(Help.Topics, std::vector<std::string>{"Lumora.chm::/Backup_Lumora_database.htm"});
+  // The page is shipped, with the dialog's recommendation.
+  const std::string page =
+      ReadAll((fs::path(LUMORA_DATA_DIR) / "help" / sys::HelpPageName(kDbBackupHelpTopic)).string());
+  EXPECT_NE(page.find(kDbBackupRecommendation), std::string::npos);
+  dialog.Button_alternateClick();
+  EXPECT_FALSE(View.RecommendationVisible);
+
+  // Close: the marker's line 2 and the last-database record follow the box;
+  // the check box, unticked, turns the setting off.
+  View.Checked = false;
+  dialog.Button_closeClick();
+  EXPECT_TRUE(View.Closed);
+  dialog.FormClose();
+  const std::vector<std::string> lines{dm.CurrentDatabasePath, Root() + "/usb/", "80"};
+  EXPECT_EQ(Lines(dm.CurrentDatabasePath), lines);
+  EXPECT_EQ(Lines(Root() + "/Global/dbReOpen.txt"), lines);
+  EXPECT_EQ(ini.read(kBackupOnExitKey).value_or("?"), "no");
+}
+
+TEST_F(BackupDialogTest, TheCloseHandlerInsertsNoSettingAndLeavesARemoteDescriptionAlone) {
+  TDataModule1& dm = OpenModule();
+  Maintenance maintenance(dm, Dialogs, &Busy);
+  TForm_dbBackupController dialog(dm, maintenance, View, Services());
+  WriteFile("far.lsr", "[RemoteDB]\r\nRemoteIP=127.0.0.1\r\n");
+  const std::string reopen = ReadAll(Root() + "/Global/dbReOpen.txt");
+  dm.CurrentDatabasePath = Root() + "/far.lsr";
+  View.Checked = true;
+  dialog.FormClose();
+  EXPECT_EQ(ReadAll(Root() + "/far.lsr"), "[RemoteDB]\r\nRemoteIP=127.0.0.1\r\n");
+  EXPECT_EQ(ReadAll(Root() + "/Global/dbReOpen.txt"), reopen);
+  EXPECT_FALSE(dm.IniSettings().read(kBackupOnExitKey).has_value()) << "updated only when present";
+}
+
+TEST_F(BackupDialogTest, TheBackupAtCloseRunsOnlyWhenSwitchedOnAndSaysNothing) {
+  TDataModule1& dm = OpenModule();
+  Maintenance maintenance(dm, Dialogs, &Busy);
+  dm.BackupDir = Root() + "/atclose";
+  dm.IniSettings().updateOrInsert(kBackupOnExitKey, "no");
+  EXPECT_FALSE(BackupOnExit(dm, maintenance, View, Services()));
+  EXPECT_FALSE(fs::exists(Root() + "/atclose"));
+  EXPECT_TRUE(dm.Query_folder->Active());
+
+  dm.IniSettings().updateOrInsert(kBackupOnExitKey, "yes");
+  EXPECT_TRUE(BackupOnExit(dm, maintenance, View, Services()));
+  EXPECT_TRUE(View.Shown && View.Closed);
+  EXPECT_TRUE(Dialogs.Prompts().empty());
+  EXPECT_TRUE(fs::exists(Root() + "/atclose/bib.DAT"));
+  EXPECT_TRUE(fs::exists(Root() + "/atclose/my.db.lsl"));
+  EXPECT_FALSE(dm.Query_folder->Active()) << "the program is ending";
+  EXPECT_EQ(Lines(dm.CurrentDatabasePath)[1], Root() + "/atclose");
+  EXPECT_EQ(dm.IniSettings().read(kBackupOnExitKey).value_or("?"), "yes");
 }
 
 }  // namespace
