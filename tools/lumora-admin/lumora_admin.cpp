@@ -3,10 +3,14 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <memory>
 #include <ostream>
+#include <stdexcept>
 
 #include "app/core/database_marker.h"
 #include "app/core/database_secret.h"
+#include "app/core/datamodule/data_module.h"
+#include "app/core/maintenance.h"
 #include "app/core/schema_ladder.h"
 #include "app/core/schema_manager.h"
 #include "app/core/settings.h"
@@ -20,6 +24,8 @@
 #include "engine/support/engine_error.h"
 #include "platform/data/fields/field.h"
 #include "platform/sys/install_paths.h"
+#include "platform/sys/registry_memory_backend.h"
+#include "platform/ui/model/form_registry.h"
 #include "platform/sys/text_file.h"
 
 namespace lumora::tools {
@@ -32,7 +38,10 @@ constexpr const char* kUsage =
     "       lumora-admin seed --db DIR FILE.tsv ...\n"
     "       lumora-admin [--install-dir DIR] new-db MARKER\n"
     "       lumora-admin [--install-dir DIR] upgrade [--yes|--no] MARKER\n"
-    "       lumora-admin [--install-dir DIR] verify MARKER\n";
+    "       lumora-admin [--install-dir DIR] verify MARKER\n"
+    "       lumora-admin [--install-dir DIR] backup MARKER --to DIR\n"
+    "       lumora-admin [--install-dir DIR] rebuild-lookup MARKER\n"
+    "       lumora-admin [--install-dir DIR] pack MARKER\n";
 
 // Every session inactive (the engine stopped) when the command ends.
 struct SessionsGuard {
@@ -239,6 +248,121 @@ int Verify(const std::string& installDir, const std::string& marker, std::ostrea
   return 0;
 }
 
+// The data module on the user database of a marker, for the File menu's
+// maintenance commands without a window: no module window exists, the
+// settings of the global database are not read, and no upgrade runs (a
+// backup or a pack must not change the schema on the way). Messages go to
+// standard output, error messages to standard error.
+class MaintenanceRun {
+ public:
+  MaintenanceRun(const std::string& installDir, const std::string& marker, std::ostream& out, std::ostream& err)
+      : dialogs_(ui::TAutoAnswer::kOk, [this, &out, &err](const std::string& line) {
+          // kind, caption, text, buttons, answer
+          const std::size_t a = line.find('\t');
+          const std::size_t b = a == std::string::npos ? a : line.find('\t', a + 1);
+          const std::size_t c = b == std::string::npos ? b : line.find('\t', b + 1);
+          if (b == std::string::npos) return;
+          const std::string caption = line.substr(a + 1, b - a - 1);
+          const std::string text = line.substr(b + 1, c == std::string::npos ? c : c - b - 1);
+          if (caption == "Error") {
+            failed_ = true;
+            err << text << '\n';
+          } else {
+            out << text << '\n';
+          }
+        }) {
+    const std::string absolute = installDir.empty() ? std::string() : std::filesystem::absolute(installDir).string();
+    paths_ = std::make_unique<sys::InstallPaths>(sys::InstallPaths::ForProgram(sys::ProgramKind::kDesktop, absolute));
+    password_ = core::ReadDatabaseSecret(core::DatabaseSecretSourcesFromEnvironment());
+    markerPath_ = std::filesystem::absolute(marker).lexically_normal().string();
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(markerPath_, ec))
+      throw std::runtime_error("cannot read \"" + marker + "\"");
+    const std::string folder = std::filesystem::path(markerPath_).parent_path().string();
+
+    core::TDataModuleConfig config;
+    config.Paths = paths_.get();
+    config.Dialogs = &dialogs_;
+    config.OpenFormNames = &forms_;
+    config.Registry = &registry_;
+    config.DatabasePassword = [this] { return password_; };
+    config.UpgradeDatabase = [](const std::string&) {};
+    module_ = std::make_unique<core::TDataModule1>(std::move(config));
+    if (!password_.empty()) molvex::DefaultSession().AddPassword(password_);
+    // The data module falls back to the template database when a folder
+    // does not open; here that is an error of the command instead.
+    {
+      molvex::TMolvexDatabase probe;
+      probe.SetDatabaseName("LumoraAdminProbe");
+      probe.SetDirectory(folder);
+      probe.Open();
+      probe.Close();
+    }
+    module_->OpenLocalDB(markerPath_);
+    if (!module_->UserDatabaseOpen() || module_->CurrentDatabasePath != markerPath_)
+      throw std::runtime_error("cannot open the database of \"" + marker + "\"");
+    core::DatabaseMarker lines;
+    lines.Load(markerPath_);
+    module_->BackupDir = lines.Count() >= 2 ? lines.BackupDir() : folder + "/Backup";
+    maintenance_ = std::make_unique<core::Maintenance>(*module_, dialogs_, &busy_);
+  }
+  ~MaintenanceRun() {
+    maintenance_.reset();
+    try {
+      module_->CloseAllTables();
+      module_->Database_data->Close();
+    } catch (const std::exception&) {
+    }
+    module_->DataModule1Destroy();
+  }
+  MaintenanceRun(const MaintenanceRun&) = delete;
+  MaintenanceRun& operator=(const MaintenanceRun&) = delete;
+
+  core::TDataModule1& Module() { return *module_; }
+  core::Maintenance& Commands() { return *maintenance_; }
+  // Whether an error message was shown.
+  bool Failed() const { return failed_; }
+
+ private:
+  bool failed_ = false;
+  ui::AutoAnswerDialogs dialogs_;
+  ui::RecordingBusyUi busy_;
+  ui::FormRegistry forms_;
+  sys::MemoryRegistryBackend registry_;
+  std::unique_ptr<sys::InstallPaths> paths_;
+  std::string password_;
+  std::string markerPath_;
+  std::unique_ptr<core::TDataModule1> module_;
+  std::unique_ptr<core::Maintenance> maintenance_;
+};
+
+int Backup(const std::string& installDir, const std::string& marker, const std::string& to, std::ostream& out,
+           std::ostream& err) {
+  SessionsGuard guard;
+  MaintenanceRun run(installDir, marker, out, err);
+  run.Module().BackupDir = std::filesystem::absolute(to).lexically_normal().string();
+  // As the backup at close: no reopening, no message of its own.
+  if (!run.Commands().Button_backupNowClick(false) || run.Failed()) return 1;
+  out << "Database files are successfully backed up.\n";
+  return 0;
+}
+
+int RebuildLookup(const std::string& installDir, const std::string& marker, std::ostream& out, std::ostream& err) {
+  SessionsGuard guard;
+  MaintenanceRun run(installDir, marker, out, err);
+  run.Commands().bibUpdateLookup();
+  run.Commands().noteUpdateLookup();
+  run.Commands().catUpdateLookup();
+  return run.Failed() ? 1 : 0;
+}
+
+int Pack(const std::string& installDir, const std::string& marker, std::ostream& out, std::ostream& err) {
+  SessionsGuard guard;
+  MaintenanceRun run(installDir, marker, out, err);
+  run.Commands().packCurrTables(nullptr);
+  return run.Failed() ? 1 : 0;
+}
+
 }  // namespace
 
 int RunLumoraAdmin(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -254,6 +378,10 @@ int RunLumoraAdmin(const std::vector<std::string>& args, std::ostream& out, std:
                       out, err);
     if (at + 2 == args.size() && args[at] == "new-db") return NewDb(installDir, args[at + 1], out);
     if (at + 2 == args.size() && args[at] == "verify") return Verify(installDir, args[at + 1], out);
+    if (at + 4 == args.size() && args[at] == "backup" && args[at + 2] == "--to")
+      return Backup(installDir, args[at + 1], args[at + 3], out, err);
+    if (at + 2 == args.size() && args[at] == "rebuild-lookup") return RebuildLookup(installDir, args[at + 1], out, err);
+    if (at + 2 == args.size() && args[at] == "pack") return Pack(installDir, args[at + 1], out, err);
     if (at < args.size() && args[at] == "upgrade") {
       if (at + 2 == args.size()) return Upgrade(installDir, "", args[at + 1], out, err);
       if (at + 3 == args.size() && (args[at + 1] == "--yes" || args[at + 1] == "--no"))

@@ -9,6 +9,9 @@
 //   lumora-admin [--install-dir DIR] new-db MARKER
 //   lumora-admin [--install-dir DIR] upgrade [--yes|--no] MARKER
 //   lumora-admin [--install-dir DIR] verify MARKER
+//   lumora-admin [--install-dir DIR] backup MARKER --to DIR
+//   lumora-admin [--install-dir DIR] rebuild-lookup MARKER
+//   lumora-admin [--install-dir DIR] pack MARKER
 //
 // settings: the four access patterns of the settings table "ini" of the
 // installation's global database (Global/ of the instance root, else of
@@ -30,6 +33,14 @@
 // --no answers its questions, and without either a database whose steps
 // ask gives exit code 2 before any step runs. verify: the repair run over
 // every table. Their messages are printed one a line.
+//
+// backup, rebuild-lookup and pack run the File menu's maintenance commands
+// (core::Maintenance) on the database of MARKER, opened without an
+// upgrade: backup copies the marker files and every table into DIR (made
+// when missing, one level; the database folder itself is refused);
+// rebuild-lookup empties the lookup tables (au_x, jn_x, kw_x, kw_n, cat_x)
+// and fills them from the live records; pack rewrites every table, keeping
+// backup files. Error messages go to standard error with exit code 1.
 //
 // An engine error prints the engine's message on standard error and gives
 // exit code 1; wrong arguments print the usage and give 2.

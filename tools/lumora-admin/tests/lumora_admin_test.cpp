@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "testing/temp_dir.h"
@@ -124,6 +125,109 @@ TEST_F(LumoraAdminTest, NewDatabaseUpgradeAndVerify) {
   r = Admin({"--install-dir", Dir.path().string(), "new-db", Dir.file("Y/Other.lsl")});
   EXPECT_EQ(r.code, 1);
   EXPECT_NE(r.err.find("No database password is configured"), std::string::npos) << r.err;
+}
+
+// backup, rebuild-lookup and pack on a database of the shipped script.
+struct MaintenanceCommandsTest : LumoraAdminTest {
+  void SetUp() override {
+    LumoraAdminTest::SetUp();
+    if (HasFatalFailure()) return;
+    std::filesystem::copy_file(LUMORA_DATA_DIR "/Global/database_create.sql",
+                               Dir.file("Global/database_create.sql"));
+    std::ofstream(PasswordFile()) << "admin-test-pw\n";
+    ::setenv("LUMORA_DB_PASSWORD", "admin-test-pw", 1);
+    const AdminRun r = Admin({"--install-dir", Dir.path().string(), "new-db", Marker()});
+    ASSERT_EQ(r.code, 0) << r.err;
+  }
+  void TearDown() override { ::unsetenv("LUMORA_DB_PASSWORD"); }
+  std::string PasswordFile() const { return Dir.file("pw"); }
+  std::string Marker() const { return Dir.file("X/db.lsl"); }
+  AdminRun Command(const std::vector<std::string>& rest) {
+    std::vector<std::string> args = {"--install-dir", Dir.path().string()};
+    args.insert(args.end(), rest.begin(), rest.end());
+    return Admin(args);
+  }
+  // What molvex-sql prints for a script on a database folder.
+  std::string Sql(const std::string& folder, const std::vector<std::string>& what) {
+    std::vector<std::string> args = {"--db", folder, "--password-file", PasswordFile()};
+    args.insert(args.end(), what.begin(), what.end());
+    std::ostringstream out, err;
+    EXPECT_EQ(molvex::tools::RunMolvexSql(args, out, err), 0) << err.str();
+    return out.str();
+  }
+  static std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+};
+
+TEST_F(MaintenanceCommandsTest, RebuildLookupFillsTheLookupTablesFromTheLiveRecords) {
+  Sql(Dir.file("X"), {"-e",
+                      "INSERT INTO bib (Authors, Keywords, Sec_title, Deleted) VALUES "
+                      "('Smith, J.; Jones, K. <ed.>', 'a; b; c', 'J. Biol; B', '');"
+                      "INSERT INTO bib (Authors, Keywords, Deleted) VALUES ('Hale, A.', 'a;b', '');"
+                      "INSERT INTO bib (Authors, Keywords, Sec_title, Deleted) VALUES ('Gone, G.', 'gone', 'G', 'T');"
+                      "INSERT INTO note (Keywords, Deleted) VALUES ('ice; snow', '');"
+                      "INSERT INTO note (Keywords, Deleted) VALUES ('gone', 'T');"
+                      "INSERT INTO category (Category, Other_names, Deleted) VALUES ('Zeta', 'Locus : bio', '');"
+                      "INSERT INTO category (Category, Deleted) VALUES ('Zgone', 'T');"
+                      "INSERT INTO kw_x (Keyword, Ref_ID) VALUES ('stale', 999)"});
+  const AdminRun r = Command({"rebuild-lookup", Marker()});
+  ASSERT_EQ(r.code, 0) << r.err;
+  const std::string db = Dir.file("X");
+  // "a; b; c" gives three rows, "a;b" two; the deleted reference none.
+  EXPECT_EQ(Sql(db, {"-e", "select Keyword from kw_x order by Keyword"}), "Keyword\na\na\nb\nb\nc\nrows: 5\n");
+  EXPECT_EQ(Sql(db, {"-e", "select Author from au_x order by Author"}),
+            "Author\nHale, A.\nJones, K.\nSmith, J.\nrows: 3\n");
+  EXPECT_EQ(Sql(db, {"-e", "select Journal from jn_x"}), "Journal\nJ. Biol; B\nrows: 1\n");
+  EXPECT_EQ(Sql(db, {"-e", "select Keyword from kw_n order by Keyword"}), "Keyword\nice\nsnow\nrows: 2\n");
+  EXPECT_EQ(Sql(db, {"-e", "select Cat_name, Name_scope from cat_x where Cat_name >= 'L' order by Cat_name"}),
+            "Cat_name\tName_scope\nLocus\tbio\nZeta\t\\N\nrows: 2\n");
+}
+
+TEST_F(MaintenanceCommandsTest, BackupCopiesMarkersAndTablesAndRefusesTheDatabaseFolder) {
+  const std::string db = Dir.file("X");
+  Sql(db, {"-e", "INSERT INTO bib (Title, Authors, Deleted) VALUES ('Ice', 'Hale, A.', '')"});
+  std::ofstream(Dir.file("X/x.lsl.old")) << "an older marker";
+  // Into the database folder itself: refused, no file changed.
+  const std::string marker = ReadAll(Marker());
+  const std::string bib = ReadAll(Dir.file("X/bib.DAT"));
+  AdminRun r = Command({"backup", Marker(), "--to", db + "/"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("The backup folder is the database folder."), std::string::npos) << r.err;
+  EXPECT_EQ(ReadAll(Marker()), marker);
+  EXPECT_EQ(ReadAll(Dir.file("X/bib.DAT")), bib);
+
+  const std::string backup = Dir.file("B");
+  r = Command({"backup", Marker(), "--to", backup});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, "Database files are successfully backed up.\n");
+  EXPECT_EQ(ReadAll(backup + "/x.lsl.old"), "an older marker");
+  EXPECT_EQ(ReadAll(backup + "/db.lsl"), marker);
+  std::istringstream tables(Sql(db, {"--tables"}));
+  int count = 0;
+  for (std::string table; std::getline(tables, table);) {
+    SCOPED_TRACE(table);
+    ++count;
+    EXPECT_EQ(Sql(backup, {"-e", "select * from \"" + table + "\""}), Sql(db, {"-e", "select * from \"" + table + "\""}));
+  }
+  EXPECT_GT(count, 10);
+
+  r = Command({"backup", Dir.file("none/db.lsl"), "--to", backup});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("cannot read"), std::string::npos) << r.err;
+}
+
+TEST_F(MaintenanceCommandsTest, PackLeavesEveryTableVerifyingClean) {
+  Sql(Dir.file("X"), {"-e", "INSERT INTO bib (Title, Deleted) VALUES ('One', '');"
+                            "INSERT INTO bib (Title, Deleted) VALUES ('Two', '');"
+                            "DELETE FROM bib WHERE Title = 'One'"});
+  AdminRun r = Command({"pack", Marker()});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(Sql(Dir.file("X"), {"-e", "select Title from bib"}), "Title\nTwo\nrows: 1\n");
+  r = Command({"verify", Marker()});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, "No corruption was found in your database.\n");
 }
 
 }  // namespace
