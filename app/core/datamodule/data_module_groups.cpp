@@ -218,6 +218,7 @@ void TDataModule1::CloseCompTables() {
   Table_compLink->Close();
   FlushFullText(false);
   Table_words_note->Close();
+  if (config_.Windows.Comp) config_.Windows.Comp->DetachNoteInspector();
 }
 
 void TDataModule1::OpenAllTables() {

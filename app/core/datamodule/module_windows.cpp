@@ -6,5 +6,6 @@ IMainFrame::~IMainFrame() = default;
 IReferencesWindow::~IReferencesWindow() = default;
 IModuleWindow::~IModuleWindow() = default;
 ICitationPreview::~ICitationPreview() = default;
+ICompositionWindow::~ICompositionWindow() = default;
 
 }  // namespace lumora::core

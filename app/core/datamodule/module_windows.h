@@ -18,6 +18,8 @@
 // | TImportTarget      | TForm_import_export           | the categories and flags of a    |
 // |                    |                               | running import                   |
 // | ICitationPreview   | TForm_scan_rtf                | the per-record working lists     |
+// | ICompositionWindow | TForm_comp ("form_comp")      | its note inspector, unbound when |
+// |                    |                               | the composition datasets close   |
 
 #include <string>
 #include <vector>
@@ -107,6 +109,16 @@ class ICitationPreview {
   virtual void ClearRecordLists() = 0;
 };
 
+// The compositions window, as far as the data module goes.
+class ICompositionWindow {
+ public:
+  virtual ~ICompositionWindow();
+  // Unbinds the note inspector from the pane's note table, so that it no
+  // longer reads a table that is about to close; the window binds it again
+  // when a pane shows a note.
+  virtual void DetachNoteInspector() = 0;
+};
+
 // The module windows of a program; a null pointer stands for a window that
 // this program does not have. Whether a window exists is asked of the
 // open-window registry, never of these pointers.
@@ -116,6 +128,7 @@ struct TModuleWindows {
   IModuleWindow* Task = nullptr;
   IModuleWindow* Chart = nullptr;
   ICitationPreview* ScanRtf = nullptr;
+  ICompositionWindow* Comp = nullptr;
 };
 
 }  // namespace lumora::core

@@ -26,5 +26,6 @@ void RecordingReferencesWindow::runBibSQL(const std::string& sql) { log_.push_ba
 void RecordingModuleWindow::loadTabCat() { log_.push_back(name_ + ".loadTabCat"); }
 void RecordingModuleWindow::runListSQL(const std::string& sql) { log_.push_back(name_ + ".runListSQL " + sql); }
 void RecordingCitationPreview::ClearRecordLists() { log_.push_back("form_scan_rtf.ClearRecordLists"); }
+void RecordingCompositionWindow::DetachNoteInspector() { log_.push_back("form_comp.DetachNoteInspector"); }
 
 }  // namespace lumora::core

@@ -69,6 +69,15 @@ class RecordingCitationPreview : public ICitationPreview {
   TCallLog& log_;
 };
 
+class RecordingCompositionWindow : public ICompositionWindow {
+ public:
+  explicit RecordingCompositionWindow(TCallLog& log) : log_(log) {}
+  void DetachNoteInspector() override;
+
+ private:
+  TCallLog& log_;
+};
+
 // The main frame and every module window, over one log.
 struct RecordingWindows {
   TCallLog Calls;
@@ -78,8 +87,9 @@ struct RecordingWindows {
   RecordingModuleWindow Task{Calls, "form_task"};
   RecordingModuleWindow Chart{Calls, "form_chart"};
   RecordingCitationPreview ScanRtf{Calls};
+  RecordingCompositionWindow Comp{Calls};
 
-  TModuleWindows Windows() { return TModuleWindows{&Main, &Note, &Task, &Chart, &ScanRtf}; }
+  TModuleWindows Windows() { return TModuleWindows{&Main, &Note, &Task, &Chart, &ScanRtf, &Comp}; }
 };
 
 }  // namespace lumora::core

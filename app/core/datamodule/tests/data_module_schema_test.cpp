@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "app/core/tests/user_database_fixture.h"
 #include "app/core/datamodule/tests/data_module_fixture.h"
@@ -90,6 +92,94 @@ TEST_F(ShippedSchemaTest, EveryGroupOpensOnTheShippedTablesAndClosesAgain) {
   EXPECT_TRUE(dm.Table_compNote2->Active());
   dm.CloseAllTables();
   for (molvex::TMolvexDBDataSet* d : dm.UserDataSets()) EXPECT_FALSE(d->Active()) << d->Name();
+}
+
+// Rows of a query's column, in the query's order.
+std::vector<std::string> Column(molvex::TMolvexQuery* query, const char* field) {
+  std::vector<std::string> values;
+  for (query->First(); !query->Eof(); query->Next()) values.push_back(query->FieldByName(field)->AsString());
+  return values;
+}
+
+int LastID(const std::string& dir, const std::string& sql) {
+  molvex::TMolvexQuery q;
+  q.SetDatabaseName(dir + "/");
+  q.SetSQLText(sql);
+  q.Open();
+  int id = 0;
+  for (q.First(); !q.Eof(); q.Next()) id = q.FieldByNumber(0)->AsInteger();
+  q.Close();
+  return id;
+}
+
+TEST_F(ShippedSchemaTest, CompositionDatasetsFollowTheCurrentCompositionFolder) {
+  const std::string path = MakeShippedDatabase();
+  const std::string dir = Root() + "/shipped";
+  TDataModule1& dm = Module();
+  dm.openLastDB(path);
+  ASSERT_TRUE(dm.UserDatabaseOpen());
+  // Two compositions: "Empty draft" without rows, "Draft" with an outline
+  // of a live note and a note in the recycle bin, each citing a reference.
+  RunScript(dir,
+            "INSERT INTO folder (Folder, Parent, Fld_type_ID, Fld_type, Fld_order, Parent_order, Deleted) "
+            "VALUES ('Empty draft', -1, 12, 'Composition', 8, 18, '');\n"
+            "INSERT INTO folder (Folder, Parent, Fld_type_ID, Fld_type, Fld_order, Parent_order, Deleted) "
+            "VALUES ('Draft', -1, 12, 'Composition', 9, 19, '');\n"
+            "INSERT INTO note (Title, Deleted) VALUES ('Live note', '');\n"
+            "INSERT INTO note (Title, Deleted) VALUES ('Binned note', 'T')");
+  const int draft = LastID(dir, "select Folder_ID from folder where Folder = 'Draft'");
+  const int live = LastID(dir, "select Note_ID from note where Title = 'Live note'");
+  const int binned = LastID(dir, "select Note_ID from note where Title = 'Binned note'");
+  const int alpha = LastID(dir, "select Ref_ID from bib where Title = 'Alpha'");
+  const int beta = LastID(dir, "select Ref_ID from bib where Title = 'Beta'");
+  auto link = [](const std::string& from, int fromID, const std::string& to, int toID, const std::string& rel,
+                 int order) {
+    return "INSERT INTO link_rec (Link_from, Link_from_ID, Link_to, Link_to_ID, Link_relationship, Link_parent, "
+           "Link_order, Link_from_tag, Link_to_tag, Deleted) VALUES ('" +
+           from + "', " + std::to_string(fromID) + ", '" + to + "', " + std::to_string(toID) + ", '" + rel +
+           "', -1, " + std::to_string(order) + ", 0, 0, '')";
+  };
+  RunScript(dir, link("Folder", draft, "Note", live, "Outline", 1) + ";\n" +
+                     link("Folder", draft, "Note", binned, "Outline", 2) + ";\n" +
+                     link("Note", live, "Reference", alpha, "TempCit", 0) + ";\n" +
+                     link("Note", binned, "Reference", beta, "TempCit", 0));
+  Forms.Add("form_comp");
+  dm.Query_folder->Open();
+
+  molvex::TMolvexQuery* const composition[] = {dm.Query_compLinks,    dm.Query_compOutline, dm.Query_compChart,
+                                              dm.Query_compCitation, dm.Query_compSugRead, dm.Query_compIndex,
+                                              dm.Query_compGlossary};
+  ASSERT_TRUE(dm.Query_folder->Locate("Folder", Variant("Empty draft"), 0));
+  dm.OpenCompTables();
+  for (molvex::TMolvexQuery* q : composition) {
+    EXPECT_TRUE(q->Active()) << q->Name();
+    EXPECT_TRUE(q->IsEmpty()) << q->Name();
+  }
+  for (molvex::TMolvexDBDataSet* t : {static_cast<molvex::TMolvexDBDataSet*>(dm.Table_compNote1),
+                                      static_cast<molvex::TMolvexDBDataSet*>(dm.Table_compNote2),
+                                      static_cast<molvex::TMolvexDBDataSet*>(dm.Table_compLink)})
+    EXPECT_TRUE(t->Active()) << t->Name();
+
+  // Opening the next composition replaces every statement; the binned
+  // note leaves the outline but its citations stay while its outline link
+  // exists.
+  ASSERT_TRUE(dm.Query_folder->Locate("Folder", Variant("Draft"), 0));
+  dm.OpenCompTables();
+  EXPECT_EQ(Column(dm.Query_compOutline, "Title"), std::vector<std::string>{"Live note"});
+  EXPECT_EQ(Column(dm.Query_compChart, "Link_to_ID"),
+            (std::vector<std::string>{std::to_string(live), std::to_string(binned)}));
+  std::vector<std::string> cited = Column(dm.Query_compCitation, "Title");
+  std::sort(cited.begin(), cited.end());
+  EXPECT_EQ(cited, (std::vector<std::string>{"Alpha", "Beta"}));
+  EXPECT_TRUE(dm.Query_compLinks->IsEmpty());
+
+  Windows.Calls.clear();
+  dm.CloseCompTables();
+  for (molvex::TMolvexQuery* q : composition) EXPECT_FALSE(q->Active()) << q->Name();
+  EXPECT_FALSE(dm.Table_compNote1->Active());
+  EXPECT_FALSE(dm.Table_compLink->Active());
+  EXPECT_FALSE(dm.Table_words_note->Active());
+  EXPECT_EQ(Windows.Calls, std::vector<std::string>{"form_comp.DetachNoteInspector"});
 }
 
 }  // namespace
