@@ -10,6 +10,7 @@
 #include "platform/data/database_error.h"
 #include "platform/data/fields/field.h"
 #include "platform/data/variant.h"
+#include "platform/sys/clock.h"
 
 namespace lumora::notes {
 
@@ -127,6 +128,18 @@ std::vector<LinkRow> DataModuleLinkStore::linksFrom(const std::string& from, int
     r.deleted = q->FieldByName("Deleted")->AsString();
     TField* parent = q->FieldByName("Link_parent");
     r.parent = parent->IsNull() ? -1 : parent->AsInteger();
+    auto optionalInt = [&](const char* name) -> std::optional<int> {
+      TField* f = q->FieldByName(name);
+      if (f->IsNull()) return std::nullopt;
+      return f->AsInteger();
+    };
+    r.order = optionalInt("Link_order");
+    r.fromTag = optionalInt("Link_from_tag");
+    r.toTag = optionalInt("Link_to_tag");
+    r.fromRole = q->FieldByName("Link_from_role")->AsString();
+    r.toRole = q->FieldByName("Link_to_role")->AsString();
+    r.scope = q->FieldByName("Link_scope")->AsString();
+    r.createdBy = q->FieldByName("Created_by")->AsString();
     rows.push_back(std::move(r));
   }
   return rows;
@@ -136,6 +149,16 @@ bool DataModuleLinkStore::exists(const std::string& from, int fromId, const std:
   auto* links = module_.Table_link_rec;
   OnPrimaryIndex(links);
   return links->FindKey({Variant(from), Variant(fromId), Variant(to), Variant(toId)});
+}
+
+std::optional<int> DataModuleLinkStore::find(const std::string& from, int fromId, const std::string& to, int toId,
+                                             std::optional<int> fromTag) {
+  auto* links = module_.Table_link_rec;
+  OnPrimaryIndex(links);
+  std::vector<Variant> key = {Variant(from), Variant(fromId), Variant(to), Variant(toId)};
+  if (fromTag) key.push_back(Variant(*fromTag));
+  if (!links->FindKey(key)) return std::nullopt;
+  return links->FieldByName("Link_ID")->AsInteger();
 }
 
 int DataModuleLinkStore::append(const LinkRow& row) {
@@ -152,6 +175,16 @@ int DataModuleLinkStore::append(const LinkRow& row) {
     if (!row.relationship.empty()) links->FieldByName("Link_relationship")->SetAsString(row.relationship);
     if (!row.description.empty()) links->FieldByName("Description")->SetAsString(row.description);
     links->FieldByName("Link_parent")->SetAsInteger(row.parent);
+    if (row.order) links->FieldByName("Link_order")->SetAsInteger(*row.order);
+    if (!row.fromRole.empty()) links->FieldByName("Link_from_role")->SetAsString(row.fromRole);
+    if (!row.toRole.empty()) links->FieldByName("Link_to_role")->SetAsString(row.toRole);
+    if (!row.scope.empty()) links->FieldByName("Link_scope")->SetAsString(row.scope);
+    if (row.fromTag) links->FieldByName("Link_from_tag")->SetAsInteger(*row.fromTag);
+    if (row.toTag) links->FieldByName("Link_to_tag")->SetAsInteger(*row.toTag);
+    if (row.stamp) {
+      links->FieldByName("Created_by")->SetAsString(module_.CurrentUserName);
+      links->FieldByName("Date_created")->SetAsDateTime((clock_ ? *clock_ : sys::DefaultClock()).Date());
+    }
     links->Post();
   });
   return links->FieldByName("Link_ID")->AsInteger();
@@ -165,6 +198,20 @@ bool DataModuleLinkStore::remove(int linkId) {
   misc->SetSQLText("delete from link_rec where Link_ID=" + id);
   misc->ExecSQL();
   if (module_.Table_link_rec->Active()) module_.Table_link_rec->Refresh();
+  return true;
+}
+
+bool DataModuleLinkStore::setRelationship(int linkId, const std::string& relationship,
+                                          const std::string& description) {
+  auto* links = module_.Table_link_rec;
+  OnPrimaryIndex(links);
+  if (!links->Locate("Link_ID", Variant(linkId), 0)) return false;
+  links->Edit();
+  Guarded(links, [&] {
+    links->FieldByName("Link_relationship")->SetAsString(relationship);
+    links->FieldByName("Description")->SetAsString(description);
+    links->Post();
+  });
   return true;
 }
 

@@ -12,6 +12,10 @@ class RecycleStore;
 class TDataModule1;
 }  // namespace lumora::core
 
+namespace lumora::sys {
+class Clock;
+}
+
 namespace lumora::notes {
 
 class DataModuleNoteStore : public NoteStore {
@@ -35,15 +39,21 @@ class DataModuleNoteStore : public NoteStore {
 
 class DataModuleLinkStore : public LinkStore {
  public:
-  explicit DataModuleLinkStore(core::TDataModule1& module) : module_(module) {}
+  // clock: today for the stamps of stamped rows; nullptr: the default clock.
+  explicit DataModuleLinkStore(core::TDataModule1& module, sys::Clock* clock = nullptr)
+      : module_(module), clock_(clock) {}
 
   std::vector<LinkRow> linksFrom(const std::string& from, int fromId) override;
   bool exists(const std::string& from, int fromId, const std::string& to, int toId) override;
+  std::optional<int> find(const std::string& from, int fromId, const std::string& to, int toId,
+                          std::optional<int> fromTag = std::nullopt) override;
   int append(const LinkRow& row) override;
   bool remove(int linkId) override;
+  bool setRelationship(int linkId, const std::string& relationship, const std::string& description) override;
 
  private:
   core::TDataModule1& module_;
+  sys::Clock* clock_;
 };
 
 class DataModuleReferenceStore : public ReferenceStore {

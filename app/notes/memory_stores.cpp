@@ -32,14 +32,38 @@ bool MemoryLinkStore::exists(const std::string& from, int fromId, const std::str
   return false;
 }
 
+std::optional<int> MemoryLinkStore::find(const std::string& from, int fromId, const std::string& to, int toId,
+                                         std::optional<int> fromTag) {
+  for (const auto& [id, row] : rows)
+    if (row.from == from && row.fromId == fromId && row.to == to && row.toId == toId &&
+        (!fromTag || row.fromTag == fromTag))
+      return id;
+  return std::nullopt;
+}
+
 int MemoryLinkStore::append(const LinkRow& row) {
+  // The table's key: a second row with the same six key fields is refused
+  // as the engine refuses it.
+  for (const auto& [id, r] : rows)
+    if (r.from == row.from && r.fromId == row.fromId && r.to == row.to && r.toId == row.toId &&
+        r.fromTag == row.fromTag && r.toTag == row.toTag)
+      throw std::runtime_error("Key violation");
   LinkRow stored = row;
   stored.linkId = nextId++;
+  if (stored.stamp) stored.createdBy = userName;
   rows[stored.linkId] = stored;
   return stored.linkId;
 }
 
 bool MemoryLinkStore::remove(int linkId) { return rows.erase(linkId) > 0; }
+
+bool MemoryLinkStore::setRelationship(int linkId, const std::string& relationship, const std::string& description) {
+  auto it = rows.find(linkId);
+  if (it == rows.end()) return false;
+  it->second.relationship = relationship;
+  it->second.description = description;
+  return true;
+}
 
 void MemoryLinkStore::markDeleted(const std::string& kind, int id) {
   for (auto& [linkId, row] : rows)

@@ -15,13 +15,18 @@ class MemoryLinkStore : public LinkStore {
  public:
   std::vector<LinkRow> linksFrom(const std::string& from, int fromId) override;
   bool exists(const std::string& from, int fromId, const std::string& to, int toId) override;
+  std::optional<int> find(const std::string& from, int fromId, const std::string& to, int toId,
+                          std::optional<int> fromTag = std::nullopt) override;
   int append(const LinkRow& row) override;
   bool remove(int linkId) override;
+  bool setRelationship(int linkId, const std::string& relationship, const std::string& description) override;
   // Marks every row from or to the record deleted ("T").
   void markDeleted(const std::string& kind, int id);
 
   std::map<int, LinkRow> rows;  // by Link_ID
   int nextId = 1;
+  // The Created_by of stamped rows.
+  std::string userName = "tester";
 };
 
 class MemoryNoteStore : public NoteStore {

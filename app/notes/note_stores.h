@@ -54,6 +54,17 @@ struct LinkRow {
   std::string description;
   std::string deleted;
   int parent = -1;
+  // Written when set; read back by linksFrom.
+  std::optional<int> order;
+  std::string fromRole;
+  std::string toRole;
+  std::string scope;
+  std::optional<int> fromTag;
+  std::optional<int> toTag;
+  // On append: Created_by and Date_created from the store's user name and
+  // today. linksFrom reads Created_by back.
+  bool stamp = false;
+  std::string createdBy;
 };
 
 class LinkStore {
@@ -64,10 +75,17 @@ class LinkStore {
   virtual std::vector<LinkRow> linksFrom(const std::string& from, int fromId) = 0;
   // Whether a row with these four key fields exists.
   virtual bool exists(const std::string& from, int fromId, const std::string& to, int toId) = 0;
+  // The Link_ID of a row with these four key fields (and, when fromTag is
+  // given, that Link_from_tag); nullopt when there is none.
+  virtual std::optional<int> find(const std::string& from, int fromId, const std::string& to, int toId,
+                                  std::optional<int> fromTag = std::nullopt) = 0;
   // Appends and posts the row (its linkId is ignored); the new Link_ID.
   virtual int append(const LinkRow& row) = 0;
   // Deletes the row with that Link_ID; false when there is none.
   virtual bool remove(int linkId) = 0;
+  // Writes Link_relationship and Description of the row with that Link_ID
+  // and posts it; false when there is none.
+  virtual bool setRelationship(int linkId, const std::string& relationship, const std::string& description) = 0;
 };
 
 struct Reference {

@@ -49,6 +49,8 @@ std::string AddDeletedCondition(const std::string& sql) {
   return InsertDeletedCondition(JoinCrLf(sql));
 }
 
+std::string AddDeletedConditionAlways(const std::string& sql) { return InsertDeletedCondition(JoinCrLf(sql)); }
+
 std::string AddLinkDeletedCondition(const std::string& sql) {
   std::string line = JoinCrLf(sql);
   if (Contains(LowerAscii(line), " deleted")) return sql;

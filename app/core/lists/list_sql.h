@@ -40,6 +40,9 @@ inline constexpr std::size_t kMaxListHistory = 10;
 // that already filters on Deleted comes back unchanged; otherwise CR LF
 // become single blanks.
 std::string AddDeletedCondition(const std::string& sql);
+// The link picker's form: the condition is added every time (the picker's
+// statements never carry one), CR LF become single blanks first.
+std::string AddDeletedConditionAlways(const std::string& sql);
 // The Links list's form: CR LF go first, and any " deleted" in the
 // statement (a column, a table name) leaves it unchanged.
 std::string AddLinkDeletedCondition(const std::string& sql);
