@@ -151,9 +151,14 @@ std::string combineRefineConditions(const TRefineInputs& inputs, const TDateRead
   const std::string c2 = inputs.Value2.empty() ? "" : addQueryCond(inputs.Field2, inputs.Value2, inputs.Comparison, readDate);
   const std::string c3 =
       inputs.DateValue.empty() ? "" : addQueryCond(inputs.DateField, inputs.DateValue, inputs.Comparison, readDate);
+  return joinRefineConditions(inputs.Field1, c1, inputs.Field2, c2, c3);
+}
+
+std::string joinRefineConditions(std::string_view field1, const std::string& c1, std::string_view field2,
+                                 const std::string& c2, const std::string& c3) {
   std::string R;
   if (!c1.empty() && !c2.empty()) {
-    R = c1 + (inputs.Field1 == inputs.Field2 ? " OR " : " AND ") + c2;
+    R = c1 + (field1 == field2 ? " OR " : " AND ") + c2;
   } else {
     R = c1.empty() ? c2 : c1;
   }

@@ -59,6 +59,12 @@ struct TRefineInputs {
   std::string DateField, DateValue;
   std::string Comparison = "=";
 };
+// Joins the conditions of the three pickers (empty ones are left out):
+// the two field conditions with " OR " when both pickers name the same
+// field, else " AND "; the date condition with " AND ". Every module's
+// refine panel joins its own conditions so.
+std::string joinRefineConditions(std::string_view field1, const std::string& c1, std::string_view field2,
+                                 const std::string& c2, const std::string& c3);
 // The refine condition R of the three pickers (empty pickers give
 // nothing): the two field conditions joined by " OR " when both pickers
 // name the same field, else " AND "; the date condition joined by " AND ".
