@@ -107,7 +107,7 @@ int LastID(const std::string& dir, const std::string& sql) {
   q.SetSQLText(sql);
   q.Open();
   int id = 0;
-  for (q.First(); !q.Eof(); q.Next()) id = q.FieldByNumber(0)->AsInteger();
+  for (q.First(); !q.Eof(); q.Next()) id = q.FieldByNumber(1)->AsInteger();
   q.Close();
   return id;
 }
