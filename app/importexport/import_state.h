@@ -95,6 +95,7 @@ class ImportState {
   // The column of a label (without regard to case); empty when unknown.
   std::string ColumnOfLabel(std::string_view label) const;
   const std::vector<std::string>& FieldLabels() const { return labels_; }
+  const std::vector<std::string>& FieldColumns() const { return columns_; }
 
   // The generic field names and their bib columns, line for line: the
   // generic label file and the generic column-name file of the

@@ -167,12 +167,6 @@ File OpenFile(const std::string& path) {
 // A line count as a progress value (a bar counts in int).
 int ProgressValue(long long n) { return n > INT_MAX ? INT_MAX : static_cast<int>(n); }
 
-// The error that ends a run while reading: it carries its full text.
-class StopError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
 }  // namespace
 
 TaggedImport::TaggedImport(FilterRepository& filters, ImportState& state, RecordHandler& handler,
@@ -189,7 +183,7 @@ void TaggedImport::impByFilter(ImportRunContext& context) {
   state_.StartRun({context.taggedPage, false});
   try {
     Run();
-  } catch (const StopError& e) {
+  } catch (const ImportStopError& e) {
     context.result.error = e.what();
   } catch (const std::exception& e) {
     context.result.error = fileLine_ > 0 ? context.filePath + ":" + std::to_string(fileLine_) + ": " + e.what()
@@ -201,12 +195,12 @@ void TaggedImport::impByFilter(ImportRunContext& context) {
 }
 
 void TaggedImport::Stop(const std::string& what) const {
-  throw StopError(context_->filePath + ":" + std::to_string(fileLine_) + ": " + what + "; the import stopped.");
+  throw ImportStopError(context_->filePath + ":" + std::to_string(fileLine_) + ": " + what + "; the import stopped.");
 }
 
 void TaggedImport::Run() {
   std::optional<FilterDef> filter = filters_.Find(context_->filterName);
-  if (!filter) throw StopError("\"" + context_->filterName + "\" is not available.");
+  if (!filter) throw ImportStopError("\"" + context_->filterName + "\" is not available.");
   vg_ = filter->codes.vg;
   vt_ = filter->codes.vt;
   dg_ = filter->codes.dg;

@@ -37,6 +37,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -63,6 +64,13 @@ struct DuplicateSettings {
   bool check = false;
   std::vector<std::string> fields;
   std::string option;
+};
+
+// An error that ends a run with its full text (it names the file and the
+// line); a record handler raises it to stop the run at a record.
+class ImportStopError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
 };
 
 // What the run reports back.
