@@ -1,5 +1,6 @@
 #include "tools/lumora-impexp/impexp_tool.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <algorithm>
@@ -11,10 +12,16 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "app/core/datamodule/data_module.h"
+#include "app/core/database_secret.h"
+#include "app/core/records/record_text.h"
+#include "app/importexport/desktop_sink.h"
+#include "app/importexport/duplicate_check.h"
 #include "app/importexport/exchange_file.h"
 #include "app/importexport/filter_def.h"
 #include "app/importexport/filter_repository.h"
 #include "app/importexport/filter_source.h"
+#include "app/importexport/import_run.h"
 #include "app/importexport/import_record.h"
 #include "app/importexport/import_state.h"
 #include "app/importexport/normalisers.h"
@@ -28,6 +35,9 @@
 #include "app/styles/template.h"
 #include "app/styles/template_editor.h"
 #include "app/styles/template_labels.h"
+#include "engine/components/molvex_query.h"
+#include "platform/data/fields/field.h"
+#include "engine/components/molvex_session.h"
 #include "engine/components/molvex_session_list.h"
 #include "engine/components/molvex_table.h"
 #include "engine/support/engine_error.h"
@@ -35,6 +45,7 @@
 #include "platform/sys/text_file.h"
 #include "tools/lumora-admin/lumora_admin.h"
 #include "tools/lumora-impexp/style_dialogs.h"
+#include "tools/lumora-impexp/user_database.h"
 #include "tools/molvex-sql/molvex_sql.h"
 
 namespace lumora::tools {
@@ -68,7 +79,9 @@ bool IsValueOption(const std::string& a) {
                                                    "--member", "--label", "--kind", "--cite-note",
                                                    "--type-label", "--global-dir", "--cit-number", "--bib-sort",
                                                    "--out", "--source-dir", "--global", "--answer", "--filters",
-                                                   "--styles", "--from", "--to"};
+                                                   "--styles", "--from", "--to", "--db", "--folder", "--keywords",
+                                                   "--categories", "--date", "--exclude", "--dup-fields",
+                                                   "--dup-option", "--fields", "--sql", "--vocab-dir"};
   return std::find(options.begin(), options.end(), a) != options.end();
 }
 
@@ -76,7 +89,8 @@ Arguments Parse(const std::vector<std::string>& args, std::size_t from) {
   Arguments parsed;
   for (std::size_t i = from; i < args.size(); ++i) {
     const std::string& a = args[i];
-    if (a == "--year-flag" || a == "--web" || a == "--double-byte" || a == "--thereafter" || a == "--text") {
+    if (a == "--year-flag" || a == "--web" || a == "--double-byte" || a == "--thereafter" || a == "--text" ||
+        a == "--dup-check") {
       parsed.options[a] = "1";
     } else if (a == "--set") {
       if (i + 1 >= args.size()) throw UsageError(a + " needs a value");
@@ -251,7 +265,8 @@ class GlobalTables {
 };
 
 // mkdb --out DIR [--source-dir D]: the tables of D/schema.sql, the rows of
-// the reference types the build generates (when it has), and D/seed/*.tsv.
+// the reference types the build generates (when it has), and D/seed/*.tsv;
+// then a user database in DIR/User/ from data/Global/database_create.sql.
 ordered_json MakeDatabaseCommand(const Arguments& a) {
   const auto out = a.options.find("--out");
   if (out == a.options.end()) throw UsageError("give the new database folder with --out");
@@ -259,6 +274,9 @@ ordered_json MakeDatabaseCommand(const Arguments& a) {
   const std::string schema = source + "/schema.sql";
   if (!std::filesystem::is_regular_file(schema)) throw std::runtime_error("There is no \"" + schema + "\".");
   const std::string db = FolderName(out->second);
+  // The user database's link table is encrypted with the configured
+  // password: without one nothing is made.
+  const std::string password = ConfiguredDatabasePassword();
   std::error_code ec;
   std::filesystem::create_directories(db, ec);
   if (ec) throw std::runtime_error("The folder \"" + out->second + "\" cannot be made: " + ec.message());
@@ -280,7 +298,8 @@ ordered_json MakeDatabaseCommand(const Arguments& a) {
   std::sort(tsv.begin(), tsv.end());
   seed.insert(seed.end(), tsv.begin(), tsv.end());
   if (!tsv.empty() && RunLumoraAdmin(seed, ignored, errors) != 0) throw std::runtime_error(errors.str());
-  return {{"global", db}};
+  const std::string user = MakeUserDatabase(db + "User", LUMORA_DATA_DIR "/Global/database_create.sql", password);
+  return {{"global", db}, {"db", user}};
 }
 
 std::vector<std::string> SplitNames(const std::string& list) {
@@ -362,6 +381,217 @@ ordered_json FilterLoadCommand(const Arguments& a) {
     loaded.push_back(rows.head[0]);
   }
   return {{"loaded", loaded}};
+}
+
+// A run that stopped: the records handed over go to standard output, the
+// error with their count to standard error.
+class CollectError : public std::runtime_error {
+ public:
+  CollectError(const std::string& what, ordered_json records, ordered_json detail)
+      : std::runtime_error(what), records(std::move(records)), detail(std::move(detail)) {}
+  ordered_json records, detail;
+};
+
+// --- References in a user database -------------------------------------------
+
+std::string VocabDir(const Arguments& a) { return Option(a, "--vocab-dir", LUMORA_VOCAB_OUT); }
+
+// Every filter of the global database --global, read into memory (the
+// tables are closed again before the user database is opened).
+std::unique_ptr<MemoryRowStore> ReadGlobalFilters(const Arguments& a) {
+  auto copy = MakeMemoryFilterStore();
+  GlobalTables tables(a, true);
+  RowGroupStore& store = tables.Store();
+  for (const std::string& name : store.Names()) {
+    const std::optional<RowGroup> rows = store.Read(name);
+    if (!rows) continue;
+    copy->InsertHead(rows->head);
+    for (const Row& sub : rows->subs) copy->InsertSub(sub);
+  }
+  return copy;
+}
+
+// The first field of the first row of a statement on the user database
+// (its scratch query), "" when there is none.
+std::string FirstValue(core::TDataModule1& dm, const std::string& sql) {
+  molvex::TMolvexQuery* q = dm.Query_misc;
+  q->Close();
+  q->SetSQLText(sql);
+  q->Open();
+  std::string value = q->IsEmpty() ? std::string() : q->FieldByNumber(1)->AsString();
+  q->Close();
+  return value;
+}
+
+// The references folder of that name, made under the root references
+// folder when there is none: its ID and whether it is a collection.
+std::pair<long long, bool> ImportFolderOf(core::TDataModule1& dm, const std::string& name) {
+  const std::string where = " from folder where Folder=" + core::QuotedLiteral(name) +
+                            " and Fld_type='References' and (Deleted is null or Deleted<>'T')";
+  std::string id = FirstValue(dm, "select Folder_ID" + where);
+  if (id.empty()) {
+    std::string parent = FirstValue(dm, "select Folder_ID from folder where Fld_type='References' and Parent=-1");
+    if (parent.empty()) parent = "-1";
+    molvex::TMolvexQuery* q = dm.Query_misc;
+    q->Close();
+    q->SetSQLText("insert into folder (Folder, Parent, Fld_type, Fld_search, Fld_order, Deleted) values (" +
+                  core::QuotedLiteral(name) + ", " + std::to_string(std::stoll(parent)) + ", 'References', '', 0, '')");
+    q->ExecSQL();
+    id = FirstValue(dm, "select Folder_ID" + where);
+    if (id.empty()) throw std::runtime_error("The folder \"" + name + "\" cannot be made.");
+  }
+  return {std::stoll(id), FirstValue(dm, "select Fld_search" + where) == "L"};
+}
+
+// Category names as the import dialog joins them: "; " kept, every other
+// blank "_".
+std::string ImportCategoriesText(const std::string& text) {
+  std::string out;
+  std::size_t at = 0;
+  for (;;) {
+    const std::size_t sep = text.find("; ", at);
+    std::string name = text.substr(at, sep == std::string::npos ? std::string::npos : sep - at);
+    for (char& c : name)
+      if (c == ' ') c = '_';
+    if (!out.empty()) out += "; ";
+    out += name;
+    if (sep == std::string::npos) return out;
+    at = sep + 2;
+  }
+}
+
+// import --global G --db D --filter NAME|--filter-file F [--folder NAME]
+//        [--keywords K] [--categories C] [--date TEXT] [--exclude F,...]
+//        [--dup-check [--dup-fields A,B] [--dup-option N]] [--web] FILE
+ordered_json ImportReferencesCommand(const Arguments& a) {
+  const std::string& file = Single(a, "import file");
+  if (!a.options.count("--global") || !a.options.count("--db"))
+    throw UsageError("give the global database with --global and the user database with --db");
+  std::unique_ptr<MemoryRowStore> store;
+  std::unique_ptr<FilterRepository> filters;
+  std::string filterName = Option(a, "--filter");
+  if (a.options.count("--filter-file")) {
+    filters = std::make_unique<FolderFilterRepository>(std::vector<std::string>{Option(a, "--filter-file")});
+    if (filterName.empty()) filterName = LoadFilterSourceFile(Option(a, "--filter-file")).impType;
+  } else if (!filterName.empty()) {
+    store = ReadGlobalFilters(a);
+    filters = std::make_unique<StoreFilterRepository>(*store);
+  } else {
+    throw UsageError("give the filter with --filter NAME or --filter-file F.filter");
+  }
+
+  const sys::FormatSettings format = sys::FormatSettings::fromLocale(Option(a, "--locale", "en_US"));
+  const std::string vocab = VocabDir(a);
+  ImportState state(format);
+  state.SetRefTypesDir(vocab + "/refTypes");
+  if (!state.LoadFieldLists(vocab + "/Global/fields.txt", vocab + "/Global/fldFldName.txt"))
+    throw std::runtime_error("The field lists of \"" + vocab + "/Global\" cannot be read.");
+  state.SetCaseWordFile(LUMORA_DATA_DIR "/Global/CaseWord.txt");
+
+  ImportRunContext context;
+  context.filePath = file;
+  context.filterName = filterName;
+  context.web = a.options.count("--web") > 0;
+  context.keywords = Option(a, "--keywords");
+  if (a.options.count("--categories")) context.categories = ImportCategoriesText(Option(a, "--categories"));
+  context.createdDate = Option(a, "--date");
+  context.fieldsNotToImport = SplitNames(Option(a, "--exclude"));
+  context.duplicates.check = a.options.count("--dup-check") > 0;
+  context.duplicates.fields = a.options.count("--dup-fields")
+                                  ? SplitNames(Option(a, "--dup-fields"))
+                                  : LoadDuplicateFields(vocab + "/Global/dupCheckFields.txt");
+  context.duplicates.option = Option(a, "--dup-option", "3");
+  if (context.duplicates.option.size() != 1 || context.duplicates.option[0] < '0' || context.duplicates.option[0] > '3')
+    throw UsageError("--dup-option takes 0, 1, 2 or 3");
+
+  UserDatabaseHost host(Option(a, "--global"), Option(a, "--db"), format);
+  core::TDataModule1& dm = host.Module();
+  const std::string plain = FirstValue(
+      dm, "select Folder_ID from folder where Fld_type='References' and (Fld_search is null or Fld_search='') and "
+          "(Deleted is null or Deleted<>'T')");
+  if (!plain.empty()) host.LastFolders().SetValue("lastRefFldID", plain);
+  if (a.options.count("--folder")) {
+    const auto [id, collection] = ImportFolderOf(dm, Option(a, "--folder"));
+    // The folder list's current folder: a collection keeps what it gets.
+    dm.Query_folder->Close();
+    dm.Query_folder->SetSQLText("select * from folder where Folder_ID=" + std::to_string(id));
+    dm.Query_folder->Open();
+    if (!collection) {
+      context.folderName = Option(a, "--folder");
+      context.folderId = id;
+    }
+  }
+  DesktopSink sink(dm, &host.Links(), format);
+  const ImportRunReport report = RunTaggedImport(*filters, state, sink, context);
+  ordered_json j = {{"imported", report.imported},
+                    {"errors", report.errors},
+                    {"duplicates", report.duplicates},
+                    {"log", report.log}};
+  if (!host.Messages().empty()) j["messages"] = host.Messages();
+  if (!report.error.empty()) {
+    j["error"] = report.error;
+    throw CollectError(report.error, j, {{"error", report.error}});
+  }
+  return j;
+}
+
+// dump --db D [--fields F,...] [--sql "select ..."]: the rows as objects,
+// every value as text (dates 'yyyy-mm-dd').
+ordered_json DumpCommand(const Arguments& a) {
+  if (!a.options.count("--db")) throw UsageError("give the user database with --db");
+  const std::string db = FolderName(Option(a, "--db"));
+  if (!std::filesystem::is_directory(db)) throw std::runtime_error("The folder \"" + Option(a, "--db") + "\" does not exist.");
+  std::string sql = Option(a, "--sql", "select * from bib order by Ref_ID");
+  std::string head = sql.substr(0, std::min<std::size_t>(sql.size(), 7));
+  for (char& c : head) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (head.rfind("select", 0) != 0 || (head.size() > 6 && head[6] != ' ' && head[6] != '\n' && head[6] != '\t'))
+    throw UsageError("--sql takes one SELECT statement");
+  struct Sessions {
+    ~Sessions() { molvex::Sessions().DeactivateAll(); }
+  } sessions;
+  try {
+    molvex::DefaultSession().AddPassword(ConfiguredDatabasePassword());
+  } catch (const core::DatabaseSecretError&) {
+    // Without a configured password the encrypted link table cannot be
+    // read; the other tables can.
+  }
+  const std::vector<std::string> fields = SplitNames(Option(a, "--fields"));
+  molvex::TMolvexQuery query;
+  query.SetDatabaseName(db);
+  query.SetSQLText(sql);
+  query.Open();
+  ordered_json rows = ordered_json::array();
+  for (query.First(); !query.Eof(); query.Next()) {
+    const ColumnValues values = RowValues(&query);
+    ordered_json row = ordered_json::object();
+    if (fields.empty()) {
+      for (const auto& [name, value] : values) row[name] = value;
+    } else {
+      for (const std::string& f : fields) {
+        if (!query.FindField(f)) throw std::runtime_error("The result has no field \"" + f + "\".");
+        row[f] = ColumnText(values, f);
+      }
+    }
+    rows.push_back(std::move(row));
+  }
+  query.Close();
+  return rows;
+}
+
+// filters --global G: every filter with its default type and sub-filters.
+ordered_json FiltersCommand(const Arguments& a) {
+  const std::unique_ptr<MemoryRowStore> store = ReadGlobalFilters(a);
+  StoreFilterRepository repository(*store);
+  ordered_json list = ordered_json::array();
+  for (const std::string& name : store->Names()) {
+    const std::optional<FilterDef> filter = repository.Find(name);
+    if (!filter) continue;
+    ordered_json subs = ordered_json::array();
+    for (const SubFilterDef& sub : filter->subFilters)
+      subs.push_back({{"Ref_type", sub.refType}, {"refType_tag", sub.refTypeTag}});
+    list.push_back({{"Imp_type", name}, {"defRefType", filter->defRefType}, {"subFilters", subs}});
+  }
+  return {{"filters", list}};
 }
 
 // pattern pos|length --pattern P TEXT
@@ -460,14 +690,6 @@ class RecordingHandler : public RecordHandler {
   bool withColumns_;
 };
 
-// A run that stopped: the records handed over go to standard output, the
-// error with their count to standard error.
-class CollectError : public std::runtime_error {
- public:
-  CollectError(const std::string& what, ordered_json records, ordered_json detail)
-      : std::runtime_error(what), records(std::move(records)), detail(std::move(detail)) {}
-  ordered_json records, detail;
-};
 
 // collect (--filter-file F | --filters-dir D --filter NAME) [--web]
 //         [--reftypes-dir D] FILE
@@ -613,7 +835,7 @@ DialogArguments DialogArgs(const Arguments& a) {
 ordered_json Run(const std::vector<std::string>& args) {
   if (args.empty())
     throw UsageError("give a command: filter-show, lif-encode, lif-decode, lsf-decode, mkdb, lif-import, lif-export, "
-        "filter-load, filter-copy, lsf-import, lsf-export, style-copy, pattern, rule, normalise, collect, style-default, template, fontstyle, citmisc, fieldformat, authorformat");
+        "filter-load, filter-copy, lsf-import, lsf-export, style-copy, import, dump, filters, pattern, rule, normalise, collect, style-default, template, fontstyle, citmisc, fieldformat, authorformat");
   const std::string& command = args[0];
   if (command == "pattern" || command == "normalise") {
     if (args.size() < 2) throw UsageError("give what to " + command);
@@ -665,6 +887,9 @@ ordered_json Run(const std::vector<std::string>& args) {
   if (command == "filter-copy") return CopyCommand(a, FilterExchangeFormat(), true);
   if (command == "style-copy") return CopyCommand(a, StyleExchangeFormat(), false);
   if (command == "filter-load") return FilterLoadCommand(a);
+  if (command == "import") return ImportReferencesCommand(a);
+  if (command == "dump") return DumpCommand(a);
+  if (command == "filters") return FiltersCommand(a);
   throw UsageError("unknown command " + command);
 }
 

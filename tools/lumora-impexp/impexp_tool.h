@@ -19,7 +19,30 @@
 //       a global database in the new or empty folder DIR, as the build makes
 //       it: the tables of D/schema.sql (D: data/global-db of the source
 //       tree), the reference types the build generates and the rows of
-//       D/seed/*.tsv; prints {"global": DIR}.
+//       D/seed/*.tsv; and a user database in DIR/User/ made by
+//       data/Global/database_create.sql, its link table encrypted with the
+//       configured database password (LUMORA_DB_PASSWORD or the file named
+//       by LUMORA_DB_PASSWORD_FILE; without one nothing is made); prints
+//       {"global": DIR, "db": DIR/User/}.
+//   lumora-impexp import --global G --db D (--filter NAME | --filter-file
+//                 F.filter) [--folder NAME] [--keywords K] [--categories C]
+//                 [--date TEXT] [--exclude F,...] [--dup-check
+//                 [--dup-fields A,B] [--dup-option N]] [--web]
+//                 [--locale L] [--vocab-dir V] FILE
+//       the tagged-text import of FILE into the user database D, posted
+//       through the desktop program's handlers: --filter names a filter of
+//       G; --folder a references folder (made when there is none; a
+//       collection keeps the imported and duplicate records); categories
+//       "a b; c" become "a_b; c"; --date the creation date of records
+//       without one (short date of --locale, default en_US); the duplicate
+//       fields default to V/Global/dupCheckFields.txt (V: the build's
+//       vocabulary), the option to 3. Prints {"imported", "errors",
+//       "duplicates", "log"}; a run that stopped adds "error" and exits 1.
+//   lumora-impexp dump --db D [--fields F,...] [--sql "select ..."]
+//       the rows of bib in Ref_ID order (or of the SELECT given) as JSON
+//       objects, every value as text, dates 'yyyy-mm-dd'.
+//   lumora-impexp filters --global G
+//       the filters of G with their default type and sub-filters.
 //   lumora-impexp lif-import|lsf-import --global G IN --answer yes|no
 //       an exchange file into the global database G, the overwrite
 //       question answered as given; prints {"stored", "skipped", "asked"}.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -271,11 +272,19 @@ TEST(ImpexpTool, FieldAndAuthorFormats) {
 namespace lumora::tools {
 namespace {
 
-// A global database made by mkdb in a temporary folder.
+// A global database and a user database made by mkdb in a temporary
+// folder (the user database's link table takes the configured password).
 struct Global {
   lumora::testing::TempDir dir;
   std::string db = dir.file("db");
-  Global() { EXPECT_EQ(Json({"mkdb", "--out", db})["global"], db + "/"); }
+  std::string user;
+  Global() {
+    setenv("LUMORA_DB_PASSWORD", "impexp-test-pw", 0);
+    const nlohmann::json made = Json({"mkdb", "--out", db});
+    EXPECT_EQ(made["global"], db + "/");
+    EXPECT_EQ(made["db"], db + "/User/");
+    user = made.value("db", std::string());
+  }
   nlohmann::json Run(std::vector<std::string> args) {
     args.insert(args.begin() + 1, {"--global", db});
     return Json(args);
@@ -363,6 +372,52 @@ TEST(ImpexpTool, StylesInAGlobalDatabase) {
   EXPECT_EQ(g.Run({"lsf-import", file, "--answer", "no"})["skipped"], nlohmann::json::array({"APA"}));
   EXPECT_EQ(g.Run({"lsf-import", file, "--answer", "yes"})["stored"], nlohmann::json::array({"APA"}));
   EXPECT_EQ(g.Exported("lsf-export", "--styles", "APA"), apa);
+}
+
+// A publisher's RIS file imported into the user database through the
+// program's handlers, again with the duplicate check, then dumped.
+TEST(ImpexpTool, ReferencesImportedIntoAUserDatabase) {
+  Global g;
+  const std::string file = kFixtures + "/import/engine/publisher_jour.ris";
+  const std::vector<std::string> import = {"import", "--global", g.db, "--db", g.user, "--filter-file",
+                                           kFixtures + "/filters/ris.filter", "--folder", "Soil papers",
+                                           "--categories", "Plant biology; Soil", file};
+  const nlohmann::json first = Json(import);
+  EXPECT_EQ(first["imported"], 3);
+  EXPECT_EQ(first["errors"], 0);
+  EXPECT_EQ(first["duplicates"], 0);
+
+  std::vector<std::string> again = import;
+  again.insert(again.end() - 1, {"--dup-check", "--dup-fields", "Authors,Title,Year", "--dup-option", "3"});
+  const nlohmann::json second = Json(again);
+  EXPECT_EQ(second["imported"], 0);
+  EXPECT_EQ(second["errors"], 3);
+  EXPECT_EQ(second["duplicates"], 3);
+  int lines = 0;
+  for (const auto& line : second["log"]) lines += line.get<std::string>().rfind("Duplicate Record: (", 0) == 0;
+  EXPECT_EQ(lines, 3);
+
+  std::string expected;
+  ASSERT_TRUE(sys::ReadFileBytes(kFixtures + "/import/engine/publisher_jour.expected.json", expected));
+  const nlohmann::json rows =
+      Json({"dump", "--db", g.user, "--fields", "Authors,Sec_title,Year_pub,Page_start,Page_end"});
+  EXPECT_EQ(rows, nlohmann::json::parse(expected));
+  for (const auto& row : Json({"dump", "--db", g.user, "--sql", "select Folder, Categories, Keywords from bib"}))
+    EXPECT_EQ(row["Folder"].get<std::string>() + "|" + row["Categories"].get<std::string>(),
+              "Soil papers|Plant_biology; Soil");
+
+  const nlohmann::json filters = Json({"filters", "--global", g.db});
+  EXPECT_TRUE(filters["filters"].is_array());
+
+  // Faults: a missing file stops the run with exit status 1; dump runs
+  // nothing but a select.
+  std::vector<std::string> missing = import;
+  missing.back() = g.dir.file("none.ris");
+  const Result stopped = Tool(missing);
+  EXPECT_EQ(stopped.code, 1);
+  EXPECT_NE(stopped.err.find("none.ris"), std::string::npos) << stopped.err;
+  EXPECT_EQ(Tool({"dump", "--db", g.user, "--sql", "delete from bib"}).code, 2);
+  EXPECT_EQ(Json({"dump", "--db", g.user}).size(), 3u);
 }
 
 }  // namespace
