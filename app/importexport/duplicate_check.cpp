@@ -1,5 +1,6 @@
 #include "app/importexport/duplicate_check.h"
 
+#include "app/core/records/record_text.h"
 #include "app/importexport/import_state.h"
 #include "app/importexport/tagged_import.h"
 #include "platform/data/date_time.h"
@@ -19,15 +20,6 @@ bool IsIntegerText(std::string_view s) {
   for (char c : s)
     if (c < '0' || c > '9') return false;
   return true;
-}
-
-std::string Quoted(std::string_view text) {
-  std::string out = "'";
-  for (char c : text) {
-    out += c;
-    if (c == '\'') out += '\'';
-  }
-  return out + "'";
 }
 
 int OptionOf(const std::string& text) {
@@ -99,7 +91,7 @@ std::string DuplicateFilterText(const std::vector<DuplicateCondition>& condition
   for (const DuplicateCondition& c : conditions) {
     if (!out.empty()) out += " AND ";
     out += c.column;
-    out += c.kind == DuplicateCondition::Kind::kNumber ? "=" + c.value : "=" + Quoted(c.value);
+    out += c.kind == DuplicateCondition::Kind::kNumber ? "=" + c.value : "=" + core::QuotedLiteral(c.value);
   }
   return out;
 }
