@@ -11,7 +11,14 @@
 // records, then the one CSL-JSON converter). Target: at least 10 times
 // citeproc-js's throughput.
 //
-//   citation_bench [--refs N] [--seed S] [--no-peer]
+// --db adds the "each" phase over the binding (app/citation/binding): the
+// same references in a user database made by the shipped creation script,
+// the default styles and the corpus's settings in a global database made
+// from the shipped schema, read through the tables instead of the fixture
+// stores (row "each-db"; no target, the comparison with citeproc stays
+// with the fixture stores).
+//
+//   citation_bench [--refs N] [--seed S] [--no-peer] [--db]
 //
 // Exit 1 when either side gave no output for some reference (the smoke
 // run's check), or when citeproc is missing while CI is set.
@@ -21,6 +28,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <string>
@@ -30,10 +38,17 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/citation/binding/citation_binding.h"
+#include "app/citation/binding/fixture_rows.h"
+#include "app/citation/citations/single_record.h"
 #include "app/citation/conformance/corpus_formatter.h"
 #include "app/citation/conformance/csl_json.h"
 #include "app/citation/conformance/peer_process.h"
 #include "app/citation/fixture.h"
+#include "app/citation/formatting_engine.h"
+#include "engine/components/molvex_query.h"
+#include "engine/components/molvex_session_list.h"
+#include "engine/components/molvex_table.h"
 
 namespace {
 
@@ -157,6 +172,80 @@ Times Ours(const Fixture& fixture, const std::string& style, const std::string& 
   return t;
 }
 
+// The fixture's rows in a global and a user database under dir, the
+// engine over them through a request binding (the desktop program's rules).
+class DatabaseSide {
+ public:
+  DatabaseSide(const Fixture& fixture, const std::string& dir) : paths_(dir, dir) {
+    namespace fs = std::filesystem;
+    fs::create_directories(dir + "/Global");
+    fs::create_directories(dir + "/data");
+    fs::create_directories(dir + "/refTypes");
+    RunScript(dir + "/Global", ReadAll(std::string(LUMORA_DATA_DIR) + "/global-db/schema.sql"));
+    RunScript(dir + "/data", ReadAll(std::string(LUMORA_DATA_DIR) + "/Global/database_create.sql"));
+    std::ofstream labels(dir + "/refTypes/generic.txt"), fields(dir + "/refTypes/genFldName.txt");
+    for (const std::string& label : fixture.labels.Labels()) labels << label << "\r\n";
+    for (const std::string& field : fixture.labels.FieldNames()) fields << field << "\r\n";
+    Open(format_, dir + "/Global", "format");
+    Open(journal_, dir + "/Global", "journal");
+    Open(journalName_, dir + "/Global", "journal_name");
+    Open(ini_, dir + "/Global", "ini");
+    Open(bib_, dir + "/data", "bib");
+    const lumora::citation::binding::RequestTables tables{&format_, &journal_, &journalName_, &ini_, &bib_};
+    lumora::citation::binding::WriteFixtureRows(fixture, tables);
+    lumora::citation::binding::RequestServices services;
+    services.paths = &paths_;
+    services.refTypesDir = dir + "/refTypes";
+    services.program = lumora::citation::EngineProgram::Desktop;
+    request_ = std::make_unique<lumora::citation::binding::RequestCitation>(tables, services);
+  }
+  ~DatabaseSide() {
+    request_.reset();
+    for (molvex::TMolvexTable* t : {&bib_, &ini_, &journalName_, &journal_, &format_}) t->Close();
+    molvex::Sessions().DeactivateAll();
+  }
+
+  // Every reference alone, its citation and its entry in HTML; the time.
+  double Each(const Fixture& fixture, const conformance::CorpusFormatter& citations, const std::string& style,
+              long& outputs) {
+    namespace citation = lumora::citation;
+    const auto begin = Clock::now();
+    citation::FormattingEngine& engine = request_->Engine();
+    engine.createStringLists();
+    engine.styleName = style;
+    engine.symbols = {"[", "]", "#"};
+    engine.ReadSymbols();
+    citation::SingleRecord& single = request_->Single();
+    citation::SingleRecordOptions options;
+    options.kind = citation::TextKind::Html;
+    for (const ReferenceRecord& r : fixture.references) {
+      if (!single.prepare(style, r.refId, options)) continue;
+      const std::string entry = single.entry();
+      if (!single.prepare(style, r.refId, options)) continue;
+      const std::string cited = single.citation(citations.TemporaryCitation({{r.refId, {}}}));
+      if (!cited.empty() && !entry.empty()) ++outputs;
+    }
+    return MsSince(begin);
+  }
+
+ private:
+  static void RunScript(const std::string& folder, const std::string& script) {
+    molvex::TMolvexQuery query;
+    query.SetDatabaseName(folder + "/");
+    query.SetSQLText(script);
+    query.ExecSQL();
+  }
+  static void Open(molvex::TMolvexTable& table, const std::string& folder, const std::string& name) {
+    table.SetDatabaseName(folder + "/");
+    table.SetTableName(name);
+    table.Open();
+  }
+
+  lumora::sys::InstallPaths paths_;
+  molvex::TMolvexTable format_, journal_, journalName_, ini_, bib_;
+  std::unique_ptr<lumora::citation::binding::RequestCitation> request_;
+};
+
 bool PeerTimes(const std::string& csl, const std::string& items, const std::string& workDir, Times& t) {
   const std::string out = workDir + "/peer.json";
   const std::string err = workDir + "/peer.err";
@@ -191,6 +280,7 @@ int main(int argc, char** argv) {
   int refs = 10000;
   unsigned seed = 1;
   bool peer = true;
+  bool db = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--refs" && i + 1 < argc) {
@@ -199,8 +289,10 @@ int main(int argc, char** argv) {
       seed = static_cast<unsigned>(std::strtoul(argv[++i], nullptr, 10));
     } else if (arg == "--no-peer") {
       peer = false;
+    } else if (arg == "--db") {
+      db = true;
     } else {
-      std::cerr << "usage: citation_bench [--refs N] [--seed S] [--no-peer]\n";
+      std::cerr << "usage: citation_bench [--refs N] [--seed S] [--no-peer] [--db]\n";
       return 2;
     }
   }
@@ -223,6 +315,15 @@ int main(int argc, char** argv) {
                             !std::filesystem::is_directory(kDir + "/citeproc/node_modules/citeproc");
     if (conformance::InCi() && !runnerOnly) return 1;
     peer = false;
+  }
+
+  std::unique_ptr<DatabaseSide> database;
+  std::unique_ptr<conformance::CorpusFormatter> citations;
+  if (db) {
+    const auto begin = Clock::now();
+    database = std::make_unique<DatabaseSide>(fixture, (work / "db").string());
+    citations = std::make_unique<conformance::CorpusFormatter>(fixture);
+    std::printf("databases made and filled in %.1f ms\n", MsSince(begin));
   }
 
   bool ok = true;
@@ -260,9 +361,20 @@ int main(int argc, char** argv) {
     };
     row("start", ours.start, theirs.start, false);
     row("each", ours.each, theirs.each, true);
+    if (database) {
+      long outputs = 0;
+      const double ms = database->Each(fixture, *citations, p.style, outputs);
+      std::printf("%-16s %-9s %10.1f %10s %12.0f %12s %8s %8s\n", p.style, "each-db", ms, "-",
+                  ms > 0 ? refs * 1000.0 / ms : 0.0, "-", "-", "");
+      if (outputs != refs) {
+        std::cerr << p.style << ": the binding gave " << outputs << " of " << refs << " outputs\n";
+        ok = false;
+      }
+    }
     row("document", ours.document, theirs.document, true);
     std::fflush(stdout);
   }
+  database.reset();
   std::filesystem::remove_all(work);
   return ok ? 0 : 1;
 }

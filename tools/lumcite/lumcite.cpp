@@ -2,11 +2,13 @@
 
 #include <charconv>
 #include <map>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <set>
 #include <stdexcept>
 
+#include "app/citation/binding/installation_tables.h"
 #include "app/citation/citations/single_record.h"
 #include "app/citation/fixture.h"
 #include "app/citation/formatting_engine.h"
@@ -25,7 +27,8 @@ constexpr const char* kUsage =
     "usage: lumcite --fixtures F.json --style NAME --ref ID [--format rtf|html|text]\n"
     "               [--entry|--citation|--preview-citation|--both] [--cite RAW] [--number N|--no-number]\n"
     "       lumcite --fixtures F.json --style NAME --refs ID,ID,... [--format rtf|html|text]\n"
-    "       lumcite --fixtures F.json --list-styles\n";
+    "       lumcite --fixtures F.json --list-styles\n"
+    "       (in place of --fixtures F.json: [--install-dir DIR] --db MARKER)\n";
 
 class UsageError : public std::runtime_error {
  public:
@@ -41,6 +44,8 @@ class NoQuestions : public citation::Prompter {
 
 struct Arguments {
   std::string fixtures;
+  std::string installDir;
+  std::string db;
   std::string style;
   std::optional<long long> ref;
   std::vector<long long> refs;
@@ -72,6 +77,8 @@ Arguments Parse(const std::vector<std::string>& args) {
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (arg == "--fixtures") a.fixtures = value(i);
+    else if (arg == "--install-dir") a.installDir = value(i);
+    else if (arg == "--db") a.db = value(i);
     else if (arg == "--style") a.style = value(i);
     else if (arg == "--ref") a.ref = Number(value(i), arg);
     else if (arg == "--refs") {
@@ -93,7 +100,8 @@ Arguments Parse(const std::vector<std::string>& args) {
     else if (arg == "--no-number") a.noNumber = true;
     else throw UsageError("unknown argument \"" + arg + "\"");
   }
-  if (a.fixtures.empty()) throw UsageError("--fixtures is required");
+  if (a.fixtures.empty() == a.db.empty()) throw UsageError("give either --fixtures or --db");
+  if (!a.installDir.empty() && a.db.empty()) throw UsageError("--install-dir belongs to --db");
   if (a.format != "rtf" && a.format != "html" && a.format != "text") {
     throw UsageError("--format takes rtf, html or text, not \"" + a.format + "\"");
   }
@@ -106,34 +114,76 @@ Arguments Parse(const std::vector<std::string>& args) {
   return a;
 }
 
-int Run(const Arguments& a, std::ostream& out, std::ostream& err) {
-  const citation::Fixture fixture = citation::LoadFixture(a.fixtures);
-  if (a.listStyles) {
+// The engine over a fixture's in-memory stores.
+class FixtureSource {
+ public:
+  explicit FixtureSource(const std::string& path)
+      : fixture_(citation::LoadFixture(path)),
+        styles_(fixture_.MakeStyleStore()),
+        refs_(fixture_.MakeReferenceStore()),
+        journals_(fixture_.MakeJournalNameStore()),
+        settings_(fixture_.MakeSettingsStore()),
+        caseWords_(fixture_.MakeCaseWords()),
+        formatSettings_(fixture_.MakeFormatSettings()) {
+    citation::EngineStores stores{&styles_, &refs_, &journals_, &settings_, &fixture_.labels};
+    stores.caseWords = &caseWords_;
+    stores.formatSettings = &formatSettings_;
+    engine_ = std::make_unique<FormattingEngine>(
+        stores, prompter_, citation::EngineOptions::FromSettings(settings_, citation::EngineProgram::Desktop));
+  }
+  std::vector<std::string> StyleNames() const {
+    std::vector<std::string> names;
     std::set<std::string> seen;
-    for (const citation::FormatRow& row : fixture.styleRows) {
-      if (seen.insert(row.Journal_abbr()).second) out << row.Journal_abbr() << "\n";
+    for (const citation::FormatRow& row : fixture_.styleRows) {
+      if (seen.insert(row.Journal_abbr()).second) names.push_back(row.Journal_abbr());
     }
+    return names;
+  }
+  bool HasStyle(const std::string& style) { return styles_.FindStyle(style); }
+  FormattingEngine& Engine() { return *engine_; }
+  citation::ReferenceStore& References() { return refs_; }
+
+ private:
+  const citation::Fixture fixture_;
+  citation::MemoryStyleStore styles_;
+  citation::MemoryReferenceStore refs_;
+  citation::MemoryJournalNameStore journals_;
+  citation::MemorySettingsStore settings_;
+  citation::MemoryCaseWords caseWords_;
+  const sys::FormatSettings formatSettings_;
+  NoQuestions prompter_;
+  std::unique_ptr<FormattingEngine> engine_;
+};
+
+// The engine over an installation's global database and a user database.
+class DatabaseSource {
+ public:
+  DatabaseSource(const std::string& installDir, const std::string& marker)
+      : tables_(installDir, marker), request_(tables_.Tables(), tables_.Services(&prompter_)) {}
+  std::vector<std::string> StyleNames() { return request_.Styles().StyleNames(); }
+  bool HasStyle(const std::string& style) { return request_.Styles().FindStyle(style); }
+  FormattingEngine& Engine() { return request_.Engine(); }
+  citation::ReferenceStore& References() { return request_.References(); }
+
+ private:
+  NoQuestions prompter_;
+  citation::binding::InstallationTables tables_;
+  citation::binding::RequestCitation request_;
+};
+
+template <typename Source>
+int Format(const Arguments& a, Source& source, std::ostream& out, std::ostream& err) {
+  if (a.listStyles) {
+    for (const std::string& name : source.StyleNames()) out << name << "\n";
     return 0;
   }
-  bool styleFound = false;
-  for (const citation::FormatRow& row : fixture.styleRows) styleFound = styleFound || row.Journal_abbr() == a.style;
-  if (!styleFound) {
+  if (!source.HasStyle(a.style)) {
     err << "lumcite: no output style \"" << a.style << "\"\n";
     return 1;
   }
-  citation::MemoryStyleStore styles = fixture.MakeStyleStore();
-  citation::MemoryReferenceStore refs = fixture.MakeReferenceStore();
-  citation::MemoryJournalNameStore journals = fixture.MakeJournalNameStore();
-  citation::MemorySettingsStore settings = fixture.MakeSettingsStore();
-  citation::MemoryCaseWords caseWords = fixture.MakeCaseWords();
-  const sys::FormatSettings formatSettings = fixture.MakeFormatSettings();
-  NoQuestions prompter;
-  citation::EngineStores stores{&styles, &refs, &journals, &settings, &fixture.labels};
-  stores.caseWords = &caseWords;
-  stores.formatSettings = &formatSettings;
-  FormattingEngine engine(stores, prompter,
-                          citation::EngineOptions::FromSettings(settings, citation::EngineProgram::Desktop));
-  // The usual symbols unless the fixture's settings name others.
+  citation::ReferenceStore& refs = source.References();
+  FormattingEngine& engine = source.Engine();
+  // The usual symbols unless the settings name others.
   engine.symbols = {"[", "]", "#"};
   engine.ReadSymbols();
 
@@ -184,6 +234,15 @@ int Run(const Arguments& a, std::ostream& out, std::ostream& err) {
   return 0;
 }
 
+int Run(const Arguments& a, std::ostream& out, std::ostream& err) {
+  if (!a.db.empty()) {
+    DatabaseSource source(a.installDir, a.db);
+    return Format(a, source, out, err);
+  }
+  FixtureSource source(a.fixtures);
+  return Format(a, source, out, err);
+}
+
 }  // namespace
 
 int Lumcite(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -194,6 +253,9 @@ int Lumcite(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   } catch (const citation::EFixtureError& e) {
     err << "lumcite: " << e.what() << "\n";
   } catch (const rtf::RtfError& e) {
+    err << "lumcite: " << e.what() << "\n";
+  } catch (const std::exception& e) {
+    // A database that cannot be opened or read: the engine's message.
     err << "lumcite: " << e.what() << "\n";
   }
   return 1;

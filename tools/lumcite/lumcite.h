@@ -8,6 +8,13 @@
 //   lumcite --fixtures F.json --style NAME --refs 3,1,2 [--format ...]
 //   lumcite --fixtures F.json --list-styles
 //
+// In place of --fixtures F.json, [--install-dir DIR] --db MARKER formats
+// against real databases: the styles and settings of the installation's
+// global database (DIR, else LUMORA_HOME, else the program's folder), the
+// references of the user database whose marker file is MARKER, the labels
+// of its reference-type folder. --list-styles then lists the styles of
+// table "journal".
+//
 // Results go to out, the engine's error lines (scanErrorList) to err, and
 // the exit code is 0. A bad argument, a fixture that cannot be read, a
 // missing style or reference: one message on err and exit code 1.

@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "app/citation/binding/installation_tables.h"
 #include "app/citation/fixture.h"
 #include "app/citation/formatting_engine.h"
 #include "app/citation/manuscript/html_manuscript.h"
@@ -24,7 +25,8 @@ using citation::RunOutcome;
 constexpr const char* kUsage =
     "usage: lumfmt format [--html] --fixtures F.json --style NAME --in x.rtf --out y.rtf [--header H]\n"
     "                     [--unformat-support yes|no] [--answer yes|no] [--stop-at-line N] [--set KEY=VALUE]...\n"
-    "       lumfmt unformat [--html | --wp [--writer-panel]] [--fixtures F.json] --in x.rtf --out y.rtf [--stop-at-line N] [--set KEY=VALUE]...\n";
+    "       lumfmt unformat [--html | --wp [--writer-panel]] [--fixtures F.json] --in x.rtf --out y.rtf [--stop-at-line N] [--set KEY=VALUE]...\n"
+    "       (in place of --fixtures F.json: [--install-dir DIR] --db MARKER, without --set)\n";
 
 class UsageError : public std::runtime_error {
  public:
@@ -74,6 +76,8 @@ class StopAtLine : public citation::RunObserver {
 struct Arguments {
   bool unformat = false;
   std::string fixtures;
+  std::string installDir;
+  std::string db;
   std::string style;
   std::string in;
   std::string out;
@@ -107,6 +111,8 @@ Arguments Parse(const std::vector<std::string>& args) {
   for (std::size_t i = 1; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (arg == "--fixtures") a.fixtures = value(i);
+    else if (arg == "--install-dir") a.installDir = value(i);
+    else if (arg == "--db") a.db = value(i);
     else if (arg == "--style") a.style = value(i);
     else if (arg == "--in") a.in = value(i);
     else if (arg == "--out") a.out = value(i);
@@ -136,16 +142,35 @@ Arguments Parse(const std::vector<std::string>& args) {
   }
   for (const auto& [option, given] : {std::pair<const char*, const std::string*>{"--fixtures", &a.fixtures},
                                       {"--style", &a.style}, {"--in", &a.in}, {"--out", &a.out}}) {
-    const bool needed = !a.unformat || std::string(option) == "--in" || std::string(option) == "--out";
+    const bool needed = (!a.unformat && (a.db.empty() || std::string(option) != "--fixtures")) ||
+                        std::string(option) == "--in" || std::string(option) == "--out";
     if (needed && given->empty()) throw UsageError(std::string(option) + " is required");
   }
+  if (!a.db.empty() && !a.fixtures.empty()) throw UsageError("--fixtures and --db exclude each other");
+  if (!a.installDir.empty() && a.db.empty()) throw UsageError("--install-dir belongs to --db");
+  if (!a.db.empty() && !a.settings.empty()) throw UsageError("--set belongs to --fixtures");
   if (a.html && a.wp) throw UsageError("--html and --wp exclude each other");
   if ((a.wp || a.writerPanel) && !a.unformat) throw UsageError("--wp and --writer-panel belong to unformat");
   if (a.writerPanel && !a.wp) throw UsageError("--writer-panel needs --wp");
   return a;
 }
 
+int RunWith(const Arguments& a, citation::FormattingEngine& engine, std::ostream& err);
+
+// The engine over an installation's global database and a user database.
+int RunOnDatabase(const Arguments& a, std::ostream& err) {
+  FixedAnswers prompter(a.answerYes, err);
+  citation::binding::InstallationTables tables(a.installDir, a.db);
+  citation::binding::RequestCitation request(tables.Tables(), tables.Services(&prompter));
+  if (!a.unformat && !request.Styles().FindStyle(a.style)) {
+    err << "lumfmt: no output style \"" << a.style << "\"\n";
+    return 1;
+  }
+  return RunWith(a, request.Engine(), err);
+}
+
 int Run(const Arguments& a, std::ostream& err) {
+  if (!a.db.empty()) return RunOnDatabase(a, err);
   const citation::Fixture fixture =
       a.fixtures.empty() ? citation::ParseFixture("{}", "(none)", ".") : citation::LoadFixture(a.fixtures);
   bool styleFound = a.unformat;
@@ -167,6 +192,10 @@ int Run(const Arguments& a, std::ostream& err) {
   stores.formatSettings = &formatSettings;
   citation::FormattingEngine engine(
       stores, prompter, citation::EngineOptions::FromSettings(settings, citation::EngineProgram::Desktop));
+  return RunWith(a, engine, err);
+}
+
+int RunWith(const Arguments& a, citation::FormattingEngine& engine, std::ostream& err) {
   engine.createStringLists();
   engine.styleName = a.style;
   engine.supportUnformat = a.marks;
@@ -214,6 +243,9 @@ int Lumfmt(const std::vector<std::string>& args, std::ostream& out, std::ostream
   } catch (const UsageError& e) {
     err << "lumfmt: " << e.what() << "\n" << kUsage;
   } catch (const citation::EFixtureError& e) {
+    err << "lumfmt: " << e.what() << "\n";
+  } catch (const std::exception& e) {
+    // A database that cannot be opened or read: the engine's message.
     err << "lumfmt: " << e.what() << "\n";
   }
   return 1;

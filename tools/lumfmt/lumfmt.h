@@ -9,6 +9,11 @@
 //   lumfmt unformat [--html | --wp [--writer-panel]] [--fixtures F.json]
 //                   --in x.rtf --out y.rtf [--stop-at-line N] [--set KEY=VALUE]...
 //
+// In place of --fixtures F.json, [--install-dir DIR] --db MARKER runs
+// against real databases: the styles and settings of the installation's
+// global database, the references of the user database whose marker file
+// is MARKER (--set does not apply; the settings are the table's).
+//
 // unformat turns the formatted citations of an RTF (or --html) manuscript
 // back and drops its bibliography; --wp takes a note written by the RTF
 // core's writer (--writer-panel: "}}" where its bibliography ended). The

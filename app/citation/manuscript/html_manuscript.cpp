@@ -190,6 +190,10 @@ HtmlManuscriptFormatter::HtmlManuscriptFormatter(FormattingEngine& engine, RunOb
     : engine_(engine), observer_(observer) {}
 
 RunStatus HtmlManuscriptFormatter::htmlToHtml(const std::string& inPath, const std::string& outPath) {
+  return GuardedRun([&] { return Run(inPath, outPath); });
+}
+
+RunStatus HtmlManuscriptFormatter::Run(const std::string& inPath, const std::string& outPath) {
   FormattingEngine& e = engine_;
   ManuscriptRun run(e, ManuscriptKind::Html, observer_);
   if (auto refused = RefuseSameFile(inPath, outPath)) return *refused;

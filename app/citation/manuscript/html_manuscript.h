@@ -35,6 +35,8 @@ class HtmlManuscriptFormatter {
   RunStatus htmlToHtml(const std::string& inPath, const std::string& outPath);
 
  private:
+  RunStatus Run(const std::string& inPath, const std::string& outPath);
+
   FormattingEngine& engine_;
   RunObserver& observer_;
 };

@@ -92,6 +92,19 @@ ManuscriptUnformatter::ManuscriptUnformatter(FormattingEngine& engine, RunObserv
     : engine_(engine), observer_(observer), options_(options) {}
 
 RunStatus ManuscriptUnformatter::unformatRtfToRtf(const std::string& inPath, const std::string& outPath) {
+  return GuardedRun([&] { return UnformatRtf(inPath, outPath); });
+}
+
+RunStatus ManuscriptUnformatter::unformatHtmlToHtml(const std::string& inPath, const std::string& outPath) {
+  return GuardedRun([&] { return UnformatHtml(inPath, outPath); });
+}
+
+RunStatus ManuscriptUnformatter::WPunformatRtfToRtf(const std::string& inPath, const std::string& outPath,
+                                                    bool writerPanelVisible) {
+  return GuardedRun([&] { return UnformatWriterRtf(inPath, outPath, writerPanelVisible); });
+}
+
+RunStatus ManuscriptUnformatter::UnformatRtf(const std::string& inPath, const std::string& outPath) {
   FormattingEngine& e = engine_;
   UnformatRun run(e, observer_, options_.rebuildDisplayTexts);
   if (auto refused = RefuseSameFile(inPath, outPath)) return *refused;
@@ -168,8 +181,8 @@ RunStatus ManuscriptUnformatter::unformatRtfToRtf(const std::string& inPath, con
   return {};
 }
 
-RunStatus ManuscriptUnformatter::WPunformatRtfToRtf(const std::string& inPath, const std::string& outPath,
-                                                    bool writerPanelVisible) {
+RunStatus ManuscriptUnformatter::UnformatWriterRtf(const std::string& inPath, const std::string& outPath,
+                                                   bool writerPanelVisible) {
   FormattingEngine& e = engine_;
   UnformatRun run(e, observer_, false);
   if (auto refused = RefuseSameFile(inPath, outPath)) return *refused;
@@ -243,7 +256,7 @@ RunStatus ManuscriptUnformatter::WPunformatRtfToRtf(const std::string& inPath, c
   return {};
 }
 
-RunStatus ManuscriptUnformatter::unformatHtmlToHtml(const std::string& inPath, const std::string& outPath) {
+RunStatus ManuscriptUnformatter::UnformatHtml(const std::string& inPath, const std::string& outPath) {
   FormattingEngine& e = engine_;
   UnformatRun run(e, observer_, false);
   if (auto refused = RefuseSameFile(inPath, outPath)) return *refused;

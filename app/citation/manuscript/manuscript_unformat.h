@@ -53,6 +53,10 @@ class ManuscriptUnformatter {
   RunStatus WPunformatRtfToRtf(const std::string& inPath, const std::string& outPath, bool writerPanelVisible);
 
  private:
+  RunStatus UnformatRtf(const std::string& inPath, const std::string& outPath);
+  RunStatus UnformatHtml(const std::string& inPath, const std::string& outPath);
+  RunStatus UnformatWriterRtf(const std::string& inPath, const std::string& outPath, bool writerPanelVisible);
+
   FormattingEngine& engine_;
   RunObserver& observer_;
   UnformatOptions options_;

@@ -151,6 +151,10 @@ RtfManuscriptFormatter::RtfManuscriptFormatter(FormattingEngine& engine, RunObse
     : engine_(engine), observer_(observer), config_(std::move(config)) {}
 
 RunStatus RtfManuscriptFormatter::rtfToRtf(const std::string& inPath, const std::string& outPath) {
+  return GuardedRun([&] { return Run(inPath, outPath); });
+}
+
+RunStatus RtfManuscriptFormatter::Run(const std::string& inPath, const std::string& outPath) {
   FormattingEngine& e = engine_;
   ManuscriptRun run(e, ManuscriptKind::Rtf, observer_);
   if (auto refused = RefuseSameFile(inPath, outPath)) return *refused;

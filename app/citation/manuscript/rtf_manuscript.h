@@ -49,6 +49,8 @@ class RtfManuscriptFormatter {
   RunStatus rtfToRtf(const std::string& inPath, const std::string& outPath);
 
  private:
+  RunStatus Run(const std::string& inPath, const std::string& outPath);
+
   FormattingEngine& engine_;
   RunObserver& observer_;
   RtfRunConfig config_;

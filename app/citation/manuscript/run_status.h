@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "platform/data/database_error.h"
+
 namespace lumora::citation {
 
 enum class RunOutcome {
@@ -16,7 +18,8 @@ enum class RunOutcome {
   // question; the output holds the input with its citations turned back.
   Declined,
   // A file could not be opened, read or written, or input and output are
-  // one file; message says which.
+  // one file; or a table the engine reads raised a database error; message
+  // says which.
   Failed,
 };
 
@@ -27,6 +30,18 @@ struct RunStatus {
   bool Completed() const { return outcome == RunOutcome::Completed; }
   static RunStatus Failure(std::string message) { return {RunOutcome::Failed, std::move(message)}; }
 };
+
+// The outcome of a run's body; a database error raised on the way (a table
+// of a store that cannot be read) ends the run as failed with the error's
+// message. The run's clean-up and its files' closing have happened by then.
+template <typename Body>
+RunStatus GuardedRun(Body&& body) {
+  try {
+    return body();
+  } catch (const EDatabaseError& e) {
+    return RunStatus::Failure(e.what());
+  }
+}
 
 // "completed", "stopped", "declined", "failed".
 const char* OutcomeName(RunOutcome outcome);
