@@ -100,7 +100,8 @@ Arguments Parse(const std::vector<std::string>& args) {
     else if (arg == "--no-number") a.noNumber = true;
     else throw UsageError("unknown argument \"" + arg + "\"");
   }
-  if (a.fixtures.empty() == a.db.empty()) throw UsageError("give either --fixtures or --db");
+  if (a.fixtures.empty() && a.db.empty()) throw UsageError("--fixtures or --db is required");
+  if (!a.fixtures.empty() && !a.db.empty()) throw UsageError("--fixtures and --db exclude each other");
   if (!a.installDir.empty() && a.db.empty()) throw UsageError("--install-dir belongs to --db");
   if (a.format != "rtf" && a.format != "html" && a.format != "text") {
     throw UsageError("--format takes rtf, html or text, not \"" + a.format + "\"");

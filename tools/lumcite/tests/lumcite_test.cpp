@@ -78,7 +78,7 @@ TEST(Lumcite, BadArgumentsAndMissingDataExitWithOne) {
     std::string message;
   };
   const Case cases[] = {
-      {{"--style", "Author Date", "--ref", "12"}, "--fixtures is required"},
+      {{"--style", "Author Date", "--ref", "12"}, "--fixtures or --db is required"},
       {{"--fixtures", kFixture, "--style", "Nope", "--ref", "12"}, "no output style \"Nope\""},
       {{"--fixtures", kFixture, "--style", "Author Date", "--ref", "999"}, "no reference 999"},
       {{"--fixtures", kFixture, "--style", "Author Date", "--refs", "1,x"}, "whole number"},

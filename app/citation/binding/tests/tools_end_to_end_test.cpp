@@ -228,7 +228,7 @@ TEST_F(ToolsEndToEnd, ToolErrorsOverTheDatabase) {
        "lumcite: no output style \"Nothing\"\n"},
       {{"--style", "APA", "--ref", "1", "--install-dir", Root(), "--db", Marker}, "lumcite: no reference 1\n"},
       {{"--style", "APA", "--ref", "1", "--install-dir", Root(), "--fixtures", kCorpus, "--db", Marker},
-       "lumcite: give either --fixtures or --db\n"},
+       "lumcite: --fixtures and --db exclude each other\n"},
   };
   for (const Case& c : cases) {
     const Result r = RunTool(tools::Lumcite, c.args);
