@@ -31,6 +31,10 @@
 std::unique_ptr<QWidget> CalendarFilterDemo();  // calendar_filter_demo.cpp
 std::unique_ptr<QWidget> InspectorDemo();        // inspector_demo.cpp
 std::unique_ptr<QWidget> TreeDemo();            // tree_demo.cpp
+std::unique_ptr<QWidget> SplashDemo();          // frame_demo.cpp
+std::unique_ptr<QWidget> MainFrameDemo();       // frame_demo.cpp, needs --install-dir
+std::unique_ptr<QWidget> FolderListDemo();      // frame_demo.cpp, needs --install-dir
+extern std::string ShotInstallDir;
 
 namespace {
 
@@ -214,12 +218,13 @@ std::unique_ptr<QWidget> BarsDemo() {
 const std::map<std::string, Demo>& Demos() {
   static const std::map<std::string, Demo> demos = {
       {"dialogs", DialogsDemo}, {"busy", BusyDemo}, {"grid", GridDemo}, {"calendar-filter", CalendarFilterDemo},
-      {"bars", BarsDemo}, {"inspector", InspectorDemo}, {"tree", TreeDemo}};
+      {"bars", BarsDemo}, {"inspector", InspectorDemo}, {"tree", TreeDemo},
+      {"splash", SplashDemo}, {"main-frame", MainFrameDemo}, {"folder-list", FolderListDemo}};
   return demos;
 }
 
 int Usage() {
-  std::fprintf(stderr, "usage: lumora-shot --demo NAME -o FILE.png | --list\n");
+  std::fprintf(stderr, "usage: lumora-shot --demo NAME [--install-dir DIR] -o FILE.png | --list\n");
   return 2;
 }
 
@@ -234,6 +239,7 @@ int main(int argc, char** argv) {
     if (arg == "--demo" && i + 1 < argc) demo = argv[++i];
     else if (arg == "-o" && i + 1 < argc) output = argv[++i];
     else if (arg == "--list") list = true;
+    else if (arg == "--install-dir" && i + 1 < argc) ShotInstallDir = argv[++i];
     else return Usage();
   }
   if (list) {

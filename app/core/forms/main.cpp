@@ -1,0 +1,157 @@
+// lumora: the desktop program. Start-up runs in the order of
+// StartupSequence (app/core/mainframe/startup_sequence.h): the
+// single-instance decision before anything else, then the application,
+// the data module, the splash, the main frame and the event loop; the data
+// module is destroyed last.
+#include <QApplication>
+#include <QStatusBar>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/core/database_secret.h"
+#include "app/core/datamodule/data_module.h"
+#include "app/core/file_type_registration.h"
+#include "app/core/forms/form_center.h"
+#include "app/core/forms/form_splash.h"
+#include "app/core/forms/module_window_factory.h"
+#include "app/core/mainframe/startup_sequence.h"
+#include "app/core/registry_values.h"
+#include "platform/sys/hand_over.h"
+#include "platform/sys/install_paths.h"
+#include "platform/ui/application_shell.h"
+#include "platform/ui/model/busy_state.h"
+#include "platform/ui/model/program_options.h"
+#include "platform/ui/qt_text.h"
+#include "platform/ui/socket_watch.h"
+
+namespace {
+
+using namespace lumora;
+using namespace lumora::core;
+
+// The data module is made before the main frame; its calls to the frame go
+// through this relay, which forwards once the frame exists.
+class MainFrameRelay : public IMainFrame {
+ public:
+  IMainFrame* Target = nullptr;
+  void SetCaption(const std::string& caption) override {
+    if (Target) Target->SetCaption(caption);
+  }
+  void SetApplicationTitle(const std::string& title) override {
+    if (Target) Target->SetApplicationTitle(title);
+  }
+  void localSqlChange(const std::string& state) override {
+    if (Target) Target->localSqlChange(state);
+  }
+  void fldRefresh() override {
+    if (Target) Target->fldRefresh();
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> raw(argv + 1, argv + argc);
+  const ui::TProgramOptions options = ui::ParseProgramOptions(raw);
+  if (!options.Error.empty()) {
+    std::cerr << "lumora: " << options.Error << "\n";
+    return 2;
+  }
+  const sys::InstallPaths paths = sys::InstallPaths::ForProgram(sys::ProgramKind::kDesktop, options.InstallDir);
+
+  std::unique_ptr<QApplication> app;
+  std::unique_ptr<ui::ApplicationShell> shell;
+  MainFrameRelay relay;
+  std::unique_ptr<TDataModule1> dm;
+  std::unique_ptr<TForm_splash> splash;
+  std::unique_ptr<ModuleWindowFactory> factory;
+  std::unique_ptr<TForm_center> frame;
+  std::unique_ptr<sys::HandOverReceiver> receiver;
+  std::unique_ptr<ui::SocketWatch> watch;
+  StartupSequence* sequence = nullptr;
+
+  TStartupSteps steps;
+  steps.SetApplicationTitle = [&](const std::string& title) {
+    app = std::make_unique<QApplication>(argc, argv);
+    shell = std::make_unique<ui::ApplicationShell>(ui::ToQ(title), options, paths);
+  };
+  steps.CreateDataModule = [&] {
+    const ui::Services& services = shell->services();
+    TDataModuleConfig config;
+    config.Paths = &paths;
+    config.Dialogs = services.Dialogs;
+    config.OpenFormNames = services.Forms;
+    config.Busy = services.Busy;
+    config.MainFrame = &relay;
+    config.DatabasePassword = [] { return ReadDatabaseSecret(DatabaseSecretSourcesFromEnvironment()); };
+    config.RegisterFileTypes = [] { regFileExt(); };
+    dm = std::make_unique<TDataModule1>(config);
+    return dm->DataModule1Create();
+  };
+  steps.ShowSplash = [&] {
+    splash = std::make_unique<TForm_splash>();
+    splash->ShowNow();
+  };
+  steps.CreateMainFrame = [&] {
+    const ui::Services& services = shell->services();
+    factory = std::make_unique<ModuleWindowFactory>(*dm, services);
+    frame = std::make_unique<TForm_center>(services, *dm, *factory);
+    relay.Target = &frame->Controller();
+    shell->AttachMainWindow(frame.get(), frame->statusBar());
+    frame->SetArguments(options.Arguments);
+    frame->FormCreate();
+    frame->OnShown = [&] {
+      const bool written = shell->MainWindowShown(*frame);
+      if (!options.Screenshot.empty()) {
+        if (written)
+          std::cout << "lumora: a picture of \"" << ui::FromQ(frame->windowTitle()) << "\" is in " << options.Screenshot
+                    << std::endl;
+        else
+          std::cerr << "lumora: the picture could not be written to " << options.Screenshot << std::endl;
+      }
+    };
+    if (sys::InstanceGuard* guard = sequence->Instance().Guard.get()) {
+      receiver = std::make_unique<sys::HandOverReceiver>(
+          guard->Listener(), ui::PostWhileBusy(ui::DefaultBusyState(), [&](std::uint32_t count, const std::string& text) {
+            if (frame) frame->Controller().ReceiveHandOver(count, text);
+          }));
+      watch = std::make_unique<ui::SocketWatch>(guard->Listener().Handle(), [&] { receiver->serveReady(); });
+    }
+  };
+  steps.FreeSplash = [&] {
+    splash->hide();
+    splash.reset();
+  };
+  steps.RunEventLoop = [&] {
+    frame->show();
+    const int status = app->exec();
+    // A loop ended from outside (--quit-after-show) still shuts down.
+    if (frame->isVisible()) frame->close();
+    return status;
+  };
+  steps.DestroyDataModule = [&] {
+    watch.reset();
+    receiver.reset();
+    relay.Target = nullptr;
+    frame.reset();
+    factory.reset();
+    if (dm) {
+      dm->DataModule1Destroy();
+      dm.reset();
+    }
+    shell.reset();
+  };
+
+  TStartupOptions startup;
+  startup.ReadDbReOpen = [] {
+    std::string value;
+    ReadFromReg(kProgramRegistryKey, kDbReOpenValue, value);
+    return value;
+  };
+  startup.Err = &std::cerr;
+  StartupSequence run(steps, startup);
+  sequence = &run;
+  return run.Run(options.Arguments);
+}

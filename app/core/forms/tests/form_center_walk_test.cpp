@@ -1,0 +1,165 @@
+// A scripted walk through the main frame, offscreen, on a user database
+// made by the shipped creation script: the Go menu and the module tabs,
+// the pane toggles, New and Open Database, Pack, help and Exit. Dialogs
+// answer from a script; nothing waits on a clock.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTest>
+#include <filesystem>
+
+#include "app/core/datamodule/tests/data_module_fixture.h"
+#include "app/core/forms/form_center.h"
+#include "app/core/forms/form_splash.h"
+#include "app/core/forms/module_window_factory.h"
+#include "app/core/registry_values.h"
+#include "app/core/settings.h"
+#include "app/core/tests/user_database_fixture.h"
+#include "engine/components/molvex_query.h"
+#include "engine/components/molvex_session_list.h"
+#include "platform/sys/help.h"
+#include "platform/sys/shell.h"
+#include "platform/ui/model/busy.h"
+#include "platform/ui/model/busy_state.h"
+
+namespace lumora::core {
+namespace {
+
+using testing::DataModuleTest;
+using ui::TPromptKind;
+using ui::TScriptAnswer;
+
+class RecordingHelp : public sys::IHelp {
+ public:
+  void showTopic(const std::string& topic) override { Topics.push_back(topic); }
+  std::vector<std::string> Topics;
+};
+
+class FrameWalkTest : public DataModuleTest {
+ protected:
+  void SetUp() override {
+    DataModuleTest::SetUp();
+    WriteFile("Global/database_create.sql", testing::ReadCreationScript());
+    walk_ = Root() + "/walk/walk.lsl";
+    testing::CopyUserDatabase(Root() + "/walk", testing::kModuleTestPassword);
+    testing::RunScript(Root() + "/walk",
+                       "INSERT INTO folder (Folder, Parent, Fld_type_ID, Fld_type, Fld_order, Parent_order) "
+                       "VALUES ('Thesis', -1, 12, 'Composition', 8, 18)");
+    molvex::Sessions().DeactivateAll();
+    WriteFile("walk/walk.lsl", walk_ + "\r\n" + Root() + "/walk/backup\r\n80\r\n");
+    WriteFile("Global/dbReOpen.txt", walk_ + "\r\n" + Root() + "/walk/backup\r\n80\r\n");
+    Services.Dialogs = &Dialogs;
+    Services.Forms = &Forms;
+    Services.Paths = Paths.get();
+    Services.Help = &Help;
+    Services.Shell = &Shell;
+    Services.Busy = &Busy;
+    Services.BusyRule = &ui::DefaultBusyState();
+    Services.Registry = &Registry;
+  }
+  std::string Key(const char* key) { return Module().IniSettings().read(key).value_or("<missing>"); }
+
+  std::string walk_;
+  ui::Services Services;
+  RecordingHelp Help;
+  sys::RecordingShell Shell;
+  ui::RecordingBusyUi Busy;
+};
+
+TEST_F(FrameWalkTest, EveryModuleThePanesTheFileMenuAndExit) {
+  ModuleWindowFactory factory(Module(), Services);
+  auto form = std::make_unique<TForm_center>(Services, Module(), factory);
+  form->SetArguments({});
+  form->FormCreate();
+  form->resize(1800, 800);  // every module tab in sight
+  form->show();
+  ASSERT_TRUE(Module().UserDatabaseOpen());
+  EXPECT_EQ(form->windowTitle().toStdString(), walk_ + " - Lumora");
+  EXPECT_TRUE(form->PanelVisible(FramePanel::Panel_main)) << "\"last module\" inserted as References";
+
+  // Every Go item, then every tab.
+  bool browserAsked = false;
+  for (const ModuleRow& row : kModuleRows) {
+    SCOPED_TRACE(row.MenuName);
+    if (row.Item == GoItem::kInternet && !browserAsked) {
+      Dialogs.Expect(TPromptKind::kMessage, kNoBrowserMessage, TScriptAnswer::Button(ui::mrOk));
+      browserAsked = true;
+    }
+    ASSERT_TRUE(form->Execute(row.MenuName));
+    EXPECT_EQ(Dialogs.Pending(), 0u);
+    EXPECT_TRUE(form->PanelVisible(row.Panel));
+    EXPECT_EQ(form->windowTitle().toStdString(), row.Item == GoItem::kInternet ? "Internet" : walk_ + " - Lumora");
+  }
+  auto* tabs = form->findChild<QTabBar*>("TabBar_modules");
+  ASSERT_NE(tabs, nullptr);
+  for (int i = kGoItemCount - 1; i >= 0; --i) {
+    const ModuleRow& row = kModuleRows[static_cast<std::size_t>(i)];
+    SCOPED_TRACE(row.MenuName);
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(i).center());
+    EXPECT_TRUE(form->PanelVisible(row.Panel));
+    EXPECT_EQ(tabs->currentIndex(), i);
+  }
+  // A placeholder's list shows its status texts.
+  form->Execute("menu_go_reference");
+  EXPECT_NE(form->findChild<QLabel*>("Label_statusBar")->text().toStdString().find("Items: "), std::string::npos);
+
+  // Status bar and folder pane.
+  form->Execute("menu_view_statusbar");
+  EXPECT_TRUE(form->statusBar()->isHidden());
+  form->Execute("menu_view_show_outbar");
+  EXPECT_FALSE(form->FolderPaneVisible());
+  EXPECT_TRUE(form->FolderTabsVisible());
+
+  // New Database: a fresh database in a temporary folder.
+  Dialogs.Expect(TPromptKind::kMessage, "create a new database", TScriptAnswer::Button(ui::mrYes));
+  Dialogs.Expect(TPromptKind::kSaveFile, "", TScriptAnswer::Choose({Root() + "/fresh.lsl"}));
+  form->Execute("menu_file_new");
+  EXPECT_EQ(Dialogs.Pending(), 0u);
+  const std::string fresh = Root() + "/fresh/fresh.lsl";
+  EXPECT_EQ(Module().CurrentDatabasePath, fresh);
+  EXPECT_EQ(form->windowTitle().toStdString(), fresh + " - Lumora");
+  std::string reg;
+  ReadFromReg(kProgramRegistryKey, kDbReOpenValue, reg, &Registry);
+  EXPECT_EQ(reg, fresh);
+
+  // Open Database: back to the walk database.
+  Dialogs.Expect(TPromptKind::kOpenFile, "", TScriptAnswer::Choose({walk_}));
+  form->Execute("menu_file_open");
+  EXPECT_EQ(Dialogs.Pending(), 0u);
+  EXPECT_EQ(form->windowTitle().toStdString(), walk_ + " - Lumora");
+  ReadFromReg(kProgramRegistryKey, kDbReOpenValue, reg, &Registry);
+  EXPECT_EQ(reg, walk_);
+  EXPECT_TRUE(form->Controller().FileMenu().PackEnabled());
+
+  // Pack: the lists open again afterwards.
+  form->Execute("menu_file_pack");
+  EXPECT_TRUE(Module().Query_folder->Active());
+
+  form->Execute("menu_help_content");
+  EXPECT_EQ(Help.Topics, (std::vector<std::string>{"Lumora.chm"}));
+
+  // Exit writes the close keys.
+  form->move(150, 90);
+  form->Execute("menu_file_exit");
+  EXPECT_FALSE(form->isVisible());
+  EXPECT_EQ(Key("application statusbar"), "no");
+  EXPECT_EQ(Key("last module"), "References");
+  EXPECT_EQ(Key("form_center windowstate"), "wsNormal");
+  EXPECT_NE(Key("last folder"), "<missing>");
+  EXPECT_EQ(Dialogs.Pending(), 0u);
+  form.reset();
+}
+
+TEST(FormSplash, ShowsCentredWithoutAFrame) {
+  TForm_splash splash;
+  splash.ShowNow();
+  EXPECT_TRUE(splash.windowFlags() & Qt::FramelessWindowHint);
+  EXPECT_TRUE(splash.isVisible());
+  EXPECT_FALSE(splash.grab().isNull());
+}
+
+}  // namespace
+}  // namespace lumora::core
