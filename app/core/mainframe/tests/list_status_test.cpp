@@ -51,7 +51,9 @@ TEST(ModListStatus, TextsByTheStatement) {
     const ListStatusTexts texts = ModListStatusTexts(in);
     EXPECT_EQ(texts.Top, c.Top);
     EXPECT_EQ(texts.Status, c.Status);
-    if (*c.Description) EXPECT_EQ(description, "") << "a used description is cleared";
+    if (*c.Description) {
+      EXPECT_EQ(description, "") << "a used description is cleared";
+    }
   }
 }
 

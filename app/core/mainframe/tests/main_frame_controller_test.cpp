@@ -358,7 +358,9 @@ TEST_F(MainFrameTest, CheckPixelChangeByStoredAndCurrentDensity) {
     EXPECT_EQ(Frame().SizeReset(), c.Reset);
     EXPECT_EQ(View.Normal.Width, c.Width);
     EXPECT_EQ(View.Normal.Height, c.Height);
-    if (c.Reset) EXPECT_EQ(Key("pixelsPerInch"), std::to_string(c.Current));
+    if (c.Reset) {
+      EXPECT_EQ(Key("pixelsPerInch"), std::to_string(c.Current));
+    }
   }
   // A reset size is not overwritten by the stored one at show.
   Ini().updateOrInsert("pixelsPerInch", "96");
