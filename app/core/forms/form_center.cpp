@@ -421,7 +421,7 @@ void TForm_center::ApplyFileMenuState(const FileMenuState& state) {
   set("menu_file_backup", state.BackupEnabled() && hooks.ShowBackupDialog);
   set("menu_file_rebuild", state.RebuildEnabled());
   set("menu_file_pack", state.PackEnabled());
-  set("menu_file_updateLookup", state.UpdateLookupEnabled() && hooks.UpdateLookupIndex);
+  set("menu_file_updateLookup", state.UpdateLookupEnabled());
   set("menu_file_updateSearch", state.UpdateSearchEnabled());
   set("menu_file_configRemote", state.ConfigureEnabled() && hooks.ShowConfigureRemote);
 }

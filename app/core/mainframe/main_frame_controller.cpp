@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "app/core/datamodule/data_module.h"
+#include "app/core/form_db_backup_controller.h"
 #include "app/core/mainframe/list_status.h"
 #include "app/core/mainframe/url_params.h"
 #include "app/core/registry_values.h"
@@ -20,6 +21,7 @@
 #include "platform/ui/model/controls/command_sink.h"
 #include "platform/ui/model/dialogs.h"
 #include "platform/ui/model/form_registry.h"
+#include "platform/ui/model/services.h"
 
 namespace lumora::core {
 
@@ -602,35 +604,22 @@ void MainFrameController::menu_file_openClick() {
 
 void MainFrameController::menu_file_packClick() { maintenance_->packCurrTables(nullptr); }
 
-void MainFrameController::menu_file_updateLookupClick() {
-  if (!s_.OpenFormNames->Contains("form_main")) goToMod(GoItem::kReference);
-  if (hooks_.UpdateLookupIndex) hooks_.UpdateLookupIndex();
-}
-
-void MainFrameController::menu_file_updateSearchClick() {
-  s_.DataModule->srchIdxUpdateBib(nullptr);
-  s_.DataModule->srchIdxUpdateNote(nullptr);
-}
-
-void MainFrameController::menu_file_rebuildClick() {
-  if (s_.Dialogs->MessageDlg("Database rebuild needs exlusive access. Please quit Lumonet if it is running. If you "
-                             "have Lumolink service running, please shut down the service. Please close all single "
-                             "record windows if there are open ones. Are you ready for the rebuild to start now?",
-                             ui::TMsgDlgType::mtConfirmation, ui::mbYesNo) != ui::mrYes)
-    return;
-  TDataModule1& dm = *s_.DataModule;
-  if (dm.DatabaseKind == "STANDARD") maintenance_->RepairLocalDB(nullptr);
-  if (dm.RealTimeFullText()) {
-    dm.srchIdxUpdateBib(nullptr);
-    dm.srchIdxUpdateNote(nullptr);
-  }
-  menu_file_updateLookupClick();
-}
+void MainFrameController::menu_file_updateLookupClick() { maintenance_->UpdateLookupIndex(); }
+void MainFrameController::menu_file_updateSearchClick() { maintenance_->UpdateSearchIndex(); }
+void MainFrameController::menu_file_rebuildClick() { maintenance_->RebuildDatabase(); }
 
 void MainFrameController::BackupOnExit() {
-  bool backup = false;
-  s_.DataModule->IniSettings().readSwitch("backup on exit", backup);
-  if (backup) maintenance_->Button_backupNowClick(false);
+  ui::Services services;
+  services.Dialogs = s_.Dialogs;
+  services.Busy = s_.Busy;
+  services.Help = s_.Help;
+  services.Shell = s_.Shell;
+  services.Paths = s_.Paths;
+  services.Forms = s_.OpenFormNames;
+  // The backup dialog's window comes with the command interface; until
+  // then the unattended backup runs on a view without a window.
+  RecordingDbBackupView view;
+  ::lumora::core::BackupOnExit(*s_.DataModule, *maintenance_, view, services);
 }
 
 void MainFrameController::ExecuteCommand(const std::string& command, const std::string& origin) {
@@ -690,5 +679,14 @@ void MainFrameController::SetFolderDragAutomatic(bool automatic) { s_.View->SetF
 void MainFrameController::moveWpCursorHome(const std::string& editor) { s_.View->moveWpCursorHome(editor); }
 void MainFrameController::FolderTreeClick() { folderPane_->FolderClick(); }
 void MainFrameController::fillLastFldList() { folderPane_->fillLastFldList(); }
+
+void MainFrameController::goToMod(int module) {
+  if (module >= 8 && module <= 14) module = 8;
+  for (const ModuleRow& row : kModuleRows)
+    if (row.ModuleNumber == module || (module == 7 && row.Item == GoItem::kLibrary)) {
+      goToMod(row.Item);
+      return;
+    }
+}
 
 }  // namespace lumora::core

@@ -88,8 +88,6 @@ struct TMainFrameHooks {
   std::function<void()> ShowAbout;
   // Saves the toolbar layout (Global/toolbars.ini) at close.
   std::function<void()> SaveToolbarLayout;
-  // The lookup-table rebuild of File | Database | Update Lookup Index.
-  std::function<void()> UpdateLookupIndex;
   // Opens an address in the web module (the maker's pages).
   std::function<void(const std::string& address)> OpenWebAddress;
 };
@@ -158,7 +156,7 @@ class MainFrameController : public IMainFrame, public IListFrame, public IMainte
   void menu_file_updateSearchClick();
   void menu_file_rebuildClick();
   // The references window's close: the unattended backup when "backup on
-  // exit" is "yes" (switch rule; missing: no backup).
+  // exit" is "yes".
   void BackupOnExit();
   const FileMenuState& FileMenu() const { return fileMenu_; }
   const TMainFrameHooks& Hooks() const { return hooks_; }
@@ -194,6 +192,8 @@ class MainFrameController : public IMainFrame, public IListFrame, public IMainte
   void FolderTreeClick() override;
   void ClearFolderHistory() override { folderHistory_.clear(); }
   void fillLastFldList() override;
+  // A module by its number (1 references, 4 notes, 15 categories ...).
+  void goToMod(int module) override;
 
  private:
   class StandInFolderPane;

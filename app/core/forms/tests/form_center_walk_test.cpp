@@ -134,9 +134,12 @@ TEST_F(FrameWalkTest, EveryModuleThePanesTheFileMenuAndExit) {
   EXPECT_EQ(reg, walk_);
   EXPECT_TRUE(form->Controller().FileMenu().PackEnabled());
 
-  // Pack: the lists open again afterwards.
+  // Pack and Update Lookup Index: the lists open again afterwards.
   form->Execute("menu_file_pack");
   EXPECT_TRUE(Module().Query_folder->Active());
+  ASSERT_TRUE(form->Execute("menu_file_updateLookup"));
+  EXPECT_TRUE(Module().Query_folder->Active());
+  EXPECT_TRUE(Forms.Contains("form_categories"));
 
   form->Execute("menu_help_content");
   EXPECT_EQ(Help.Topics, (std::vector<std::string>{"Lumora.chm"}));
