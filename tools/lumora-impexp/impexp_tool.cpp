@@ -44,6 +44,7 @@
 #include "platform/sys/format_settings.h"
 #include "platform/sys/text_file.h"
 #include "tools/lumora-admin/lumora_admin.h"
+#include "tools/lumora-impexp/note_commands.h"
 #include "tools/lumora-impexp/style_dialogs.h"
 #include "tools/lumora-impexp/user_database.h"
 #include "tools/molvex-sql/molvex_sql.h"
@@ -81,7 +82,9 @@ bool IsValueOption(const std::string& a) {
                                                    "--out", "--source-dir", "--global", "--answer", "--filters",
                                                    "--styles", "--from", "--to", "--db", "--folder", "--keywords",
                                                    "--categories", "--date", "--exclude", "--dup-fields",
-                                                   "--dup-option", "--fields", "--sql", "--vocab-dir"};
+                                                   "--dup-option", "--fields", "--sql", "--vocab-dir", "--fixture",
+                                                   "--note", "--refs", "--order", "--relationship", "--snapshot",
+                                                   "--hiwords", "--links", "--id", "--install-dir"};
   return std::find(options.begin(), options.end(), a) != options.end();
 }
 
@@ -90,7 +93,7 @@ Arguments Parse(const std::vector<std::string>& args, std::size_t from) {
   for (std::size_t i = from; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (a == "--year-flag" || a == "--web" || a == "--double-byte" || a == "--thereafter" || a == "--text" ||
-        a == "--dup-check") {
+        a == "--dup-check" || a == "--file-as") {
       parsed.options[a] = "1";
     } else if (a == "--set") {
       if (i + 1 >= args.size()) throw UsageError(a + " needs a value");
@@ -264,23 +267,11 @@ class GlobalTables {
   std::unique_ptr<TableRowGroupStore> store_;
 };
 
-// mkdb --out DIR [--source-dir D]: the tables of D/schema.sql, the rows of
-// the reference types the build generates (when it has), and D/seed/*.tsv;
-// then a user database in DIR/User/ from data/Global/database_create.sql.
-ordered_json MakeDatabaseCommand(const Arguments& a) {
-  const auto out = a.options.find("--out");
-  if (out == a.options.end()) throw UsageError("give the new database folder with --out");
-  const std::string source = Option(a, "--source-dir", LUMORA_GLOBAL_DB_DIR);
+// The tables of source/schema.sql, the rows of the reference types the
+// build generates (when it has), and source/seed/*.tsv, in the folder db.
+void MakeGlobalDatabase(const std::string& db, const std::string& source) {
   const std::string schema = source + "/schema.sql";
   if (!std::filesystem::is_regular_file(schema)) throw std::runtime_error("There is no \"" + schema + "\".");
-  const std::string db = FolderName(out->second);
-  // The user database's link table is encrypted with the configured
-  // password: without one nothing is made.
-  const std::string password = ConfiguredDatabasePassword();
-  std::error_code ec;
-  std::filesystem::create_directories(db, ec);
-  if (ec) throw std::runtime_error("The folder \"" + out->second + "\" cannot be made: " + ec.message());
-  if (!std::filesystem::is_empty(db)) throw std::runtime_error("The folder \"" + out->second + "\" is not empty.");
   struct Sessions {
     ~Sessions() { molvex::Sessions().DeactivateAll(); }
   } sessions;
@@ -298,8 +289,58 @@ ordered_json MakeDatabaseCommand(const Arguments& a) {
   std::sort(tsv.begin(), tsv.end());
   seed.insert(seed.end(), tsv.begin(), tsv.end());
   if (!tsv.empty() && RunLumoraAdmin(seed, ignored, errors) != 0) throw std::runtime_error(errors.str());
-  const std::string user = MakeUserDatabase(db + "User", LUMORA_DATA_DIR "/Global/database_create.sql", password);
-  return {{"global", db}, {"db", user}};
+}
+
+// The shipped files of Global/ (the creation script among them, not the
+// record of the database opened last) and the field lists the build
+// generates, copied into global.
+void CopyGlobalFiles(const std::string& global) {
+  for (const char* folder : {LUMORA_DATA_GLOBAL_DIR, LUMORA_VOCAB_GLOBAL_DIR}) {
+    if (!std::filesystem::is_directory(folder)) continue;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+      const std::string ext = entry.path().extension().string();
+      if (!entry.is_regular_file() || entry.path().filename() == "dbReOpen.txt") continue;
+      if (ext != ".txt" && ext != ".htm" && ext != ".sql") continue;
+      std::filesystem::copy_file(entry.path(), global + entry.path().filename().string(),
+                                 std::filesystem::copy_options::overwrite_existing);
+    }
+  }
+}
+
+// mkdb --out DIR [--source-dir D] [--fixture FILE.sql]: a global database in
+// DIR and a user database in DIR/User/ from data/Global/database_create.sql;
+// with --fixture an installation in DIR instead: Global/ (the global
+// database and the shipped files), index/, and data/ with a user database
+// made by the creation script, FILE.sql run on it.
+ordered_json MakeDatabaseCommand(const Arguments& a) {
+  const auto out = a.options.find("--out");
+  if (out == a.options.end()) throw UsageError("give the new database folder with --out");
+  const std::string source = Option(a, "--source-dir", LUMORA_GLOBAL_DB_DIR);
+  const std::string fixture = Option(a, "--fixture");
+  if (a.options.count("--fixture") && !std::filesystem::is_regular_file(fixture))
+    throw std::runtime_error("There is no fixture \"" + fixture + "\".");
+  const std::string db = FolderName(out->second);
+  // Without --fixture the user database's link table is encrypted with the
+  // configured password: without one nothing is made.
+  const std::string password = a.options.count("--fixture") ? std::string() : ConfiguredDatabasePassword();
+  std::error_code ec;
+  std::filesystem::create_directories(db, ec);
+  if (ec) throw std::runtime_error("The folder \"" + out->second + "\" cannot be made: " + ec.message());
+  if (!std::filesystem::is_empty(db)) throw std::runtime_error("The folder \"" + out->second + "\" is not empty.");
+  if (!a.options.count("--fixture")) {
+    MakeGlobalDatabase(db, source);
+    const std::string user = MakeUserDatabase(db + "User", LUMORA_DATA_DIR "/Global/database_create.sql", password);
+    return {{"global", db}, {"db", user}};
+  }
+  const std::string global = db + "Global/";
+  std::filesystem::create_directories(global);
+  std::filesystem::create_directories(db + "index");
+  MakeGlobalDatabase(global, source);
+  CopyGlobalFiles(global);
+  const std::string marker = MakeFixtureDatabase(db, fixture);
+  return {{"global", global},
+          {"database", std::filesystem::path(marker).parent_path().string() + "/"},
+          {"marker", marker}};
 }
 
 std::vector<std::string> SplitNames(const std::string& list) {
@@ -835,8 +876,15 @@ DialogArguments DialogArgs(const Arguments& a) {
 ordered_json Run(const std::vector<std::string>& args) {
   if (args.empty())
     throw UsageError("give a command: filter-show, lif-encode, lif-decode, lsf-decode, mkdb, lif-import, lif-export, "
-        "filter-load, filter-copy, lsf-import, lsf-export, style-copy, import, dump, filters, pattern, rule, normalise, collect, style-default, template, fontstyle, citmisc, fieldformat, authorformat");
+        "filter-load, filter-copy, lsf-import, lsf-export, style-copy, import, dump, filters, pattern, rule, normalise, collect, style-default, template, fontstyle, citmisc, fieldformat, authorformat, tempcit, linked-ref, snapshot, note-preview, links, recycle");
   const std::string& command = args[0];
+  if (IsNoteCommand(command)) {
+    // snapshot, links and recycle take a sub-command.
+    const bool sub = command == "snapshot" || command == "links" || command == "recycle";
+    if (sub && (args.size() < 2 || args[1].empty() || args[1][0] == '-')) throw UsageError("give what to " + command);
+    const Arguments a = Parse(args, sub ? 2 : 1);
+    return NoteCommand(command, sub ? args[1] : std::string(), NoteArguments{a.options, a.files});
+  }
   if (command == "pattern" || command == "normalise") {
     if (args.size() < 2) throw UsageError("give what to " + command);
     const Arguments a = Parse(args, 2);
@@ -915,6 +963,9 @@ int ImpexpTool(const std::vector<std::string>& args, std::ostream& out, std::ost
     err << Dump({{"error", e.what()}}) << "\n";
     return 2;
   } catch (const DialogUsageError& e) {
+    err << Dump({{"error", e.what()}}) << "\n";
+    return 2;
+  } catch (const NoteUsageError& e) {
     err << Dump({{"error", e.what()}}) << "\n";
     return 2;
   } catch (const std::exception& e) {

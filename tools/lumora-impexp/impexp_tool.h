@@ -43,6 +43,43 @@
 //       objects, every value as text, dates 'yyyy-mm-dd'.
 //   lumora-impexp filters --global G
 //       the filters of G with their default type and sub-filters.
+//   lumora-impexp mkdb --out DIR --fixture FILE.sql [--source-dir D]
+//       an installation in DIR instead: DIR/Global (that global database,
+//       the shipped files of Global/ and the field lists the build
+//       generates), DIR/index, and DIR/data/lumora.lsl, a user database made
+//       by the data module from the creation script with the database
+//       password (LUMORA_DB_PASSWORD or LUMORA_DB_PASSWORD_FILE), FILE.sql
+//       run on it; prints {"global", "database", "marker"}.
+// The note commands (note_commands.h) run on a user database through a
+// headless data module, so posts run the note and link handlers and
+// deletes the recycle store. --db D: the marker or its folder; the
+// installation is --install-dir or the folder above D's folder.
+//   lumora-impexp tempcit --db D --refs ID,ID... [--order O] [--file-as]
+//                         [--note N [--relationship TempCit|Citation]]
+//       the temporary citation of the references in selection order
+//       ("multCitOrder", or --order for this run only); with --note the
+//       link rows between the note and each reference are written when
+//       missing. Prints {"text", "skipped" (references gone), "linkRows"}.
+//   lumora-impexp linked-ref --db D --note N [--order O] [--file-as]
+//       the citation of the references linked from the note that its text
+//       does not cite yet ("" when none): {"text", "skipped"}.
+//   lumora-impexp snapshot take|list|delete|rollback --db D --note N
+//                          [--snapshot S]
+//       take a snapshot of note N; list its snapshots ({"sql", "snapshots"});
+//       delete snapshot S of head N (the recycle store's soft delete);
+//       rollback: S's rich text copied into N, nothing else.
+//   lumora-impexp note-preview --db D --note N [-o FILE] [--hiwords W]
+//                              [--fields A,B]
+//       the preview page of the note (fields of Global/noteFldName.txt, the
+//       links row last) in the installation's temp/, copied to FILE; prints
+//       {"page", "noteRtf", "noteMiscRtf"}.
+//   lumora-impexp links remove --db D --note N --links ID,ID...
+//       the selected link rows of the note and their reverse rows deleted:
+//       {"removed"}.
+//   lumora-impexp recycle delete|restore --db D --kind Reference|Note --id N
+//       a record into the recycle bin (links marked) or back out of it.
+// A note command that its window answers with a message ("This command only
+// applies to a note snapshot.") prints that message as the error.
 //   lumora-impexp lif-import|lsf-import --global G IN --answer yes|no
 //       an exchange file into the global database G, the overwrite
 //       question answered as given; prints {"stored", "skipped", "asked"}.

@@ -9,6 +9,7 @@
 #include "app/notes/memory_stores.h"
 #include "app/notes/note_messages.h"
 #include "app/notes/tests/note_backends.h"
+#include "engine/sql/statement_guard.h"
 #include "testing/temp_dir.h"
 
 namespace lumora::notes::testing {
@@ -80,6 +81,44 @@ TEST(NotePreviewHtml, FieldsBecomeSearchLinksWithQuotesDoubled) {
             std::string::npos);
   EXPECT_EQ(preview.noteGetFldLinkSrch("Web_url", "", note),
             "<a href=\"http://x.org/?a=1&amp;b=&quot;2&quot;\" class=\"chin\">http://x.org/?a=1&amp;b=&quot;2&quot;</a>");
+}
+
+// The command interface runs a link's statement only when it is one SELECT:
+// values that try to end their literal stay inside it, so every search link
+// of the page passes.
+TEST(NotePreviewHtml, SearchLinksWithHostileValuesStayOneSelect) {
+  MemoryLinkStore links;
+  NoHiWordMarks marks;
+  lumora::testing::TempDir dir;
+  NotePreview preview(links, marks, dir.path());
+  const std::string hostile = "x'; delete from note; select '";
+  const FieldTexts note = {{"Note_ID", "5"},
+                           {"Keywords", hostile + "; a' or ''='"},
+                           {"Categories", "b'); drop table note --"},
+                           {"Priority", hostile},
+                           {"Created_by", "o' union select * into y from note where ''='"}};
+  for (const char* field : {"Keywords", "Categories", "Priority", "Created_by"}) {
+    const std::string html = preview.noteGetFldLinkSrch(field, "", note);
+    const std::string prefix = "lumora://NoteSQL=";
+    int statements = 0;
+    for (std::size_t at = html.find(prefix); at != std::string::npos; at = html.find(prefix, at + 1)) {
+      const std::string encoded = html.substr(at + prefix.size(), html.find("&hiwords=", at) - at - prefix.size());
+      std::string statement;
+      for (std::size_t i = 0; i < encoded.size(); ++i) {
+        if (encoded[i] == '+') {
+          statement += ' ';
+        } else if (encoded[i] == '%') {
+          statement += static_cast<char>(std::stoi(encoded.substr(i + 1, 2), nullptr, 16));
+          i += 2;
+        } else {
+          statement += encoded[i];
+        }
+      }
+      EXPECT_TRUE(molvex::sql::IsSingleSelect(statement)) << field << ": " << statement;
+      ++statements;
+    }
+    EXPECT_GT(statements, 0) << field;
+  }
 }
 
 TEST(NotePreviewHtml, PageWithLinksRowAndRichTextFiles) {
