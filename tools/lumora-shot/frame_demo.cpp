@@ -1,9 +1,13 @@
 // The desktop program's own windows: the splash window, and the main frame
-// and its folder-list page on an installation tree (--install-dir), with
-// every prompt answered OK and the database password from the environment.
+// on an installation tree (--install-dir), with every prompt answered OK and
+// the database password from the environment: its folder-list page, the
+// references and the notes modules with their toolbars, and the toolbars'
+// customise dialog.
 #include <QApplication>
+#include <QHBoxLayout>
 #include <QWidget>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/core/database_secret.h"
@@ -22,6 +26,9 @@ std::string ShotInstallDir;  // main.cpp sets it from --install-dir
 std::unique_ptr<QWidget> SplashDemo();
 std::unique_ptr<QWidget> MainFrameDemo();
 std::unique_ptr<QWidget> FolderListDemo();
+std::unique_ptr<QWidget> ReferencesToolbarsDemo();
+std::unique_ptr<QWidget> NotesToolbarsDemo();
+std::unique_ptr<QWidget> CustomizeDemo();
 
 namespace {
 
@@ -57,12 +64,12 @@ struct FrameDeps {
   std::unique_ptr<ModuleWindowFactory> factory;
 };
 
-// The frame; showing it opens the database, and the folder-list picture
-// switches to that page once shown.
+// The frame; showing it opens the database, and the picture of a module
+// switches to it once shown.
 class ShotFrame : private FrameDeps, public TForm_center {
  public:
-  explicit ShotFrame(bool folderList)
-      : FrameDeps(), TForm_center(FrameDeps::services, *FrameDeps::dm, *FrameDeps::factory), folderList_(folderList) {
+  explicit ShotFrame(std::optional<GoItem> module)
+      : FrameDeps(), TForm_center(FrameDeps::services, *FrameDeps::dm, *FrameDeps::factory), module_(module) {
     FormCreate();
     resize(900, 600);
   }
@@ -70,18 +77,41 @@ class ShotFrame : private FrameDeps, public TForm_center {
  protected:
   void showEvent(QShowEvent* event) override {
     TForm_center::showEvent(event);
-    if (folderList_ && !switched_) {
+    if (module_ && !switched_) {
       switched_ = true;
-      Controller().menu_goClick(GoItem::kFolder);
+      Controller().menu_goClick(*module_);
     }
   }
 
  private:
-  bool folderList_;
+  std::optional<GoItem> module_;
   bool switched_ = false;
 };
 
-std::unique_ptr<QWidget> Frame(bool folderList) { return std::make_unique<ShotFrame>(folderList); }
+std::unique_ptr<QWidget> Frame(std::optional<GoItem> module) { return std::make_unique<ShotFrame>(module); }
+
+// The customise dialog of the references module's toolbars, taken out of
+// its window so that the picture shows it alone.
+class CustomizeShot : public QWidget {
+ public:
+  CustomizeShot() : frame_(std::make_unique<ShotFrame>(GoItem::kReference)) {
+    setObjectName("demo_customize");
+    frame_->show();
+    QApplication::processEvents();
+    frame_->Execute("menu_tools_customize");
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    if (QWidget* dialog = frame_->findChild<QWidget*>("customizeDialog")) {
+      dialog->setParent(this);
+      dialog->setWindowFlags(Qt::Widget);
+      layout->addWidget(dialog);
+    }
+    resize(560, 380);
+  }
+
+ private:
+  std::unique_ptr<ShotFrame> frame_;
+};
 
 }  // namespace
 
@@ -90,5 +120,8 @@ std::unique_ptr<QWidget> SplashDemo() {
   return splash;
 }
 
-std::unique_ptr<QWidget> MainFrameDemo() { return Frame(false); }
-std::unique_ptr<QWidget> FolderListDemo() { return Frame(true); }
+std::unique_ptr<QWidget> MainFrameDemo() { return Frame(std::nullopt); }
+std::unique_ptr<QWidget> FolderListDemo() { return Frame(GoItem::kFolder); }
+std::unique_ptr<QWidget> ReferencesToolbarsDemo() { return Frame(GoItem::kReference); }
+std::unique_ptr<QWidget> NotesToolbarsDemo() { return Frame(GoItem::kNotes); }
+std::unique_ptr<QWidget> CustomizeDemo() { return std::make_unique<CustomizeShot>(); }

@@ -34,6 +34,9 @@ std::unique_ptr<QWidget> TreeDemo();            // tree_demo.cpp
 std::unique_ptr<QWidget> SplashDemo();          // frame_demo.cpp
 std::unique_ptr<QWidget> MainFrameDemo();       // frame_demo.cpp, needs --install-dir
 std::unique_ptr<QWidget> FolderListDemo();      // frame_demo.cpp, needs --install-dir
+std::unique_ptr<QWidget> ReferencesToolbarsDemo();  // frame_demo.cpp, needs --install-dir
+std::unique_ptr<QWidget> NotesToolbarsDemo();       // frame_demo.cpp, needs --install-dir
+std::unique_ptr<QWidget> CustomizeDemo();           // frame_demo.cpp, needs --install-dir
 extern std::string ShotInstallDir;
 
 namespace {
@@ -219,7 +222,9 @@ const std::map<std::string, Demo>& Demos() {
   static const std::map<std::string, Demo> demos = {
       {"dialogs", DialogsDemo}, {"busy", BusyDemo}, {"grid", GridDemo}, {"calendar-filter", CalendarFilterDemo},
       {"bars", BarsDemo}, {"inspector", InspectorDemo}, {"tree", TreeDemo},
-      {"splash", SplashDemo}, {"main-frame", MainFrameDemo}, {"folder-list", FolderListDemo}};
+      {"splash", SplashDemo}, {"main-frame", MainFrameDemo}, {"folder-list", FolderListDemo},
+      {"frame-references-toolbars", ReferencesToolbarsDemo}, {"frame-notes-toolbars", NotesToolbarsDemo},
+      {"customize", CustomizeDemo}};
   return demos;
 }
 

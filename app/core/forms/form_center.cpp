@@ -17,6 +17,8 @@
 #include "app/core/datamodule/data_module.h"
 #include "app/core/forms/folder_inspector.h"
 #include "app/core/forms/module_window_factory.h"
+#include "app/core/forms/toolbar_frame.h"
+#include "app/core/toolbars/frame_bars.h"
 #include "engine/components/molvex_query.h"
 #include "platform/data/app_exception.h"
 #include "platform/ui/bars/bar_manager.h"
@@ -61,6 +63,10 @@ TForm_center::TForm_center(const ui::Services& services, TDataModule1& dataModul
   s.Busy = services_.Busy;
   s.Help = services_.Help;
   s.Shell = services_.Shell;
+  if (!hooks.SaveToolbarLayout)
+    hooks.SaveToolbarLayout = [this] {
+      if (toolbars_) toolbars_->SaveLayout();
+    };
   controller_ = std::make_unique<MainFrameController>(s, std::move(hooks));
   folderSource_.SetDataSet(dm_.Query_folder);
   BuildPanels();
@@ -192,7 +198,7 @@ void TForm_center::BuildFolderPane() {
 }
 
 void TForm_center::BuildMenus() {
-  for (const char* category : {"File", "Edit", "View", "Go", "Tools", "Help", "Menu Bar"}) bars_.AddCategory(category);
+  AddFrameCategories(bars_);
   auto action = [this](const std::string& name, const std::string& caption, std::function<void()> run) {
     ui::Action& a = actions_.Add(name).SetCaption(caption);
     a.OnExecute = [run = std::move(run)](ui::Action&) { Guarded(run); };
@@ -285,8 +291,11 @@ void TForm_center::BuildMenus() {
   menu.name = menu.caption = "Main Menu";
   menu.items = {"menu_file", "menu_edit", "menu_view", "menu_go", "menu_tools", "menu_help"};
   bars_.AddBar(menu);
+  toolbars_ = std::make_unique<FrameToolbars>(services_, bars_, actions_, *controller_, *this, this);
+  toolbars_->AddToModel();
   bars_.MarkDesigned();
   barManager_ = new ui::BarManager(bars_, actions_, this);
+  toolbars_->Attach(*barManager_);
   ApplyHookStates();
   ApplyFileMenuState(controller_->FileMenu());
 }
@@ -393,7 +402,9 @@ void TForm_center::ShowFolderInspector() {
   dxDBInspector_fldRec->Widget()->show();
 }
 
-void TForm_center::UpdateToolBar(int) {}
+void TForm_center::UpdateToolBar(int moduleNumber) {
+  if (toolbars_) toolbars_->UpdateToolBar(moduleNumber);
+}
 
 void TForm_center::SetFolderPaneVisible(bool visible) {
   Panel_folder->setVisible(visible);

@@ -43,6 +43,7 @@ class ImageTabBar;
 namespace lumora::core {
 
 class FolderInspector;
+class FrameToolbars;
 class ModuleWindowFactory;
 
 class TForm_center : public QMainWindow, public IMainFrameView {
@@ -60,6 +61,8 @@ class TForm_center : public QMainWindow, public IMainFrameView {
   std::function<void()> OnShown;
   ui::ActionList& Actions() { return actions_; }
   ui::BarModel& Bars() { return bars_; }
+  // The toolbars, their boxes and the toolbar choice per module.
+  FrameToolbars& Toolbars() { return *toolbars_; }
   // The panel widget of a module.
   QWidget* PanelWidget(FramePanel panel) const;
   // Runs a named menu action (what a click on its item does).
@@ -120,6 +123,7 @@ class TForm_center : public QMainWindow, public IMainFrameView {
   ui::ActionList actions_;
   ui::BarModel bars_;
   ui::BarManager* barManager_ = nullptr;
+  std::unique_ptr<FrameToolbars> toolbars_;
   TDataSource folderSource_;
 
   ui::ImageTabBar* TabBar_modules = nullptr;

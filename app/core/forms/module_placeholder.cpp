@@ -2,6 +2,8 @@
 
 #include <QFont>
 #include <algorithm>
+#include <QComboBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -55,7 +57,9 @@ TModulePlaceholder::TModulePlaceholder(const ModuleRow& row, TDataModule1& dm, Q
   QFont bold = Label_statusTop->font();
   bold.setBold(true);
   Label_statusTop->setFont(bold);
-  layout->addWidget(Label_statusTop);
+  auto* top = new QHBoxLayout;
+  top->addWidget(Label_statusTop, 1);
+  layout->addLayout(top);
   for (const ListOf& list : kLists) {
     if (windowName_ != list.Window) continue;
     listWord_ = list.Word;
@@ -66,6 +70,11 @@ TModulePlaceholder::TModulePlaceholder(const ModuleRow& row, TDataModule1& dm, Q
     source_ = std::make_unique<TDataSource>();
     source_->SetDataSet(query_);
     grid_ = new ui::DataGrid(this);
+    ComboBox_fastSrch = new QComboBox(this);
+    ComboBox_fastSrch->setObjectName("ComboBox_fastSrch");
+    ComboBox_fastSrch->setEditable(true);
+    ComboBox_fastSrch->setMinimumWidth(160);
+    top->addWidget(ComboBox_fastSrch);
     grid_->setObjectName("dxDBGrid_list");
     grid_->SetDataSource(source_.get());
     layout->addWidget(grid_, 1);
@@ -129,5 +138,18 @@ void TModulePlaceholder::CloseWindow() {
 }
 
 std::string TModulePlaceholder::PageTitle() const { return title_; }
+
+void TModulePlaceholder::SetFastSearchBox(const std::vector<std::string>& items, const std::string& text) {
+  if (!ComboBox_fastSrch) return;
+  const QSignalBlocker block(ComboBox_fastSrch);
+  ComboBox_fastSrch->clear();
+  for (const std::string& item : items) ComboBox_fastSrch->addItem(ui::ToQ(item));
+  ComboBox_fastSrch->setCurrentIndex(-1);
+  ComboBox_fastSrch->setEditText(ui::ToQ(text));
+}
+
+void TModulePlaceholder::LoadGridView(const std::string& grid, const sys::IniFile& view) {
+  if (grid_) grid_->LoadLayout(view, windowName_ + "_" + grid);
+}
 
 }  // namespace lumora::core

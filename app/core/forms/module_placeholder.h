@@ -22,7 +22,9 @@
 #include <string>
 
 #include "app/core/mainframe/main_frame_view.h"
+#include "app/core/toolbars/toolbar_windows.h"
 
+class QComboBox;
 class QLabel;
 
 namespace lumora {
@@ -39,7 +41,7 @@ namespace lumora::core {
 
 class TDataModule1;
 
-class TModulePlaceholder : public QWidget, public IFrameModuleWindow {
+class TModulePlaceholder : public QWidget, public IFrameModuleWindow, public IFastSearchWindow, public IViewWindow {
  public:
   TModulePlaceholder(const ModuleRow& row, TDataModule1& dataModule, QWidget* parent);
   ~TModulePlaceholder() override;
@@ -62,6 +64,14 @@ class TModulePlaceholder : public QWidget, public IFrameModuleWindow {
   bool CreateMyBrowser() override { return false; }
   std::string PageTitle() const override;
 
+  // --- IFastSearchWindow, IViewWindow ---------------------------------------------------
+  void runFastSrch(const std::string&) override {}
+  void retrieveAll() override { RetrieveAll(); }
+  void SetFastSearchBox(const std::vector<std::string>& items, const std::string& text) override;
+  bool PageActive(const std::string&) const override { return true; }
+  void ActivatePage(const std::string&) override {}
+  void LoadGridView(const std::string& grid, const sys::IniFile& view) override;
+
  private:
   std::string windowName_;
   std::string title_;
@@ -69,6 +79,7 @@ class TModulePlaceholder : public QWidget, public IFrameModuleWindow {
   std::string retrieveAll_;
   molvex::TMolvexQuery* query_ = nullptr;
   QLabel* Label_statusTop = nullptr;
+  QComboBox* ComboBox_fastSrch = nullptr;
   ui::DataGrid* grid_ = nullptr;
   std::unique_ptr<TDataSource> source_;
 };

@@ -133,11 +133,17 @@ LayoutLoad LoadLayout(ColumnSet& columns, const sys::IniFile& ini, const std::st
   return LayoutLoad::Loaded;
 }
 
+bool ValidViewName(std::string_view name) {
+  if (name.empty() || name.find_first_of("/\\") != std::string_view::npos ||
+      name.find("..") != std::string_view::npos)
+    return false;
+  for (const char c : name)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return false;
+  return true;
+}
+
 std::string ViewFileName(const std::string& programDir, const std::string& kind, const std::string& name) {
-  for (const std::string* part : {&kind, &name})
-    if (part->empty() || part->find_first_of("/\\") != std::string::npos || part->find("..") != std::string::npos ||
-        part->find('\0') != std::string::npos)
-      return {};
+  if (!ValidViewName(kind) || !ValidViewName(name)) return {};
   std::string dir = programDir;
   if (!dir.empty() && dir.back() != '/') dir += '/';
   return dir + "Global/view_" + kind + "_" + name + ".ini";

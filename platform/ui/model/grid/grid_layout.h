@@ -25,6 +25,7 @@
 // place after the named ones.
 
 #include <string>
+#include <string_view>
 
 namespace lumora::sys {
 class IniFile;
@@ -39,8 +40,14 @@ enum class LayoutLoad { Loaded, Missing, Rejected };
 void SaveLayout(const ColumnSet& columns, sys::IniFile& ini, const std::string& section);
 LayoutLoad LoadLayout(ColumnSet& columns, const sys::IniFile& ini, const std::string& section);
 
-// "Global/view_" + kind + "_" + name + ".ini" under the program folder;
-// "" when the name could leave the folder (path separators, "..").
+// Whether a view name (or kind) may become part of a file name: not empty,
+// and no "/", "\", ".." or control character, so that a typed name can
+// never reach a file outside Global/.
+bool ValidViewName(std::string_view name);
+
+// "Global/view_" + kind + "_" + name + ".ini" under the program folder (an
+// empty programDir: the installation-relative name); "" when kind or name
+// is not a valid view name.
 std::string ViewFileName(const std::string& programDir, const std::string& kind, const std::string& name);
 
 }  // namespace lumora::ui

@@ -128,7 +128,9 @@ TEST(GridLayout, SavedViewRestoresIntoANewGrid) {
   EXPECT_EQ(fresh.At(0).name, "Column_Mark");
   std::filesystem::remove_all(dir);
 
-  for (const char* bad : {"..", "a/b", "a\\b", ""}) EXPECT_EQ(ViewFileName("/p", "ref", bad), "") << bad;
+  for (const char* bad : {"..", "a/b", "a\\b", "", "a\tb", "a\nb", "a\x7f", "../x"})
+    EXPECT_EQ(ViewFileName("/p", "ref", bad), "") << bad;
+  EXPECT_EQ(ViewFileName("", "ref", "Wide columns"), "Global/view_ref_Wide columns.ini");
 }
 
 TEST(GridLayout, GarbledOrForeignLayoutsGiveTheDefaults) {
