@@ -44,6 +44,7 @@
 #include "platform/sys/format_settings.h"
 #include "platform/sys/text_file.h"
 #include "tools/lumora-admin/lumora_admin.h"
+#include "tools/lumora-impexp/filter_vocab.h"
 #include "tools/lumora-impexp/note_commands.h"
 #include "tools/lumora-impexp/style_dialogs.h"
 #include "tools/lumora-impexp/user_database.h"
@@ -267,8 +268,11 @@ class GlobalTables {
   std::unique_ptr<TableRowGroupStore> store_;
 };
 
+ordered_json FilterLoadCommand(const Arguments& a);
+
 // The tables of source/schema.sql, the rows of the reference types the
-// build generates (when it has), and source/seed/*.tsv, in the folder db.
+// build generates (when it has), source/seed/*.tsv and the import filters
+// of source/filters/*.filter, in the folder db.
 void MakeGlobalDatabase(const std::string& db, const std::string& source) {
   const std::string schema = source + "/schema.sql";
   if (!std::filesystem::is_regular_file(schema)) throw std::runtime_error("There is no \"" + schema + "\".");
@@ -289,6 +293,18 @@ void MakeGlobalDatabase(const std::string& db, const std::string& source) {
   std::sort(tsv.begin(), tsv.end());
   seed.insert(seed.end(), tsv.begin(), tsv.end());
   if (!tsv.empty() && RunLumoraAdmin(seed, ignored, errors) != 0) throw std::runtime_error(errors.str());
+  // The shipped import filters, checked against the generated vocabulary.
+  std::vector<std::string> filters;
+  if (std::filesystem::is_directory(source + "/filters"))
+    for (const auto& entry : std::filesystem::directory_iterator(source + "/filters"))
+      if (entry.path().extension() == ".filter") filters.push_back(entry.path().string());
+  std::sort(filters.begin(), filters.end());
+  if (!filters.empty()) {
+    Arguments load;
+    load.options = {{"--global", db}, {"--vocab-dir", LUMORA_VOCAB_OUT}};
+    load.files = filters;
+    FilterLoadCommand(load);
+  }
 }
 
 // The shipped files of Global/ (the creation script among them, not the
@@ -397,8 +413,11 @@ ordered_json CopyCommand(const Arguments& a, const ExchangeFormat& format, bool 
 
 // filter-load --global G F.filter...: each filter inserted, or replacing
 // the stored one of its name. Every file is read before anything is written.
+// With --vocab-dir V every name the filters use is checked against the
+// generated vocabulary V/import/ first (filter_vocab.h).
 ordered_json FilterLoadCommand(const Arguments& a) {
   if (a.files.empty()) throw UsageError("give one or more .filter files");
+  if (a.options.count("--vocab-dir")) CheckFilterVocabulary(a.files, a.options.at("--vocab-dir"));
   auto parsed = MakeMemoryFilterStore();
   const std::vector<RowGroup> groups = LoadFilters(a.files, *parsed);
   GlobalTables tables(a, true);
@@ -619,7 +638,8 @@ ordered_json DumpCommand(const Arguments& a) {
   return rows;
 }
 
-// filters --global G: every filter with its default type and sub-filters.
+// filters --global G: every filter (name, default type, sub-filters) as
+// one array.
 ordered_json FiltersCommand(const Arguments& a) {
   const std::unique_ptr<MemoryRowStore> store = ReadGlobalFilters(a);
   StoreFilterRepository repository(*store);
@@ -630,9 +650,9 @@ ordered_json FiltersCommand(const Arguments& a) {
     ordered_json subs = ordered_json::array();
     for (const SubFilterDef& sub : filter->subFilters)
       subs.push_back({{"Ref_type", sub.refType}, {"refType_tag", sub.refTypeTag}});
-    list.push_back({{"Imp_type", name}, {"defRefType", filter->defRefType}, {"subFilters", subs}});
+    list.push_back({{"name", name}, {"defRefType", filter->defRefType}, {"subFilters", subs}});
   }
-  return {{"filters", list}};
+  return list;
 }
 
 // pattern pos|length --pattern P TEXT

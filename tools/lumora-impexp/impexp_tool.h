@@ -19,7 +19,8 @@
 //       a global database in the new or empty folder DIR, as the build makes
 //       it: the tables of D/schema.sql (D: data/global-db of the source
 //       tree), the reference types the build generates and the rows of
-//       D/seed/*.tsv; and a user database in DIR/User/ made by
+//       D/seed/*.tsv and the import filters of D/filters/*.filter (checked
+//       as filter-load --vocab-dir does); and a user database in DIR/User/ made by
 //       data/Global/database_create.sql, its link table encrypted with the
 //       configured database password (LUMORA_DB_PASSWORD or the file named
 //       by LUMORA_DB_PASSWORD_FILE; without one nothing is made); prints
@@ -42,7 +43,7 @@
 //       the rows of bib in Ref_ID order (or of the SELECT given) as JSON
 //       objects, every value as text, dates 'yyyy-mm-dd'.
 //   lumora-impexp filters --global G
-//       the filters of G with their default type and sub-filters.
+//       the filters of G as an array: {"name", "defRefType", "subFilters"}.
 //   lumora-impexp mkdb --out DIR --fixture FILE.sql [--source-dir D]
 //       an installation in DIR instead: DIR/Global (that global database,
 //       the shipped files of Global/ and the field lists the build
@@ -86,9 +87,13 @@
 //   lumora-impexp lif-export --global G --filters "A,B" -o OUT [--plain-out P]
 //   lumora-impexp lsf-export --global G --styles "A,B" -o OUT [--plain-out P]
 //       the named filters or styles of G as one exchange file.
-//   lumora-impexp filter-load --global G F.filter...
+//   lumora-impexp filter-load --global G [--vocab-dir V] F.filter...
 //       each filter inserted, or replacing the stored one of its name (put
-//       back when the new one cannot be stored); {"loaded": [names]}.
+//       back when the new one cannot be stored); {"loaded": [names]}. With
+//       V (the build's generated vocabulary) every field, piece and
+//       reference type the filters name is checked against V/import/ first
+//       and a fault names the file and line (filter_vocab.h); the build
+//       loads the shipped filters so.
 //   lumora-impexp filter-copy|style-copy --global G --from A --to B
 //       the copy command ("BaseOn"): {"copied": false} for an empty B; a
 //       taken B is refused.

@@ -407,7 +407,7 @@ TEST(ImpexpTool, ReferencesImportedIntoAUserDatabase) {
               "Soil papers|Plant_biology; Soil");
 
   const nlohmann::json filters = Json({"filters", "--global", g.db});
-  EXPECT_TRUE(filters["filters"].is_array());
+  ASSERT_TRUE(filters.is_array());
 
   // Faults: a missing file stops the run with exit status 1; dump runs
   // nothing but a select.
