@@ -6,8 +6,12 @@
 // users exchange, so every match runs under a match limit and a depth
 // limit; a search that reaches one reports kLimit instead of running on.
 //
-// The matcher keeps the last compiled expression and compiles again only
-// when another one is asked for.
+// The matcher keeps the expressions it compiled, the ones used last first,
+// up to kRegexCacheSize of them, and compiles an expression only when it is
+// not kept: a filter tests every line against all its tag expressions in
+// turn, so keeping only the last one would compile each of them again for
+// every line. A pattern that does not compile is kept too (it never
+// matches).
 
 #include <cstddef>
 #include <cstdint>
@@ -18,6 +22,8 @@ namespace lumora::importexport {
 
 inline constexpr std::uint32_t kRegexMatchLimit = 1'000'000;
 inline constexpr std::uint32_t kRegexDepthLimit = 10'000;
+// Compiled expressions kept at most; the one used longest ago goes first.
+inline constexpr std::size_t kRegexCacheSize = 64;
 
 class RegexMatcher {
  public:
@@ -35,16 +41,12 @@ class RegexMatcher {
 
   // The first match of expression in text.
   Result Find(std::string_view expression, std::string_view text);
-  // How many times an expression was compiled (the one-expression cache).
+  // How many times an expression was compiled.
   std::size_t Compilations() const { return compilations_; }
 
  private:
-  bool Prepare(std::string_view expression);
-
   struct Impl;
   Impl* impl_;
-  std::string last_;
-  bool haveLast_ = false;
   std::size_t compilations_ = 0;
 };
 

@@ -43,6 +43,18 @@ TEST(Patterns, ExpressionIsCompiledOnlyWhenItChanges) {
   EXPECT_EQ(state.LastInput(), "xa");
   state.posRE("RE(b)RE", "b");
   EXPECT_EQ(state.Regex().Compilations(), 2u);
+  // A filter's tag expressions taken in turn line after line stay compiled;
+  // past the limit the one used longest ago is compiled again.
+  for (int line = 0; line < 3; ++line) {
+    EXPECT_EQ(state.posRE("RE(a+)RE", "xa"), 2);
+    EXPECT_EQ(state.posRE("RE(b)RE", "ab"), 2);
+    EXPECT_EQ(state.posRE("RE(()RE", "("), 0);  // does not compile, kept all the same
+  }
+  EXPECT_EQ(state.Regex().Compilations(), 3u);
+  for (std::size_t i = 0; i < kRegexCacheSize; ++i) state.posRE("RE(x" + std::to_string(i) + ")RE", "x");
+  const std::size_t before = state.Regex().Compilations();
+  EXPECT_EQ(state.posRE("RE(a+)RE", "a"), 1);
+  EXPECT_EQ(state.Regex().Compilations(), before + 1);
 }
 
 TEST(Patterns, CatastrophicPatternReachesTheLimit) {
