@@ -183,6 +183,25 @@ TEST(RealWorldImport, ReadmeListsEveryFixture) {
   }
 }
 
+// A file opened by the shell goes through the filter its extension names;
+// the fixtures of those extensions are read with that filter.
+TEST(RealWorldImport, ExtensionsOpenWithTheirFilters) {
+  const std::map<std::string, std::string> byExtension = {
+      {".lrf", "EndNote -- Refer"},         {".enw", "EndNote -- Refer"},
+      {".ltf", "Lumora Tag File"},          {".ciw", "ISI -- Web of Science Export Format"},
+      {".ris", "RIS -- Reference Manager"}, {".ris-rm8", "RIS -- Reference Manager"},
+      {".ovd", "OVID -- ovd for EndNote"}};
+  std::set<std::string> seen;
+  for (const auto& [file, filter] : ReadmeFilters()) {
+    const auto it = byExtension.find(std::filesystem::path(file).extension().string());
+    if (it == byExtension.end()) continue;
+    EXPECT_EQ(filter, it->second) << file;
+    seen.insert(it->first);
+  }
+  for (const char* extension : {".ris", ".enw", ".ciw", ".ovd", ".ltf"})
+    EXPECT_EQ(seen.count(extension), 1u) << "no fixture ends in " << extension;
+}
+
 // The same three catalogue records in the line display and as MARCXML give
 // the same reference data.
 TEST(RealWorldImport, MarcLineAndMarcXmlAgree) {
