@@ -93,7 +93,7 @@ class TDialogBase : public QDialog, public TFormLifecycle {
   // Shows the dialog modally (ModalRunner): mrOk when accepted, mrCancel
   // when rejected or closed, or the result given to SetModalResult.
   TModalResult ShowModal();
-  void SetModalResult(TModalResult result) { done(result == mrCancel ? QDialog::Rejected : result); }
+  void SetModalResult(TModalResult result) { done(result == mrCancel ? int{QDialog::Rejected} : int{result}); }
 
  protected:
   void showEvent(QShowEvent* event) override;

@@ -37,6 +37,11 @@ std::unique_ptr<QWidget> FolderListDemo();      // frame_demo.cpp, needs --insta
 std::unique_ptr<QWidget> ReferencesToolbarsDemo();  // frame_demo.cpp, needs --install-dir
 std::unique_ptr<QWidget> NotesToolbarsDemo();       // frame_demo.cpp, needs --install-dir
 std::unique_ptr<QWidget> CustomizeDemo();           // frame_demo.cpp, needs --install-dir
+std::unique_ptr<QWidget> AboutBoxDemo();         // small_dialogs_demo.cpp
+std::unique_ptr<QWidget> PickListDemo();         // small_dialogs_demo.cpp
+std::unique_ptr<QWidget> ConfigAliasDemo();      // small_dialogs_demo.cpp
+std::unique_ptr<QWidget> DbBackupDemo();         // small_dialogs_demo.cpp, needs --install-dir
+std::unique_ptr<QWidget> RecordEditorDemo();     // small_dialogs_demo.cpp, needs --install-dir
 extern std::string ShotInstallDir;
 
 namespace {
@@ -224,7 +229,9 @@ const std::map<std::string, Demo>& Demos() {
       {"bars", BarsDemo}, {"inspector", InspectorDemo}, {"tree", TreeDemo},
       {"splash", SplashDemo}, {"main-frame", MainFrameDemo}, {"folder-list", FolderListDemo},
       {"frame-references-toolbars", ReferencesToolbarsDemo}, {"frame-notes-toolbars", NotesToolbarsDemo},
-      {"customize", CustomizeDemo}};
+      {"customize", CustomizeDemo},
+      {"about-box", AboutBoxDemo}, {"pick-list", PickListDemo}, {"config-alias", ConfigAliasDemo},
+      {"db-backup", DbBackupDemo}, {"record-editor", RecordEditorDemo}};
   return demos;
 }
 

@@ -15,6 +15,7 @@
 #include "app/core/file_type_registration.h"
 #include "app/core/forms/form_center.h"
 #include "app/core/forms/form_splash.h"
+#include "app/core/forms/frame_dialogs.h"
 #include "app/core/forms/module_window_factory.h"
 #include "app/core/mainframe/startup_sequence.h"
 #include "app/core/registry_values.h"
@@ -68,6 +69,7 @@ int main(int argc, char** argv) {
   std::unique_ptr<TForm_splash> splash;
   std::unique_ptr<ModuleWindowFactory> factory;
   std::unique_ptr<TForm_center> frame;
+  std::unique_ptr<FrameCommandWiring> commands;
   std::unique_ptr<sys::HandOverReceiver> receiver;
   std::unique_ptr<ui::SocketWatch> watch;
   StartupSequence* sequence = nullptr;
@@ -97,8 +99,11 @@ int main(int argc, char** argv) {
   steps.CreateMainFrame = [&] {
     const ui::Services& services = shell->services();
     factory = std::make_unique<ModuleWindowFactory>(*dm, services);
-    frame = std::make_unique<TForm_center>(services, *dm, *factory);
+    frame = std::make_unique<TForm_center>(services, *dm, *factory,
+                                           FrameDialogHooks(services, *dm, [&] { return frame.get(); }));
     relay.Target = &frame->Controller();
+    commands = std::make_unique<FrameCommandWiring>(*frame, *dm, services,
+                                                    ui::FromQ(QCoreApplication::applicationFilePath()));
     shell->AttachMainWindow(frame.get(), frame->statusBar());
     frame->SetArguments(options.Arguments);
     frame->FormCreate();
@@ -135,6 +140,7 @@ int main(int argc, char** argv) {
     watch.reset();
     receiver.reset();
     relay.Target = nullptr;
+    commands.reset();
     frame.reset();
     factory.reset();
     if (dm) {

@@ -616,10 +616,12 @@ void MainFrameController::BackupOnExit() {
   services.Shell = s_.Shell;
   services.Paths = s_.Paths;
   services.Forms = s_.OpenFormNames;
-  // The backup dialog's window comes with the command interface; until
-  // then the unattended backup runs on a view without a window.
-  RecordingDbBackupView view;
-  ::lumora::core::BackupOnExit(*s_.DataModule, *maintenance_, view, services);
+  // The window is made only for a backup that runs.
+  if (!hooks_.CreateBackupView ||
+      !Settings::EqualsYes(s_.DataModule->IniSettings().read(kBackupOnExitKey).value_or("")))
+    return;
+  const std::unique_ptr<IDbBackupView> view = hooks_.CreateBackupView();
+  if (view) ::lumora::core::BackupOnExit(*s_.DataModule, *maintenance_, *view, services);
 }
 
 void MainFrameController::ExecuteCommand(const std::string& command, const std::string& origin) {

@@ -64,6 +64,8 @@ class ICommandSink;
 
 namespace lumora::core {
 
+class IDbBackupView;
+class RecordOpening;
 class TDataModule1;
 
 inline constexpr const char* kTitleSuffix = " - Lumora";
@@ -90,6 +92,9 @@ struct TMainFrameHooks {
   std::function<void()> SaveToolbarLayout;
   // Opens an address in the web module (the maker's pages).
   std::function<void(const std::string& address)> OpenWebAddress;
+  // The backup dialog's window for the unattended backup at close; none:
+  // no backup at close (a program without windows).
+  std::function<std::unique_ptr<IDbBackupView>()> CreateBackupView;
 };
 
 struct TMainFrameServices {
@@ -160,6 +165,9 @@ class MainFrameController : public IMainFrame, public IListFrame, public IMainte
   void BackupOnExit();
   const FileMenuState& FileMenu() const { return fileMenu_; }
   const TMainFrameHooks& Hooks() const { return hooks_; }
+  TMainFrameHooks& MutableHooks() { return hooks_; }
+  // The database commands (the backup dialog runs on them).
+  Maintenance& MaintenanceCommands() { return *maintenance_; }
   // The hand-over receiver and the command-line arguments: one command
   // each, with its origin ("hand-over", "command line").
   void ExecuteCommand(const std::string& command, const std::string& origin);
@@ -177,6 +185,10 @@ class MainFrameController : public IMainFrame, public IListFrame, public IMainte
   int NewCategoriesFolderID = -1;
   // The last data module text-search description (showModListStatus).
   std::string TextSearchDescription;
+  // The per-module highlight texts ("hiwords=" of commands, fast searches).
+  std::map<GoItem, std::string> HighlightTexts;
+  // openRecWin, openLinkRec, getLinkToIdx and openModRec, once installed.
+  RecordOpening* Records = nullptr;
 
   // --- IMainFrame ------------------------------------------------------------------------
   void SetCaption(const std::string& caption) override;
