@@ -7,6 +7,9 @@
 #include "app/core/forms/form_config_alias.h"
 #include "app/core/forms/form_db_backup.h"
 #include "app/core/forms/record_placeholder.h"
+#include "app/core/forms/toolbar_frame.h"
+#include "app/core/toolbars/toolbar_boxes.h"
+#include "app/core/toolbars/toolbar_windows.h"
 #include "app/core/mainframe/frame_commands.h"
 
 namespace lumora::core {
@@ -58,6 +61,17 @@ FrameCommandWiring::FrameCommandWiring(TForm_center& frame, TDataModule1& dataMo
   s.Editors = editors_.get();
   s.ProgramPath = std::move(programPath);
   commands_ = std::make_unique<FrameCommandSet>(frame.Controller(), frame, dataModule, s);
+  // The highlight texts and fast searches are the toolbar boxes' own.
+  FrameToolbars& toolbars = frame.Toolbars();
+  commands_->Frame().SetHighlightOf = [&toolbars](GoItem item, const std::string& words) {
+    toolbars.Boxes().SetHighlightText(ModuleRowOf(item).ModuleNumber, words);
+  };
+  commands_->Frame().FastSearchOf = [&toolbars](GoItem item, const std::string& text) {
+    if (IFastSearchWindow* window = toolbars.FastSearch(ModuleRowOf(item).WindowName)) {
+      window->SetFastSearchBox({text}, text);
+      window->runFastSrch(text);
+    }
+  };
   filter_ = new CloseEditorsWithFrame(&frame, *editors_);
   frame.installEventFilter(filter_);
 }

@@ -9,8 +9,6 @@
 
 namespace lumora::core {
 
-ICommandSearchWindow::~ICommandSearchWindow() = default;
-
 bool DataModuleCommandData::FirstInteger(const std::string& sql, int& value) {
   molvex::TMolvexQuery& query = *dm_.Query_misc;
   query.Close();
@@ -60,16 +58,16 @@ bool DataModuleCommandData::LocateFolder(int folderID) {
 void FrameCommands::SetStatusText(const std::string& text) { view_.SetStatusText(text); }
 void FrameCommands::goToMod(GoItem item) { frame_.goToMod(item); }
 
-void FrameCommands::SetHighlightText(GoItem item, const std::string& words) { frame_.HighlightTexts[item] = words; }
+void FrameCommands::SetHighlightText(GoItem item, const std::string& words) {
+  if (SetHighlightOf) SetHighlightOf(item, words);
+}
 
 void FrameCommands::RunListSQL(GoItem item, const std::string& sql) {
   if (IFrameModuleWindow* window = frame_.ModuleWindow(ModuleRowOf(item).WindowName)) window->RunListSQL(sql);
 }
 
 void FrameCommands::RunFastSearch(GoItem item, const std::string& text) {
-  // Module windows without a fast search (the placeholders) do nothing.
-  if (auto* window = dynamic_cast<ICommandSearchWindow*>(frame_.ModuleWindow(ModuleRowOf(item).WindowName)))
-    window->RunCommandFastSearch(text);
+  if (FastSearchOf) FastSearchOf(item, text);
 }
 
 void FrameCommands::openRecWin(const std::string& kind, int id) { records_.openRecWin(kind, id); }

@@ -32,14 +32,6 @@ class DataModuleCommandData : public ICommandData {
   TDataModule1& dm_;
 };
 
-// A module window that runs the fast search of a command (its search
-// sheet, ComboBox_fastSrch and the fast-search button).
-class ICommandSearchWindow {
- public:
-  virtual ~ICommandSearchWindow();
-  virtual void RunCommandFastSearch(const std::string& text) = 0;
-};
-
 class FrameCommands : public ICommandFrame {
  public:
   FrameCommands(MainFrameController& frame, IMainFrameView& view, RecordOpening& records)
@@ -54,6 +46,11 @@ class FrameCommands : public ICommandFrame {
   std::string LastReferenceFolder() override;
   // "lastRefFld" comes from the folder tree once it lands.
   std::function<std::string()> LastReferenceFolderOf;
+  // The module's highlight text, kept with the toolbar's fast searches.
+  std::function<void(GoItem item, const std::string& words)> SetHighlightOf;
+  // The module window's fast search (the text into its box, the search
+  // run); none: nothing.
+  std::function<void(GoItem item, const std::string& text)> FastSearchOf;
 
  private:
   MainFrameController& frame_;

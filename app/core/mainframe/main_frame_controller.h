@@ -185,8 +185,6 @@ class MainFrameController : public IMainFrame, public IListFrame, public IMainte
   int NewCategoriesFolderID = -1;
   // The last data module text-search description (showModListStatus).
   std::string TextSearchDescription;
-  // The per-module highlight texts ("hiwords=" of commands, fast searches).
-  std::map<GoItem, std::string> HighlightTexts;
   // openRecWin, openLinkRec, getLinkToIdx and openModRec, once installed.
   RecordOpening* Records = nullptr;
 

@@ -88,6 +88,8 @@ class ToolbarBoxes {
   const ui::HistoryList& History(const std::string& box) const;
   // The module's highlight text, by module number (1, 4, 5, 6, 15, 17).
   std::string HighlightText(int module) const;
+  // The "hiwords=" of a command sets it too.
+  void SetHighlightText(int module, const std::string& words) { highlight_[module] = words; }
 
   // A mark or priority box closed; chosen: the chosen item's value, none
   // when the box closed without a choice.

@@ -26,6 +26,8 @@
 #include "app/core/forms/frame_dialogs.h"
 #include "app/core/forms/module_window_factory.h"
 #include "app/core/forms/record_placeholder.h"
+#include "app/core/forms/toolbar_frame.h"
+#include "app/core/toolbars/toolbar_boxes.h"
 #include "app/core/mainframe/frame_commands.h"
 #include "app/core/settings.h"
 #include "app/core/tests/user_database_fixture.h"
@@ -116,6 +118,9 @@ TEST_F(SmallDialogsTest, ACommandOpensThePlaceholderEditorOfTheRecord) {
   EXPECT_EQ(wiring.Commands().Records().HandOvers().refRecSQL, "select bib.* from bib where Ref_ID=2");
   editor->First();
   EXPECT_EQ(editor->CurrentID(), "2") << "the handed-over list holds one record";
+  // "hiwords=" lands where the toolbar's fast searches keep the texts.
+  form->Controller().ExecuteCommand("refsql=select * from bib&hiwords=ridge", "preview link");
+  EXPECT_EQ(form->Toolbars().Boxes().HighlightText(1), "ridge");
 
   // Closing frees the editor.
   QPointer<QWidget> gone = editor;

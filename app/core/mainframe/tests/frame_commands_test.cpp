@@ -80,6 +80,9 @@ class FrameCommandsTest : public DataModuleTest {
     c.Editors = &Editors;
     c.Log = [](const std::string&) {};
     commands_ = std::make_unique<FrameCommandSet>(*frame_, View, Module(), c);
+    commands_->Frame().SetHighlightOf = [this](GoItem item, const std::string& words) {
+      Windows.Calls.push_back(std::string("highlight ") + ModuleRowOf(item).WindowName + " " + words);
+    };
     Windows.Calls.clear();
   }
   void Run(const std::string& command) { frame_->ExecuteCommand(command, "hand-over"); }
@@ -159,7 +162,7 @@ TEST_F(FrameCommandsTest, RefusedStatementsLeaveTheTablesAndTheModuleAlone) {
 
   Run("refsql=select bib.* from bib where Year_pub > '2000'&hiwords=moss");
   EXPECT_TRUE(Logged("form_main.RunListSQL select bib.* from bib where Year_pub > '2000'"));
-  EXPECT_EQ(frame_->HighlightTexts[GoItem::kReference], "moss");
+  EXPECT_TRUE(Logged("highlight form_main moss"));
 }
 
 TEST_F(FrameCommandsTest, FoldersByIDAndNameWithTheFilterPutBack) {
