@@ -6,6 +6,10 @@
 #include <gtest/gtest.h>
 
 #include "platform/sys/shell.h"
+#include "testing/temp_dir.h"
+
+#include <filesystem>
+#include <fstream>
 
 namespace lumora::core {
 namespace {
@@ -106,6 +110,44 @@ TEST_F(RecordOpeningTest, ModuleRecordsAndImageIndexes) {
                                                  {"Task", 4},      {"Web", 5},      {"File", 6},    {"Category", 7},
                                                  {"Folder", 8},    {"Text", 9},     {"x", 0},       {"note", 0}};
   for (const auto& [kind, index] : indexes) EXPECT_EQ(getLinkToIdx(kind), index) << kind;
+}
+
+// A "File" link to a program runs only after Yes, through the system
+// shell's data-link policy; a plain file opens without a question.
+TEST_F(RecordOpeningTest, AFileLinkToAProgramRunsOnlyAfterYes) {
+  lumora::testing::TempDir dir;
+  const std::string program = (dir.path() / "tool.sh").string();
+  std::ofstream(program) << "#!/bin/sh\n";
+  std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+  const std::string paper = (dir.path() / "paper.pdf").string();
+  std::ofstream(paper) << "%PDF";
+  for (const bool yes : {false, true}) {
+    Calls started, asked;
+    sys::SystemShellOptions options;
+    options.Spawn = [&started](const std::vector<std::string>& argv, const std::string&) {
+      started.push_back(argv.back());
+      return true;
+    };
+    options.Ask = [&asked, yes](const std::string& question) {
+      asked.push_back(question);
+      return yes;
+    };
+    options.Log = [](const std::string&) {};
+    sys::SystemShell system(options);
+    TRecordOpeningServices s;
+    s.Editors = &editors;
+    s.Shell = &system;
+    s.DatabasePath = [] { return std::string("/home/u/Thesis/Thesis.lsl"); };
+    RecordOpening opening(std::move(s));
+    opening.openLinkRec("File", 0, program);
+    EXPECT_EQ(asked.size(), 1u) << yes;
+    EXPECT_EQ(started.size(), yes ? 1u : 0u) << yes;
+    asked.clear();
+    started.clear();
+    opening.openLinkRec("File", 0, paper);
+    EXPECT_TRUE(asked.empty());
+    EXPECT_EQ(started.size(), 1u) << "the opener is started for a document";
+  }
 }
 
 }  // namespace
