@@ -42,6 +42,9 @@ std::unique_ptr<QWidget> PickListDemo();         // small_dialogs_demo.cpp
 std::unique_ptr<QWidget> ConfigAliasDemo();      // small_dialogs_demo.cpp
 std::unique_ptr<QWidget> DbBackupDemo();         // small_dialogs_demo.cpp, needs --install-dir
 std::unique_ptr<QWidget> RecordEditorDemo();     // small_dialogs_demo.cpp, needs --install-dir
+std::unique_ptr<QWidget> FolderPaneDemo();      // folder_pane_demo.cpp
+std::unique_ptr<QWidget> FolderTabsDemo();      // folder_pane_demo.cpp
+std::unique_ptr<QWidget> FolderMenusDemo();     // folder_pane_demo.cpp
 extern std::string ShotInstallDir;
 
 namespace {
@@ -231,7 +234,8 @@ const std::map<std::string, Demo>& Demos() {
       {"frame-references-toolbars", ReferencesToolbarsDemo}, {"frame-notes-toolbars", NotesToolbarsDemo},
       {"customize", CustomizeDemo},
       {"about-box", AboutBoxDemo}, {"pick-list", PickListDemo}, {"config-alias", ConfigAliasDemo},
-      {"db-backup", DbBackupDemo}, {"record-editor", RecordEditorDemo}};
+      {"db-backup", DbBackupDemo}, {"record-editor", RecordEditorDemo},
+      {"folder-pane", FolderPaneDemo}, {"folder-tabs", FolderTabsDemo}, {"folder-menus", FolderMenusDemo}};
   return demos;
 }
 

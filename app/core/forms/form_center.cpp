@@ -16,6 +16,7 @@
 
 #include "app/core/datamodule/data_module.h"
 #include "app/core/forms/folder_inspector.h"
+#include "app/core/forms/folder_tree_pane.h"
 #include "app/core/forms/module_window_factory.h"
 #include "app/core/forms/toolbar_frame.h"
 #include "app/core/toolbars/frame_bars.h"
@@ -81,7 +82,7 @@ TForm_center::TForm_center(const ui::Services& services, TDataModule1& dataModul
 TForm_center::~TForm_center() {
   // The views go before the data sources and rows they show.
   dxDBInspector_fldRec.reset();
-  delete dxDBTreeList_folder;
+  folderPane_.reset();
   delete barManager_;
 }
 
@@ -137,59 +138,13 @@ void TForm_center::BuildPanels() {
 }
 
 void TForm_center::BuildFolderPane() {
-  Panel_folder = new QWidget;
-  Panel_folder->setObjectName("Panel_folder");
-  auto* layout = new QVBoxLayout(Panel_folder);
-  layout->setContentsMargins(0, 0, 0, 0);
-  auto* head = new QHBoxLayout;
-  auto* title = new QLabel("Folder List", Panel_folder);
-  title->setObjectName("Label_folderList");
-  QFont bold = title->font();
-  bold.setBold(true);
-  title->setFont(bold);
-  head->addWidget(title, 1);
-  auto* close = new QToolButton(Panel_folder);
-  close->setObjectName("SpeedButton_fldClose");
-  close->setText("x");
-  close->setAutoRaise(true);
-  connect(close, &QToolButton::clicked, this, [this] { Guarded([&] { controller_->ToggleFolderPane(); }); });
-  head->addWidget(close);
-  layout->addLayout(head);
-  Label_fldFilter = new QLabel("All Projects", Panel_folder);
-  Label_fldFilter->setObjectName("Label_fldFilter");
-  layout->addWidget(Label_fldFilter);
-  dxDBTreeList_folder = new ui::DataTree(Panel_folder);
-  dxDBTreeList_folder->setObjectName("dxDBTreeList_folder");
-  dxDBTreeList_folder->SetControlName("dxDBTreeList_folder");
-  dxDBTreeList_folder->SetFields("Folder_ID", "Parent", "Fld_type_ID");
-  ui::GridColumn project;
-  project.name = "Project";
-  project.fieldName = "Folder";
-  project.caption = "Project";
-  project.width = 180;
-  dxDBTreeList_folder->Columns().Add(project);
-  dxDBTreeList_folder->SetDataSource(&folderSource_);
-  dxDBTreeList_folder->ApplyColumns();
-  connect(dxDBTreeList_folder->View(), &QTreeView::clicked, this,
-          [this] { Guarded([&] { controller_->FolderTreeClick(); }); });
-  layout->addWidget(dxDBTreeList_folder, 1);
-
-  Panel_fldTabs = new QWidget;
-  Panel_fldTabs->setObjectName("Panel_fldTabs");
-  auto* tabsLayout = new QVBoxLayout(Panel_fldTabs);
-  tabsLayout->setContentsMargins(0, 0, 0, 0);
-  SpeedButton_fldOpen = new QToolButton(Panel_fldTabs);
-  SpeedButton_fldOpen->setObjectName("SpeedButton_fldOpen");
-  SpeedButton_fldOpen->setText(">");
-  SpeedButton_fldOpen->setCheckable(true);
-  connect(SpeedButton_fldOpen, &QToolButton::clicked, this, [this] { Guarded([&] { controller_->ToggleFolderPane(); }); });
-  tabsLayout->addWidget(SpeedButton_fldOpen);
-  TabControl_folder = new QTabBar(Panel_fldTabs);
-  TabControl_folder->setObjectName("TabControl_folder");
-  TabControl_folder->setShape(QTabBar::RoundedWest);
-  tabsLayout->addWidget(TabControl_folder, 1);
-  Panel_fldTabs->hide();
-
+  folderPane_ = std::make_unique<FolderTreePane>(services_, dm_, *controller_, *this, folderSource_,
+                                                 [this](FramePanel panel) { return PanelWidget(panel); });
+  Panel_folder = folderPane_->Panel_folder;
+  dxDBTreeList_folder = folderPane_->dxDBTreeList_folder;
+  Panel_fldTabs = folderPane_->Panel_fldTabs;
+  TabControl_folder = folderPane_->TabControl_folder;
+  SpeedButton_fldOpen = folderPane_->SpeedButton_fldOpen;
   Splitter_outlookBar->insertWidget(0, Panel_fldTabs);
   Splitter_outlookBar->insertWidget(0, Panel_folder);
   Splitter_outlookBar->setStretchFactor(0, 0);
@@ -419,7 +374,7 @@ void TForm_center::SetFolderTabsVisible(bool visible) {
 }
 
 bool TForm_center::FolderTabsVisible() const { return !Panel_fldTabs->isHidden(); }
-void TForm_center::SetFolderFilterText(const std::string& text) { Label_fldFilter->setText(ui::ToQ(text)); }
+void TForm_center::SetFolderFilterText(const std::string& text) { folderPane_->SetFilterText(text); }
 void TForm_center::SetFolderDragAutomatic(bool) {}
 
 void TForm_center::ApplyFileMenuState(const FileMenuState& state) {

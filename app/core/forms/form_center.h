@@ -43,6 +43,7 @@ class ImageTabBar;
 namespace lumora::core {
 
 class FolderInspector;
+class FolderTreePane;
 class FrameToolbars;
 class ModuleWindowFactory;
 
@@ -53,6 +54,7 @@ class TForm_center : public QMainWindow, public IMainFrameView {
   ~TForm_center() override;
 
   MainFrameController& Controller() { return *controller_; }
+  FolderTreePane& FolderPane() { return *folderPane_; }
   // Runs the create handler (CreateForm calls it once the window is made).
   void FormCreate();
   // The program's arguments, handed to the show handler.
@@ -138,6 +140,7 @@ class TForm_center : public QMainWindow, public IMainFrameView {
   QStackedWidget* Stack_panels = nullptr;
   std::map<FramePanel, QWidget*> panels_;
   std::unique_ptr<FolderInspector> dxDBInspector_fldRec;
+  std::unique_ptr<FolderTreePane> folderPane_;
   QWidget* Panel_statusBar_out = nullptr;
   QLabel* Label_statusBar = nullptr;
 };

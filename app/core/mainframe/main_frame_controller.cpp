@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "app/core/datamodule/data_module.h"
+#include "app/core/folders/folder_statements.h"
 #include "app/core/form_db_backup_controller.h"
 #include "app/core/mainframe/list_status.h"
 #include "app/core/mainframe/url_params.h"
@@ -146,6 +147,7 @@ void MainFrameController::FormCreate() {
   sys::ReadTextFileLines(GlobalFile("searchAllMod.txt", false), lookForItems_);
   s_.View->SetLookForItems(lookForItems_);
   sys::ReadTextFileLines(GlobalFile("fldHistList.txt", false), folderHistory_);
+  DropMalformedHistoryEntries(folderHistory_);
   // 11.
   SearchFolderInheritsParent = Settings::EqualsYes(ini.readOrInsert("search folder inherits parent", "yes"));
   AdoptCategoriesForNewRecords = Settings::EqualsYes(ini.readOrInsert("adopt categories for new rec", "no"));

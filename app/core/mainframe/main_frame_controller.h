@@ -49,6 +49,7 @@
 #include "app/core/maintenance.h"
 #include "app/core/mainframe/main_frame_view.h"
 #include "app/core/mainframe/module_table.h"
+#include "platform/data/strings.h"
 
 namespace lumora::sys {
 class IHelp;
@@ -175,6 +176,9 @@ class MainFrameController : public IMainFrame, public IListFrame, public IMainte
 
   // --- State read by tests and the window ------------------------------------------
   const std::vector<std::string>& FolderHistory() const { return folderHistory_; }
+  // The folder tree keeps both lists up to date (app/core/folders).
+  std::vector<std::string>& FolderHistoryList() { return folderHistory_; }
+  TStringList LastFolderPerModule;
   const std::vector<std::string>& LookForItems() const { return lookForItems_; }
   int LastTabCategoryID = 0;
   bool SearchFolderInheritsParent = false;

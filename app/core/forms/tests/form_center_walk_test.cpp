@@ -20,6 +20,7 @@
 #include "app/core/tests/user_database_fixture.h"
 #include "engine/components/molvex_query.h"
 #include "engine/components/molvex_session_list.h"
+#include "platform/data/fields/field.h"
 #include "platform/sys/help.h"
 #include "platform/sys/shell.h"
 #include "platform/ui/model/busy.h"
@@ -61,6 +62,14 @@ class FrameWalkTest : public DataModuleTest {
     Services.Registry = &Registry;
   }
   std::string Key(const char* key) { return Module().IniSettings().read(key).value_or("<missing>"); }
+  // The folder list opens the current folder in the module of its type (a
+  // container on the folder list itself); every other item shows its panel.
+  FramePanel ExpectedPanel(const ModuleRow& row) {
+    if (row.Item != GoItem::kFolder) return row.Panel;
+    GoItem item = GoItem::kFolder;
+    GoItemOfFolderType(Module().Query_folder->FieldByName("Fld_type")->AsString(), item);
+    return ModuleRowOf(item).Panel;
+  }
 
   std::string walk_;
   ui::Services Services;
@@ -90,7 +99,7 @@ TEST_F(FrameWalkTest, EveryModuleThePanesTheFileMenuAndExit) {
     }
     ASSERT_TRUE(form->Execute(row.MenuName));
     EXPECT_EQ(Dialogs.Pending(), 0u);
-    EXPECT_TRUE(form->PanelVisible(row.Panel));
+    EXPECT_TRUE(form->PanelVisible(ExpectedPanel(row)));
     EXPECT_EQ(form->windowTitle().toStdString(), row.Item == GoItem::kInternet ? "Internet" : walk_ + " - Lumora");
   }
   auto* tabs = form->findChild<QTabBar*>("TabBar_modules");
@@ -99,7 +108,7 @@ TEST_F(FrameWalkTest, EveryModuleThePanesTheFileMenuAndExit) {
     const ModuleRow& row = kModuleRows[static_cast<std::size_t>(i)];
     SCOPED_TRACE(row.MenuName);
     QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(i).center());
-    EXPECT_TRUE(form->PanelVisible(row.Panel));
+    EXPECT_TRUE(form->PanelVisible(ExpectedPanel(row)));
     EXPECT_EQ(tabs->currentIndex(), i);
   }
   // A placeholder's list shows its status texts.

@@ -1,0 +1,442 @@
+#include "app/core/forms/folder_tree_pane.h"
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QCursor>
+#include <QDialog>
+#include <QEvent>
+#include <QFocusEvent>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QPainter>
+#include <QPixmap>
+#include <QToolButton>
+#include <QTreeView>
+#include <QVBoxLayout>
+#include <map>
+
+#include "app/core/datamodule/data_module.h"
+#include "app/core/mainframe/main_frame_controller.h"
+#include "platform/data/app_exception.h"
+#include "platform/sys/clock.h"
+#include "platform/sys/registry_store.h"
+#include "platform/ui/kit/image_tab_bar.h"
+#include "platform/ui/kit/key_state_filter.h"
+#include "platform/ui/model/services.h"
+#include "platform/ui/qt_text.h"
+#include "platform/ui/tree/data_tree.h"
+#include "platform/ui/tree/tree_list_view.h"
+
+namespace lumora::core {
+
+namespace {
+
+template <class F>
+void Guarded(F&& f) {
+  try {
+    f();
+  } catch (...) {
+    HandleApplicationException(std::current_exception());
+  }
+}
+
+QIcon Tile(QColor colour, const QString& letter = {}) {
+  QPixmap pixmap(16, 16);
+  pixmap.fill(Qt::transparent);
+  QPainter p(&pixmap);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(colour.darker(150));
+  p.setBrush(colour);
+  p.drawRoundedRect(QRectF(1.5, 1.5, 13, 13), 3, 3);
+  if (!letter.isEmpty()) {
+    p.setPen(Qt::white);
+    QFont font("DejaVu Sans", 7);
+    font.setBold(true);
+    p.setFont(font);
+    p.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, letter);
+  }
+  return QIcon(pixmap);
+}
+
+// Folder Kind, Web Post Hide and Mark images by name.
+QIcon NamedIcon(const QString& name) {
+  static const std::map<QString, QColor> colours = {
+      {"Red", Qt::red},           {"Green", QColor(0, 170, 0)},     {"Blue", Qt::blue},
+      {"White", Qt::white},       {"Magenta", Qt::magenta},         {"Yellow", QColor(230, 200, 0)},
+      {"Cyan", Qt::cyan},         {"Silver", Qt::lightGray}};
+  if (name == "SmartCollection") return Tile(QColor(200, 90, 40), "S");
+  if (name == "Collection") return Tile(QColor(60, 130, 170), "C");
+  if (name == "Hidden") return Tile(QColor(110, 110, 110), "H");
+  const auto it = colours.find(name);
+  return it == colours.end() ? QIcon() : Tile(it->second);
+}
+
+}  // namespace
+
+QIcon FolderTypeIcon(int fldTypeID) {
+  switch (fldTypeID) {
+    case 0: return Tile(QColor(40, 110, 200), "R");
+    case 1: return Tile(QColor(230, 160, 20), "N");
+    case 2: return Tile(QColor(60, 160, 80), "T");
+    case 3: return Tile(QColor(0, 150, 150), "H");
+    case 4: return Tile(QColor(70, 70, 200), "W");
+    case 5: return Tile(QColor(170, 140, 90), "F");
+    case 6: return Tile(QColor(140, 90, 60), "L");
+    case 7: return Tile(QColor(150, 80, 180), "C");
+    case 9: return Tile(QColor(90, 120, 140), "K");
+    case 11: return Tile(QColor(120, 120, 120), "D");
+    case 12: return Tile(QColor(190, 60, 90), "M");
+    default: return QIcon();
+  }
+}
+
+FolderTreePane::FolderTreePane(TDataSource& folderSource, const ui::Services& services)
+    : services_(services), folderSource_(folderSource) {
+  BuildPane();
+  BuildTabs();
+}
+
+FolderTreePane::FolderTreePane(const ui::Services& services, TDataModule1& dataModule, MainFrameController& frame,
+                               IMainFrameView& view, TDataSource& folderSource,
+                               std::function<QWidget*(FramePanel)> panels)
+    : FolderTreePane(folderSource, services) {
+  Attach(dataModule, frame, view, std::move(panels));
+}
+
+void FolderTreePane::Attach(TDataModule1& dataModule, MainFrameController& frame, IMainFrameView& view,
+                            std::function<QWidget*(FramePanel)> panels) {
+  frame_ = &frame;
+  panels_ = std::move(panels);
+  keys_ = std::make_unique<ui::KeyStateFilter>();
+  TFolderServices s;
+  s.DataModule = &dataModule;
+  s.Frame = &frame;
+  s.View = &view;
+  s.Tree = &dxDBTreeList_folder->Tree();
+  s.Windows = this;
+  s.Dialogs = services_.Dialogs;
+  logic_ = std::make_unique<FolderTree>(s, *keys_, services_.Clock ? *services_.Clock : sys::DefaultClock());
+  logic_->SetColumns(&dxDBTreeList_folder->Columns());
+  logic_->Opener().OnListOpened = [&frame](const std::string& word) { frame.showModListStatus(word); };
+  frame.SetFolderPane(logic_.get());
+}
+
+FolderTreePane::~FolderTreePane() {
+  if (frame_) frame_->SetFolderPane(nullptr);
+  if (logic_) logic_->SetColumns(nullptr);
+  // No more events of widgets on their way out; the tree goes before the
+  // data source it shows.
+  dxDBTreeList_folder->View()->removeEventFilter(this);
+  head_->removeEventFilter(this);
+  delete dxDBTreeList_folder;
+  dxDBTreeList_folder = nullptr;
+  delete FieldChooser;
+  // Panels nobody took (the pictures show one of them).
+  if (!Panel_fldTabs->parent()) delete Panel_fldTabs;
+  if (!Panel_folder->parent()) delete Panel_folder;
+}
+
+void FolderTreePane::BuildPane() {
+  Panel_folder = new QWidget;
+  Panel_folder->setObjectName("Panel_folder");
+  auto* layout = new QVBoxLayout(Panel_folder);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(2);
+  auto* title = new QLabel("Folder List", Panel_folder);
+  title->setObjectName("Label_folderList");
+  QFont bold = title->font();
+  bold.setBold(true);
+  title->setFont(bold);
+  layout->addWidget(title);
+
+  head_ = new QWidget(Panel_folder);
+  head_->setObjectName("Panel_fldTop");
+  auto* row = new QHBoxLayout(head_);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(0);
+  dxLookupEdit_fldFilter = new QComboBox(head_);
+  dxLookupEdit_fldFilter->setObjectName("dxLookupEdit_fldFilter");
+  dxLookupEdit_fldFilter->addItem("All Projects");
+  row->addWidget(dxLookupEdit_fldFilter);
+  row->addStretch(1);
+  buttons_ = new QWidget(head_);
+  auto* group = new QHBoxLayout(buttons_);
+  group->setContentsMargins(0, 0, 0, 0);
+  group->setSpacing(1);
+  const auto button = [this, group](const char* name, const char* text, const char* tip) {
+    auto* b = new QToolButton(buttons_);
+    b->setObjectName(name);
+    b->setText(text);
+    b->setToolTip(tip);
+    b->setAutoRaise(true);
+    group->addWidget(b);
+    return b;
+  };
+  SpeedButton_fldAdd = button("SpeedButton_fldAdd", "+", "New Project");
+  SpeedButton_fldActions = button("SpeedButton_fldActions", "...", "Actions");
+  SpeedButton_fldClose = button("SpeedButton_fldClose", "x", "Toggle folder pane");
+  row->addWidget(buttons_);
+  head_->installEventFilter(this);
+  layout->addWidget(head_);
+
+  PopupMenu_fldAdd = new QMenu(Panel_folder);
+  PopupMenu_fldAdd->setObjectName("PopupMenu_fldAdd");
+  PopupMenu_fld = new QMenu(Panel_folder);
+  PopupMenu_fld->setObjectName("PopupMenu_fld");
+  QAction* removeSort = PopupMenu_fld->addAction("Remove Sorting");
+  removeSort->setObjectName("Action_Fld_removeSort");
+  connect(removeSort, &QAction::triggered, this, [this] { Guarded([&] { if (logic_) logic_->Action_Fld_removeSortExecute(); }); });
+  QAction* chooser = PopupMenu_fld->addAction("Field Chooser...");
+  chooser->setObjectName("Action_Fld_chooser");
+  connect(chooser, &QAction::triggered, this, [this] { Guarded([&] { if (logic_) logic_->Action_Fld_chooserExecute(); }); });
+  // The pop-ups open left of and below the pointer.
+  connect(SpeedButton_fldAdd, &QToolButton::clicked, this,
+          [this] { PopupMenu_fldAdd->popup(QCursor::pos() + QPoint(-80, 14)); });
+  connect(SpeedButton_fldActions, &QToolButton::clicked, this,
+          [this] { PopupMenu_fld->popup(QCursor::pos() + QPoint(-100, 14)); });
+  connect(SpeedButton_fldClose, &QToolButton::clicked, this, [this] { Guarded([&] { if (frame_) frame_->ToggleFolderPane(); }); });
+
+  BuildTree();
+  layout->addWidget(dxDBTreeList_folder, 1);
+}
+
+void FolderTreePane::BuildTree() {
+  auto* tree = new ui::DataTree(Panel_folder);
+  dxDBTreeList_folder = tree;
+  tree->setObjectName("dxDBTreeList_folder");
+  tree->SetControlName("dxDBTreeList_folder");
+  tree->SetFields("Folder_ID", "Parent", "Fld_type_ID");
+  std::vector<QIcon> images(13);
+  for (int i = 0; i < 13; ++i) images[static_cast<std::size_t>(i)] = FolderTypeIcon(i);
+  tree->SetImages(images);
+  tree->SetIconProvider(NamedIcon);
+  ui::ColumnSet& columns = tree->Columns();
+  const auto add = [&columns](const char* caption, const char* field, bool visible, int width) -> ui::GridColumn& {
+    ui::GridColumn c;
+    c.name = caption[0] == ' ' ? std::string(caption + 1) : std::string(caption);
+    c.fieldName = field;
+    c.caption = caption;
+    c.visible = visible;
+    c.width = width;
+    return columns.Add(c);
+  };
+  add("Project", "Folder", true, 170);
+  ui::GridColumn& kind = add("Folder Kind", "Fld_search", true, 40);
+  kind.kind = ui::ColumnClass::ImageIndex;
+  kind.imageOf = {{"T", "SmartCollection"}, {"L", "Collection"}};
+  kind.readOnly = true;
+  ui::GridColumn& count = add(" Records Count", "Rec_count", true, 60);
+  count.alignment = ui::CellAlignment::Right;
+  count.readOnly = true;
+  add("Created by", "Created_by", false, 80).readOnly = true;
+  add("Date Modified", "Last_post", false, 110).readOnly = true;
+  add("Folder Type", "Fld_type", false, 80).readOnly = true;
+  ui::GridColumn& hide = add("Web Post Hide", "Web_post_hide", false, 40);
+  hide.kind = ui::ColumnClass::ImageIndex;
+  hide.imageOf = {{"T", "Hidden"}};
+  add("Modified by", "Modified_by", false, 80).readOnly = true;
+  add("Date Created", "Date_created", false, 90).readOnly = true;
+  ui::GridColumn& mark = add("Mark", "Fld_mark", false, 40);
+  mark.kind = ui::ColumnClass::ImageIndex;
+  mark.imageOf = {{"R", "Red"},     {"G", "Green"}, {"B", "Blue"}, {"W", "White"},
+                  {"M", "Magenta"}, {"Y", "Yellow"}, {"C", "Cyan"}, {"S", "Silver"}};
+  add("Folder ID", "Folder_ID", false, 60).readOnly = true;
+  add("Folder SQL", "Fld_sql", false, 200).readOnly = true;
+  add("Order", "Fld_order", false, 50).readOnly = true;
+  columns.MarkDefaults();
+  tree->SetMultiSelect(true);
+  tree->SetEditable(true);
+  tree->SetDataSource(&folderSource_);
+  tree->ApplyColumns();
+  if (services_.Registry) {
+    sys::RegistryStore registry(*services_.Registry);
+    tree->LoadLayout(registry, kFolderTreeRegistryKey);
+  } else {
+    sys::RegistryStore registry;
+    tree->LoadLayout(registry, kFolderTreeRegistryKey);
+  }
+
+  QTreeView* view = tree->View();
+  view->installEventFilter(this);
+  connect(view, &QTreeView::clicked, this, [this] { Guarded([&] { if (logic_) logic_->FolderClick(); }); });
+  connect(tree, &ui::DataTree::NodeChanged, this, [this] { Guarded([&] { if (logic_) logic_->FocusedFolderChanged(); }); });
+  connect(tree, &ui::DataTree::EditFailed, this, [](const QString&) {});
+}
+
+void FolderTreePane::BuildTabs() {
+  Panel_fldTabs = new QWidget;
+  Panel_fldTabs->setObjectName("Panel_fldTabs");
+  auto* layout = new QVBoxLayout(Panel_fldTabs);
+  layout->setContentsMargins(0, 0, 0, 0);
+  SpeedButton_fldOpen = new QToolButton(Panel_fldTabs);
+  SpeedButton_fldOpen->setObjectName("SpeedButton_fldOpen");
+  SpeedButton_fldOpen->setText(">");
+  SpeedButton_fldOpen->setToolTip("Toggle folder pane");
+  SpeedButton_fldOpen->setCheckable(true);
+  connect(SpeedButton_fldOpen, &QToolButton::clicked, this, [this] { Guarded([&] { if (frame_) frame_->ToggleFolderPane(); }); });
+  layout->addWidget(SpeedButton_fldOpen);
+  TabControl_folder = new ui::ImageTabBar(Panel_fldTabs);
+  TabControl_folder->setObjectName("TabControl_folder");
+  TabControl_folder->setShape(QTabBar::RoundedWest);
+  TabControl_folder->setExpanding(false);
+  std::vector<QIcon> images(13);
+  for (int i = 0; i < 13; ++i) images[static_cast<std::size_t>(i)] = FolderTypeIcon(i);
+  TabControl_folder->SetImages(images);
+  // Every click opens its folder, the current tab's too.
+  connect(TabControl_folder, &QTabBar::tabBarClicked, this, [this](int index) {
+    if (loadingTabs_ || index < 0 || !logic_) return;
+    Guarded([&] { logic_->TabControl_folderChange(index); });
+  });
+  layout->addWidget(TabControl_folder, 1);
+  Panel_fldTabs->hide();
+}
+
+void FolderTreePane::SetFilterText(const std::string& text) {
+  const QString q = ui::ToQ(text);
+  int i = dxLookupEdit_fldFilter->findText(q);
+  if (i < 0) {
+    dxLookupEdit_fldFilter->addItem(q);
+    i = dxLookupEdit_fldFilter->count() - 1;
+  }
+  dxLookupEdit_fldFilter->setCurrentIndex(i);
+}
+
+void FolderTreePane::FitFilterBox() {
+  dxLookupEdit_fldFilter->setFixedWidth(std::max(0, head_->width() - buttons_->sizeHint().width() - 8));
+}
+
+void FolderTreePane::SaveLayout() {
+  if (!dxDBTreeList_folder) return;
+  if (services_.Registry) {
+    sys::RegistryStore registry(*services_.Registry);
+    dxDBTreeList_folder->SaveLayout(registry, kFolderTreeRegistryKey);
+  } else {
+    sys::RegistryStore registry;
+    dxDBTreeList_folder->SaveLayout(registry, kFolderTreeRegistryKey);
+  }
+}
+
+bool FolderTreePane::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == head_ && event->type() == QEvent::Resize) FitFilterBox();
+  if (logic_ && dxDBTreeList_folder && watched == dxDBTreeList_folder->View()) return TreeKey(event);
+  return QObject::eventFilter(watched, event);
+}
+
+bool FolderTreePane::TreeKey(QEvent* event) {
+  switch (event->type()) {
+    case QEvent::KeyPress: {
+      auto* key = static_cast<QKeyEvent*>(event);
+      bool consumed = false;
+      Guarded([&] {
+        logic_->dxDBTreeList_folderKeyDown(key->key() == Qt::Key_Right  ? FolderTreeKey::Right
+                                           : key->key() == Qt::Key_Left ? FolderTreeKey::Left
+                                                                        : FolderTreeKey::Other);
+        if (EditingInPlace()) return;
+        std::string character;
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+          character = "\r";
+        else if (key->key() == Qt::Key_Backspace)
+          character = "\b";
+        else if (!(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+          character = ui::FromQ(key->text());
+        if (character.empty()) return;
+        const bool enter = character == "\r";
+        consumed = logic_->dxDBTreeList_folderKeyPress(character);
+        // Typed characters are the tree's own search, not the view's.
+        if (!enter && static_cast<unsigned char>(character[0]) >= 0x20) consumed = true;
+      });
+      return consumed;
+    }
+    case QEvent::KeyRelease:
+      logic_->dxDBTreeList_folderKeyUp();
+      return false;
+    case QEvent::FocusOut:
+      logic_->dxDBTreeList_folderExit();
+      return false;
+    default:
+      return false;
+  }
+}
+
+// --- IFolderWindows --------------------------------------------------------------------------
+
+bool FolderTreePane::TreeFocused() const { return dxDBTreeList_folder && dxDBTreeList_folder->View()->hasFocus(); }
+
+bool FolderTreePane::EditingInPlace() const {
+  auto* view = dxDBTreeList_folder ? dynamic_cast<ui::TreeListView*>(dxDBTreeList_folder->View()) : nullptr;
+  return view && view->Editing();
+}
+
+void FolderTreePane::FocusModuleList(GoItem item) {
+  QWidget* panel = panels_ ? panels_(ModuleRowOf(item).Panel) : nullptr;
+  if (!panel) return;
+  if (auto* list = panel->findChild<QAbstractItemView*>())
+    list->setFocus();
+  else
+    panel->setFocus();
+}
+
+void FolderTreePane::FocusFolderInspector() {
+  QWidget* panel = panels_ ? panels_(FramePanel::Panel_folder_record) : nullptr;
+  if (!panel) return;
+  if (auto* inspector = panel->findChild<QAbstractItemView*>()) inspector->setFocus();
+}
+
+std::string FolderTreePane::TaskFolderPickerText() const {
+  QWidget* panel = panels_ ? panels_(FramePanel::Panel_task) : nullptr;
+  auto* picker = panel ? panel->findChild<QComboBox*>("dxPickEdit_fldCat") : nullptr;
+  return picker ? ui::FromQ(picker->currentText()) : std::string();
+}
+
+void FolderTreePane::SetFolderTabs(const std::vector<FolderTab>& tabs) {
+  loadingTabs_ = true;
+  TabControl_folder->Clear();
+  for (std::size_t i = 0; i < tabs.size(); ++i)
+    // A folder name's "&" is a character, not a mnemonic.
+    TabControl_folder->AddTab(QString::number(i), ui::ToQ(tabs[i].Text).replace('&', "&&"), tabs[i].Image);
+  TabControl_folder->setCurrentIndex(-1);
+  loadingTabs_ = false;
+}
+
+void FolderTreePane::ReattachTree() {
+  dxDBTreeList_folder->SetDataSource(nullptr);
+  dxDBTreeList_folder->SetDataSource(&folderSource_);
+}
+
+void FolderTreePane::ShowFieldChooser() {
+  if (!FieldChooser) {
+    FieldChooser = new QDialog(Panel_folder);
+    FieldChooser->setObjectName("FieldChooser");
+    FieldChooser->setWindowTitle("Customize");
+    auto* layout = new QVBoxLayout(FieldChooser);
+    FieldChooserList = new QListWidget(FieldChooser);
+    FieldChooserList->setObjectName("FieldChooserList");
+    layout->addWidget(FieldChooserList);
+    connect(FieldChooserList, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
+      ui::ColumnSet& columns = dxDBTreeList_folder->Columns();
+      const int column = columns.IndexOf(ui::FromQ(item->data(Qt::UserRole).toString()));
+      if (column < 0) return;
+      columns.At(column).visible = true;
+      dxDBTreeList_folder->ApplyColumns();
+      SaveLayout();
+      RebuildChooser();
+    });
+  }
+  RebuildChooser();
+  FieldChooser->show();
+}
+
+void FolderTreePane::RebuildChooser() {
+  FieldChooserList->clear();
+  for (const ui::GridColumn& c : dxDBTreeList_folder->Columns().Columns()) {
+    if (c.visible) continue;
+    auto* item = new QListWidgetItem(ui::ToQ(c.caption), FieldChooserList);
+    item->setData(Qt::UserRole, ui::ToQ(c.name));
+  }
+}
+
+}  // namespace lumora::core

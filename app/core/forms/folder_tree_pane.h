@@ -1,0 +1,123 @@
+#pragma once
+// FolderTreePane: the folder pane of the main frame and its tab strip, the
+// view of FolderTree (app/core/folders). Layout:
+//
+//   Panel_folder
+//   +---------------------------------------------------------------+
+//   | "Folder List"                                                 |
+//   | dxLookupEdit_fldFilter      [New Project][Actions][x toggle]  |
+//   | dxDBTreeList_folder: Project | Folder Kind |  Records Count   |
+//   +---------------------------------------------------------------+
+//   Panel_fldTabs (shown instead while the pane is toggled off):
+//   SpeedButton_fldOpen over TabControl_folder, one tab per recent folder
+//
+// The filter box is always as wide as its row less the button group less
+// 8 pixels. The tree's column layout lives in the registry under
+// "\Software\Harnwick Software\Lumora 7\FolderTree"; a column added with
+// "Field Chooser..." is stored at once.
+
+#include <QIcon>
+#include <QObject>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/core/folders/folder_tree.h"
+#include "app/core/folders/folder_windows.h"
+#include "app/core/mainframe/module_table.h"
+
+class QComboBox;
+class QDialog;
+class QListWidget;
+class QMenu;
+class QToolButton;
+class QWidget;
+
+namespace lumora {
+class TDataSource;
+}
+namespace lumora::ui {
+class DataTree;
+class ImageTabBar;
+class KeyStateFilter;
+struct Services;
+}  // namespace lumora::ui
+
+namespace lumora::core {
+
+class MainFrameController;
+class IMainFrameView;
+class TDataModule1;
+
+inline constexpr const char* kFolderTreeRegistryKey = "\\Software\\Harnwick Software\\Lumora 7\\FolderTree";
+
+class FolderTreePane : public QObject, public IFolderWindows {
+  Q_OBJECT
+
+ public:
+  // The widgets over a folder data source, without logic (the pictures of
+  // lumora-shot); Attach gives them the folder tree's logic.
+  FolderTreePane(TDataSource& folderSource, const ui::Services& services);
+  FolderTreePane(const ui::Services& services, TDataModule1& dataModule, MainFrameController& frame,
+                 IMainFrameView& view, TDataSource& folderSource, std::function<QWidget*(FramePanel)> panels);
+  ~FolderTreePane() override;
+  void Attach(TDataModule1& dataModule, MainFrameController& frame, IMainFrameView& view,
+              std::function<QWidget*(FramePanel)> panels);
+
+  FolderTree& Logic() { return *logic_; }
+  void SetFilterText(const std::string& text);
+  // Stores the tree's column layout.
+  void SaveLayout();
+
+  // The widgets, owned by the frame's splitter once inserted.
+  QWidget* Panel_folder = nullptr;
+  QWidget* Panel_fldTabs = nullptr;
+  QComboBox* dxLookupEdit_fldFilter = nullptr;
+  QToolButton* SpeedButton_fldClose = nullptr;
+  QToolButton* SpeedButton_fldAdd = nullptr;
+  QToolButton* SpeedButton_fldActions = nullptr;
+  ui::DataTree* dxDBTreeList_folder = nullptr;
+  ui::ImageTabBar* TabControl_folder = nullptr;
+  QToolButton* SpeedButton_fldOpen = nullptr;
+  QMenu* PopupMenu_fldAdd = nullptr;
+  QMenu* PopupMenu_fld = nullptr;
+  QDialog* FieldChooser = nullptr;
+  QListWidget* FieldChooserList = nullptr;
+
+  // --- IFolderWindows ---------------------------------------------------------------
+  bool TreeFocused() const override;
+  bool EditingInPlace() const override;
+  void FocusModuleList(GoItem item) override;
+  void FocusFolderInspector() override;
+  std::string TaskFolderPickerText() const override;
+  void SetFolderTabs(const std::vector<FolderTab>& tabs) override;
+  void ReattachTree() override;
+  void ShowFieldChooser() override;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void BuildPane();
+  void BuildTree();
+  void BuildTabs();
+  void FitFilterBox();
+  void RebuildChooser();
+  bool TreeKey(QEvent* event);
+
+  const ui::Services& services_;
+  MainFrameController* frame_ = nullptr;
+  TDataSource& folderSource_;
+  std::function<QWidget*(FramePanel)> panels_;
+  std::unique_ptr<ui::KeyStateFilter> keys_;
+  std::unique_ptr<FolderTree> logic_;
+  QWidget* head_ = nullptr;
+  QWidget* buttons_ = nullptr;
+  bool loadingTabs_ = false;
+};
+
+// The picture of a folder type (Fld_type_ID), drawn in code.
+QIcon FolderTypeIcon(int fldTypeID);
+
+}  // namespace lumora::core
