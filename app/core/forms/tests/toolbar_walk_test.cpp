@@ -146,7 +146,9 @@ TEST_F(ToolbarWalkTest, SwitchesBoxesTheCustomiseDialogAndARestart) {
   EXPECT_TRUE(Shown(*form, "Notes"));
   EXPECT_EQ(bars->ToolBar("References Standard"), nullptr);
   EXPECT_NE(bars->ToolBar("Notes"), nullptr);
-  form->Execute("menu_go_folder");
+  // The folder list itself (Go | Folder List opens the current folder, a
+  // notes folder here, in its module).
+  form->Controller().goToMod(GoItem::kFolder);
   EXPECT_FALSE(Shown(*form, "Notes"));
   EXPECT_EQ(form->Toolbars().GetActSecName(), "");
   form->Execute("menu_go_reference");
