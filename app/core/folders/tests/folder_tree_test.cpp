@@ -166,11 +166,20 @@ TEST_F(FolderTest, KeysFocusSortingAndThePath) {
   const int projects = Folder("Projects", -1, "Notes");
   const int thesis = Folder("Thesis", projects, "Notes");
   const int chapter = Folder("Chapter 1", thesis, "Notes");
+  const int appendix = Folder("Appendix", projects, "Notes");
+  Exec("update folder set Parent_order = 1000 + Folder_ID where Parent_order = 0");
   OpenTree();
   FolderTree& p = *Pane;
 
   Focus(chapter);
   EXPECT_EQ(p.FolderPath(), "Projects > Thesis > Chapter 1");
+  // The descendants in tree order, or the children alone.
+  std::vector<std::string> ids;
+  getChildrenID(Tree, Tree.NodeOfKey(projects), true, ids, "Folder_ID");
+  EXPECT_EQ(ids, (std::vector<std::string>{std::to_string(thesis), std::to_string(chapter), std::to_string(appendix)}));
+  ids.clear();
+  getChildrenID(Tree, Tree.NodeOfKey(projects), false, ids, "Folder_ID");
+  EXPECT_EQ(ids, (std::vector<std::string>{std::to_string(thesis), std::to_string(appendix)}));
   Focus(projects);
   EXPECT_EQ(p.FolderPath(), "Projects");
   p.dxDBTreeList_folderKeyDown(FolderTreeKey::Right);
