@@ -44,6 +44,7 @@
 #include "platform/sys/format_settings.h"
 #include "platform/sys/text_file.h"
 #include "tools/lumora-admin/lumora_admin.h"
+#include "tools/lumora-impexp/csv_commands.h"
 #include "tools/lumora-impexp/filter_vocab.h"
 #include "tools/lumora-impexp/note_commands.h"
 #include "tools/lumora-impexp/style_dialogs.h"
@@ -896,7 +897,7 @@ DialogArguments DialogArgs(const Arguments& a) {
 ordered_json Run(const std::vector<std::string>& args) {
   if (args.empty())
     throw UsageError("give a command: filter-show, lif-encode, lif-decode, lsf-decode, mkdb, lif-import, lif-export, "
-        "filter-load, filter-copy, lsf-import, lsf-export, style-copy, import, dump, filters, pattern, rule, normalise, collect, style-default, template, fontstyle, citmisc, fieldformat, authorformat, tempcit, linked-ref, snapshot, note-preview, links, recycle");
+        "filter-load, filter-copy, lsf-import, lsf-export, style-copy, import, dump, filters, csv-import, csv-export, pattern, rule, normalise, collect, style-default, template, fontstyle, citmisc, fieldformat, authorformat, tempcit, linked-ref, snapshot, note-preview, links, recycle");
   const std::string& command = args[0];
   if (IsNoteCommand(command)) {
     // snapshot, links and recycle take a sub-command.
@@ -905,6 +906,7 @@ ordered_json Run(const std::vector<std::string>& args) {
     const Arguments a = Parse(args, sub ? 2 : 1);
     return NoteCommand(command, sub ? args[1] : std::string(), NoteArguments{a.options, a.files});
   }
+  if (IsCsvCommand(command)) return CsvCommand(command, {args.begin() + 1, args.end()});
   if (command == "pattern" || command == "normalise") {
     if (args.size() < 2) throw UsageError("give what to " + command);
     const Arguments a = Parse(args, 2);
@@ -986,6 +988,9 @@ int ImpexpTool(const std::vector<std::string>& args, std::ostream& out, std::ost
     err << Dump({{"error", e.what()}}) << "\n";
     return 2;
   } catch (const NoteUsageError& e) {
+    err << Dump({{"error", e.what()}}) << "\n";
+    return 2;
+  } catch (const CsvUsageError& e) {
     err << Dump({{"error", e.what()}}) << "\n";
     return 2;
   } catch (const std::exception& e) {

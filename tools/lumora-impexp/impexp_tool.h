@@ -51,6 +51,8 @@
 //       by the data module from the creation script with the database
 //       password (LUMORA_DB_PASSWORD or LUMORA_DB_PASSWORD_FILE), FILE.sql
 //       run on it; prints {"global", "database", "marker"}.
+// csv-import and csv-export (csv_commands.h): the "Delimited" import and
+// export of references.
 // The note commands (note_commands.h) run on a user database through a
 // headless data module, so posts run the note and link handlers and
 // deletes the recycle store. --db D: the marker or its folder; the
