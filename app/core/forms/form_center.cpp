@@ -247,7 +247,7 @@ void TForm_center::BuildMenus() {
   menu.items = {"menu_file", "menu_edit", "menu_view", "menu_go", "menu_tools", "menu_help"};
   bars_.AddBar(menu);
   toolbars_ = std::make_unique<FrameToolbars>(services_, bars_, actions_, *controller_, *this, this);
-  toolbars_->AddToModel();
+  toolbars_->AddToModel(factory_.BarItems());
   bars_.MarkDesigned();
   barManager_ = new ui::BarManager(bars_, actions_, this);
   toolbars_->Attach(*barManager_);

@@ -17,6 +17,10 @@ void ModuleWindowFactory::Register(const std::string& windowName, TCreator creat
   creators_[windowName] = std::move(creator);
 }
 
+void ModuleWindowFactory::RegisterBarItem(ui::BarItem item, std::string bar, std::function<void()> run) {
+  barItems_.push_back({std::move(item), std::move(bar), std::move(run)});
+}
+
 void ModuleWindowFactory::SetPlaceholderHooks(std::function<void(const std::string&)> listOpened,
                                               std::function<void()> referencesClosing) {
   listOpened_ = std::move(listOpened);

@@ -9,8 +9,10 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/core/mainframe/main_frame_view.h"
+#include "platform/ui/model/bars/bar_model.h"
 #include "platform/ui/model/services.h"
 
 class QWidget;
@@ -39,10 +41,23 @@ class ModuleWindowFactory : public IModuleWindowFactory {
 
   IFrameModuleWindow* CreateModuleWindow(const ModuleRow& row) override;
 
+  // A module's own item on the frame's bars (its category and its module
+  // number as tag), shown on the named bar ("" only in the customise
+  // dialog); a button runs run. The frame takes them when it is made,
+  // before it loads its saved bar layout.
+  struct TBarItemRegistration {
+    ui::BarItem Item;
+    std::string Bar;
+    std::function<void()> Run;
+  };
+  void RegisterBarItem(ui::BarItem item, std::string bar = {}, std::function<void()> run = {});
+  const std::vector<TBarItemRegistration>& BarItems() const { return barItems_; }
+
  private:
   TDataModule1& dm_;
   ui::Services services_;
   std::map<std::string, TCreator> creators_;
+  std::vector<TBarItemRegistration> barItems_;
   std::function<QWidget*(FramePanel)> panelOf_;
   std::function<void(const std::string&)> listOpened_;
   std::function<void()> referencesClosing_;

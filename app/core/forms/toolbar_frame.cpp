@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QWidget>
+#include <cstdio>
 #include <filesystem>
 
 #include "app/core/mainframe/main_frame_controller.h"
@@ -100,8 +101,20 @@ void FrameToolbars::Guarded(const std::function<void()>& run) {
   }
 }
 
-void FrameToolbars::AddToModel() {
+void FrameToolbars::AddToModel(const std::vector<ModuleWindowFactory::TBarItemRegistration>& moduleItems) {
   AddFrameToolbars(bars_, actions_);
+  for (const auto& registration : moduleItems) {
+    ui::BarItem item = registration.Item;
+    if (registration.Run && item.action.empty()) item.action = item.name;
+    if (!item.action.empty() && !actions_.Find(item.action)) {
+      ui::Action& action = actions_.Add(item.action).SetCaption(item.caption.empty() ? item.name : item.caption);
+      if (registration.Run)
+        action.OnExecute = [this, run = registration.Run](ui::Action&) { Guarded(run); };
+    }
+    if (!RegisterFrameItem(bars_, item, registration.Bar))
+      std::fprintf(stderr, "bar item %s not added: its name is taken or bar \"%s\" does not exist\n",
+                   item.name.c_str(), registration.Bar.c_str());
+  }
   for (const FastSearchRow& row : kFastSearchBoxes) {
     const std::string box = row.Box;
     actions_.Find(row.Button)->OnExecute = [this, box](ui::Action&) {
@@ -214,7 +227,10 @@ QComboBox* FrameToolbars::MakeBox(const FrameBoxRow& row) {
     return nullptr;
   }
   box->setObjectName(ui::ToQ(name));
+  // The caption shows in the empty box, as the bar's caption beside it would.
   box->setToolTip(ui::ToQ(row.Caption));
+  box->setPlaceholderText(ui::ToQ(row.Caption));
+  if (box->lineEdit()) box->lineEdit()->setPlaceholderText(ui::ToQ(row.Caption));
   return box;
 }
 

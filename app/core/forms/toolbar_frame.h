@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 
+#include "app/core/forms/module_window_factory.h"
 #include "app/core/toolbars/toolbar_boxes.h"
 #include "app/core/toolbars/toolbar_sections.h"
 #include "app/core/toolbars/toolbar_windows.h"
@@ -49,9 +50,9 @@ class FrameToolbars : public QObject, public IToolbarFrame, public IToolbarWindo
                 MainFrameController& controller, IMainFrameView& view, QWidget* frame);
   ~FrameToolbars() override;
 
-  // The toolbars and boxes into the model (after the menu bar, before the
-  // designed bars are marked).
-  void AddToModel();
+  // The toolbars and boxes into the model, then the modules' own items
+  // (after the menu bar, before the designed bars are marked).
+  void AddToModel(const std::vector<ModuleWindowFactory::TBarItemRegistration>& moduleItems = {});
   // The boxes' widgets onto the bar manager, then the saved layout.
   void Attach(ui::BarManager& manager);
 

@@ -13,11 +13,13 @@
 #include <QListWidget>
 #include <QTest>
 #include <QToolBar>
+#include <QTreeView>
 #include <QVBoxLayout>
 #include <fstream>
 #include <sstream>
 
 #include "app/core/datamodule/tests/data_module_fixture.h"
+#include "app/core/forms/data_grid_columns.h"
 #include "app/core/forms/form_center.h"
 #include "app/core/forms/module_window_factory.h"
 #include "app/core/forms/toolbar_frame.h"
@@ -26,7 +28,11 @@
 #include "engine/components/molvex_session_list.h"
 #include "platform/sys/help.h"
 #include "platform/sys/shell.h"
+#include "platform/data/dataset/data_link.h"
+#include "platform/data/dataset/mem_dataset.h"
+#include "platform/sys/registry_store.h"
 #include "platform/ui/bars/bar_manager.h"
+#include "platform/ui/grid/data_grid.h"
 #include "platform/ui/model/busy.h"
 #include "platform/ui/model/busy_state.h"
 
@@ -102,6 +108,13 @@ class ToolbarWalkTest : public DataModuleTest {
     factory_->Register("form_main", [this](const ModuleRow&, QWidget* panel) -> IFrameModuleWindow* {
       return new WalkReferences(log_, panel);
     });
+    // A command of the notes module on its bar.
+    ui::BarItem own;
+    own.name = "dxBarButton_note_walk";
+    own.caption = "Walk Command";
+    own.category = 12;
+    own.tag = 4;
+    factory_->RegisterBarItem(own, "Notes", [this] { log_.push_back("walk command"); });
     auto form = std::make_unique<TForm_center>(Services, Module(), *factory_);
     form->SetArguments({});
     form->FormCreate();
@@ -133,7 +146,13 @@ class ToolbarWalkTest : public DataModuleTest {
 };
 
 TEST_F(ToolbarWalkTest, SwitchesBoxesTheCustomiseDialogAndARestart) {
+  // A bar layout that is not ours: the designed bars.
+  sys::RegistryStore registry(Registry);
+  ASSERT_TRUE(registry.OpenKey(kMenuBarsKey, true));
+  registry.WriteString("Format", "SomethingElse");
+  registry.WriteString("Bars", "99");
   auto form = Start();
+  EXPECT_EQ(form->Bars().BarCount(), 24);
   ASSERT_TRUE(form->PanelVisible(FramePanel::Panel_main));
   ui::BarManager* bars = form->findChild<ui::BarManager*>();
   ASSERT_NE(bars, nullptr);
@@ -144,6 +163,11 @@ TEST_F(ToolbarWalkTest, SwitchesBoxesTheCustomiseDialogAndARestart) {
   // Notes, then back: the bars follow toolbars.ini.
   form->Execute("menu_go_notes");
   EXPECT_TRUE(Shown(*form, "Notes"));
+  ASSERT_NE(bars->ToolBar("Notes"), nullptr);
+  EXPECT_TRUE(bars->ToolBar("Notes")->actions().contains(bars->QtAction("dxBarButton_note_walk")));
+  ASSERT_TRUE(form->Execute("dxBarButton_note_walk"));
+  EXPECT_EQ(log_, TCallLog{"walk command"});
+  log_.clear();
   EXPECT_EQ(bars->ToolBar("References Standard"), nullptr);
   EXPECT_NE(bars->ToolBar("Notes"), nullptr);
   // The folder list itself (Go | Folder List opens the current folder, a
@@ -153,6 +177,7 @@ TEST_F(ToolbarWalkTest, SwitchesBoxesTheCustomiseDialogAndARestart) {
   EXPECT_EQ(form->Toolbars().GetActSecName(), "");
   form->Execute("menu_go_reference");
   EXPECT_TRUE(Shown(*form, "References Standard"));
+  EXPECT_FALSE(form->Bars().Item("dxBarButton_note_walk")->visible);
 
   // The references fast search reaches the window; an empty box lists all.
   FrameToolbars& toolbars = form->Toolbars();
@@ -218,6 +243,26 @@ TEST_F(ToolbarWalkTest, SwitchesBoxesTheCustomiseDialogAndARestart) {
   EXPECT_TRUE(Shown(*again, "References Standard"));
   again->Execute("menu_file_exit");
   again.reset();
+}
+
+TEST(DataGridColumnsTest, ALookupGridOnScreen) {
+  TMemDataSet ds;
+  ds.FieldDefs().Add("Name", TFieldType::ftString, 40);
+  ds.FieldDefs().Add("ID", TFieldType::ftInteger);
+  ds.Open();
+  TDataSource source;
+  source.SetDataSet(&ds);
+  ui::DataGrid grid;
+  grid.setObjectName("dxDBGrid_lookup");
+  grid.resize(300, 200);
+  grid.SetDataSource(&source);
+  DataGridColumns columns(grid);
+  CreatedxDBGridColumns(columns, ds);
+  EXPECT_TRUE(grid.updatesEnabled());
+  ASSERT_EQ(grid.Columns().Count(), 2);
+  EXPECT_EQ(grid.Columns().At(0).width, 288);
+  EXPECT_EQ(grid.View()->columnWidth(0), 288);
+  EXPECT_EQ(grid.Columns().keyField, "Name");
 }
 
 }  // namespace
