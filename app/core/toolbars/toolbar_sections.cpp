@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <exception>
 
 #include "platform/sys/ini_file.h"
 #include "platform/ui/model/bars/bar_layout.h"
@@ -88,8 +89,14 @@ void ToolbarSections::UpdateToolBar(int m) {
     bars_.SetBarHidden(b, true);
     bars_.SetBarVisible(b, false);
   }
-  // 5.
-  ini_.UpdateFile();
+  // 5. A file that cannot be written still leaves the module its bars;
+  // the error follows once they are applied.
+  std::exception_ptr unwritten;
+  try {
+    ini_.UpdateFile();
+  } catch (...) {
+    unwritten = std::current_exception();
+  }
   // 6, 7.
   const std::string section =
       frame_.PanelVisible(FramePanel::Panel_main_record) ? std::string(kReferenceEditorSection) : ToolbarSectionOf(m);
@@ -103,6 +110,7 @@ void ToolbarSections::UpdateToolBar(int m) {
     for (const char* name : kLibraryPageItems)
       if (const int i = bars_.FindItem(name); i >= 0) bars_.SetItemVisible(i, true);
   }
+  if (unwritten) std::rethrow_exception(unwritten);
 }
 
 std::string ToolbarSections::GetActSecName() const {

@@ -27,7 +27,8 @@
 //  3. for m = 2 the Edit menu's Undo, Cut, Copy and Paste are hidden (the
 //     word processor has its own);
 //  4. every bar but the menu bar hidden and invisible;
-//  5. pending changes of toolbars.ini written;
+//  5. pending changes of toolbars.ini written (when that fails the steps
+//     after it still run and the error is raised at the end);
 //  6. s + " Hidden" applied (pairs from the last to the first);
 //  7. s + " Visible" applied the same way;
 //  8. for m from 8 to 14 the "&Library" menu and its seven page buttons

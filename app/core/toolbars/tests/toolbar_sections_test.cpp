@@ -268,5 +268,14 @@ TEST_F(SaveToolbarsTest, TheReferencesPanelWritesItsShownBarsAndNamesUserBarsByC
   EXPECT_EQ(ShownBars(bars), (std::set<std::string>{"References Standard", "My Tools", "Custom 2"}));
 }
 
+TEST_F(SaveToolbarsTest, AFileThatCannotBeWrittenStillGivesTheModuleItsBars) {
+  // A folder in place of the file: the pending change cannot be written.
+  std::filesystem::remove(path_);
+  std::filesystem::create_directories(path_);
+  file_->WriteString("Notes Hidden", "Tasks", "true");
+  EXPECT_ANY_THROW(saving_->UpdateToolBar(4));
+  EXPECT_EQ(ShownBars(bars), std::set<std::string>{"Notes"});
+}
+
 }  // namespace
 }  // namespace lumora::core
