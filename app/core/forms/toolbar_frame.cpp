@@ -192,10 +192,8 @@ QComboBox* FrameToolbars::MakeBox(const FrameBoxRow& row) {
       run = [this, name](const std::string& text) {
         if (views_) views_->Change(name, text);
       };
-      if (views_) Guarded([&] {
-        for (const std::string& view : views_->ViewNames(name)) box->addItem(ui::ToQ(view));
-      });
-      box->setCurrentIndex(-1);
+      widgets_[name] = box;
+      ReloadViewNames(name);
     } else if (name == kIndexedSearchBox) {
       run = [this, name](const std::string& text) {
         boxes_->IndexedSearch(text);
@@ -247,6 +245,19 @@ void FrameToolbars::Attach(ui::BarManager& manager) {
     sys::RegistryStore registry = Registry(services_);
     ui::LoadBarLayout(bars_, registry, kMenuBarsKey);
   });
+}
+
+void FrameToolbars::ReloadViewNames(const std::string& name) {
+  QComboBox* box = Box(name);
+  if (!box || !views_ || !ViewBoxOf(name)) return;
+  const QSignalBlocker block(box);
+  const QString text = box->currentText();
+  box->clear();
+  Guarded([&] {
+    for (const std::string& view : views_->ViewNames(name)) box->addItem(ui::ToQ(view));
+  });
+  box->setCurrentIndex(-1);
+  if (box->isEditable()) box->setEditText(text);
 }
 
 QComboBox* FrameToolbars::Box(const std::string& name) const {

@@ -68,6 +68,9 @@ class FrameToolbars : public QObject, public IToolbarFrame, public IToolbarWindo
   ToolbarBoxes& Boxes() { return *boxes_; }
   ViewBoxes& Views() { return *views_; }
   sys::IniFile& ToolbarsIni() { return *ini_; }
+  // A "Current View" box's names read again from Global/view_<kind>.txt
+  // (after a module saved a view).
+  void ReloadViewNames(const std::string& box);
   // The widget of a box by its item name (nullptr for none).
   QComboBox* Box(const std::string& name) const;
 

@@ -201,6 +201,9 @@ TEST_F(ToolbarWalkTest, SwitchesBoxesTheCustomiseDialogAndARestart) {
   log_.clear();
   Enter(view, "../view_ref_Default");
   EXPECT_TRUE(log_.empty());
+  WriteFile("Global/view_ref.txt", "Default\r\nWide\r\n");
+  toolbars.ReloadViewNames("dxBarCombo_bib_gridView");
+  EXPECT_EQ(view->count(), 2);
 
   // A font size that is no number, while the word processor is open.
   TCallLog writerLog;
