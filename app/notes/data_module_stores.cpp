@@ -3,6 +3,7 @@
 #include "app/core/datamodule/data_module.h"
 #include "app/core/links/recycle_store.h"
 #include "app/core/settings.h"
+#include "app/notes/edit_guard.h"
 #include "engine/components/molvex_query.h"
 #include "engine/components/molvex_table.h"
 #include "app/core/records/record_text.h"
@@ -13,6 +14,15 @@
 #include "platform/sys/clock.h"
 
 namespace lumora::notes {
+
+void Guarded(TDataSet* d, const std::function<void()>& body) {
+  try {
+    body();
+  } catch (...) {
+    if (d->State() == TDataSetState::dsEdit || d->State() == TDataSetState::dsInsert) d->Cancel();
+    throw;
+  }
+}
 
 namespace {
 
@@ -33,17 +43,6 @@ void WriteFields(TDataSet* d, const FieldTexts& fields) {
       field->Clear();
     else
       field->SetAsString(value);
-  }
-}
-
-// Runs body on the dataset in edit or insert state; cancels on failure.
-template <typename Body>
-void Guarded(TDataSet* d, Body body) {
-  try {
-    body();
-  } catch (...) {
-    if (d->State() == TDataSetState::dsEdit || d->State() == TDataSetState::dsInsert) d->Cancel();
-    throw;
   }
 }
 

@@ -47,6 +47,7 @@
 #include "tools/lumora-impexp/csv_commands.h"
 #include "tools/lumora-impexp/filter_vocab.h"
 #include "tools/lumora-impexp/note_commands.h"
+#include "tools/lumora-impexp/notebook_commands.h"
 #include "tools/lumora-impexp/style_dialogs.h"
 #include "tools/lumora-impexp/user_database.h"
 #include "tools/molvex-sql/molvex_sql.h"
@@ -897,14 +898,17 @@ DialogArguments DialogArgs(const Arguments& a) {
 ordered_json Run(const std::vector<std::string>& args) {
   if (args.empty())
     throw UsageError("give a command: filter-show, lif-encode, lif-decode, lsf-decode, mkdb, lif-import, lif-export, "
-        "filter-load, filter-copy, lsf-import, lsf-export, style-copy, import, dump, filters, csv-import, csv-export, pattern, rule, normalise, collect, style-default, template, fontstyle, citmisc, fieldformat, authorformat, tempcit, linked-ref, snapshot, note-preview, links, recycle");
+        "filter-load, filter-copy, lsf-import, lsf-export, style-copy, import, dump, filters, csv-import, csv-export, pattern, rule, normalise, collect, style-default, template, fontstyle, citmisc, fieldformat, authorformat, tempcit, linked-ref, snapshot, note-preview, links, recycle, sql, folder, notes");
   const std::string& command = args[0];
-  if (IsNoteCommand(command)) {
-    // snapshot, links and recycle take a sub-command.
-    const bool sub = command == "snapshot" || command == "links" || command == "recycle";
+  if (IsNoteCommand(command) || IsNotebookCommand(command, "")) {
+    // snapshot, links, recycle, sql, folder and notes take a sub-command.
+    const bool sub = command == "snapshot" || command == "links" || command == "recycle" || command == "sql" ||
+                     command == "folder" || command == "notes";
     if (sub && (args.size() < 2 || args[1].empty() || args[1][0] == '-')) throw UsageError("give what to " + command);
+    const std::string subCommand = sub ? args[1] : std::string();
+    if (IsNotebookCommand(command, subCommand)) return NotebookCommand(command, subCommand, NotebookArguments(args, 2));
     const Arguments a = Parse(args, sub ? 2 : 1);
-    return NoteCommand(command, sub ? args[1] : std::string(), NoteArguments{a.options, a.files});
+    return NoteCommand(command, subCommand, NoteArguments{a.options, a.files});
   }
   if (IsCsvCommand(command)) return CsvCommand(command, {args.begin() + 1, args.end()});
   if (command == "pattern" || command == "normalise") {

@@ -1,4 +1,5 @@
 #include "tools/lumora-impexp/note_commands.h"
+#include "tools/lumora-impexp/note_host.h"
 
 #include <algorithm>
 #include <cctype>
@@ -35,64 +36,8 @@ namespace lumora::tools {
 namespace {
 
 using nlohmann::ordered_json;
+using namespace notecli;
 namespace fs = std::filesystem;
-
-std::string Option(const NoteArguments& a, const std::string& name) {
-  const auto it = a.options.find(name);
-  return it == a.options.end() ? std::string() : it->second;
-}
-
-// A record ID: decimal digits only, at most nine.
-int IdOf(const std::string& text, const std::string& what) {
-  if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
-    throw NoteUsageError(what + " needs a record ID (a whole number), not \"" + text + "\"");
-  return std::stoi(text);
-}
-
-int IdOption(const NoteArguments& a, const std::string& name) {
-  if (!a.options.count(name)) throw NoteUsageError("give " + name + " ID");
-  return IdOf(a.options.at(name), name);
-}
-
-// "12,7": the IDs in the order given.
-std::vector<int> IdList(const NoteArguments& a, const std::string& name) {
-  const std::string list = Option(a, name);
-  std::vector<int> ids;
-  std::size_t at = 0;
-  while (at <= list.size()) {
-    const std::size_t comma = std::min(list.find(',', at), list.size());
-    ids.push_back(IdOf(list.substr(at, comma - at), name));
-    at = comma + 1;
-  }
-  if (list.empty()) throw NoteUsageError("give " + name + " ID,ID...");
-  return ids;
-}
-
-std::vector<std::string> Names(const std::string& list) {
-  std::vector<std::string> names;
-  std::stringstream in(list);
-  for (std::string name; std::getline(in, name, ',');)
-    if (!name.empty()) names.push_back(name);
-  return names;
-}
-
-std::string DatabasePassword() {
-  return core::ReadDatabaseSecret(core::DatabaseSecretSourcesFromEnvironment());
-}
-
-// The marker of --db: the file itself, or the one .lsl file of the folder.
-std::string MarkerOf(const std::string& db) {
-  std::error_code ec;
-  if (fs::is_regular_file(db, ec)) return fs::absolute(db).lexically_normal().string();
-  if (!fs::is_directory(db, ec)) throw std::runtime_error("There is no database \"" + db + "\".");
-  std::vector<std::string> markers;
-  for (const auto& entry : fs::directory_iterator(db, ec))
-    if (entry.is_regular_file() && entry.path().extension() == ".lsl") markers.push_back(entry.path().string());
-  if (markers.size() != 1)
-    throw std::runtime_error("The folder \"" + db + "\" holds " + std::to_string(markers.size()) +
-                             " database markers (.lsl); give the marker itself with --db.");
-  return fs::absolute(markers[0]).lexically_normal().string();
-}
 
 // Reads the settings of another store, with "multCitOrder" given for this
 // run when --order names one (nothing is written).
@@ -108,60 +53,6 @@ class OrderedSettings : public notes::SettingsStore {
  private:
   notes::SettingsStore& base_;
   std::optional<std::string> order_;
-};
-
-// The data module on the database of --db, with the references module's
-// hooks, and the note services' stores over it.
-class NoteHost {
- public:
-  explicit NoteHost(const NoteArguments& a)
-      : marker_(MarkerOf(Option(a, "--db"))),
-        install_(InstallDir(a, marker_)),
-        host_(install_, DatabasePassword()) {
-    references::InstallDataModuleHooks(
-        host_.Config(), [this] { return &host_.Module(); }, state_, clock_, formats_);
-    host_.Open(marker_);
-    notes_ = std::make_unique<notes::DataModuleNoteStore>(host_.Module(), host_.Recycle());
-    links_ = std::make_unique<notes::DataModuleLinkStore>(host_.Module());
-    refs_ = std::make_unique<notes::DataModuleReferenceStore>(host_.Module());
-    settings_ = std::make_unique<notes::DataModuleSettingsStore>(host_.Module());
-  }
-
-  core::TDataModule1& Module() { return host_.Module(); }
-  core::RecycleStore& Recycle() { return host_.Recycle(); }
-  notes::NoteStore& Notes() { return *notes_; }
-  notes::LinkStore& Links() { return *links_; }
-  notes::ReferenceStore& Refs() { return *refs_; }
-  notes::SettingsStore& Settings() { return *settings_; }
-  std::string Resolve(const std::string& name, sys::InstallPaths::Access access) const {
-    return sys::InstallPaths(install_, install_).resolve(name, access);
-  }
-
-  notes::FieldTexts Note(int noteId) {
-    std::optional<notes::FieldTexts> note = notes_->note(noteId);
-    if (!note) throw std::runtime_error("There is no note " + std::to_string(noteId) + ".");
-    return *note;
-  }
-
- private:
-  static std::string InstallDir(const NoteArguments& a, const std::string& marker) {
-    std::string dir = Option(a, "--install-dir");
-    if (dir.empty()) dir = fs::path(marker).parent_path().parent_path().string();
-    if (!fs::is_directory(fs::path(dir) / "Global"))
-      throw std::runtime_error("The installation \"" + dir + "\" has no Global folder; give it with --install-dir.");
-    return dir;
-  }
-
-  std::string marker_;
-  std::string install_;
-  references::TReferencesState state_;
-  sys::SystemClock clock_;
-  sys::FormatSettings formats_;
-  core::HeadlessDataModule host_;
-  std::unique_ptr<notes::NoteStore> notes_;
-  std::unique_ptr<notes::LinkStore> links_;
-  std::unique_ptr<notes::ReferenceStore> refs_;
-  std::unique_ptr<notes::SettingsStore> settings_;
 };
 
 notes::TempCitationOptions CitationOptions(const NoteArguments& a) {

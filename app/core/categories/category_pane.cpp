@@ -118,12 +118,20 @@ void CategoryPane::tabCatDelete(const ICategoryTree& tree, TDataSet* query) {
   query->Refresh();
 }
 
+std::string CategorySearchStatement(const std::string& tableWord, const std::string& condition) {
+  if (tableWord == "bib") return "select bib.* from bib where " + condition + " and Deleted=''";
+  if (tableWord == "note" || tableWord == "task" || tableWord == "chart")
+    return "select " + tableWord + ".* from " + tableWord + " where " + condition +
+           " and Deleted='' order by Parent_order";
+  return {};
+}
+
 void CategoryPane::tabCatRunSrch(const std::string& tableWord, const std::string& condition) {
   const TDataModuleConfig& config = module_.Config();
   const auto open = [&](const char* name) { return config.OpenFormNames && config.OpenFormNames->Contains(name); };
+  const std::string statement = CategorySearchStatement(tableWord, condition);
   if (tableWord == "bib") {
-    if (config.Windows.Main && open("form_main"))
-      config.Windows.Main->runBibSQL("select bib.* from bib where " + condition + " and Deleted=''");
+    if (config.Windows.Main && open("form_main")) config.Windows.Main->runBibSQL(statement);
     return;
   }
   struct TModuleSearch {
@@ -135,9 +143,7 @@ void CategoryPane::tabCatRunSrch(const std::string& tableWord, const std::string
                                  TModuleSearch{"task", "form_task", config.Windows.Task},
                                  TModuleSearch{"chart", "form_chart", config.Windows.Chart}}) {
     if (tableWord != m.word) continue;
-    if (m.window && open(m.form))
-      m.window->runListSQL(std::string("select ") + m.word + ".* from " + m.word + " where " + condition +
-                           " and Deleted='' order by Parent_order");
+    if (m.window && open(m.form)) m.window->runListSQL(statement);
     return;
   }
 }

@@ -57,6 +57,11 @@ class ICategoryTree {
   virtual std::vector<int> SelectedKeys() const = 0;
 };
 
+// The statement a category search runs in the module of the table word:
+// "bib" the references list, "note", "task", "chart" their lists in
+// outline order; empty for any other word.
+std::string CategorySearchStatement(const std::string& tableWord, const std::string& condition);
+
 class CategoryPane {
  public:
   CategoryPane(TDataModule1& module, RecordRules& rules, LookupTables& lookups, CategoryRules& categories,

@@ -2,6 +2,7 @@
 
 #include "app/core/datamodule/data_module.h"
 #include "app/core/records/record_rules.h"
+#include "app/notes/edit_guard.h"
 #include "engine/components/molvex_query.h"
 #include "engine/components/molvex_table.h"
 #include "fulltext/update/kx_molvex_table.h"
@@ -32,16 +33,6 @@ bool MemoryFolderStore::moveRecord(const std::string& kind, int id, int folderId
 }
 
 namespace {
-
-template <typename Body>
-void Guarded(TDataSet* d, Body body) {
-  try {
-    body();
-  } catch (...) {
-    if (d->State() == TDataSetState::dsEdit || d->State() == TDataSetState::dsInsert) d->Cancel();
-    throw;
-  }
-}
 
 bool MoveOn(TDataSet* d, int folderId, const std::string& folderName) {
   d->Edit();

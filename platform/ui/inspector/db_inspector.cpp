@@ -167,30 +167,30 @@ void DbInspector::CancelAll() {
   viewport()->update();
 }
 
-bool DbInspector::DropTarget(const QPoint& point, int& target, DropZone& zone) const {
+bool DbInspector::DropTarget(const QPoint& point, int& target, RowDropZone& zone) const {
   QModelIndex index = indexAt(point);
   if (!index.isValid()) {
     std::vector<int> shown = rows_.VisibleRows();
     if (shown.empty()) return false;
     target = shown.front();
-    zone = DropZone::Before;
+    zone = RowDropZone::Before;
     return true;
   }
   target = model_->RowId(index);
   const QRect r = visualRect(index);
   const int third = std::max(r.height() / 3, 1);
   if (point.y() < r.top() + third)
-    zone = DropZone::Before;
+    zone = RowDropZone::Before;
   else if (point.y() >= r.bottom() - third + 1)
-    zone = DropZone::After;
+    zone = RowDropZone::After;
   else
-    zone = DropZone::Child;
+    zone = RowDropZone::Child;
   return true;
 }
 
 bool DbInspector::DropRowAt(int id, const QPoint& point) {
   int target = -1;
-  DropZone zone = DropZone::Before;
+  RowDropZone zone = RowDropZone::Before;
   if (!DropTarget(point, target, zone)) return false;
   return rows_.Move(id, target, zone);
 }
@@ -211,10 +211,10 @@ void DbInspector::mouseMoveEvent(QMouseEvent* event) {
       (dragging_ || (at - pressPos_).manhattanLength() >= QApplication::startDragDistance())) {
     dragging_ = true;
     int target = -1;
-    DropZone zone = DropZone::Before;
+    RowDropZone zone = RowDropZone::Before;
     const bool over = DropTarget(at, target, zone) && indexAt(at).isValid();
     const DragCursorKind kind =
-        !over ? DragCursorKind::Add : zone == DropZone::Child ? DragCursorKind::AddChild : DragCursorKind::Insert;
+        !over ? DragCursorKind::Add : zone == RowDropZone::Child ? DragCursorKind::AddChild : DragCursorKind::Insert;
     viewport()->setCursor(DragCursor(kind));
     viewport()->setProperty("dragCursor", DragCursorName(kind));
     event->accept();

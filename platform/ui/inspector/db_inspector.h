@@ -36,7 +36,7 @@ class IDialogs;
 class InspectorDelegate;
 class InspectorModel;
 class InspectorRows;
-enum class DropZone;
+enum class RowDropZone;
 
 class DbInspector : public QTreeView {
   Q_OBJECT
@@ -57,7 +57,7 @@ class DbInspector : public QTreeView {
 
   // Where a drop at a viewport point would put a row; false when the
   // inspector has no rows.
-  bool DropTarget(const QPoint& point, int& target, DropZone& zone) const;
+  bool DropTarget(const QPoint& point, int& target, RowDropZone& zone) const;
   bool DropRowAt(int id, const QPoint& point);
 
   void SetCustomizing(bool on);

@@ -301,7 +301,7 @@ TEST(DbInspector, LayoutWithTheDividerSurvivesTheRegistry) {
     Fixture f;
     f.view->SetCaptionWidth(150);
     f.view->HideRow(f.read);
-    f.rows.Move(f.url, f.title, DropZone::Before);
+    f.rows.Move(f.url, f.title, RowDropZone::Before);
     f.view->collapse(f.model()->IndexOfRow(f.general));
     f.view->SaveLayout(registry, kBibPrevInspectorKey);
   }

@@ -272,6 +272,136 @@ TEST_F(NoteCommands, RemovingALinkKeepsTheLinksOfRecycledRecords) {
   EXPECT_EQ(none.Json()["error"], "Please select a linked record or add a link first.");
 }
 
+TEST_F(NoteCommands, LinksAddWritesMissingRowsOnceAndListsThem) {
+  // Notes 3 and 4 to references 12 and 13 with reverse links: of the eight
+  // rows, 3->12, 3->13, 4->12 and the reverse rows of note 3 exist already.
+  const std::vector<std::string> add = {"links", "add", "--caption", "Note_ID=3,4 - T", "--kind", "Reference",
+                                        "--targets", "12,13", "--reverse"};
+  nlohmann::json first = Ok(add);
+  EXPECT_EQ(first["forward"], 1);
+  EXPECT_EQ(first["reverse"], 2);
+  EXPECT_EQ(first["perKind"]["Reference"], 1);
+  nlohmann::json again = Ok(add);
+  EXPECT_EQ(again["forward"], 0);
+  EXPECT_EQ(again["reverse"], 0);
+  const nlohmann::json fromNotes = Ok({"links", "list", "--from", "Note", "--ids", "3,4", "--kind", "Reference"});
+  ASSERT_EQ(fromNotes.size(), 5u);  // 4 -> 7 was there before
+  // Only the new row (4 -> 13) carries a relationship.
+  for (const auto& row : fromNotes)
+    EXPECT_EQ(row["Link_relationship"] == "Related", row["Link_from_ID"] == 4 && row["Link_to_ID"] == 13) << row;
+  EXPECT_EQ(Ok({"links", "list", "--from", "Reference", "--ids", "12,13", "--kind", "Note"}).size(), 5u);
+  // The new rows carry the first relationship of the shipped list, the
+  // reverse row its reverse name.
+  EXPECT_EQ(One("select Link_relationship from link_rec where Link_from='Reference' and Link_from_ID=13 and "
+                "Link_to='Note' and Link_to_ID=4"),
+            "Related");
+  // A caption without source records, an unknown kind.
+  EXPECT_EQ(Run({"links", "add", "--caption", "Note 3", "--kind", "Reference", "--targets", "12"}).code, 2);
+  EXPECT_EQ(Run({"links", "add", "--caption", "Note_ID=3 - T", "--kind", "Paper", "--targets", "12"}).code, 2);
+}
+
+TEST_F(NoteCommands, RepeatedWebLinksEachGetTheirOwnNumber) {
+  const nlohmann::json added = Ok({"links", "add", "--caption", "Note_ID=3 - T", "--kind", "Web", "--text",
+                                   "https://example.org/", "--repeat", "200"});
+  EXPECT_EQ(added["forward"], 200);
+  EXPECT_EQ(added["reverse"], 0);
+  EXPECT_EQ(Ok({"links", "list", "--from", "Note", "--ids", "3", "--kind", "Web"}).size(), 200u);
+  // Two files in one box: two links.
+  EXPECT_EQ(Ok({"links", "add", "--caption", "Note_ID=1 - T", "--kind", "File", "--text", "a.pdf; b.pdf"})["forward"],
+            2);
+}
+
+TEST_F(NoteCommands, SearchStatementsQuoteValuesAndRun) {
+  // Without a database the statement only; its quotes are doubled and it
+  // runs on the database as it stands.
+  const Result refine =
+      Tool({"sql", "note-refine", "--field1", "Label", "--value1", "O'Brien", "--search", "mice"});
+  ASSERT_EQ(refine.code, 0) << refine.err;
+  const std::string sql = refine.Json()["sql"];
+  EXPECT_NE(sql.find("Label = 'O''Brien'"), std::string::npos) << sql;
+  EXPECT_EQ(Sql(sql), std::vector<std::string>{});
+  // On the database: the count of what it finds.
+  EXPECT_EQ(Ok({"sql", "note-refine", "--search", "field"})["count"], 1);
+  EXPECT_EQ(Ok({"sql", "note-refine", "--search", "notes", "--field1", "Folder", "--value1", "Nowhere"})["count"], 0);
+  EXPECT_EQ(Tool({"sql", "note-refine", "--field1", "Label", "--value1", "x"}).Json()["error"],
+            "Please run fast search first before applying refine condition.");
+  EXPECT_EQ(Tool({"sql", "note-refine", "--search", "x", "--field1", "Colour"}).code, 2);
+
+  const nlohmann::json day = Ok({"sql", "note-calendar", "--field", "Date_created", "--from", "2026-03-01", "--to",
+                                 "2026-03-03"});
+  EXPECT_EQ(day["count"], 0);
+  EXPECT_EQ(Tool({"sql", "note-calendar", "--field", "Date_created", "--from", "March"}).code, 2);
+  EXPECT_EQ(Tool({"sql", "note-calendar", "--field", "Title", "--from", "2026-03-01"}).code, 2);
+
+  const Result tagged = Tool({"sql", "cat-search", "--categories", "Rock art,O'Neil", "--alt"});
+  ASSERT_EQ(tagged.code, 0) << tagged.err;
+  const std::string condition = tagged.Json()["condition"];
+  EXPECT_EQ(condition.front(), '(');
+  EXPECT_NE(condition.find(" and "), std::string::npos);
+  EXPECT_NE(condition.find("O''Neil"), std::string::npos);
+  EXPECT_EQ(Sql(tagged.Json()["sql"]), std::vector<std::string>{});
+  EXPECT_EQ(Run({"sql", "cat-search", "--categories", "Nowhere"}).Json()["error"], "There is no category \"Nowhere\".");
+}
+
+TEST_F(NoteCommands, FolderSmartCollectionAndMove) {
+  const nlohmann::json made = Ok({"folder", "smart-collection", "--caption", "Add a Smart Collection (Notes)", "--folder", "2",
+                                  "--sql", "select note.* from note where Keywords = 'ice'", "--name", "Ice notes"});
+  const std::string id = std::to_string(made["Folder_ID"].get<int>());
+  EXPECT_EQ(Sql("select Fld_search, Fld_order, Parent, Folder from folder where Folder_ID=" + id),
+            std::vector<std::string>{"T\t3\t-1\tIce notes"});
+  // Only a single SELECT is stored, and never a folder's own list.
+  const int folders = std::stoi(One("select count(*) from folder"));
+  for (const char* bad : {"delete from note", "select * from note; drop table note",
+                          "select note.* from note where Folder_ID = :Folder_ID"}) {
+    EXPECT_EQ(Run({"folder", "smart-collection", "--caption", "Add a Smart Collection (Notes)", "--sql", bad, "--name", "x"})
+                  .code,
+              1)
+        << bad;
+  }
+  EXPECT_EQ(std::stoi(One("select count(*) from folder")), folders);
+
+  const nlohmann::json moved = Ok({"folder", "move", "--kind", "note", "--ids", "1,77,2", "--folder", "2"});
+  EXPECT_EQ(moved["moved"], 2);
+  EXPECT_EQ(moved["missing"], nlohmann::json::array({77}));
+  const Result container = Run({"folder", "move", "--kind", "note", "--ids", "1", "--folder", "7"});
+  EXPECT_EQ(container.code, 1);
+  EXPECT_EQ(container.Json()["error"], "Please select a Folder instead of Container (Places).");
+}
+
+TEST_F(NoteCommands, OutlineEditsOnTheNotesList) {
+  // 2 and 3 become children of 1, then 3 moves back to the top.
+  EXPECT_EQ(Ok({"notes", "drop", "--notes", "2,3", "--target", "1"})["moved"], 2);
+  EXPECT_EQ(Sql("select Note_ID, Parent from note where Note_ID in (2, 3) order by Note_ID"),
+            (std::vector<std::string>{"2\t1", "3\t1"}));
+  // Dropping 1 onto its own child is refused and changes nothing.
+  const Result cycle = Run({"notes", "drop", "--notes", "1", "--target", "2"});
+  EXPECT_EQ(cycle.code, 1);
+  EXPECT_EQ(One("select Parent from note where Note_ID=1"), "-1");
+  EXPECT_EQ(Ok({"notes", "move-left", "--note", "3"})["moved"], true);
+  EXPECT_EQ(One("select Parent from note where Note_ID=3"), "-1");
+  EXPECT_EQ(Ok({"notes", "move-left", "--note", "3"})["moved"], false);
+  // Ctrl drop: 5 and 4 go before 1 as its siblings, numbered from 0.
+  EXPECT_EQ(Ok({"notes", "drop", "--notes", "5,4", "--target", "1", "--ctrl"})["siblings"].front(), 5);
+  EXPECT_EQ(Sql("select Note_order from note where Note_ID in (5, 4, 1) order by Note_order"),
+            (std::vector<std::string>{"0", "1", "2"}));
+
+  // A collection: its rows, then one removed; the note itself stays.
+  Sql("insert into folder (Folder, Parent, Fld_type, Fld_search, Deleted) values ('Reading', -1, 'Notes', 'L', '')");
+  const std::string folder = One("select Folder_ID from folder where Folder='Reading'");
+  for (const char* note : {"1", "2"})
+    Sql("insert into link_rec (Link_from, Link_from_ID, Link_to, Link_to_ID, Link_parent, Deleted) values "
+        "('Folder', " + folder + ", 'Note', " + note + ", -1, '')");
+  const std::string link1 = One("select Link_ID from link_rec where Link_from_ID=" + folder + " and Link_to_ID=1");
+  const std::string link2 = One("select Link_ID from link_rec where Link_from_ID=" + folder + " and Link_to_ID=2");
+  Ok({"notes", "drop", "--collection", folder, "--links", link2, "--target", link1});
+  EXPECT_EQ(One("select Link_parent from link_rec where Link_ID=" + link2), link1);
+  EXPECT_EQ(Ok({"notes", "move-left", "--collection", folder, "--link", link2})["moved"], true);
+  EXPECT_EQ(One("select Link_parent from link_rec where Link_ID=" + link2), "-1");
+  EXPECT_EQ(Ok({"notes", "remove-from-collection", "--collection", folder, "--notes", "2"})["removed"], 1);
+  EXPECT_EQ(One("select count(*) from link_rec where Link_from='Folder' and Link_from_ID=" + folder), "1");
+  EXPECT_EQ(One("select count(*) from note where Note_ID=2"), "1");
+}
+
 TEST_F(NoteCommands, BadArgumentsAndMissingRecords) {
   EXPECT_EQ(Tool({"tempcit", "--refs", "12"}).code, 2);                    // no --db
   EXPECT_EQ(Run({"tempcit", "--refs", "12,x"}).code, 2);                   // not an ID

@@ -93,17 +93,17 @@ void InspectorRows::Changed() {
   if (OnShapeChanged) OnShapeChanged();
 }
 
-bool InspectorRows::Move(int id, int target, DropZone zone) {
+bool InspectorRows::Move(int id, int target, RowDropZone zone) {
   if (id < 0 || id >= Count() || target < 0 || target >= Count()) return false;
   if (InSubtree(target, id)) return false;  // onto itself or into its own subtree
   Detach(id);
-  int parent = zone == DropZone::Child ? target : Parent(target);
+  int parent = zone == RowDropZone::Child ? target : Parent(target);
   std::vector<int>& list = ChildList(parent);
-  if (zone == DropZone::Child) {
+  if (zone == RowDropZone::Child) {
     list.push_back(id);
   } else {
     auto at = std::find(list.begin(), list.end(), target);
-    list.insert(zone == DropZone::Before ? at : at + 1, id);
+    list.insert(zone == RowDropZone::Before ? at : at + 1, id);
   }
   rows_[static_cast<size_t>(id)].parent = parent;
   Changed();

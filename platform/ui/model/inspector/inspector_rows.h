@@ -78,7 +78,9 @@ struct Completion {
 using CompletionHook = std::function<bool(const std::string& text, std::size_t caret, Completion& out)>;
 
 enum class EditorKind { Text, Memo, PickList, Check, ImageCombo, Hyperlink, Button, Lookup, Date, ReadOnly };
-enum class DropZone { Before, After, Child };
+// Where a dragged row lands on the target row (the tree list's DropZone is
+// its own type).
+enum class RowDropZone { Before, After, Child };
 
 struct InspectorRow {
   std::string name;  // the key layouts store; unique in an inspector
@@ -125,7 +127,7 @@ class InspectorRows {
   const std::vector<int>& Children(int parent) const;
   int Depth(int id) const;
 
-  bool Move(int id, int target, DropZone zone);
+  bool Move(int id, int target, RowDropZone zone);
   std::vector<int> VisibleRows() const;
   std::vector<int> HiddenRows() const;
   int NextFocus(int id, bool backward) const;

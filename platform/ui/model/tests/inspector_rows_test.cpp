@@ -50,14 +50,14 @@ using Names = std::vector<std::string>;
 
 TEST(InspectorRows, DraggedRowLandsByZoneAndNeverIntoItsOwnSubtree) {
   Tree t;
-  EXPECT_TRUE(t.rows.Move(t.mark, t.title, DropZone::Before));
+  EXPECT_TRUE(t.rows.Move(t.mark, t.title, RowDropZone::Before));
   EXPECT_EQ(t.Shown(), (Names{"General", ".Mark", ".Title", ".Year", "Notes", ".Abstract"}));
-  EXPECT_TRUE(t.rows.Move(t.mark, t.notes, DropZone::After));
+  EXPECT_TRUE(t.rows.Move(t.mark, t.notes, RowDropZone::After));
   EXPECT_EQ(t.Shown(), (Names{"General", ".Title", ".Year", "Notes", ".Abstract", "Mark"}));
-  EXPECT_TRUE(t.rows.Move(t.year, t.abstract, DropZone::Child));
+  EXPECT_TRUE(t.rows.Move(t.year, t.abstract, RowDropZone::Child));
   EXPECT_EQ(t.Shown(), (Names{"General", ".Title", "Notes", ".Abstract", "..Year", "Mark"}));
-  EXPECT_FALSE(t.rows.Move(t.notes, t.year, DropZone::Child));
-  EXPECT_FALSE(t.rows.Move(t.notes, t.notes, DropZone::Before));
+  EXPECT_FALSE(t.rows.Move(t.notes, t.year, RowDropZone::Child));
+  EXPECT_FALSE(t.rows.Move(t.notes, t.notes, RowDropZone::Before));
   EXPECT_EQ(t.Shown(), (Names{"General", ".Title", "Notes", ".Abstract", "..Year", "Mark"}));
 }
 
@@ -75,7 +75,7 @@ TEST(InspectorRows, HiddenAndCollapsedRowsLeaveTheViewAndTheTabOrder) {
 
 TEST(InspectorRows, LayoutRoundTripsAndGarbledTextGivesTheDesignedRows) {
   Tree t;
-  t.rows.Move(t.mark, t.general, DropZone::Child);
+  t.rows.Move(t.mark, t.general, RowDropZone::Child);
   t.rows.Row(t.abstract).visible = false;
   t.rows.Row(t.general).collapsed = true;
   t.rows.captionWidth = 170;
@@ -98,7 +98,7 @@ TEST(InspectorRows, LayoutRoundTripsAndGarbledTextGivesTheDesignedRows) {
                          "LumoraInspectorLayout 1\nCaptionWidth=5\nbanana\n"};
   for (const std::string& text : garbled) {
     Tree v;
-    v.rows.Move(v.mark, v.title, DropZone::Before);
+    v.rows.Move(v.mark, v.title, RowDropZone::Before);
     EXPECT_FALSE(v.rows.LoadLayout(text)) << text;
     v.rows.ResetToDesigned();
     EXPECT_EQ(v.Shown(), Tree().Shown());
@@ -117,7 +117,7 @@ TEST(InspectorRows, LayoutSurvivesTheRegistryAndAnIniSection) {
   sys::RegistryStore registry(backend);
   Tree t;
   EXPECT_EQ(LoadInspectorLayout(t.rows, registry, kBibPrevInspectorKey), InspectorLayoutLoad::Missing);
-  t.rows.Move(t.year, t.notes, DropZone::Child);
+  t.rows.Move(t.year, t.notes, RowDropZone::Child);
   t.rows.Row(t.title).visible = false;
   t.rows.Row(t.notes).collapsed = true;
   t.rows.captionWidth = 211;
@@ -142,7 +142,7 @@ TEST(InspectorRows, LayoutSurvivesTheRegistryAndAnIniSection) {
   registry.WriteString(kInspectorLayoutValue, "LumoraInspectorLayout 1\nRow=\t\t\t");
   registry.CloseKey();
   Tree v;
-  v.rows.Move(v.mark, v.title, DropZone::Before);
+  v.rows.Move(v.mark, v.title, RowDropZone::Before);
   EXPECT_EQ(LoadInspectorLayout(v.rows, registry, kBibPrevInspectorKey), InspectorLayoutLoad::Rejected);
   EXPECT_EQ(v.Shown(), Tree().Shown());
 }
