@@ -298,6 +298,22 @@ TEST_F(Ascii2DB, ParseHandlerSkipsChangesAndAborts) {
   EXPECT_EQ(Rows("Name of refs"), (std::vector<std::string>{"a!", "b!"}));
 }
 
+TEST_F(Ascii2DB, PrePostMayChangeOrVeto) {
+  run.SetMode(TDBcvtMode::mAppend);
+  Fields({"Name", "Qty"});
+  run.SetAsciiFile(File("keep,1\nveto,2\nchange,3\n"));
+  run.OnPrePost = [](TObject*, molvex::TMolvexTable*& t, bool& ok) {
+    const std::string name = t->FieldByName("Name")->AsString();
+    if (name == "veto") ok = false;
+    if (name == "change") t->FieldByName("Qty")->SetAsInteger(30);
+  };
+  run.Execute();
+  EXPECT_EQ(run.ErrorCode(), 0);
+  EXPECT_EQ(run.ParsedRecords(), 3);
+  EXPECT_EQ(run.AppendedRecords(), 2);
+  EXPECT_EQ(Rows("Name, Qty of refs"), (std::vector<std::string>{"keep|1", "change|30"}));
+}
+
 TEST_F(Ascii2DB, WrongFieldCountAndMaxRecordErrors) {
   const std::string text = "a,1\nb,2,extra\nc,3\nd,4,extra\ne,5\n";
   for (const int max : {1, 0}) {
