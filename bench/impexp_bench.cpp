@@ -47,9 +47,9 @@ constexpr double kTargetRatio = 2.0;
 const char* const kFamily[] = {"Müller", "Ødegård", "García-Márquez", "Nguyễn", "Kowalczyk", "O'Brien", "Tanaka",
                                "Haldane", "Okafor", "Lindqvist", "Żółkiewski", "Dvořák", "Ångström", "Smith",
                                "Moreau", "Çelik", "Papadopoulos", "Nørgaard", "Fischer", "Wright"};
-const char* const kGiven[] = {"Jürgen", "Siv", "Ana Lucía", "Văn An", "Zofia", "Seán", "Hiro", "Mary E.",
-                              "Chidi N.", "Sven", "Piotr", "Antonín", "Anders", "John", "Claire", "Ayşe",
-                              "Eleni", "Søren", "Paul", "Helen"};
+// Initials, so that twelve names stay within the 250 bytes of Authors.
+const char* const kGiven[] = {"J.", "S.", "A. L.", "V. A.", "Z.", "É.", "H.", "M. E.", "C. N.", "Ø.",
+                              "P.", "A.", "Å.", "J. R.", "C.", "A. Ç.", "E.", "S. K.", "P. J.", "H."};
 const char* const kWords[] = {"soil",     "carbon",  "nitrogen", "drought",   "forest",    "mycorrhiza",
                               "peat",     "climate", "microbial", "respiration", "wildfire", "grassland",
                               "isotope", "network", "root",     "exudate",   "bacteria",  "fungal",
@@ -82,8 +82,16 @@ struct Generator {
   };
   Record Next(long long i) {
     Record r;
+    // 1 to 12 names; a list that would pass the 250 bytes of Authors ends
+    // before (the import refuses a value longer than its field).
     const int authors = 1 + Pick(12);
-    for (int a = 0; a < authors; ++a) r.authors.push_back(std::string(Of(kFamily)) + ", " + Of(kGiven));
+    std::size_t bytes = 0;
+    for (int a = 0; a < authors; ++a) {
+      std::string name = std::string(Of(kFamily)) + ", " + Of(kGiven);
+      if (bytes + name.size() + 2 > 250) break;
+      bytes += name.size() + 2;
+      r.authors.push_back(std::move(name));
+    }
     r.title = Sentence();
     r.title.pop_back();
     r.journal = Of(kJournals);
