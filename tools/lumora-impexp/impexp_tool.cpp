@@ -47,6 +47,7 @@
 #include "tools/lumora-impexp/csv_commands.h"
 #include "tools/lumora-impexp/filter_vocab.h"
 #include "tools/lumora-impexp/note_commands.h"
+#include "tools/lumora-impexp/composition_commands.h"
 #include "tools/lumora-impexp/notebook_commands.h"
 #include "tools/lumora-impexp/style_dialogs.h"
 #include "tools/lumora-impexp/user_database.h"
@@ -898,8 +899,9 @@ DialogArguments DialogArgs(const Arguments& a) {
 ordered_json Run(const std::vector<std::string>& args) {
   if (args.empty())
     throw UsageError("give a command: filter-show, lif-encode, lif-decode, lsf-decode, mkdb, lif-import, lif-export, "
-        "filter-load, filter-copy, lsf-import, lsf-export, style-copy, import, dump, filters, csv-import, csv-export, pattern, rule, normalise, collect, style-default, template, fontstyle, citmisc, fieldformat, authorformat, tempcit, linked-ref, snapshot, note-preview, links, recycle, sql, folder, notes");
+        "filter-load, filter-copy, lsf-import, lsf-export, style-copy, import, dump, filters, csv-import, csv-export, pattern, rule, normalise, collect, style-default, template, fontstyle, citmisc, fieldformat, authorformat, tempcit, linked-ref, snapshot, note-preview, links, recycle, sql, folder, notes, outline, chapters, sugread, glossary, quickadd");
   const std::string& command = args[0];
+  if (IsCompositionCommand(command)) return CompositionCommand(args);
   if (IsNoteCommand(command) || IsNotebookCommand(command, "")) {
     // snapshot, links, recycle, sql, folder and notes take a sub-command.
     const bool sub = command == "snapshot" || command == "links" || command == "recycle" || command == "sql" ||
