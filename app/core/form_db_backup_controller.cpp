@@ -52,7 +52,8 @@ void TForm_dbBackupController::Button_browseClick() {
 }
 
 bool TForm_dbBackupController::Button_backupNowClick(bool senderIsButton) {
-  return maintenance_.Button_backupNowClick(senderIsButton);
+  return maintenance_.Button_backupNowClick(senderIsButton,
+                                            [this](int max, int position) { view_.SetProgress(max, position); });
 }
 
 void TForm_dbBackupController::Button_closeClick() { view_.Close(); }

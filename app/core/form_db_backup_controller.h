@@ -22,6 +22,8 @@
 // the program closes.
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/ui/model/services.h"
 
@@ -58,6 +60,8 @@ class IDbBackupView {
   // The folder shown in the recommendation group.
   virtual void SetDatabaseFolderText(const std::string& text) = 0;
   virtual void SetRecommendationVisible(bool visible) = 0;
+  // The window's own progress bar, which a backup run moves file by file.
+  virtual void SetProgress(int max, int position) = 0;
   virtual void Show() = 0;
   // Closes the window; the window then calls FormClose.
   virtual void Close() = 0;
@@ -70,10 +74,12 @@ class RecordingDbBackupView : public IDbBackupView {
   void SetBackupFolderText(const std::string& text) override { BackupFolder = text; }
   void SetDatabaseFolderText(const std::string& text) override { DatabaseFolder = text; }
   void SetRecommendationVisible(bool visible) override { RecommendationVisible = visible; }
+  void SetProgress(int max, int position) override { Progress.emplace_back(max, position); }
   void Show() override { Shown = true; }
   void Close() override { Closed = true; }
 
   bool Checked = false;
+  std::vector<std::pair<int, int>> Progress;  // (max, position) as set
   std::string BackupFolder;
   std::string DatabaseFolder;
   bool RecommendationVisible = true;

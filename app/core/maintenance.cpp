@@ -285,7 +285,7 @@ std::string Upper(std::string text) {
 
 }  // namespace
 
-bool Maintenance::Button_backupNowClick(bool senderIsButton) {
+bool Maintenance::Button_backupNowClick(bool senderIsButton, const std::function<void(int, int)>& progress) {
   const fs::path database = fs::path(sys::NormalizePathDelimiters(dm_.CurrentDatabasePath)).parent_path();
   const std::string backup = sys::NormalizePathDelimiters(dm_.BackupDir);
   std::error_code ec;
@@ -302,11 +302,18 @@ bool Maintenance::Button_backupNowClick(bool senderIsButton) {
   }
   std::sort(files.begin(), files.end());
   fs::create_directory(backup, ec);
+  const int last = static_cast<int>(files.size()) - 1;
+  const auto step = [&](int position) {
+    if (progress)
+      progress(last, position);
+    else if (busy_ != nullptr)
+      busy_->SetProgressPosition(position);
+  };
   if (busy_ != nullptr) {
     busy_->PushCursor(ui::TCursorKind::crHourGlass);
-    busy_->SetProgressMax(static_cast<int>(files.size()) - 1);
-    busy_->SetProgressPosition(0);
+    if (!progress) busy_->SetProgressMax(last);
   }
+  step(0);
   molvex::TMolvexTable& scan = *dm_.Table_bib_main_scan;
   const std::string backupDatabase = backup.empty() || backup.back() == '/' ? backup : backup + "/";
   std::string error;
@@ -327,7 +334,7 @@ bool Maintenance::Button_backupNowClick(bool senderIsButton) {
         scan.SetTableName(table);
         scan.CopyTable(backupDatabase, table);
       }
-      if (busy_ != nullptr) busy_->SetProgressPosition(static_cast<int>(i));
+      step(static_cast<int>(i));
     }
   } catch (const std::exception& e) {
     error = e.what();

@@ -27,6 +27,7 @@
 //    indexes built again; the repair run, the indexes and the lookup
 //    tables.
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -150,7 +151,9 @@ class Maintenance {
   // the unattended backup at close leaves them closed and says nothing. A
   // backup folder that is the database folder itself is refused before
   // anything is closed. Whether every file was copied.
-  bool Button_backupNowClick(bool senderIsButton);
+  // progress(max, position), when given, takes the run's progress (the
+  // backup window's own bar) instead of the busy state's.
+  bool Button_backupNowClick(bool senderIsButton, const std::function<void(int max, int position)>& progress = {});
 
   // File | Database | Update Lookup Index: for references, notes and
   // categories in turn, the module shown first (goToMod) when its window

@@ -1,5 +1,7 @@
 #include "app/core/forms/form_db_backup.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QGroupBox>
@@ -124,6 +126,13 @@ void TForm_dbBackup::SetBackupFolderText(const std::string& text) {
 
 void TForm_dbBackup::SetDatabaseFolderText(const std::string& text) { Label_dbFolder->setText(ui::ToQ(text)); }
 void TForm_dbBackup::SetRecommendationVisible(bool visible) { GroupBox_recommendation->setVisible(visible); }
+void TForm_dbBackup::SetProgress(int max, int position) {
+  ProgressBar1->setMaximum(std::max(max, 0));
+  ProgressBar1->setValue(position);
+  // The bar moves while the backup holds the event loop.
+  ProgressBar1->repaint();
+}
+
 void TForm_dbBackup::Show() { show(); }
 
 void TForm_dbBackup::Close() {

@@ -52,6 +52,7 @@ class TForm_dbBackup : public ui::TDialogBase, public IDbBackupView {
   void SetBackupFolderText(const std::string& text) override;
   void SetDatabaseFolderText(const std::string& text) override;
   void SetRecommendationVisible(bool visible) override;
+  void SetProgress(int max, int position) override;
   void Show() override;
   void Close() override;
 

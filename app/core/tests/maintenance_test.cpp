@@ -370,6 +370,27 @@ TEST_F(BackupDialogTest, CreateBrowseHelpAlternateAndTheCloseHandler) {
   EXPECT_EQ(ini.read(kBackupOnExitKey).value_or("?"), "no");
 }
 
+TEST_F(BackupDialogTest, BackupNowMovesTheWindowsOwnProgressBar) {
+  TDataModule1& dm = OpenModule();
+  Maintenance maintenance(dm, Dialogs, &Busy);
+  TForm_dbBackupController dialog(dm, maintenance, View, Services());
+  dm.BackupDir = Root() + "/bk";
+  Busy.ProgressMax = -7;
+  Dialogs.Expect(ui::TPromptKind::kMessage, "Database files are successfully backed up.",
+                 ui::TScriptAnswer::Button(ui::mrOk));
+  dialog.Button_backupNowClick(true);
+  EXPECT_EQ(Dialogs.Pending(), 0u);
+  // One step per file of the database folder, from 0 to the last index,
+  // on the window's bar; the frame's bar is left alone.
+  ASSERT_GT(View.Progress.size(), 3u);
+  const int last = View.Progress.front().first;
+  EXPECT_EQ(View.Progress.front().second, 0);
+  EXPECT_EQ(View.Progress.back(), std::make_pair(last, last));
+  EXPECT_EQ(static_cast<int>(View.Progress.size()), last + 2);  // the start, then each file
+  EXPECT_EQ(Busy.ProgressMax, -7);
+  EXPECT_EQ(Busy.Cursor(), ui::TCursorKind::crDefault);
+}
+
 TEST_F(BackupDialogTest, TheCloseHandlerInsertsNoSettingAndLeavesARemoteDescriptionAlone) {
   TDataModule1& dm = OpenModule();
   Maintenance maintenance(dm, Dialogs, &Busy);
