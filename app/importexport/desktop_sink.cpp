@@ -127,6 +127,14 @@ void DesktopSink::PostNew(const MemoryImportRecord& record) {
 }
 
 std::optional<ExistingRecord> DesktopSink::FindDuplicate(const std::vector<DuplicateCondition>& conditions) {
+  return Find(conditions, false);
+}
+
+std::optional<ExistingRecord> DesktopSink::FindStored(const std::vector<DuplicateCondition>& conditions) {
+  return Find(conditions, true);
+}
+
+std::optional<ExistingRecord> DesktopSink::Find(const std::vector<DuplicateCondition>& conditions, bool recycled) {
   if (conditions.empty()) return std::nullopt;
   molvex::TMolvexTable* scan = module_.Table_bib_main_scan;
   if (!scan->Active()) scan->Open();
@@ -136,7 +144,7 @@ std::optional<ExistingRecord> DesktopSink::FindDuplicate(const std::vector<Dupli
   // only when every column equals its value.
   for (bool found = scan->FindFirst(); found; found = scan->FindNext()) {
     ColumnValues row = RowValues(scan);
-    if (ColumnText(row, "Deleted") == "T" || !MeetsConditions(row, conditions)) continue;
+    if ((!recycled && ColumnText(row, "Deleted") == "T") || !MeetsConditions(row, conditions)) continue;
     const long long id = scan->FieldByName("Ref_ID")->AsLargeInt();
     return ExistingRecord{id, std::move(row)};
   }

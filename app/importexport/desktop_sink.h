@@ -49,6 +49,7 @@ class DesktopSink : public RecordSink {
   void StartRecord(MemoryImportRecord& record) override;
   void PostNew(const MemoryImportRecord& record) override;
   std::optional<ExistingRecord> FindDuplicate(const std::vector<DuplicateCondition>& conditions) override;
+  std::optional<ExistingRecord> FindStored(const std::vector<DuplicateCondition>& conditions) override;
   void UpdateExisting(long long refId, const ColumnValues& values) override;
   void KeepInCollection(const ExistingRecord& existing) override;
   long long RecordCount() override;
@@ -56,6 +57,7 @@ class DesktopSink : public RecordSink {
  private:
   void Write(TDataSet* table, const std::string& column, const std::string& value);
   void PostTable();
+  std::optional<ExistingRecord> Find(const std::vector<DuplicateCondition>& conditions, bool recycled);
 
   core::TDataModule1& module_;
   core::LinkRules* links_;

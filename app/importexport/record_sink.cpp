@@ -32,6 +32,9 @@ void RecordSink::BeginRun(const ImportRunContext&) {}
 void RecordSink::EndRun() {}
 void RecordSink::StartRecord(MemoryImportRecord&) {}
 void RecordSink::KeepInCollection(const ExistingRecord&) {}
+std::optional<ExistingRecord> RecordSink::FindStored(const std::vector<DuplicateCondition>& conditions) {
+  return FindDuplicate(conditions);
+}
 
 std::string ColumnText(const ColumnValues& values, std::string_view column) {
   for (const auto& [name, value] : values)
@@ -77,9 +80,17 @@ long long RecordingSink::Add(ColumnValues values) {
 }
 
 std::optional<ExistingRecord> RecordingSink::FindDuplicate(const std::vector<DuplicateCondition>& conditions) {
+  return Find(conditions, false);
+}
+
+std::optional<ExistingRecord> RecordingSink::FindStored(const std::vector<DuplicateCondition>& conditions) {
+  return Find(conditions, true);
+}
+
+std::optional<ExistingRecord> RecordingSink::Find(const std::vector<DuplicateCondition>& conditions, bool recycled) {
   Searches.push_back(conditions);
   for (const ColumnValues& row : Rows) {
-    if (ColumnText(row, "Deleted") == "T" || !MeetsConditions(row, conditions)) continue;
+    if ((!recycled && ColumnText(row, "Deleted") == "T") || !MeetsConditions(row, conditions)) continue;
     const std::optional<long long> id = Integer(ColumnText(row, "Ref_ID"));
     return ExistingRecord{id.value_or(0), row};
   }

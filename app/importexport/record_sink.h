@@ -59,6 +59,10 @@ class RecordSink {
   // every condition (texts without regard to case); nothing when there is
   // none. Never called without conditions.
   virtual std::optional<ExistingRecord> FindDuplicate(const std::vector<DuplicateCondition>& conditions) = 0;
+  // The same search with the records in the recycle bin counted like any
+  // other (the handheld import's duplicate test). The default searches as
+  // FindDuplicate does, for sinks that keep no recycle bin.
+  virtual std::optional<ExistingRecord> FindStored(const std::vector<DuplicateCondition>& conditions);
   // Writes the columns given into the stored record and posts it.
   virtual void UpdateExisting(long long refId, const ColumnValues& values) = 0;
   // A duplicate kept in the collection the import goes into (the collection
@@ -80,6 +84,7 @@ class RecordingSink : public RecordSink {
   explicit RecordingSink(bool allocateIds = false) : allocateIds_(allocateIds) {}
   void PostNew(const MemoryImportRecord& record) override;
   std::optional<ExistingRecord> FindDuplicate(const std::vector<DuplicateCondition>& conditions) override;
+  std::optional<ExistingRecord> FindStored(const std::vector<DuplicateCondition>& conditions) override;
   void UpdateExisting(long long refId, const ColumnValues& values) override;
   void KeepInCollection(const ExistingRecord& existing) override;
   long long RecordCount() override { return static_cast<long long>(Rows.size()); }
@@ -95,6 +100,7 @@ class RecordingSink : public RecordSink {
   int FailAtPost = 0;
 
  private:
+  std::optional<ExistingRecord> Find(const std::vector<DuplicateCondition>& conditions, bool recycled);
   bool allocateIds_;
   long long nextId_ = 1;
   int posts_ = 0;

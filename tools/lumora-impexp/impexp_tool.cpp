@@ -45,6 +45,7 @@
 #include "platform/sys/text_file.h"
 #include "tools/lumora-admin/lumora_admin.h"
 #include "tools/lumora-impexp/csv_commands.h"
+#include "tools/lumora-impexp/export_commands.h"
 #include "tools/lumora-impexp/filter_vocab.h"
 #include "tools/lumora-impexp/note_commands.h"
 #include "tools/lumora-impexp/composition_commands.h"
@@ -88,7 +89,8 @@ bool IsValueOption(const std::string& a) {
                                                    "--categories", "--date", "--exclude", "--dup-fields",
                                                    "--dup-option", "--fields", "--sql", "--vocab-dir", "--fixture",
                                                    "--note", "--refs", "--order", "--relationship", "--snapshot",
-                                                   "--hiwords", "--links", "--id", "--install-dir"};
+                                                   "--hiwords", "--links", "--id", "--install-dir",
+                                                   "--format", "--ids", "--stop-after", "--encoding"};
   return std::find(options.begin(), options.end(), a) != options.end();
 }
 
@@ -97,7 +99,7 @@ Arguments Parse(const std::vector<std::string>& args, std::size_t from) {
   for (std::size_t i = from; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (a == "--year-flag" || a == "--web" || a == "--double-byte" || a == "--thereafter" || a == "--text" ||
-        a == "--dup-check" || a == "--file-as") {
+        a == "--dup-check" || a == "--file-as" || a == "--overwrite") {
       parsed.options[a] = "1";
     } else if (a == "--set") {
       if (i + 1 >= args.size()) throw UsageError(a + " needs a value");
@@ -899,7 +901,7 @@ DialogArguments DialogArgs(const Arguments& a) {
 ordered_json Run(const std::vector<std::string>& args) {
   if (args.empty())
     throw UsageError("give a command: filter-show, lif-encode, lif-decode, lsf-decode, mkdb, lif-import, lif-export, "
-        "filter-load, filter-copy, lsf-import, lsf-export, style-copy, import, dump, filters, csv-import, csv-export, pattern, rule, normalise, collect, style-default, template, fontstyle, citmisc, fieldformat, authorformat, tempcit, linked-ref, snapshot, note-preview, links, recycle, sql, folder, notes, outline, chapters, sugread, glossary, quickadd");
+        "filter-load, filter-copy, lsf-import, lsf-export, style-copy, import, dump, filters, csv-import, csv-export, pattern, rule, normalise, collect, style-default, template, fontstyle, citmisc, fieldformat, authorformat, tempcit, linked-ref, snapshot, note-preview, links, recycle, sql, folder, notes, outline, chapters, sugread, glossary, quickadd, export, handheld-export, handheld-import");
   const std::string& command = args[0];
   if (IsCompositionCommand(command)) return CompositionCommand(args);
   if (IsNoteCommand(command) || IsNotebookCommand(command, "")) {
@@ -966,6 +968,7 @@ ordered_json Run(const std::vector<std::string>& args) {
   if (command == "import") return ImportReferencesCommand(a);
   if (command == "dump") return DumpCommand(a);
   if (command == "filters") return FiltersCommand(a);
+  if (IsExportCommand(command)) return ExportCommand(command, ExportArguments{a.options, a.files});
   throw UsageError("unknown command " + command);
 }
 
@@ -991,6 +994,13 @@ int ImpexpTool(const std::vector<std::string>& args, std::ostream& out, std::ost
     err << Dump({{"error", e.what()}}) << "\n";
     return 2;
   } catch (const DialogUsageError& e) {
+    err << Dump({{"error", e.what()}}) << "\n";
+    return 2;
+  } catch (const ExportRunError& e) {
+    out << Dump(e.result) << "\n";
+    err << Dump({{"error", e.what()}}) << "\n";
+    return 1;
+  } catch (const ExportUsageError& e) {
     err << Dump({{"error", e.what()}}) << "\n";
     return 2;
   } catch (const NoteUsageError& e) {

@@ -44,6 +44,21 @@
 //       objects, every value as text, dates 'yyyy-mm-dd'.
 //   lumora-impexp filters --global G
 //       the filters of G as an array: {"name", "defRefType", "subFilters"}.
+// The export commands (export_commands.h):
+//   lumora-impexp export --db D --format NAME [--ids 1,2,...|--sql "select
+//                 bib.* ..."] [--keywords K] [--exclude "Label,..."]
+//                 [--stop-after N] [--encoding utf-8|windows-1252]
+//                 [--global G] -o FILE
+//       the tagged-text export of the list (--ids in that order, the rows of
+//       --sql, else every reference outside the recycle bin) in the format
+//       NAME; prints {"records", "file"} ("missing", "stopped",
+//       "unencodable" when they apply).
+//   lumora-impexp handheld-export --db D [--ids ...|--sql ...] -o PATH
+//       the handheld file; any other file name becomes "Lumopad.txt" in the
+//       same folder, with "message" saying so.
+//   lumora-impexp handheld-import --global G --db D [--overwrite] FILE
+//       a handheld file into D: {"imported", "errors", "duplicates", "log"};
+//       a run that stopped adds "error" and exits 1.
 //   lumora-impexp mkdb --out DIR --fixture FILE.sql [--source-dir D]
 //       an installation in DIR instead: DIR/Global (that global database,
 //       the shipped files of Global/ and the field lists the build
