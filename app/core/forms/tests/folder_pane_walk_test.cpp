@@ -14,6 +14,7 @@
 #include <QTreeView>
 
 #include "app/core/datamodule/tests/data_module_fixture.h"
+#include "app/core/forms/tests/walk_database_fixture.h"
 #include "app/core/folders/folder_statements.h"
 #include "app/core/forms/folder_tree_pane.h"
 #include "app/core/forms/form_center.h"
@@ -36,27 +37,17 @@ using testing::DataModuleTest;
 using ui::TPromptKind;
 using ui::TScriptAnswer;
 
-class FolderPaneWalkTest : public DataModuleTest {
+class FolderPaneWalkTest : public testing::WalkDatabaseTest {
  protected:
   void SetUp() override {
     DataModuleTest::SetUp();
-    walk_ = Root() + "/walk/walk.lsl";
-    testing::CopyUserDatabase(Root() + "/walk", testing::kModuleTestPassword);
-    testing::RunScript(Root() + "/walk",
-                       "INSERT INTO folder (Folder, Parent, Fld_type_ID, Fld_type, Fld_order, Parent_order) "
-                       "VALUES ('Thesis', -1, 12, 'Composition', 8, 18);\n"
-                       "INSERT INTO folder (Folder, Parent, Fld_type_ID, Fld_type, Fld_search, Fld_sql, Fld_order, "
-                       "Parent_order) VALUES ('Recent', -1, 0, 'References', 'T', "
-                       "'select bib.* from bib where Year_pub > 2000 ORDER BY Title', 9, 19)");
-    molvex::Sessions().DeactivateAll();
-    WriteFile("walk/walk.lsl", walk_ + "\r\n" + Root() + "/walk/backup\r\n80\r\n");
-    WriteFile("Global/dbReOpen.txt", walk_ + "\r\n" + Root() + "/walk/backup\r\n80\r\n");
-    Services.Dialogs = &Dialogs;
-    Services.Forms = &Forms;
-    Services.Paths = Paths.get();
-    Services.Busy = &Busy;
-    Services.BusyRule = &ui::DefaultBusyState();
-    Services.Registry = &Registry;
+    SetUpWalk(
+        "INSERT INTO folder (Folder, Parent, Fld_type_ID, Fld_type, Fld_order, Parent_order) "
+        "VALUES ('Thesis', -1, 12, 'Composition', 8, 18);\n"
+        "INSERT INTO folder (Folder, Parent, Fld_type_ID, Fld_type, Fld_search, Fld_sql, Fld_order, "
+        "Parent_order) VALUES ('Recent', -1, 0, 'References', 'T', "
+        "'select bib.* from bib where Year_pub > 2000 ORDER BY Title', 9, 19)",
+        false);
   }
   std::unique_ptr<TForm_center> Show(ModuleWindowFactory& factory) {
     auto form = std::make_unique<TForm_center>(Services, Module(), factory);
@@ -88,10 +79,6 @@ class FolderPaneWalkTest : public DataModuleTest {
   std::string Status(TForm_center& form) {
     return form.findChild<QLabel*>("Label_statusBar")->text().toStdString();
   }
-
-  std::string walk_;
-  ui::Services Services;
-  ui::RecordingBusyUi Busy;
 };
 
 TEST_F(FolderPaneWalkTest, FoldersOfEveryTypeTheMixedSelectionTheTabsAndAChosenColumn) {

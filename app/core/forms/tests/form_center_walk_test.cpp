@@ -12,6 +12,7 @@
 #include <filesystem>
 
 #include "app/core/datamodule/tests/data_module_fixture.h"
+#include "app/core/forms/tests/walk_database_fixture.h"
 #include "app/core/forms/form_center.h"
 #include "app/core/forms/form_splash.h"
 #include "app/core/forms/module_window_factory.h"
@@ -29,37 +30,17 @@
 namespace lumora::core {
 namespace {
 
-using testing::DataModuleTest;
+using testing::WalkDatabaseTest;
 using ui::TPromptKind;
 using ui::TScriptAnswer;
 
-class RecordingHelp : public sys::IHelp {
- public:
-  void showTopic(const std::string& topic) override { Topics.push_back(topic); }
-  std::vector<std::string> Topics;
-};
-
-class FrameWalkTest : public DataModuleTest {
+class FrameWalkTest : public WalkDatabaseTest {
  protected:
   void SetUp() override {
     DataModuleTest::SetUp();
-    WriteFile("Global/database_create.sql", testing::ReadCreationScript());
-    walk_ = Root() + "/walk/walk.lsl";
-    testing::CopyUserDatabase(Root() + "/walk", testing::kModuleTestPassword);
-    testing::RunScript(Root() + "/walk",
-                       "INSERT INTO folder (Folder, Parent, Fld_type_ID, Fld_type, Fld_order, Parent_order) "
-                       "VALUES ('Thesis', -1, 12, 'Composition', 8, 18)");
-    molvex::Sessions().DeactivateAll();
-    WriteFile("walk/walk.lsl", walk_ + "\r\n" + Root() + "/walk/backup\r\n80\r\n");
-    WriteFile("Global/dbReOpen.txt", walk_ + "\r\n" + Root() + "/walk/backup\r\n80\r\n");
-    Services.Dialogs = &Dialogs;
-    Services.Forms = &Forms;
-    Services.Paths = Paths.get();
-    Services.Help = &Help;
-    Services.Shell = &Shell;
-    Services.Busy = &Busy;
-    Services.BusyRule = &ui::DefaultBusyState();
-    Services.Registry = &Registry;
+    SetUpWalk(
+        "INSERT INTO folder (Folder, Parent, Fld_type_ID, Fld_type, Fld_order, Parent_order) "
+        "VALUES ('Thesis', -1, 12, 'Composition', 8, 18)");
   }
   std::string Key(const char* key) { return Module().IniSettings().read(key).value_or("<missing>"); }
   // The folder list opens the current folder in the module of its type (a
@@ -70,12 +51,6 @@ class FrameWalkTest : public DataModuleTest {
     GoItemOfFolderType(Module().Query_folder->FieldByName("Fld_type")->AsString(), item);
     return ModuleRowOf(item).Panel;
   }
-
-  std::string walk_;
-  ui::Services Services;
-  RecordingHelp Help;
-  sys::RecordingShell Shell;
-  ui::RecordingBusyUi Busy;
 };
 
 TEST_F(FrameWalkTest, EveryModuleThePanesTheFileMenuAndExit) {

@@ -18,6 +18,7 @@
 #include <fstream>
 
 #include "app/core/datamodule/tests/data_module_fixture.h"
+#include "app/core/forms/tests/walk_database_fixture.h"
 #include "app/core/forms/form_about_box.h"
 #include "app/core/forms/form_center.h"
 #include "app/core/forms/form_config_alias.h"
@@ -42,7 +43,7 @@ namespace lumora::core {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::DataModuleTest;
+using testing::WalkDatabaseTest;
 using ui::ModalRunner;
 using ui::TPromptKind;
 using ui::TScriptAnswer;
@@ -52,44 +53,18 @@ std::string ReadAll(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-class RecordingHelp : public sys::IHelp {
- public:
-  void showTopic(const std::string& topic) override { Topics.push_back(topic); }
-  std::vector<std::string> Topics;
-};
-
-class SmallDialogsTest : public DataModuleTest {
+class SmallDialogsTest : public WalkDatabaseTest {
  protected:
   void SetUp() override {
     DataModuleTest::SetUp();
-    WriteFile("Global/database_create.sql", testing::ReadCreationScript());
-    db_ = Root() + "/walk/walk.lsl";
-    testing::CopyUserDatabase(Root() + "/walk", testing::kModuleTestPassword);
-    testing::RunScript(Root() + "/walk",
-                       "INSERT INTO bib (Title, Authors, Year_pub) VALUES ('Glaciers of the ridge', 'Hale, A.', 1999);\n"
-                       "INSERT INTO bib (Title, Authors, Year_pub) VALUES ('Moss and lichen', 'Orr, B.', 2004)");
-    molvex::Sessions().DeactivateAll();
-    WriteFile("walk/walk.lsl", db_ + "\r\n" + Root() + "/walk/backup\r\n80\r\n");
-    WriteFile("Global/dbReOpen.txt", db_ + "\r\n" + Root() + "/walk/backup\r\n80\r\n");
-    Services.Dialogs = &Dialogs;
-    Services.Forms = &Forms;
-    Services.Paths = Paths.get();
-    Services.Help = &Help;
-    Services.Shell = &Shell;
-    Services.Busy = &Busy;
-    Services.BusyRule = &ui::DefaultBusyState();
-    Services.Registry = &Registry;
+    SetUpWalk(
+        "INSERT INTO bib (Title, Authors, Year_pub) VALUES ('Glaciers of the ridge', 'Hale, A.', 1999);\n"
+        "INSERT INTO bib (Title, Authors, Year_pub) VALUES ('Moss and lichen', 'Orr, B.', 2004)");
   }
   void TearDown() override {
     ModalRunner::ClearScripts();
     DataModuleTest::TearDown();
   }
-
-  std::string db_;
-  ui::Services Services;
-  RecordingHelp Help;
-  sys::RecordingShell Shell;
-  ui::RecordingBusyUi Busy;
 };
 
 TEST_F(SmallDialogsTest, ACommandOpensThePlaceholderEditorOfTheRecord) {
@@ -253,7 +228,7 @@ TEST_F(SmallDialogsTest, BackupNowAndTheSettingAtClose) {
   EXPECT_TRUE(fs::exists(target + "/walk.lsl"));
   EXPECT_EQ(Module().IniSettings().read(kBackupOnExitKey).value_or(""), "yes");
   EXPECT_EQ(Help.Topics, std::vector<std::string>{kDbBackupHelpTopic});
-  EXPECT_NE(ReadAll(db_).find(target), std::string::npos) << "the marker keeps the new backup folder";
+  EXPECT_NE(ReadAll(walk_).find(target), std::string::npos) << "the marker keeps the new backup folder";
   EXPECT_TRUE(Module().UserDatabaseOpen()) << "the groups are open again";
   form->close();
 }

@@ -19,6 +19,7 @@
 #include <sstream>
 
 #include "app/core/datamodule/tests/data_module_fixture.h"
+#include "app/core/forms/tests/walk_database_fixture.h"
 #include "app/core/forms/data_grid_columns.h"
 #include "app/core/forms/form_center.h"
 #include "app/core/forms/module_window_factory.h"
@@ -39,7 +40,7 @@
 namespace lumora::core {
 namespace {
 
-using testing::DataModuleTest;
+using testing::WalkDatabaseTest;
 using ui::TPromptKind;
 using ui::TScriptAnswer;
 
@@ -79,27 +80,14 @@ class WalkReferences : public QWidget, public IFrameModuleWindow, public IFastSe
   TCallLog& log_;
 };
 
-class ToolbarWalkTest : public DataModuleTest {
+class ToolbarWalkTest : public WalkDatabaseTest {
  protected:
   void SetUp() override {
     DataModuleTest::SetUp();
-    WriteFile("Global/database_create.sql", testing::ReadCreationScript());
     WriteFile("Global/toolbars.ini", ReadShipped("toolbars.ini"));
     WriteFile("Global/view_ref.txt", "Default\r\n");
     WriteFile("Global/view_ref_Default.ini", "[form_main_dxDBGrid1]\r\nFormat=LumoraGridLayout\r\n");
-    walk_ = Root() + "/walk/walk.lsl";
-    testing::CopyUserDatabase(Root() + "/walk", testing::kModuleTestPassword);
-    molvex::Sessions().DeactivateAll();
-    WriteFile("walk/walk.lsl", walk_ + "\r\n" + Root() + "/walk/backup\r\n80\r\n");
-    WriteFile("Global/dbReOpen.txt", walk_ + "\r\n" + Root() + "/walk/backup\r\n80\r\n");
-    Services.Dialogs = &Dialogs;
-    Services.Forms = &Forms;
-    Services.Paths = Paths.get();
-    Services.Help = &Help;
-    Services.Shell = &Shell;
-    Services.Busy = &Busy;
-    Services.BusyRule = &ui::DefaultBusyState();
-    Services.Registry = &Registry;
+    SetUpWalk();
   }
 
   // A frame as the program makes it, with the walk's references window.
@@ -134,13 +122,6 @@ class ToolbarWalkTest : public DataModuleTest {
     QTest::keyClick(box->lineEdit(), Qt::Key_Return);
   }
 
-  std::string walk_;
-  ui::Services Services;
-  sys::RecordingShell Shell;
-  ui::RecordingBusyUi Busy;
-  class : public sys::IHelp {
-    void showTopic(const std::string&) override {}
-  } Help;
   TCallLog log_;
   std::unique_ptr<ModuleWindowFactory> factory_;
 };
