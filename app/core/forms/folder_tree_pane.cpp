@@ -3,12 +3,14 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QCursor>
+#include <QDrag>
 #include <QDialog>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -29,6 +31,7 @@
 #include "platform/ui/model/services.h"
 #include "platform/ui/qt_text.h"
 #include "platform/ui/tree/data_tree.h"
+#include "platform/ui/tree/drag_mime.h"
 #include "platform/ui/tree/tree_list_view.h"
 
 namespace lumora::core {
@@ -123,11 +126,39 @@ void FolderTreePane::Attach(TDataModule1& dataModule, MainFrameController& frame
   logic_->SetColumns(&dxDBTreeList_folder->Columns());
   logic_->Opener().OnListOpened = [&frame](const std::string& word) { frame.showModListStatus(word); };
   frame.SetFolderPane(logic_.get());
+
+  ordering_ = std::make_unique<FolderTreeOrdering>(frame.Ordering(), *logic_, s);
+  TFolderDropServices d;
+  d.DataModule = &dataModule;
+  d.Frame = &frame;
+  d.View = &view;
+  d.Dialogs = services_.Dialogs;
+  d.OpenFormNames = services_.Forms;
+  d.Opener = &logic_->Opener();
+  d.Ordering = ordering_.get();
+  d.TaskEditors = &taskEditors_;
+  drops_ = std::make_unique<FolderDropHandler>(d);
+  dxDBTreeList_folder->Tree().OnDrop = [this](const ui::DragPayload& payload, int target, ui::DropZone zone,
+                                              const ui::DropModifiers& mods) {
+    bool taken = false;
+    Guarded([&] { taken = drops_->Drop(payload, target, zone, mods); });
+    return taken;
+  };
+  // A module list's drag of records, started through beginRecordDrag.
+  frame.StartRecordDrag = [this](const ui::DragPayload& payload) {
+    auto* drag = new QDrag(dxDBTreeList_folder);
+    drag->setMimeData(ui::MakeDragMime(payload));
+    drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::MoveAction);
+  };
 }
 
 FolderTreePane::~FolderTreePane() {
-  if (frame_) frame_->SetFolderPane(nullptr);
+  if (frame_) {
+    frame_->SetFolderPane(nullptr);
+    frame_->StartRecordDrag = nullptr;
+  }
   if (logic_) logic_->SetColumns(nullptr);
+  dxDBTreeList_folder->Tree().OnDrop = nullptr;
   // No more events of widgets on their way out; the tree goes before the
   // data source it shows.
   dxDBTreeList_folder->View()->removeEventFilter(this);
@@ -190,6 +221,16 @@ void FolderTreePane::BuildPane() {
   QAction* removeSort = PopupMenu_fld->addAction("Remove Sorting");
   removeSort->setObjectName("Action_Fld_removeSort");
   connect(removeSort, &QAction::triggered, this, [this] { Guarded([&] { if (logic_) logic_->Action_Fld_removeSortExecute(); }); });
+  Action_fldUp = PopupMenu_fld->addAction("Move Up");
+  Action_fldUp->setObjectName("Action_fldUp");
+  Action_fldUp->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Up));
+  Action_fldUp->setShortcutContext(Qt::WidgetShortcut);
+  connect(Action_fldUp, &QAction::triggered, this, [this] { Guarded([&] { if (ordering_) ordering_->Action_fldUpExecute(); }); });
+  Action_fldDown = PopupMenu_fld->addAction("Move Down");
+  Action_fldDown->setObjectName("Action_fldDown");
+  Action_fldDown->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Down));
+  Action_fldDown->setShortcutContext(Qt::WidgetShortcut);
+  connect(Action_fldDown, &QAction::triggered, this, [this] { Guarded([&] { if (ordering_) ordering_->Action_fldDownExecute(); }); });
   QAction* chooser = PopupMenu_fld->addAction("Field Chooser...");
   chooser->setObjectName("Action_Fld_chooser");
   connect(chooser, &QAction::triggered, this, [this] { Guarded([&] { if (logic_) logic_->Action_Fld_chooserExecute(); }); });
@@ -210,6 +251,10 @@ void FolderTreePane::BuildTree() {
   tree->setObjectName("dxDBTreeList_folder");
   tree->SetControlName("dxDBTreeList_folder");
   tree->SetFields("Folder_ID", "Parent", "Fld_type_ID");
+  // Folders are dragged inside the tree; Ctrl on a row's middle inserts
+  // before it (reordering, never a copy).
+  tree->dragKind = "Folder";
+  tree->Tree().ctrlChildBecomesBefore = true;
   std::vector<QIcon> images(13);
   for (int i = 0; i < 13; ++i) images[static_cast<std::size_t>(i)] = FolderTypeIcon(i);
   tree->SetImages(images);
@@ -331,6 +376,16 @@ bool FolderTreePane::TreeKey(QEvent* event) {
     case QEvent::KeyPress: {
       auto* key = static_cast<QKeyEvent*>(event);
       bool consumed = false;
+      if ((key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) && key->modifiers() == Qt::ControlModifier &&
+          !EditingInPlace()) {
+        Guarded([&] {
+          if (key->key() == Qt::Key_Up)
+            ordering_->Action_fldUpExecute();
+          else
+            ordering_->Action_fldDownExecute();
+        });
+        return true;
+      }
       Guarded([&] {
         logic_->dxDBTreeList_folderKeyDown(key->key() == Qt::Key_Right  ? FolderTreeKey::Right
                                            : key->key() == Qt::Key_Left ? FolderTreeKey::Left

@@ -23,10 +23,14 @@
 #include <string>
 #include <vector>
 
+#include "app/core/folders/drop_fakes.h"
+#include "app/core/folders/folder_drop_handler.h"
 #include "app/core/folders/folder_tree.h"
+#include "app/core/folders/tree_ordering.h"
 #include "app/core/folders/folder_windows.h"
 #include "app/core/mainframe/module_table.h"
 
+class QAction;
 class QComboBox;
 class QDialog;
 class QListWidget;
@@ -66,6 +70,11 @@ class FolderTreePane : public QObject, public IFolderWindows {
               std::function<QWidget*(FramePanel)> panels);
 
   FolderTree& Logic() { return *logic_; }
+  // Move Up, Move Down and the Ctrl-drag of folders; the drop of records
+  // and folders on the tree (its services can be completed: link rules,
+  // recycle store, previews, list windows, task editors).
+  FolderTreeOrdering& Ordering() { return *ordering_; }
+  FolderDropHandler& Drops() { return *drops_; }
   void SetFilterText(const std::string& text);
   // Stores the tree's column layout.
   void SaveLayout();
@@ -82,6 +91,8 @@ class FolderTreePane : public QObject, public IFolderWindows {
   QToolButton* SpeedButton_fldOpen = nullptr;
   QMenu* PopupMenu_fldAdd = nullptr;
   QMenu* PopupMenu_fld = nullptr;
+  QAction* Action_fldUp = nullptr;
+  QAction* Action_fldDown = nullptr;
   QDialog* FieldChooser = nullptr;
   QListWidget* FieldChooserList = nullptr;
 
@@ -112,6 +123,9 @@ class FolderTreePane : public QObject, public IFolderWindows {
   std::function<QWidget*(FramePanel)> panels_;
   std::unique_ptr<ui::KeyStateFilter> keys_;
   std::unique_ptr<FolderTree> logic_;
+  std::unique_ptr<FolderTreeOrdering> ordering_;
+  std::unique_ptr<FolderDropHandler> drops_;
+  RecordingTaskEditors taskEditors_;
   QWidget* head_ = nullptr;
   QWidget* buttons_ = nullptr;
   bool loadingTabs_ = false;

@@ -47,6 +47,7 @@
 #include "app/core/datamodule/module_windows.h"
 #include "app/core/lists/list_windows.h"
 #include "app/core/maintenance.h"
+#include "app/core/mainframe/drag_hand_over.h"
 #include "app/core/mainframe/main_frame_view.h"
 #include "app/core/mainframe/module_table.h"
 #include "platform/data/strings.h"
@@ -61,12 +62,15 @@ class FormRegistry;
 class IBusyUi;
 class IDialogs;
 class ICommandSink;
+struct DragPayload;
 }  // namespace lumora::ui
 
 namespace lumora::core {
 
 class IDbBackupView;
+class OrderableTree;
 class RecordOpening;
+class TreeOrdering;
 class TDataModule1;
 
 inline constexpr const char* kTitleSuffix = " - Lumora";
@@ -192,6 +196,19 @@ class MainFrameController : public IMainFrame, public IListFrame, public IMainte
   // openRecWin, openLinkRec, getLinkToIdx and openModRec, once installed.
   RecordOpening* Records = nullptr;
 
+  // --- Tree ordering and record drags (folders/tree_ordering.h, drag_hand_over.h) ----
+  TreeOrdering& Ordering();
+  // The focused node of a module's tree one place up or down.
+  void MoveRecord(bool up, OrderableTree& tree);
+  DragHandOver DragValues;
+  // A module list's start of a drag of records: the hand-over filled and
+  // StartRecordDrag given the payload (source listName, the module's kind
+  // and key field, the IDs; text for other programs).
+  void beginRecordDrag(DragModule module, const std::vector<std::int64_t>& ids, int listPosition,
+                       const std::string& listName, const std::string& text = {});
+  // Starts the drag itself (the window's QDrag); none: values only.
+  std::function<void(const ui::DragPayload&)> StartRecordDrag;
+
   // --- IMainFrame ------------------------------------------------------------------------
   void SetCaption(const std::string& caption) override;
   void SetApplicationTitle(const std::string& title) override;
@@ -225,6 +242,7 @@ class MainFrameController : public IMainFrame, public IListFrame, public IMainte
   IFolderPane* folderPane_ = nullptr;
   ui::ICommandSink* commandSink_ = nullptr;
   std::unique_ptr<Maintenance> maintenance_;
+  std::shared_ptr<TreeOrdering> ordering_;
   FileMenuState fileMenu_;
   std::map<std::string, IFrameModuleWindow*> windows_;
   std::vector<std::string> folderHistory_;
