@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev
           libicu-dev zlib1g-dev libsqlite3-dev qt6-base-dev fonts-dejavu-core
           python3 libxml2-utils nlohmann-json3-dev libpcre2-dev
-          pandoc nodejs citation-style-language-styles citation-style-language-locales
+          pandoc nodejs citation-style-language-styles citation-style-language-locales bibtool python3-bibtexparser
           libreoffice-writer-nogui poppler-utils unrtf qt6-qpa-plugins xvfb)
 # npm comes with some builds of nodejs; Debian's own package only where it
 # does not.

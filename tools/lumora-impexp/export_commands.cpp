@@ -5,10 +5,13 @@
 #include <memory>
 #include <optional>
 
+#include "app/citation/binding/citation_binding.h"
 #include "app/core/database_secret.h"
 #include "app/core/datamodule/data_module.h"
 #include "app/importexport/desktop_sink.h"
+#include "app/importexport/export/bibtex_export.h"
 #include "app/importexport/export/export_run.h"
+#include "app/importexport/export/formatted_export.h"
 #include "app/importexport/export/handheld_file.h"
 #include "app/importexport/export/record_accessor.h"
 #include "app/importexport/export/tagged_export.h"
@@ -21,7 +24,9 @@
 #include "platform/data/fields/field.h"
 #include "platform/data/utf8_text.h"
 #include "platform/sys/format_settings.h"
+#include "platform/sys/install_paths.h"
 #include "platform/sys/text_file.h"
+#include "platform/ui/model/scripted_dialogs.h"
 #include "tools/lumora-impexp/user_database.h"
 
 namespace lumora::tools {
@@ -98,6 +103,15 @@ class StopAfter : public RunObserver {
   int records_, done_ = 0;
 };
 
+// --stop-after N: Stop pressed after N records; 0 without it.
+int StopAfterOf(const ExportArguments& a) {
+  if (!a.options.count("--stop-after")) return 0;
+  const std::string n = Option(a, "--stop-after");
+  if (n.empty() || n.size() > 9 || n.find_first_not_of("0123456789") != std::string::npos || std::stoi(n) == 0)
+    throw ExportUsageError("--stop-after takes a number of records from 1");
+  return std::stoi(n);
+}
+
 // The user database, opened for reading: through the data module when the
 // global database is given, else by a session of its own on D's folder.
 class ExportDatabase {
@@ -158,6 +172,8 @@ class ExportDatabase {
   }
 
   RecordSource& Records() { return *records_; }
+  // The data module (with --global); nullptr without it.
+  core::TDataModule1* Module() { return host_ ? &host_->Module() : nullptr; }
 
  private:
   sys::FormatSettings format_;
@@ -195,19 +211,11 @@ ordered_json TaggedExportCommand(const ExportArguments& a) {
   request.path = Required(a, "-o", "the file to write");
   request.keywords = Option(a, "--keywords");
   request.encoding = EncodingOf(a);
-  if (request.format == kBibTeXLaTeX)
-    throw ExportUsageError("\"BibTeX -- LaTeX\" is written through an output style, not by this command");
   const auto& names = TaggedFormatNames();
   if (std::find(names.begin(), names.end(), request.format) == names.end())
-    throw ExportUsageError("--format takes \"Lumora Tag File\", \"Refer -- Unix\", \"Refer -- EndNote\" or \"RIS -- "
-                           "Reference Manager\"");
-  int stopAfter = 0;
-  if (a.options.count("--stop-after")) {
-    const std::string n = Option(a, "--stop-after");
-    if (n.empty() || n.size() > 9 || n.find_first_not_of("0123456789") != std::string::npos || std::stoi(n) == 0)
-      throw ExportUsageError("--stop-after takes a number of records from 1");
-    stopAfter = std::stoi(n);
-  }
+    throw ExportUsageError("--format takes \"Lumora Tag File\", \"Refer -- Unix\", \"Refer -- EndNote\", \"RIS -- "
+                           "Reference Manager\", rtf, html or bibtex");
+  const int stopAfter = StopAfterOf(a);
 
   const std::string vocab = Option(a, "--vocab-dir", LUMORA_VOCAB_OUT);
   const sys::FormatSettings format = FormatOf(a);
@@ -234,6 +242,79 @@ ordered_json TaggedExportCommand(const ExportArguments& a) {
   if (report.missing > 0) j["missing"] = report.missing;
   if (report.stopped) j["stopped"] = true;
   if (request.encoding == ExportEncoding::kWindows1252) j["unencodable"] = report.unencodable;
+  return j;
+}
+
+bool IsFormattedFormat(const std::string& format) {
+  return format == "rtf" || format == "html" || format == "bibtex" || format == kBibTeXLaTeX;
+}
+
+// The RTF header file of the installation: the one there is, else where
+// the export writes the default lines.
+std::string RtfHeaderPath(const sys::InstallPaths& paths) {
+  const std::string found = paths.resolve(kRtfHeaderFile, sys::InstallPaths::Read);
+  std::error_code ec;
+  if (fs::is_regular_file(found, ec)) return found;
+  return paths.resolve(kRtfHeaderFile, sys::InstallPaths::Write);
+}
+
+// export --format rtf|html|bibtex: through the citation engine.
+ordered_json FormattedExportCommand(const ExportArguments& a) {
+  std::string format = Required(a, "--format", "the format");
+  if (format == kBibTeXLaTeX) format = "bibtex";
+  const std::string path = Required(a, "-o", "the file to write");
+  std::string style;
+  if (format == "bibtex") {
+    if (a.options.count("--style"))
+      throw ExportUsageError("--format bibtex writes with the output style \"BibTeX for HTML\"; give no --style");
+  } else {
+    style = Required(a, "--style", "the output style");
+  }
+  if (a.options.count("--summary") && format != "html") throw ExportUsageError("--summary goes with --format html");
+  if (a.options.count("--keywords") || a.options.count("--exclude") || a.options.count("--encoding"))
+    throw ExportUsageError("--keywords, --exclude and --encoding go with the tagged formats");
+  Required(a, "--global", "the global database (its output styles)");
+  const int stopAfter = StopAfterOf(a);
+
+  const sys::FormatSettings settings = FormatOf(a);
+  ExportDatabase database(a, settings);
+  ListSelection selection = ViewOf(a, database);
+  core::TDataModule1& module = *database.Module();
+  // The labels of the database's own reference types, else the build's.
+  std::error_code ec;
+  if (!fs::is_regular_file(module.RefTypesDir + "genFldName.txt", ec))
+    module.RefTypesDir = Option(a, "--vocab-dir", LUMORA_VOCAB_OUT) + "/refTypes/";
+  // The formatted exports never ask; a question would be answered No.
+  ui::AutoAnswerDialogs dialogs(ui::TAutoAnswer::kNo, [](const std::string&) {});
+  citation::binding::DesktopServices services;
+  services.dialogs = &dialogs;
+  services.locale = Option(a, "--locale", "en_US");
+  citation::binding::DesktopCitation citation(module, services);
+  const ExportFormatter formatter{citation.Engine(),
+                                  [&](std::string_view name) { return citation.Styles().StyleExists(name); }};
+  StopAfter observer(stopAfter);
+
+  FormattedExportReport report;
+  if (format == "bibtex") {
+    const BibTeXExportReport bibtex = expSaveBibTeX(path, selection, formatter, observer);
+    if (bibtex.styleMissing) {
+      const std::string message(kMissingBibTeXStyleMessage);
+      throw ExportRunError(message, {{"error", message}});
+    }
+    report = bibtex;
+  } else {
+    FormattedExportRequest request;
+    request.style = style;
+    request.path = path;
+    request.summary = a.options.count("--summary") > 0;
+    request.headerPath = RtfHeaderPath(*module.Config().Paths);
+    report = format == "rtf" ? expSaveRTF(request, selection, formatter, observer)
+                             : expSaveHTML(request, selection, formatter, observer);
+  }
+  ordered_json j = {{"records", report.records}, {"file", path}};
+  if (report.missing > 0) j["missing"] = report.missing;
+  if (report.stopped) j["stopped"] = true;
+  if (!report.errors.empty()) j["errors"] = report.errors;
   return j;
 }
 
@@ -288,6 +369,7 @@ bool IsExportCommand(const std::string& command) {
 }
 
 ordered_json ExportCommand(const std::string& command, const ExportArguments& a) {
+  if (command == "export" && IsFormattedFormat(Option(a, "--format"))) return FormattedExportCommand(a);
   if (command == "export") return TaggedExportCommand(a);
   if (command == "handheld-export") return HandheldExportCommand(a);
   return HandheldImportCommand(a);

@@ -6,6 +6,9 @@
 //          [--keywords K] [--exclude "Label,..."] [--stop-after N]
 //          [--encoding utf-8|windows-1252] [--global G] [--locale L]
 //          [--vocab-dir V] -o FILE
+//   export --db D --global G --format rtf|html|bibtex [--style NAME]
+//          [--ids ...|--sql ...] [--summary] [--stop-after N] [--locale L]
+//          [--vocab-dir V] -o FILE
 //   handheld-export --db D [--ids ...|--sql ...] [--encoding E] -o PATH
 //   handheld-import --global G --db D [--overwrite] [--locale L] FILE
 //
@@ -15,6 +18,14 @@
 // the data module's scan table, as the desktop program reads them;
 // without it through a table opened on D's bib. Dates are shown in the
 // short date form of --locale (default en_US).
+//
+// The formatted exports (rtf, html, bibtex) format through the desktop
+// program's citation engine over the data module of G and D: --style names
+// the output style of rtf and html ("BibTeX -- LaTeX", the tagged page's
+// name, is the same as bibtex, which always uses "BibTeX for HTML");
+// --summary adds the HTML page's citation summary. The RTF header is
+// "preview_rtf_header.txt" of G (written with the default lines when
+// missing). The engine's error lines come back as "errors".
 
 #include <map>
 #include <nlohmann/json.hpp>

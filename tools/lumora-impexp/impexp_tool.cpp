@@ -99,7 +99,7 @@ Arguments Parse(const std::vector<std::string>& args, std::size_t from) {
   for (std::size_t i = from; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (a == "--year-flag" || a == "--web" || a == "--double-byte" || a == "--thereafter" || a == "--text" ||
-        a == "--dup-check" || a == "--file-as" || a == "--overwrite") {
+        a == "--dup-check" || a == "--file-as" || a == "--overwrite" || a == "--summary") {
       parsed.options[a] = "1";
     } else if (a == "--set") {
       if (i + 1 >= args.size()) throw UsageError(a + " needs a value");
