@@ -105,6 +105,16 @@ class LiveFlagCleared {
 
 bool HasLinkID(TDataSet& ds) { return ds.FindField("Link_ID") != nullptr; }
 
+// The order field of a row in edit state, and its sort key Parent_order.
+// The record rules' before-post computes the same key; writing it here as
+// well keeps a dataset whose rules are not bound sorted right.
+void SetOrder(TDataSet& ds, const std::string& orderField, std::int64_t order) {
+  ds.FieldByName(orderField)->SetAsLargeInt(order);
+  TField* parent = ds.FindField("Parent");
+  TField* key = ds.FindField("Parent_order");
+  if (parent && key && !parent->IsNull()) key->SetAsLargeInt(ParentOrder(parent->AsLargeInt(), order));
+}
+
 }  // namespace
 
 // --- OrderableTree --------------------------------------------------------------------------
@@ -194,7 +204,7 @@ void TreeOrdering::SetRecordOrder(std::int64_t number, OrderableTree& tree, cons
   ds.Refresh();
   ds.Edit();
   try {
-    ds.FieldByName(orderField)->SetAsLargeInt(number);
+    SetOrder(ds, orderField, number);
     ds.Post();
   } catch (...) {
     if (ds.State() == TDataSetState::dsEdit) ds.Cancel();
@@ -330,7 +340,7 @@ bool FolderTreeOrdering::PostFolder(std::int64_t key, std::int64_t parent, const
   ds.Edit();
   try {
     ds.FieldByName("Parent")->SetAsLargeInt(parent);
-    if (order) ds.FieldByName("Fld_order")->SetAsLargeInt(*order);
+    SetOrder(ds, "Fld_order", order ? *order : ds.FieldByName("Fld_order")->AsLargeInt());
     ds.Post();
   } catch (...) {
     if (ds.State() == TDataSetState::dsEdit) ds.Cancel();

@@ -41,6 +41,9 @@
 //     UPDATE each on Query_misc ("update folder set Fld_order=3,
 //     Parent_order=13, Parent=-1 where Folder_ID=7"; at the top level the
 //     parent is -1, so Parent_order is "1" followed by n).
+// Rows posted through their dataset (steps 6 and the drag's step 3) get
+// Parent_order with their order, as the record rules' before-post would
+// compute it, so a dataset whose rules are not bound still sorts right.
 // Parent_order and Link_parent_order are built as 64-bit numbers and
 // written as 2147483647 when the joined digits pass the field's 32-bit
 // range, so a deep or wide tree never makes the engine refuse an UPDATE

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "app/core/folders/drop_fakes.h"
 #include "app/core/folders/tests/folders_fixture.h"
 #include "app/core/folders/tree_ordering.h"
 #include "app/core/links/link_text.h"
+#include "fulltext/update/kx_molvex_table.h"
 
 namespace lumora::core::testing {
 namespace {
@@ -198,6 +201,47 @@ TEST_F(FolderDropTest, TasksDroppedOnANotesCollectionBecomeNotesInTheLastNotesFo
       << "each note joined the collection";
   EXPECT_EQ(Count("select * from task where Deleted = 'T'"), 2);
   EXPECT_EQ(Count("select * from deleted where Rec_type = 'Task'"), 2);
+}
+
+TEST_F(FolderDropTest, AFailingPostEndsTheDropButTheViewIsRestored) {
+  const int todo = Folder("Todo", -1, "Tasks");
+  const int later = Folder("Later", -1, "Tasks");
+  const int jottings = Folder("Jottings", -1, "Notes");
+  std::vector<int> tasks;
+  for (const char* t : {"One", "Two"})
+    tasks.push_back(Insert("task", "Task, Description, Task_misc, Folder_ID, Folder, Parent, Deleted",
+                           QuotedLiteral(t) + ", '', '', " + std::to_string(todo) + ", 'Todo', -1, ''"));
+  OpenTree();
+  Focus(todo);
+  View.Visible = FramePanel::Panel_task;
+  molvex::TMolvexQuery& list = *Module().Query_task;
+  OpenQuery(&list, "select task.* from task where Folder_ID = " + std::to_string(todo));
+
+  // A move whose post fails: the error goes on, the view is put back.
+  const TDataSetNotifyEvent rules = list.BeforePost;
+  list.BeforePost = [](TDataSet*) { throw std::runtime_error("disk full"); };
+  EXPECT_THROW(DropOn(later, Drag(DragModule::Tasks, {tasks[0]})), std::runtime_error);
+  list.BeforePost = rules;
+  EXPECT_EQ(CurrentName(), "Todo");
+  EXPECT_FALSE(list.ControlsDisabled());
+  EXPECT_EQ(One("select Folder from task where Task_ID = " + std::to_string(tasks[0])), "Todo");
+
+  // Turning tasks into notes: the second note fails; the first task was
+  // turned and stays so, the second keeps its place.
+  TDataSet& notes = *Module().Table_note_main;
+  const TDataSetNotifyEvent noteRules = notes.BeforePost;
+  int posts = 0;
+  notes.BeforePost = [&](TDataSet* d) {
+    if (++posts == 2) throw std::runtime_error("disk full");
+    if (noteRules) noteRules(d);
+  };
+  EXPECT_THROW(DropOn(jottings, Drag(DragModule::Tasks, {tasks[0], tasks[1]})), std::runtime_error);
+  notes.BeforePost = noteRules;
+  EXPECT_EQ(Count("select * from note where Folder_ID = " + std::to_string(jottings)), 1);
+  EXPECT_EQ(One("select Deleted from task where Task_ID = " + std::to_string(tasks[0])), "T");
+  EXPECT_EQ(One("select Deleted from task where Task_ID = " + std::to_string(tasks[1])), "");
+  EXPECT_EQ(Count("select * from deleted where Rec_type = 'Task'"), 1);
+  EXPECT_EQ(CurrentName(), "Todo");
 }
 
 TEST_F(FolderDropTest, ReferencesOnATasksFolderStartANewTaskListingThem) {

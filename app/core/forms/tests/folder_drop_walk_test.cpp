@@ -104,6 +104,27 @@ TEST_F(FolderDropWalkTest, TwoDraggedRowsMoveAndOutsideTextChangesNothing) {
   EXPECT_FALSE(DropAt(tree, &text, RowCentre(tree, home_)));
   EXPECT_EQ(Value("select count(*) from bib where Folder_ID = " + away_), "2");
   EXPECT_EQ(Dialogs.Pending(), 0u);
+
+  // Ctrl+Up on "Away" while sorted by name: the notice, no move; then,
+  // unsorted, "Away" goes one place up and the top level is numbered again.
+  QTest::mouseClick(tree.View()->viewport(), Qt::LeftButton, {}, RowCentre(tree, away_));
+  QApplication::setActiveWindow(&form);
+  tree.View()->setFocus();
+  ASSERT_TRUE(tree.View()->hasFocus());
+  tree.Tree().SetSortField("Folder", false);
+  const auto order = [&] { return Value("select Parent_order from folder where Folder = 'Away'"); };
+  const auto place = [&] { return tree.Tree().Position(tree.Tree().NodeOfKey(std::stoll(away_))); };
+  const std::string stored = order();
+  Dialogs.Expect(ui::TPromptKind::kMessage, kReorderSortingMessage, ui::TScriptAnswer::Button(ui::mrOk));
+  QTest::keyClick(tree.View(), Qt::Key_Up, Qt::ControlModifier);
+  EXPECT_EQ(Dialogs.Pending(), 0u);
+  EXPECT_TRUE(tree.Tree().SortField().empty());
+  EXPECT_EQ(order(), stored);
+  const int before = place();
+  ASSERT_GT(before, 0);
+  QTest::keyClick(tree.View(), Qt::Key_Up, Qt::ControlModifier);
+  EXPECT_EQ(place(), before - 1);
+  EXPECT_EQ(order(), "1" + std::to_string(before));
   form.close();
 }
 
