@@ -95,6 +95,8 @@ struct TOptions {
   // engine ("sqlite" both SQLite modes) and prints no ratios.
   std::string Only;
   int Repeat = 1;
+  // The cursor phases alone, without the SQL phases after them.
+  bool NoSql = false;
 };
 
 // --- The rows -----------------------------------------------------------------
@@ -974,6 +976,8 @@ struct TReply {
   std::int32_t Ok = 0;
   double Seconds = 0;
   std::uint64_t Sum = 0;
+  // The child's peak resident memory so far, in KB (VmHWM).
+  long PeakKb = 0;
   char Message[200] = {};
 };
 
@@ -998,6 +1002,20 @@ bool ReadAll(int fd, void* data, std::size_t size) {
     size -= static_cast<std::size_t>(n);
   }
   return true;
+}
+
+// The calling process's peak resident memory so far in KB, 0 when the
+// system does not tell.
+long PeakResidentKb() {
+  std::FILE* status = std::fopen("/proc/self/status", "r");
+  if (status == nullptr) return 0;
+  long kb = 0;
+  char line[256];
+  while (std::fgets(line, sizeof line, status) != nullptr) {
+    if (std::sscanf(line, "VmHWM: %ld kB", &kb) == 1) break;
+  }
+  std::fclose(status);
+  return kb;
 }
 
 // One engine in a child process: it creates its table, then runs the
@@ -1069,6 +1087,7 @@ class TChild {
         const auto start = std::chrono::steady_clock::now();
         reply.Sum = phases[static_cast<std::size_t>(phase)].Run(*engine);
         reply.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        reply.PeakKb = PeakResidentKb();
         WriteAll(replies, &reply, sizeof reply);
       }
       engine->Close();
@@ -1169,7 +1188,7 @@ bool RunSize(const TOptions& options, std::int64_t rows, const std::string& dire
     sqlRanges.emplace_back(low, low + sqlWidth - 1);
   }
 
-  const std::vector<TPhase> phases = {
+  std::vector<TPhase> phases = {
       {"insert", 0.8, [&](TBenchEngine& e) { return e.Insert(source); }},
       {"lookup primary key", 0.8, [&](TBenchEngine& e) { return e.LookupById(ids); }},
       {"lookup integer index", 0.8, [&](TBenchEngine& e) { return e.LookupByNum(nums); }},
@@ -1190,6 +1209,10 @@ bool RunSize(const TOptions& options, std::int64_t rows, const std::string& dire
       {"sql insert select", kSqlTarget, [&](TBenchEngine& e) { return e.SqlInsertSelect(); }},
       {"sql copy (check)", 0.0, [&](TBenchEngine& e) { return e.SqlCopyScan(); }},
   };
+  if (options.NoSql) {
+    phases.erase(std::find_if(phases.begin(), phases.end(), [](const TPhase& p) { return p.Name == "sql setup"; }),
+                 phases.end());
+  }
   const std::size_t phaseCount = phases.size();
 
   std::printf("\n%lld rows, lookups %lld, range scans %zu x %d rows, counts %zu x %d rows, batch %lld, cache %u MB, "
@@ -1207,6 +1230,16 @@ bool RunSize(const TOptions& options, std::int64_t rows, const std::string& dire
   std::vector<std::array<std::uint64_t, ekCount>> sums(phaseCount);
   std::vector<bool> differs(phaseCount, false);
   std::array<long, ekCount> peakKb{};
+  // The peak when the cursor phases end (before the SQL phases, whose
+  // canned results and sorts are not a cache).
+  std::array<long, ekCount> cursorPeakKb{};
+  std::size_t cursorPhases = phaseCount;
+  for (std::size_t p = 0; p < phaseCount; ++p) {
+    if (phases[p].Name == "sql setup") {
+      cursorPhases = p;
+      break;
+    }
+  }
   std::vector<int> kinds;
   for (int k = 0; k < ekCount; ++k) {
     if (Runs(options, k)) kinds.push_back(k);
@@ -1224,6 +1257,9 @@ bool RunSize(const TOptions& options, std::int64_t rows, const std::string& dire
         const TReply r = children[static_cast<std::size_t>(k)]->Run(static_cast<int>(p));
         seconds[static_cast<std::size_t>(k)] = r.Seconds;
         times[static_cast<std::size_t>(k)][p].push_back(r.Seconds);
+        if (p < cursorPhases) {
+          cursorPeakKb[static_cast<std::size_t>(k)] = std::max(cursorPeakKb[static_cast<std::size_t>(k)], r.PeakKb);
+        }
         if (rep == 0 && k == kinds.front()) {
           sums[p][0] = r.Sum;
         } else if (r.Sum != sums[p][0]) {
@@ -1274,7 +1310,11 @@ bool RunSize(const TOptions& options, std::int64_t rows, const std::string& dire
                 SpreadPercent(times[ekOurs][p]), median[ekWal], SpreadPercent(times[ekWal][p]), walRatio, target,
                 median[ekOff], SpreadPercent(times[ekOff][p]), offRatio, verdict.c_str());
   }
-  std::printf("peak resident memory:");
+  std::printf("peak resident memory, cursor phases:");
+  for (int k : kinds) {
+    std::printf(" %s %.1f MB", kEngineNames[k], static_cast<double>(cursorPeakKb[static_cast<std::size_t>(k)]) / 1024);
+  }
+  std::printf("\npeak resident memory, whole run:");
   for (int k : kinds) {
     std::printf(" %s %.1f MB", kEngineNames[k], static_cast<double>(peakKb[static_cast<std::size_t>(k)]) / 1024);
   }
@@ -1312,7 +1352,7 @@ void PrintGrowth(const TOptions& options, const std::vector<TSizeResult>& sizes)
 [[noreturn]] void Usage(const char* program) {
   std::fprintf(stderr,
                "usage: %s [--rows N[,N...]] [--sync] [--exclusive] [--cache-mb MB] [--batch N] [--language ID] [--dir DIR]\n"
-               "       [--repeat N] [--only ours|wal|off|sqlite]\n"
+               "       [--repeat N] [--only ours|wal|off|sqlite] [--no-sql]\n"
                "  --rows      table sizes, one run each (default 100000,1000000)\n"
                "  --sync      fsync at every commit: our force-flush against synchronous=FULL\n"
                "  --exclusive our exclusive open against SQLite's locking_mode=EXCLUSIVE\n"
@@ -1321,7 +1361,8 @@ void PrintGrowth(const TOptions& options, const std::vector<TSizeResult>& sizes)
                "  --language  language id of the table (default 1033, English (USA); 0 byte order)\n"
                "  --dir       where the files go (default: a new folder in the temporary directory)\n"
                "  --repeat    runs of every phase; the table shows medians and spreads (default 1)\n"
-               "  --only      run one engine alone (for profiling; sqlite: both SQLite modes)\n",
+               "  --only      run one engine alone (for profiling; sqlite: both SQLite modes)\n"
+               "  --no-sql    the cursor phases alone, without the SQL phases\n",
                program);
   std::exit(2);
 }
@@ -1348,6 +1389,8 @@ TOptions ParseOptions(int argc, char** argv) {
         o.Sync = true;
       } else if (a == "--exclusive") {
         o.Exclusive = true;
+      } else if (a == "--no-sql") {
+        o.NoSql = true;
       } else if (a == "--cache-mb") {
         o.CacheMb = static_cast<std::uint32_t>(std::stoul(value()));
         if (o.CacheMb < 1 || o.CacheMb > 4000) Usage(argv[0]);

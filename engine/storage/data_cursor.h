@@ -1111,6 +1111,9 @@ class TDataCursor {
     int Bytewise = 0;
   };
   std::array<TIndexInfo, kIndexSlotCount> IndexInfoCache;
+  // The slot whose cached information the key members above hold as
+  // LoadIndexInfo left them, kNoIndex when none (or when they may differ).
+  std::uint8_t KeyInfoSlot = kNoIndex;
 
   bool Eof = false;
   bool Bof = false;

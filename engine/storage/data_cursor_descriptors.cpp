@@ -290,6 +290,19 @@ void TDataCursor::ReadBlobColumn(const TFieldDesc& field, const std::uint8_t* re
 // --- The current index ------------------------------------------------------------
 
 void TDataCursor::LoadIndexInfo() {
+  // The same slot again while its cached information stands (a record
+  // write selects each index several times): the key members hold it
+  // already, and the collator found for it stays.
+  if (IndexNumber != kNoIndex && IndexNumber == KeyInfoSlot && Table != nullptr && IndexNumber < kIndexSlotCount) {
+    const TIndexInfo& cached = IndexInfoCache[IndexNumber];
+    if (cached.Valid && KeyPartsValid && KeyPartsIndex == IndexNumber && KeyPartsLanguage == LanguageId &&
+        KeyPartsSort == SortId && cached.RestructureMode == RestructureMode &&
+        cached.DescriptorGeneration == Table->DataFile().DescriptorGeneration() &&
+        cached.Desc == Table->IndexFile().Header().Slot(IndexNumber)) {
+      return;
+    }
+  }
+  KeyInfoSlot = kNoIndex;
   KeyPartsValid = false;
   KeyFields.clear();
   KeyFieldDescending.fill(false);
@@ -331,6 +344,7 @@ void TDataCursor::LoadIndexInfo() {
     KeyPartsSort = SortId;
     KeyCollator = nullptr;
     KeyPartsValid = true;
+    KeyInfoSlot = IndexNumber;
     return;
   }
   cached.Valid = false;
@@ -351,6 +365,7 @@ void TDataCursor::LoadIndexInfo() {
   cached.Bytewise = KeyBytewise;
   cached.RestructureMode = RestructureMode;
   cached.Valid = true;
+  KeyInfoSlot = IndexNumber;
 }
 
 void TDataCursor::LoadKeyParts() {

@@ -49,12 +49,8 @@ void TDataCursor::SelectIndex(std::uint8_t n) {
   IndexNumber = n;
   if (IsPhysicalOrder()) UseBitmap = true;
   LoadIndexInfo();
-  if (KeyMaintenance) {
-    KeyMaintenance->SelectIndex(n == kNoIndex ? kPrimarySlot : n);
-    KeyMaintenance->SetKeyCompare([this](const std::uint8_t* a, const std::uint8_t* b, std::uint16_t length) {
-      return CompareKeys(a, b, length);
-    });
-  }
+  // The key maintenance compares through this cursor since the open.
+  if (KeyMaintenance) KeyMaintenance->SelectIndex(n == kNoIndex ? kPrimarySlot : n);
 }
 
 void TDataCursor::SwitchIndex(std::uint8_t n, std::string_view name) {

@@ -263,9 +263,7 @@ void TDataCursor::OpenLocal() {
   CurrentRecord = TakeRecordObject();
   CurrentPage = TakePageObject();
   KeyMaintenance = std::make_unique<TKeyMaintenance>(table.IndexFile(), this);
-  KeyMaintenance->SetKeyCompare([this](const std::uint8_t* a, const std::uint8_t* b, std::uint16_t length) {
-    return CompareKeys(a, b, length);
-  });
+  KeyMaintenance->SetCursorCompare();
   CurrentEntry = 1;
   CurrentLeaf = 0;
   LeafCopied = false;
@@ -386,6 +384,7 @@ void TDataCursor::Close(bool discard) {
   FreeFieldDescriptors();
   KeyFields.clear();
   KeyPartsValid = false;
+  KeyInfoSlot = kNoIndex;
   FieldCount = 0;
   RecordSize = 0;
   HasChecks = false;

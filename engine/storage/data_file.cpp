@@ -408,9 +408,13 @@ bool TDataFile::UnlockRecordRegion(std::int32_t recordNumber) {
   return LockRegion(false, static_cast<std::int64_t>(RecordLockOffset(recordNumber)), 1);
 }
 
-bool TDataFile::UnlockRecordSpan(std::int32_t first, std::int32_t last) {
-  // Record n's byte lies at 0xFFFFFFFE - n: the span runs down from first.
-  return UnlockSpan(static_cast<std::int64_t>(RecordLockOffset(last)), std::int64_t{last} - first + 1);
+bool TDataFile::UnlockRecordRuns(std::span<const std::int32_t> records) {
+  // Record n's byte lies at 0xFFFFFFFE - n: descending numbers give
+  // ascending bytes.
+  std::vector<std::int64_t> offsets;
+  offsets.reserve(records.size());
+  for (std::int32_t n : records) offsets.push_back(static_cast<std::int64_t>(RecordLockOffset(n)));
+  return UnlockRuns(offsets, 1);
 }
 
 bool TDataFile::LockTableRegion() {

@@ -34,6 +34,7 @@
 //     is cached.
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -144,8 +145,10 @@ class TDataFile : public TFileHandler {
   // Lock primitives; which lock is taken when is the owner's business.
   bool LockRecordRegion(std::int32_t recordNumber);
   bool UnlockRecordRegion(std::int32_t recordNumber);
-  // Releases the locks of records first..last (each held) with one call.
-  bool UnlockRecordSpan(std::int32_t first, std::int32_t last);
+  // Releases the locks of the records (descending numbers, each held by
+  // this table), one call per run of them that no other lock of the
+  // process separates.
+  bool UnlockRecordRuns(std::span<const std::int32_t> records);
   bool LockTableRegion();
   bool UnlockTableRegion();
   // Up to ShortLockAttempts attempts, ShortLockSleep ms apart.

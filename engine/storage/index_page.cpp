@@ -60,7 +60,17 @@ void TPage::Bind(std::uint32_t number, std::uint8_t slot, const TPageFormat& for
 void TPage::ReserveEntries(std::size_t n) {
   std::size_t bytes = std::max<std::size_t>(n * Stride(), kIndexPageSize);
   if (bytes <= entries_.size()) return;
-  bytes = (bytes + kEntryGrowth - 1) / kEntryGrowth * kEntryGrowth;
+  if (compression_ == kcNone && keyLength_ > 0) {
+    // Entries of a fixed size: no page of the index holds more than a leaf
+    // full of them and the one that makes it split. That many at once, so
+    // that a cached page is allocated once and no larger than it can use
+    // (4,096-byte steps gave every page of a short key 8 KB).
+    const std::size_t most = (kPageDataSize / (std::size_t(keyLength_) + 4u) + 1u) * Stride();
+    bytes = std::max(bytes, most);
+  } else {
+    // A compressed leaf holds as many entries as pack into the page.
+    bytes = (bytes + kEntryGrowth - 1) / kEntryGrowth * kEntryGrowth;
+  }
   entries_.resize(bytes, 0);
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "engine/storage/data_cursor.h"
 #include "engine/storage/index_file.h"
 #include "engine/storage/index_page.h"
 #include "engine/support/engine_error.h"
@@ -49,6 +50,7 @@ void TKeyMaintenance::SelectIndex(std::uint8_t slot) {
 
 int TKeyMaintenance::CompareKeys(const std::uint8_t* entryKey, const std::uint8_t* key,
                                  std::uint16_t length) const {
+  if (cursorCompare_) return DataCursor->CompareKeys(entryKey, key, length);
   return compare_ ? compare_(entryKey, key, length) : ByteCompare(entryKey, key, length);
 }
 

@@ -44,7 +44,16 @@ class TKeyMaintenance : public TPageCursor {
   void SelectIndex(std::uint8_t slot);
   std::uint8_t Slot() const { return IndexSlot; }
   // The cursor's comparison; empty compares bytes.
-  void SetKeyCompare(TKeyCompare compare) { compare_ = std::move(compare); }
+  void SetKeyCompare(TKeyCompare compare) {
+    compare_ = std::move(compare);
+    cursorCompare_ = false;
+  }
+  // Compares through the owning cursor's CompareKeys directly: the
+  // comparison of every descent, without a call through a function object.
+  void SetCursorCompare() {
+    compare_ = nullptr;
+    cursorCompare_ = DataCursor != nullptr;
+  }
   int CompareKeys(const std::uint8_t* entryKey, const std::uint8_t* key,
                   std::uint16_t length) const override;
 
@@ -102,6 +111,7 @@ class TKeyMaintenance : public TPageCursor {
 
   TIndexFile& file_;
   TKeyCompare compare_;
+  bool cursorCompare_ = false;
   std::uint64_t risingSlots_ = 0;  // one bit per slot
 };
 

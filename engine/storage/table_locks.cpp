@@ -8,6 +8,7 @@
 // between attempts that never block, so tests replace the sleep.
 
 #include <algorithm>
+#include <vector>
 
 #include "engine/storage/blob_file.h"
 #include "engine/storage/data_file.h"
@@ -117,40 +118,36 @@ void TDataTable::UnlockRecord(std::int32_t n) {
 
 void TDataTable::UnlockAllRecords(bool deferredOnly) {
   // Outside a transaction and without a table lock each record's lock goes
-  // back on its own; consecutive records lie on consecutive bytes, so a
-  // stretch of them is released with one call. Every byte of a stretch is
-  // this table's lock (a record is locked once in the process), so the
-  // release takes nothing from another session; another process sees the
-  // same bytes free as after one call per record.
-  const bool spans = !tableUnlockPending_ && !tableLocked_ && !TakesNoLocks() && !headerLocked_;
+  // back on its own, all of them with one call per run of records that no
+  // other lock of the process separates: the bytes between two records of
+  // a run are held by no session of this process (the process's list of
+  // locks says so), so not through the shared file description either, and
+  // releasing them takes nothing from anyone. Another process sees the same
+  // bytes free as after one call per record. A commit after random writes
+  // thus gives back a thousand locks in one call instead of a thousand,
+  // each of which had the system walk every lock still held on the file.
+  const bool runs = !tableUnlockPending_ && !tableLocked_ && !TakesNoLocks() && !headerLocked_;
   std::int32_t n = 0;
   std::int32_t counter = 0;
-  std::int32_t first = 0;
-  std::int32_t last = 0;
-  auto releaseStretch = [&] {
-    if (first == 0) return;
-    if (first == last) {
-      UnlockRecord(first);
-    } else {
-      if (IsLocal() && !dataFile_->UnlockRecordSpan(first, last)) RaiseTableError(MOLVEX_UNLOCKFAILED);
-      for (std::int32_t r = first; r <= last; ++r) ClearRecordLocked(r);
-    }
-    first = last = 0;
-  };
+  std::vector<std::int32_t> records;
   while (lockedRecords_.SkipForward(n, 1, counter)) {
     if (deferredOnly && !deferredUnlocks_.IsSet(n)) continue;
-    if (!spans) {
+    if (!runs) {
       UnlockRecord(n);
       continue;
     }
-    if (first != 0 && n == last + 1) {
-      last = n;
-      continue;
-    }
-    releaseStretch();
-    first = last = n;
+    records.push_back(n);
   }
-  releaseStretch();
+  if (records.empty()) return;
+  if (records.size() == 1) {
+    UnlockRecord(records.front());
+    return;
+  }
+  // Descending record numbers are ascending lock bytes.
+  std::reverse(records.begin(), records.end());
+  const bool released = !IsLocal() || dataFile_->UnlockRecordRuns(records);
+  for (std::int32_t r : records) ClearRecordLocked(r);
+  if (!released) RaiseTableError(MOLVEX_UNLOCKFAILED);
 }
 
 bool TDataTable::LockTable() {

@@ -118,6 +118,15 @@ bool TFileHandler::UnlockSpan(std::int64_t offset, std::int64_t length) {
   return File != nullptr && File->UnlockSpan(offset, length);
 }
 
+bool TFileHandler::UnlockRuns(std::span<const std::int64_t> offsets, std::int64_t length) {
+  if (File == nullptr) return false;
+  try {
+    return File->UnlockRuns(offsets, length);
+  } catch (...) {
+    return false;  // a failed allocation of the list of runs: nothing released
+  }
+}
+
 std::int64_t TFileHandler::Seek(int origin, std::int64_t offset) {
   return File == nullptr ? 0 : File->Seek(Handle, origin, offset);
 }

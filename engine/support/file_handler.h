@@ -22,6 +22,7 @@
 // its own CloseFile in its destructor.
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -70,6 +71,10 @@ class TFileHandler {
   // Releases every lock held inside the span with one call (see
   // TAbstractFile::UnlockSpan); never raises.
   bool UnlockSpan(std::int64_t offset, std::int64_t length);
+  // Releases the caller's locks of length bytes at offsets (ascending), one
+  // call per run that no other lock of the process separates (see
+  // TAbstractFile::UnlockRuns); never raises.
+  bool UnlockRuns(std::span<const std::int64_t> offsets, std::int64_t length);
   // Moves the position (0 from the start, 1 from the current position, 2
   // from the end): the new position; 0 when no file is held; -1 when the
   // target lies before the start, after which reads and writes fail until

@@ -201,4 +201,14 @@ bool TPhysicalFile::UnlockSpan(std::int64_t offset, std::int64_t length) {
   return OSHandle >= 0 && UnlockDiskRegion(OSHandle, offset, length);
 }
 
+bool TPhysicalFile::UnlockRuns(std::span<const std::int64_t> offsets, std::int64_t length) {
+  TEngineLockGuard guard(AccessLock);
+  std::vector<std::pair<std::int64_t, std::int64_t>> runs;
+  bool released = RemoveRuns(offsets, length, runs);
+  // A run's gaps are held by no handle of this process, so not through
+  // this description either: releasing them changes nothing for anyone.
+  for (const auto& [first, bytes] : runs) released = OSHandle >= 0 && UnlockDiskRegion(OSHandle, first, bytes) && released;
+  return released;
+}
+
 }  // namespace molvex

@@ -56,6 +56,7 @@ class TPhysicalFile : public TAbstractFile {
   bool Lock(std::int64_t offset, std::int64_t length) override;
   bool Unlock(std::int64_t offset, std::int64_t length) override;
   bool UnlockSpan(std::int64_t offset, std::int64_t length) override;
+  bool UnlockRuns(std::span<const std::int64_t> offsets, std::int64_t length) override;
 
   // In a child made by fork: closes the descriptor inherited from the parent
   // without deleting or changing the file. The parent's locks stay, since

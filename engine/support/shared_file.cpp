@@ -139,6 +139,41 @@ bool TAbstractFile::RemoveSpan(std::int64_t offset, std::int64_t length) {
   return true;
 }
 
+bool TAbstractFile::RemoveRuns(std::span<const std::int64_t> offsets, std::int64_t length,
+                               std::vector<std::pair<std::int64_t, std::int64_t>>& runs) {
+  bool allHeld = true;
+  std::size_t i = 0;
+  while (i < offsets.size()) {
+    auto it = Locks.find(offsets[i]);
+    if (it == Locks.end() || it->second.Length != length) {
+      allHeld = false;
+      ++i;
+      continue;
+    }
+    const std::int64_t first = offsets[i];
+    std::int64_t end = it->second.End;
+    auto next = std::next(it);
+    ++i;
+    // The next held lock of the process is the caller's next one: nothing
+    // of anybody else's lies between them.
+    while (i < offsets.size() && next != Locks.end() && next->first == offsets[i] &&
+           next->second.Length == length) {
+      end = next->second.End;
+      ++next;
+      ++i;
+    }
+    Locks.erase(it, next);
+    runs.emplace_back(first, end - first + 1);
+  }
+  return allHeld;
+}
+
+bool TAbstractFile::UnlockRuns(std::span<const std::int64_t> offsets, std::int64_t length) {
+  TEngineLockGuard guard(AccessLock);
+  std::vector<std::pair<std::int64_t, std::int64_t>> runs;
+  return RemoveRuns(offsets, length, runs);
+}
+
 bool TAbstractFile::Lock(std::int64_t offset, std::int64_t length) {
   TEngineLockGuard guard(AccessLock);
   return AddLock(offset, length);

@@ -31,6 +31,7 @@
 
 #include <cstdint>
 #include <map>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -129,6 +130,12 @@ class TAbstractFile {
   // span or none lies in it. The caller vouches that every held lock in
   // the span is its own (the list does not know who took a lock).
   virtual bool UnlockSpan(std::int64_t offset, std::int64_t length);
+  // Releases the locks that start at offsets (ascending, each of length
+  // bytes, each the caller's own), with one call for every run of them
+  // that no other held lock separates: the bytes between two of them are
+  // then held by nobody in this process, and releasing them changes
+  // nothing. False when one of them is not held; the others go anyway.
+  virtual bool UnlockRuns(std::span<const std::int64_t> offsets, std::int64_t length);
 
   void BeginAccess() LUMORA_ACQUIRE(AccessLock) { AccessLock.Enter(); }
   void EndAccess() LUMORA_RELEASE(AccessLock) { AccessLock.Leave(); }
@@ -164,6 +171,10 @@ class TAbstractFile {
   bool RemoveLock(std::int64_t offset, std::int64_t length) LUMORA_REQUIRES(AccessLock);
   // Removes the lock records inside the span, as UnlockSpan says.
   bool RemoveSpan(std::int64_t offset, std::int64_t length) LUMORA_REQUIRES(AccessLock);
+  // Removes the lock records of UnlockRuns and gives the runs they form as
+  // (first byte, length) pairs, in order; false when one was not held.
+  bool RemoveRuns(std::span<const std::int64_t> offsets, std::int64_t length,
+                  std::vector<std::pair<std::int64_t, std::int64_t>>& runs) LUMORA_REQUIRES(AccessLock);
   void NotifyRead(std::int32_t count) LUMORA_REQUIRES(AccessLock);
   void NotifyWritten(std::int32_t count) LUMORA_REQUIRES(AccessLock);
   // False (errno EIO) when the observer fails this write.

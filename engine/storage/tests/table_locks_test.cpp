@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <memory>
 #include <string>
 
@@ -264,6 +267,45 @@ TEST_F(TableLocksTest, CommitGivesDeferredRecordLocksBackInStretches) {
     table.EndCursorRead();
   }
   EXPECT_EQ(RaisedCode([&] { table.LockRecord(4); }), MOLVEX_RECLOCKFAILED);
+}
+
+// Records scattered over the table go back at the commit in one run: the
+// bytes between them that nobody holds are released along, which changes
+// nothing, and a lock that another process holds between them (taken here
+// through an open file description of its own, as another process would
+// hold it) stays in force.
+TEST_F(TableLocksTest, CommitReleasesScatteredRecordsAndKeepsOthersLocksBetweenThem) {
+  auto session = OpenSession();
+  TDataTable& table = session->Table;
+  const int foreign = ::open(PathOf(".DAT").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(foreign, 0);
+  struct flock four {};
+  four.l_type = F_WRLCK;
+  four.l_whence = SEEK_SET;
+  four.l_start = static_cast<off_t>(RecordLockOffset(4));
+  four.l_len = 1;
+  ASSERT_EQ(::fcntl(foreign, F_OFD_SETLK, &four), 0);
+
+  table.LockHeader();
+  for (std::int32_t n : {5, 1, 3}) {
+    table.LockRecord(n);
+    table.UnlockRecord(n);
+  }
+  table.UnlockHeader();
+
+  const auto fourByte = RecordLockOffset(4);
+  EXPECT_EQ(OfdLocksOn(PathOf(".DAT")), (decltype(OfdLocksOn("")){{fourByte, fourByte}}));
+  for (std::int32_t n : {1, 2, 3, 4, 5}) {
+    EXPECT_FALSE(table.IsRecordLocked(n)) << n;
+    const int code = RunInChildProcess([&] {
+      TTableSession child(Dir(), "REFS");
+      child.Session.SetLockRetryCount(0);
+      child.Table.Open();
+      return RaisedCode([&] { child.Table.LockRecord(n); });
+    });
+    EXPECT_EQ(code, n == 4 ? MOLVEX_RECLOCKFAILED : 0) << n;
+  }
+  ::close(foreign);
 }
 
 TEST_F(TableLocksTest, TableUnlockWaitsForTheRecordLocksOfItsCursors) {

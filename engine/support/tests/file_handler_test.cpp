@@ -209,6 +209,25 @@ TEST_P(FileHandlerTest, ASpanReleasesTheLocksWhollyInsideIt) {
   EXPECT_TRUE(b->LockRegion(true, 140, 10));
 }
 
+TEST_P(FileHandlerTest, RunsReleaseTheCallersLocksAndKeepTheOnesBetweenThem) {
+  Seed("runs.DAT", InMemory(), "");
+  auto a = Make("runs.DAT");
+  auto b = Make("runs.DAT");
+  a->OpenFile();
+  b->OpenFile();
+  for (std::int64_t start : {100, 102, 104, 105, 109}) ASSERT_TRUE(a->LockRegion(true, start, 1));
+  ASSERT_TRUE(b->LockRegion(true, 107, 1));
+  const std::vector<std::int64_t> mine = {100, 102, 104, 105, 109};
+  EXPECT_TRUE(a->UnlockRuns(mine, 1));
+  EXPECT_FALSE(a->LockRegion(true, 107, 1)) << "another handle's lock between two runs";
+  EXPECT_TRUE(a->LockRegion(true, 100, 7)) << "the first run and its gaps";
+  EXPECT_TRUE(a->LockRegion(true, 108, 2)) << "the second run";
+  // One that is not held fails the call; the others go all the same.
+  const std::vector<std::int64_t> some = {100, 120};
+  EXPECT_FALSE(a->UnlockRuns(some, 7));
+  EXPECT_TRUE(b->LockRegion(true, 100, 1));
+}
+
 TEST_P(FileHandlerTest, LastCloseDropsLeftoverLocks) {
   Seed("left.DAT", InMemory(), "x");
   auto a = Make("left.DAT");
