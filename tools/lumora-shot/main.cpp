@@ -45,6 +45,8 @@ std::unique_ptr<QWidget> RecordEditorDemo();     // small_dialogs_demo.cpp, need
 std::unique_ptr<QWidget> FolderPaneDemo();      // folder_pane_demo.cpp
 std::unique_ptr<QWidget> FolderTabsDemo();      // folder_pane_demo.cpp
 std::unique_ptr<QWidget> FolderMenusDemo();     // folder_pane_demo.cpp
+std::unique_ptr<QWidget> FolderPropertiesDemo();  // folder_dialogs_demo.cpp, needs --install-dir
+std::unique_ptr<QWidget> FolderFiltersDemo();     // folder_dialogs_demo.cpp, needs --install-dir
 extern std::string ShotInstallDir;
 
 namespace {
@@ -235,7 +237,8 @@ const std::map<std::string, Demo>& Demos() {
       {"customize", CustomizeDemo},
       {"about-box", AboutBoxDemo}, {"pick-list", PickListDemo}, {"config-alias", ConfigAliasDemo},
       {"db-backup", DbBackupDemo}, {"record-editor", RecordEditorDemo},
-      {"folder-pane", FolderPaneDemo}, {"folder-tabs", FolderTabsDemo}, {"folder-menus", FolderMenusDemo}};
+      {"folder-pane", FolderPaneDemo}, {"folder-tabs", FolderTabsDemo}, {"folder-menus", FolderMenusDemo},
+      {"folder-properties", FolderPropertiesDemo}, {"folder-filters", FolderFiltersDemo}};
   return demos;
 }
 

@@ -16,13 +16,22 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPixmap>
+#include <QSignalBlocker>
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <map>
 
 #include "app/core/datamodule/data_module.h"
+#include "app/core/forms/folder_pane_menus.h"
+#include "app/core/forms/form_fld_filter.h"
+#include "app/core/forms/form_fld_prop.h"
+#include "app/core/links/recycle_store.h"
 #include "app/core/mainframe/main_frame_controller.h"
+#include "app/core/records/lookup_tables.h"
+#include "app/core/records/record_rules.h"
+#include "engine/components/molvex_query.h"
+#include "platform/data/fields/field.h"
 #include "platform/data/app_exception.h"
 #include "platform/sys/clock.h"
 #include "platform/sys/registry_store.h"
@@ -32,6 +41,7 @@
 #include "platform/ui/qt_text.h"
 #include "platform/ui/tree/data_tree.h"
 #include "platform/ui/tree/drag_mime.h"
+#include "platform/ui/tree/db_tree_item_model.h"
 #include "platform/ui/tree/tree_list_view.h"
 
 namespace lumora::core {
@@ -150,9 +160,31 @@ void FolderTreePane::Attach(TDataModule1& dataModule, MainFrameController& frame
     drag->setMimeData(ui::MakeDragMime(payload));
     drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::MoveAction);
   };
+  // The commands' own rules and recycle store over the data module's
+  // datasets (the handlers of those datasets are the data module's).
+  lookups_ = std::make_unique<LookupTables>(dataModule);
+  rules_ = std::make_unique<RecordRules>(dataModule, *lookups_);
+  recycle_ = std::make_unique<RecycleStore>(dataModule, *rules_, *lookups_);
+  commandServices_.DataModule = &dataModule;
+  commandServices_.Pane = logic_.get();
+  commandServices_.Tree = &dxDBTreeList_folder->Tree();
+  commandServices_.Dialogs = services_.Dialogs;
+  commandServices_.Rules = rules_.get();
+  commandServices_.Recycle = recycle_.get();
+  commandServices_.Windows = this;
+  commandServices_.View = &view;
+  commands_ = std::make_unique<FolderCommands>(commandServices_);
+  filters_ = std::make_unique<FolderFilters>(commandServices_);
 }
 
 FolderTreePane::~FolderTreePane() {
+  // Open properties dialogs close as their Cancel would, while the folder
+  // query they edit is still there, and go before the data source.
+  for (const QPointer<QWidget>& d : dialogs_)
+    if (d) {
+      if (auto* form = dynamic_cast<TForm_fld_prop*>(d.data())) form->Close();
+      delete d.data();
+    }
   if (frame_) {
     frame_->SetFolderPane(nullptr);
     frame_->StartRecordDrag = nullptr;
@@ -192,6 +224,12 @@ void FolderTreePane::BuildPane() {
   dxLookupEdit_fldFilter = new QComboBox(head_);
   dxLookupEdit_fldFilter->setObjectName("dxLookupEdit_fldFilter");
   dxLookupEdit_fldFilter->addItem("All Projects");
+  dxLookupEdit_fldFilter->setMaxVisibleItems(20);
+  connect(dxLookupEdit_fldFilter, &QComboBox::activated, this, [this](int index) {
+    if (!filters_) return;
+    const std::string name = index <= 0 ? std::string() : ui::FromQ(dxLookupEdit_fldFilter->itemText(index));
+    Guarded([&] { filters_->dxLookupEdit_fldFilterSelectionChange(name); });
+  });
   row->addWidget(dxLookupEdit_fldFilter);
   row->addStretch(1);
   buttons_ = new QWidget(head_);
@@ -234,6 +272,8 @@ void FolderTreePane::BuildPane() {
   QAction* chooser = PopupMenu_fld->addAction("Field Chooser...");
   chooser->setObjectName("Action_Fld_chooser");
   connect(chooser, &QAction::triggered, this, [this] { Guarded([&] { if (logic_) logic_->Action_Fld_chooserExecute(); }); });
+  BuildCommandItems();
+  ArrangeFolderMenu(*PopupMenu_fld);
   // The pop-ups open left of and below the pointer.
   connect(SpeedButton_fldAdd, &QToolButton::clicked, this,
           [this] { PopupMenu_fldAdd->popup(QCursor::pos() + QPoint(-80, 14)); });
@@ -340,7 +380,74 @@ void FolderTreePane::BuildTabs() {
   Panel_fldTabs->hide();
 }
 
+void FolderTreePane::BuildCommandItems() {
+  const auto add = [this](QMenu* menu, const char* name, const char* caption, void (FolderCommands::*run)()) {
+    QAction* a = menu->addAction(caption);
+    a->setObjectName(name);
+    connect(a, &QAction::triggered, this, [this, run] {
+      Guarded([&] {
+        if (commands_) ((*commands_).*run)();
+      });
+    });
+    return a;
+  };
+  add(PopupMenu_fld, "Action_Fld_newChild", "New Folder...", &FolderCommands::Action_Fld_newChildExecute);
+  add(PopupMenu_fld, "Action_collection_newChild", "New Collection...",
+      &FolderCommands::Action_collection_newChildExecute);
+  add(PopupMenu_fld, "Action_Fld_delete", "Delete", &FolderCommands::Action_Fld_deleteExecute);
+  add(PopupMenu_fld, "Action_Fld_rename", "Rename", &FolderCommands::Action_Fld_renameExecute);
+  add(PopupMenu_fld, "Action_fldLeft", "Move Left", &FolderCommands::Action_fldLeftExecute);
+  add(PopupMenu_fld, "Action_Fld_prop", "Properties...", &FolderCommands::Action_Fld_propExecute);
+  QAction* filters = PopupMenu_fld->addAction("Project Filters");
+  filters->setObjectName("Action_fld_editFilter");
+  connect(filters, &QAction::triggered, this, [this] { Guarded([&] { Action_fld_editFilterExecute(); }); });
+  QAction* search = PopupMenu_fld->addAction("Search All Modules");
+  search->setObjectName("Action_searchAllMod");
+  connect(search, &QAction::triggered, this, [this] {
+    Guarded([&] {
+      if (frame_ && frame_->Hooks().SearchAllModules) frame_->Hooks().SearchAllModules("");
+    });
+  });
+  for (const ProjectItem& item : ProjectItems()) {
+    QAction* a = PopupMenu_fldAdd->addAction(item.Caption);
+    a->setObjectName(QString("pop_fldAdd_") + QString(item.FldType).toLower());
+    const std::string caption = item.Caption;
+    connect(a, &QAction::triggered, this, [this, caption] {
+      Guarded([&] {
+        if (commands_) commands_->pop_fldAdd_refsClick(caption);
+      });
+    });
+  }
+}
+
+void FolderTreePane::Action_fld_editFilterExecute() {
+  if (!filters_) return;
+  ShowFolderFilters(services_, commandServices_, Panel_folder->window());
+  ReloadFilterItems();
+}
+
+void FolderTreePane::ReloadFilterItems() {
+  if (!commandServices_.DataModule) return;
+  molvex::TMolvexQuery& filters = *commandServices_.DataModule->Query_fldFilters;
+  if (!filters.Active()) return;
+  const QString current = dxLookupEdit_fldFilter->currentText();
+  QSignalBlocker block(dxLookupEdit_fldFilter);
+  dxLookupEdit_fldFilter->clear();
+  dxLookupEdit_fldFilter->addItem("All Projects");
+  // The rows are read without moving the dialog's current filter.
+  molvex::TMolvexQuery names;
+  names.SetSessionName(filters.SessionName());
+  names.SetDatabaseName(filters.DatabaseName());
+  names.SetSQLText("select Filter_name from fldFilters order by Filter_name");
+  names.Open();
+  for (names.First(); !names.Eof(); names.Next()) dxLookupEdit_fldFilter->addItem(ui::ToQ(names.Fields()[0]->AsString()));
+  names.Close();
+  const int i = dxLookupEdit_fldFilter->findText(current);
+  dxLookupEdit_fldFilter->setCurrentIndex(i >= 0 ? i : 0);
+}
+
 void FolderTreePane::SetFilterText(const std::string& text) {
+  ReloadFilterItems();
   const QString q = ui::ToQ(text);
   int i = dxLookupEdit_fldFilter->findText(q);
   if (i < 0) {
@@ -445,6 +552,37 @@ std::string FolderTreePane::TaskFolderPickerText() const {
   QWidget* panel = panels_ ? panels_(FramePanel::Panel_task) : nullptr;
   auto* picker = panel ? panel->findChild<QComboBox*>("dxPickEdit_fldCat") : nullptr;
   return picker ? ui::FromQ(picker->currentText()) : std::string();
+}
+
+// --- IFolderCommandWindows -------------------------------------------------------------
+
+void FolderTreePane::EditFolderName() {
+  ui::DbTreeModel& tree = dxDBTreeList_folder->Tree();
+  const int node = tree.FocusedNode();
+  if (node < 0) return;
+  QTreeView* view = dxDBTreeList_folder->View();
+  const QModelIndex index = dxDBTreeList_folder->Model()->IndexOfNode(node);
+  view->setFocus();
+  view->setCurrentIndex(index);
+  view->edit(index);
+}
+
+std::string FolderTreePane::StatusText() const { return statusText_ ? statusText_() : std::string(); }
+
+IFolderPropertiesView& FolderTreePane::CreateFolderProperties(std::unique_ptr<FolderProperties> logic) {
+  auto* dialog = new TForm_fld_prop(services_, folderSource_, std::move(logic), Panel_folder->window());
+  dialogs_.push_back(dialog);
+  return *dialog;
+}
+
+void FolderTreePane::ShowFolderProperties(IFolderPropertiesView& dialog, bool modal) {
+  auto& form = static_cast<TForm_fld_prop&>(dialog);
+  if (modal) {
+    form.ShowModal();
+  } else {
+    form.show();
+    form.raise();
+  }
 }
 
 void FolderTreePane::SetFolderTabs(const std::vector<FolderTab>& tabs) {

@@ -18,6 +18,7 @@
 
 #include <QIcon>
 #include <QObject>
+#include <QPointer>
 #include <functional>
 #include <memory>
 #include <string>
@@ -25,6 +26,8 @@
 
 #include "app/core/folders/drop_fakes.h"
 #include "app/core/folders/folder_drop_handler.h"
+#include "app/core/folders/folder_commands.h"
+#include "app/core/folders/folder_filters.h"
 #include "app/core/folders/folder_tree.h"
 #include "app/core/folders/tree_ordering.h"
 #include "app/core/folders/folder_windows.h"
@@ -50,13 +53,16 @@ struct Services;
 
 namespace lumora::core {
 
+class LookupTables;
 class MainFrameController;
 class IMainFrameView;
+class RecordRules;
+class RecycleStore;
 class TDataModule1;
 
 inline constexpr const char* kFolderTreeRegistryKey = "\\Software\\Harnwick Software\\Lumora 7\\FolderTree";
 
-class FolderTreePane : public QObject, public IFolderWindows {
+class FolderTreePane : public QObject, public IFolderWindows, public IFolderCommandWindows {
   Q_OBJECT
 
  public:
@@ -75,6 +81,16 @@ class FolderTreePane : public QObject, public IFolderWindows {
   // recycle store, previews, list windows, task editors).
   FolderTreeOrdering& Ordering() { return *ordering_; }
   FolderDropHandler& Drops() { return *drops_; }
+  // The folder commands and the folder filters (after Attach).
+  FolderCommands& Commands() { return *commands_; }
+  FolderFilters& Filters() { return *filters_; }
+  const TFolderCommandServices& CommandServices() const { return commandServices_; }
+  // The main frame's status text, for the delete command.
+  void SetStatusTextReader(std::function<std::string()> reader) { statusText_ = std::move(reader); }
+  // The filter picker's items: "All Projects" and the names in fldFilters.
+  void ReloadFilterItems();
+  // "Project Filters": the filter dialog, modally.
+  void Action_fld_editFilterExecute();
   void SetFilterText(const std::string& text);
   // Stores the tree's column layout.
   void SaveLayout();
@@ -106,6 +122,12 @@ class FolderTreePane : public QObject, public IFolderWindows {
   void ReattachTree() override;
   void ShowFieldChooser() override;
 
+  // --- IFolderCommandWindows ---------------------------------------------------------
+  void EditFolderName() override;
+  std::string StatusText() const override;
+  IFolderPropertiesView& CreateFolderProperties(std::unique_ptr<FolderProperties> logic) override;
+  void ShowFolderProperties(IFolderPropertiesView& dialog, bool modal) override;
+
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -113,6 +135,7 @@ class FolderTreePane : public QObject, public IFolderWindows {
   void BuildPane();
   void BuildTree();
   void BuildTabs();
+  void BuildCommandItems();
   void FitFilterBox();
   void RebuildChooser();
   bool TreeKey(QEvent* event);
@@ -126,6 +149,16 @@ class FolderTreePane : public QObject, public IFolderWindows {
   std::unique_ptr<FolderTreeOrdering> ordering_;
   std::unique_ptr<FolderDropHandler> drops_;
   RecordingTaskEditors taskEditors_;
+  std::unique_ptr<LookupTables> lookups_;
+  std::unique_ptr<RecordRules> rules_;
+  std::unique_ptr<RecycleStore> recycle_;
+  TFolderCommandServices commandServices_;
+  std::unique_ptr<FolderCommands> commands_;
+  std::unique_ptr<FolderFilters> filters_;
+  std::function<std::string()> statusText_;
+  // The properties dialogs made so far; those still there are closed
+  // (a new folder's as Cancel) before the pane goes.
+  std::vector<QPointer<QWidget>> dialogs_;
   QWidget* head_ = nullptr;
   QWidget* buttons_ = nullptr;
   bool loadingTabs_ = false;

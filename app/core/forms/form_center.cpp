@@ -145,6 +145,8 @@ void TForm_center::BuildFolderPane() {
   Panel_fldTabs = folderPane_->Panel_fldTabs;
   TabControl_folder = folderPane_->TabControl_folder;
   SpeedButton_fldOpen = folderPane_->SpeedButton_fldOpen;
+  folderPane_->SetStatusTextReader(
+      [this] { return Label_statusBar ? ui::FromQ(Label_statusBar->text()) : std::string(); });
   Splitter_outlookBar->insertWidget(0, Panel_fldTabs);
   Splitter_outlookBar->insertWidget(0, Panel_folder);
   Splitter_outlookBar->setStretchFactor(0, 0);
@@ -219,6 +221,22 @@ void TForm_center::BuildMenus() {
     item(row.MenuName, 3);
     go.push_back(row.MenuName);
   }
+  // Project: the folder commands; "New Collection..." as a sibling is a
+  // button the user can place on a bar.
+  FolderCommands& folders = folderPane_->Commands();
+  action("menu_fld_new", "New Folder", [&folders] { folders.Action_Fld_newChildExecute(); });
+  action("menu_fld_newCollection", "New Collection", [&folders] { folders.Action_collection_newChildExecute(); });
+  action("menu_fld_delete", "Delete", [&folders] { folders.Action_Fld_deleteExecute(); });
+  action("menu_fld_rename", "Rename", [&folders] { folders.Action_Fld_renameExecute(); });
+  action("menu_fld_left", "Move Left", [&folders] { folders.Action_fldLeftExecute(); });
+  action("menu_fld_filters", "Project Filters", [this] { folderPane_->Action_fld_editFilterExecute(); });
+  action("menu_fld_prop", "Properties", [&folders] { folders.Action_Fld_propExecute(); });
+  action("Action_collection_new", "New Collection...", [&folders] { folders.Action_collection_newExecute(); });
+  const std::vector<std::string> project = {"menu_fld_new",    "menu_fld_newCollection", "menu_fld_delete",
+                                            "menu_fld_rename", "menu_fld_left",          "menu_fld_filters",
+                                            "menu_fld_prop"};
+  for (const std::string& n : project) item(n, 6);
+  item("Action_collection_new", 6);
   // Tools.
   action("menu_tools_options", "&Options...", [&hooks] { if (hooks.ShowOptions) hooks.ShowOptions(); });
   action("menu_tools_customize", "&Customize...", [this] { barManager_->ShowCustomize(*services_.Dialogs); });
@@ -240,11 +258,12 @@ void TForm_center::BuildMenus() {
   sub("menu_edit", 6, "&Edit", {"menu_edit_undo", "menu_edit_cut", "menu_edit_copy", "menu_edit_paste"});
   sub("menu_view", 6, "&View", {"menu_view_statusbar", "menu_view_show_outbar", "menu_view_toolbar"});
   sub("menu_go", 6, "&Go", go);
+  sub("menu_project", 6, "&Project", project);
   sub("menu_tools", 6, "&Tools", {"menu_tools_options", "menu_tools_customize"});
   sub("menu_help", 6, "&Help", {"menu_help_content", "menu_help_demo", "menu_help_web", "menu_help_about"});
   ui::Bar menu;
   menu.name = menu.caption = "Main Menu";
-  menu.items = {"menu_file", "menu_edit", "menu_view", "menu_go", "menu_tools", "menu_help"};
+  menu.items = {"menu_file", "menu_edit", "menu_view", "menu_go", "menu_project", "menu_tools", "menu_help"};
   bars_.AddBar(menu);
   toolbars_ = std::make_unique<FrameToolbars>(services_, bars_, actions_, *controller_, *this, this);
   toolbars_->AddToModel(factory_.BarItems());
