@@ -143,7 +143,7 @@ HandOverResult HandOverSender::sendPayload(std::string_view payload) {
     if (!net::WriteFrame(socket, payload, deadline)) return HandOverResult::kRefused;
     char ack = 0;
     std::size_t got = 0;
-    if (socket.Receive(&ack, 1, deadline, got) == net::TReadResult::Data && got == 1 && ack == kHandOverAck)
+    if (socket.Receive(&ack, 1, After(options_.AnswerTimeout), got) == net::TReadResult::Data && got == 1 && ack == kHandOverAck)
       return HandOverResult::kDelivered;
     return HandOverResult::kRefused;
   }

@@ -76,8 +76,13 @@ struct HandOverOptions {
   std::chrono::milliseconds Pause{1000};
   // How to wait the pause (tests pass one that does not sleep).
   std::function<void(std::chrono::milliseconds)> Sleep;
-  // Time for the connect, the send and the acknowledgement.
+  // Time for the connect and the send.
   std::chrono::milliseconds IoTimeout{5000};
+  // Time the running instance has to acknowledge a frame it was sent. An
+  // instance that is still starting (opening its database, asking a
+  // question) serves its socket only once its main window exists, so the
+  // wait for its answer is longer than the wait for the connection.
+  std::chrono::milliseconds AnswerTimeout{60000};
 };
 
 enum class HandOverResult {

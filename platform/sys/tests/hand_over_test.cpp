@@ -180,6 +180,20 @@ TEST_F(HandOverTest, RaiseAndForeignPeers) {
   EXPECT_NE(receiver_->lastRefusal().find("another user"), std::string::npos);
 }
 
+TEST_F(HandOverTest, AnInstanceStillStartingIsWaitedForPastTheIoTime) {
+  // The running instance accepts only after the sender's I/O time has gone
+  // by (its window is not up yet); the frame is still delivered.
+  HandOverOptions options = Quick();
+  options.IoTimeout = 200ms;
+  HandOverResult result = HandOverResult::kNotFound;
+  std::thread sender([&] { result = HandOverSender(guard_->SocketPath(), options).send({"late"}); });
+  std::this_thread::sleep_for(600ms);
+  receiver_->serveOnce(5000);
+  sender.join();
+  EXPECT_EQ(result, HandOverResult::kDelivered);
+  ASSERT_EQ(counts_.size(), 1u);
+}
+
 TEST_F(HandOverTest, SenderTriesElevenTimesAndSendsOnce) {
   guard_.reset();  // nobody listens
   std::vector<std::chrono::milliseconds> pauses;
