@@ -80,7 +80,11 @@ std::vector<std::string> BibTeXLines(std::string_view text) {
       if (!lines.empty()) lines.emplace_back();
       lines.emplace_back(line);
     } else if (SplitFieldLine(line, name, value, comma)) {
-      lines.push_back("  " + std::string(name) + " = {" + BalanceBraces(value) + "}" + (comma ? "," : ""));
+      const std::string balanced = BalanceBraces(value);
+      // A field the reference does not fill (the templates write the names
+      // and the year always) is no line of the record.
+      if (TrimBlanks(balanced).empty()) continue;
+      lines.push_back("  " + std::string(name) + " = {" + balanced + "}" + (comma ? "," : ""));
     } else {
       lines.emplace_back(line);
     }

@@ -10,8 +10,9 @@
 //      two programs could share.
 //   3. Its first line (the "References:" heading) is dropped.
 //   4. The records are tidied (BibTeXLines): empty lines inside a record
-//      (the style's line breaks around empty fields) go, records are
-//      parted by one empty line, a field line reads "  name = {value},",
+//      (the style's line breaks around empty fields) and fields with an
+//      empty value ("year = {}" of a reference without a year) go, records
+//      are parted by one empty line, a field line reads "  name = {value},",
 //      and braces of a value that close nothing or are never closed are
 //      dropped, so no value can end its record early or swallow the next.
 //   5. The text is saved to the target like the other exports.

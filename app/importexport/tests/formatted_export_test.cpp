@@ -352,7 +352,7 @@ TEST(FormattedExportBibTeX, TidyRecordsAndBalanceBraces) {
 
   const std::string text =
       "References:\n\n@article{1,\nauthor = {Smith, J.},\n\n title = {Open { brace},\nvolume = {2},\n}\n\n\n"
-      "@book{2,\n  year  =  {2001}\n}\n";
+      "@book{2,\n  author = {},\n  note = { },\n  year  =  {2001}\n}\n";
   EXPECT_EQ(BibTeXLines(text), (Lines{"@article{1,", "  author = {Smith, J.},", "  title = {Open  brace},",
                                       "  volume = {2},", "}", "", "@book{2,", "  year = {2001}", "}"}));
 }
