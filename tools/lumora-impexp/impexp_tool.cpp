@@ -48,6 +48,7 @@
 #include "tools/lumora-impexp/export_commands.h"
 #include "tools/lumora-impexp/filter_vocab.h"
 #include "tools/lumora-impexp/note_commands.h"
+#include "tools/lumora-impexp/compile_commands.h"
 #include "tools/lumora-impexp/composition_commands.h"
 #include "tools/lumora-impexp/notebook_commands.h"
 #include "tools/lumora-impexp/style_dialogs.h"
@@ -321,7 +322,7 @@ void CopyGlobalFiles(const std::string& global) {
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
       const std::string ext = entry.path().extension().string();
       if (!entry.is_regular_file() || entry.path().filename() == "dbReOpen.txt") continue;
-      if (ext != ".txt" && ext != ".htm" && ext != ".sql") continue;
+      if (ext != ".txt" && ext != ".htm" && ext != ".sql" && ext != ".lcs") continue;
       std::filesystem::copy_file(entry.path(), global + entry.path().filename().string(),
                                  std::filesystem::copy_options::overwrite_existing);
     }
@@ -331,8 +332,9 @@ void CopyGlobalFiles(const std::string& global) {
 // mkdb --out DIR [--source-dir D] [--fixture FILE.sql]: a global database in
 // DIR and a user database in DIR/User/ from data/Global/database_create.sql;
 // with --fixture an installation in DIR instead: Global/ (the global
-// database and the shipped files), index/, and data/ with a user database
-// made by the creation script, FILE.sql run on it.
+// database and the shipped files), index/, refTypes/ (the generated
+// reference types), and data/ with a user database made by the creation
+// script, FILE.sql run on it.
 ordered_json MakeDatabaseCommand(const Arguments& a) {
   const auto out = a.options.find("--out");
   if (out == a.options.end()) throw UsageError("give the new database folder with --out");
@@ -358,6 +360,10 @@ ordered_json MakeDatabaseCommand(const Arguments& a) {
   std::filesystem::create_directories(db + "index");
   MakeGlobalDatabase(global, source);
   CopyGlobalFiles(global);
+  // The reference types' labels, so the citation engine of the installation
+  // finds the fields its styles name.
+  if (std::filesystem::is_directory(LUMORA_VOCAB_OUT "/refTypes"))
+    std::filesystem::copy(LUMORA_VOCAB_OUT "/refTypes", db + "refTypes", std::filesystem::copy_options::recursive);
   const std::string marker = MakeFixtureDatabase(db, fixture);
   return {{"global", global},
           {"database", std::filesystem::path(marker).parent_path().string() + "/"},
@@ -901,9 +907,10 @@ DialogArguments DialogArgs(const Arguments& a) {
 ordered_json Run(const std::vector<std::string>& args) {
   if (args.empty())
     throw UsageError("give a command: filter-show, lif-encode, lif-decode, lsf-decode, mkdb, lif-import, lif-export, "
-        "filter-load, filter-copy, lsf-import, lsf-export, style-copy, import, dump, filters, csv-import, csv-export, pattern, rule, normalise, collect, style-default, template, fontstyle, citmisc, fieldformat, authorformat, tempcit, linked-ref, snapshot, note-preview, links, recycle, sql, folder, notes, outline, chapters, sugread, glossary, quickadd, export, handheld-export, handheld-import");
+        "filter-load, filter-copy, lsf-import, lsf-export, style-copy, import, dump, filters, csv-import, csv-export, pattern, rule, normalise, collect, style-default, template, fontstyle, citmisc, fieldformat, authorformat, tempcit, linked-ref, snapshot, note-preview, links, recycle, sql, folder, notes, outline, chapters, sugread, glossary, quickadd, compile, lcs, draft, export, handheld-export, handheld-import");
   const std::string& command = args[0];
   if (IsCompositionCommand(command)) return CompositionCommand(args);
+  if (IsCompileCommand(command)) return CompileCommand(args);
   if (IsNoteCommand(command) || IsNotebookCommand(command, "")) {
     // snapshot, links, recycle, sql, folder and notes take a sub-command.
     const bool sub = command == "snapshot" || command == "links" || command == "recycle" || command == "sql" ||

@@ -75,6 +75,7 @@ std::vector<OutlineRow> ReadOutlineRows(RowReader& reader, int folderId) {
     row.noteType = FieldText(r, "Note_type");
     row.linkMark = FieldText(r, "Link_mark");
     row.excludeExp = FieldText(r, "Exclude_exp");
+    row.preserveFmt = FieldText(r, "Preserve_fmt");
     rows.push_back(std::move(row));
   }
   return rows;

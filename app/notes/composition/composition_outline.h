@@ -66,6 +66,7 @@ struct OutlineRow {
   std::string noteType;        // Note_type
   std::string linkMark;        // Link_mark
   std::string excludeExp;      // Exclude_exp: "T" when excluded from export
+  std::string preserveFmt;     // Preserve_fmt: "T" when the note keeps its own format
 };
 
 // The statement of Query_compOutline for composition F.
