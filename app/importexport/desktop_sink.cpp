@@ -64,6 +64,16 @@ void DesktopSink::BeginRun(const ImportRunContext& context) {
   savedOptions_ = scan->FilterOptions();
   scan->SetFilterOptionsValue(savedOptions_ | foCaseInsensitive);
   running_ = true;
+  molvex::TMolvexTable* types = module_.Table_bib_type;
+  openedTypes_ = types != nullptr && !types->Active();
+  if (!openedTypes_) return;
+  try {
+    types->Open();
+  } catch (...) {
+    // The handler opens it again for each record and reports what fails
+    // there, at the record.
+    openedTypes_ = false;
+  }
 }
 
 void DesktopSink::EndRun() {
@@ -72,6 +82,10 @@ void DesktopSink::EndRun() {
   module_.ImportTarget.Categories.clear();
   if (!running_) return;
   running_ = false;
+  if (openedTypes_) {
+    openedTypes_ = false;
+    module_.Table_bib_type->Close();
+  }
   molvex::TMolvexTable* scan = module_.Table_bib_main_scan;
   scan->SetFilter("");
   scan->SetFilterOptionsValue(savedOptions_ & ~static_cast<unsigned>(foCaseInsensitive));

@@ -8,7 +8,11 @@
 // BeginRun sets the data module's ImportFolderName, ImportFolderID and the
 // import categories for the run and makes the scan table's filter
 // case-insensitive; EndRun puts "-1", -1 and empty back and removes the
-// filter (import_run.h calls both, EndRun also after an error).
+// filter (import_run.h calls both, EndRun also after an error). The
+// reference-type table, which the before-post handler looks each record's
+// type up in, stays open for the run (opened and closed around every
+// record otherwise), and is closed again at the end when the run opened
+// it.
 //
 // Values are written as the engine's fields take them: a date text in the
 // user's short date format, numbers as integer text. A value longer than
@@ -65,6 +69,7 @@ class DesktopSink : public RecordSink {
   sys::Clock* clock_;
   unsigned savedOptions_ = 0;
   bool running_ = false;
+  bool openedTypes_ = false;  // the run opened Table_bib_type
 };
 
 // Every column of the dataset's current row as text (dates 'yyyy-mm-dd').

@@ -34,8 +34,6 @@ std::string ExpressionOf(std::string_view pattern) {
   return std::string(pattern.substr(3, close - 3));
 }
 
-bool SameIgnoringCase(std::string_view a, std::string_view b) { return Utf8LowerCase(a) == Utf8LowerCase(b); }
-
 std::string LowerCaseAscii(std::string s) {
   for (char& c : s)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -91,6 +89,47 @@ int ImportState::posRE(std::string_view rawPattern, std::string_view text) {
   return CharPosition(lastInput_, found.offset);
 }
 
+PreparedPattern ImportState::PreparePattern(std::string_view rawPattern) {
+  PreparedPattern p;
+  p.pattern = checkRemoveInstTxt(rawPattern);
+  const std::size_t re = p.pattern.find("RE(");
+  if (re == std::string::npos) {
+    p.plainLength = static_cast<int>(Utf8CodePointCount(p.pattern));
+    if (!p.pattern.empty()) p.kind = PreparedPattern::Kind::kPlain;
+    return p;
+  }
+  if (re != 0) return p;
+  const std::string expression = ExpressionOf(p.pattern);
+  if (expression.empty()) return p;
+  p.kind = PreparedPattern::Kind::kExpression;
+  p.compiled = regex_.Compile(expression);
+  return p;
+}
+
+// The same steps as posRE followed by lengthRE, with one search.
+PatternMatch ImportState::matchRE(const PreparedPattern& p, std::string_view text) {
+  PatternMatch m;
+  m.length = p.plainLength;
+  if (p.kind == PreparedPattern::Kind::kPlain) {
+    const std::size_t at = text.find(p.pattern);
+    if (at != std::string_view::npos) m.position = CharPosition(text, at);
+    return m;
+  }
+  if (p.kind != PreparedPattern::Kind::kExpression || text.empty()) return m;
+  lastInput_.assign(text);
+  const RegexMatcher::Result found = regex_.Find(*p.compiled, lastInput_);
+  if (found.status == RegexMatcher::Status::kLimit)
+    WarnOnce("regex " + p.pattern, "Warning: the pattern \"" + p.pattern +
+                                       "\" needs too many steps to match and is taken as not found.");
+  if (found.status != RegexMatcher::Status::kMatch) {
+    m.length = 0;
+    return m;
+  }
+  m.position = CharPosition(lastInput_, found.offset);
+  m.length = CharLength(lastInput_, found.offset, found.length);
+  return m;
+}
+
 int ImportState::lengthRE(std::string_view rawPattern) {
   const std::string pattern = checkRemoveInstTxt(rawPattern);
   const std::size_t re = pattern.find("RE(");
@@ -129,9 +168,16 @@ const std::vector<std::string>& ImportState::CaseWords() {
   return caseWords_;
 }
 
+ImportState::LowerCaseIndex ImportState::IndexOf(const std::vector<std::string>& names) {
+  LowerCaseIndex index;
+  for (std::size_t i = 0; i < names.size(); ++i) index.emplace(Utf8LowerCase(names[i]), i);
+  return index;
+}
+
 void ImportState::SetFieldLists(std::vector<std::string> labels, std::vector<std::string> columns) {
   labels_ = std::move(labels);
   columns_ = std::move(columns);
+  labelIndex_ = IndexOf(labels_);
 }
 
 bool ImportState::LoadFieldLists(const std::string& labelsPath, const std::string& columnsPath) {
@@ -142,14 +188,15 @@ bool ImportState::LoadFieldLists(const std::string& labelsPath, const std::strin
 }
 
 std::string ImportState::ColumnOfLabel(std::string_view label) const {
-  for (std::size_t i = 0; i < labels_.size(); ++i)
-    if (SameIgnoringCase(labels_[i], label)) return i < columns_.size() ? columns_[i] : std::string();
-  return {};
+  const auto it = labelIndex_.find(Utf8LowerCase(label));
+  if (it == labelIndex_.end()) return {};
+  return it->second < columns_.size() ? columns_[it->second] : std::string();
 }
 
 void ImportState::SetGenericFieldLists(std::vector<std::string> labels, std::vector<std::string> columns) {
   genericLabels_ = std::move(labels);
   genericColumns_ = std::move(columns);
+  genericIndex_ = IndexOf(genericLabels_);
   genericRead_ = true;
 }
 
@@ -203,15 +250,16 @@ std::string ImportState::returnTabFldName(std::string_view genericName, bool web
     bool labelsOk = false, columnsOk = false;
     genericLabels_ = ReadList(dir + "generic.txt", labelsOk);
     genericColumns_ = ReadList(dir + "genFldName.txt", columnsOk);
+    genericIndex_ = IndexOf(genericLabels_);
     if (!labelsOk || !columnsOk)
       WarnOnce("generic lists", "Warning: the generic field lists of \"" + dir +
                                     "\" cannot be read; values of unknown fields go into Custom 1.");
   }
-  for (std::size_t i = 0; i < genericLabels_.size(); ++i)
-    if (SameIgnoringCase(genericLabels_[i], genericName))
-      return i < genericColumns_.size() && !genericColumns_[i].empty() ? LowerCaseAscii(genericColumns_[i])
-                                                                        : std::string("custom_1");
-  return "custom_1";
+  const auto it = genericIndex_.find(Utf8LowerCase(genericName));
+  if (it == genericIndex_.end()) return "custom_1";
+  const std::size_t i = it->second;
+  return i < genericColumns_.size() && !genericColumns_[i].empty() ? LowerCaseAscii(genericColumns_[i])
+                                                                    : std::string("custom_1");
 }
 
 bool ImportState::CheckDate(std::string_view text) const {

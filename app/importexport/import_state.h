@@ -19,6 +19,10 @@
 //   lengthRE            the length (characters) of the match of a pattern:
 //                       a plain pattern's own length, an expression's first
 //                       match in the last input, 0 otherwise.
+//   matchRE             posRE and then lengthRE of one pattern and text in
+//                       one search, with the pattern made ready beforehand
+//                       (PreparePattern): what a filter's tags need, tested
+//                       against every line of a file.
 // An expression that does not compile never matches; one that reaches the
 // match or depth limit counts as no match and writes one warning line per
 // pattern and run.
@@ -27,6 +31,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "app/importexport/regex_matcher.h"
@@ -52,6 +57,22 @@ struct ImportRunFlags {
 // The pattern without its annotations.
 std::string checkRemoveInstTxt(std::string_view pattern);
 
+// A pattern made ready for many texts: its annotations removed, its kind
+// known and its expression compiled.
+struct PreparedPattern {
+  enum class Kind { kNever, kPlain, kExpression };
+  Kind kind = Kind::kNever;
+  std::string pattern;        // without annotations
+  int plainLength = 0;        // characters of a plain pattern (its lengthRE)
+  RegexMatcher::Handle compiled;  // of an expression
+};
+
+// What posRE and lengthRE give for one pattern and text.
+struct PatternMatch {
+  int position = 0;  // characters from 1; 0 for none
+  int length = 0;
+};
+
 class ImportState {
  public:
   // A date text in the user's short date format that converts (the check of
@@ -75,6 +96,8 @@ class ImportState {
 
   int posRE(std::string_view pattern, std::string_view text);
   int lengthRE(std::string_view pattern);
+  PreparedPattern PreparePattern(std::string_view pattern);
+  PatternMatch matchRE(const PreparedPattern& pattern, std::string_view text);
   const std::string& LastInput() const { return lastInput_; }
   RegexMatcher& Regex() { return regex_; }
 
@@ -126,10 +149,16 @@ class ImportState {
   bool caseWordsFromFile_ = false;
   bool caseWordsRead_ = false;
   std::vector<std::string> caseWords_;
+  // Look-ups without regard to case, run for every field of every record:
+  // each list's lower-cased names lead to their first line.
+  using LowerCaseIndex = std::unordered_map<std::string, std::size_t>;
+  static LowerCaseIndex IndexOf(const std::vector<std::string>& names);
   std::vector<std::string> labels_, columns_;
+  LowerCaseIndex labelIndex_;
   std::string refTypesDir_;
   bool genericRead_ = false;
   std::vector<std::string> genericLabels_, genericColumns_;
+  LowerCaseIndex genericIndex_;
   sys::FormatSettings settings_;
   sys::Clock* clock_;
   DateCheck dateCheck_;

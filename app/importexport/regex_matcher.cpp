@@ -8,25 +8,22 @@
 
 namespace lumora::importexport {
 
-namespace {
+struct RegexMatcher::Compiled {
+  Compiled() = default;
+  ~Compiled() {
+    pcre2_match_data_free(data);
+    pcre2_code_free(code);
+  }
+  Compiled(const Compiled&) = delete;
+  Compiled& operator=(const Compiled&) = delete;
 
-struct Compiled {
   std::string expression;
   pcre2_code* code = nullptr;  // null: the pattern does not compile
   pcre2_match_data* data = nullptr;
 };
 
-void Free(Compiled& c) {
-  pcre2_match_data_free(c.data);
-  pcre2_code_free(c.code);
-  c.data = nullptr;
-  c.code = nullptr;
-}
-
-}  // namespace
-
 struct RegexMatcher::Impl {
-  std::list<Compiled> kept;  // used last first
+  std::list<Handle> kept;  // used last first
   pcre2_match_context* context = nullptr;
 };
 
@@ -37,35 +34,41 @@ RegexMatcher::RegexMatcher() : impl_(new Impl) {
 }
 
 RegexMatcher::~RegexMatcher() {
-  for (Compiled& c : impl_->kept) Free(c);
   pcre2_match_context_free(impl_->context);
   delete impl_;
 }
 
-RegexMatcher::Result RegexMatcher::Find(std::string_view expression, std::string_view text) {
-  Result result;
-  std::list<Compiled>& kept = impl_->kept;
+RegexMatcher::Handle RegexMatcher::Compile(std::string_view expression) {
+  std::list<Handle>& kept = impl_->kept;
   auto it = kept.begin();
-  while (it != kept.end() && it->expression != expression) ++it;
+  while (it != kept.end() && (*it)->expression != expression) ++it;
   if (it != kept.end()) {
     kept.splice(kept.begin(), kept, it);
-  } else {
-    Compiled c;
-    c.expression.assign(expression);
-    ++compilations_;
-    int error = 0;
-    PCRE2_SIZE errorOffset = 0;
-    c.code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(expression.data()), expression.size(),
-                           PCRE2_UTF | PCRE2_MATCH_INVALID_UTF | PCRE2_DOTALL, &error, &errorOffset, nullptr);
-    if (c.code) c.data = pcre2_match_data_create_from_pattern(c.code, nullptr);
-    if (c.code && !c.data) Free(c);
-    kept.push_front(std::move(c));
-    if (kept.size() > kRegexCacheSize) {
-      Free(kept.back());
-      kept.pop_back();
-    }
+    return kept.front();
   }
-  const Compiled& c = kept.front();
+  auto c = std::make_shared<Compiled>();
+  c->expression.assign(expression);
+  ++compilations_;
+  int error = 0;
+  PCRE2_SIZE errorOffset = 0;
+  c->code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(expression.data()), expression.size(),
+                          PCRE2_UTF | PCRE2_MATCH_INVALID_UTF | PCRE2_DOTALL, &error, &errorOffset, nullptr);
+  if (c->code) c->data = pcre2_match_data_create_from_pattern(c->code, nullptr);
+  if (c->code && !c->data) {
+    pcre2_code_free(c->code);
+    c->code = nullptr;
+  }
+  kept.push_front(c);
+  if (kept.size() > kRegexCacheSize) kept.pop_back();
+  return c;
+}
+
+RegexMatcher::Result RegexMatcher::Find(std::string_view expression, std::string_view text) {
+  return Find(*Compile(expression), text);
+}
+
+RegexMatcher::Result RegexMatcher::Find(Compiled& c, std::string_view text) {
+  Result result;
   if (!c.code) {
     result.status = Status::kBadPattern;
     return result;

@@ -11,10 +11,13 @@
 // not kept: a filter tests every line against all its tag expressions in
 // turn, so keeping only the last one would compile each of them again for
 // every line. A pattern that does not compile is kept too (it never
-// matches).
+// matches). A caller that tests the same expressions over and over (the
+// tags of a filter, line after line) takes their compiled forms once with
+// Compile and searches with them directly, without the look-up.
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -34,6 +37,11 @@ class RegexMatcher {
     std::size_t length = 0;  // bytes
   };
 
+  // One expression as compiled (or found not to compile), with its match
+  // data. It stays usable after the matcher no longer keeps it.
+  struct Compiled;
+  using Handle = std::shared_ptr<Compiled>;
+
   RegexMatcher();
   ~RegexMatcher();
   RegexMatcher(const RegexMatcher&) = delete;
@@ -41,6 +49,11 @@ class RegexMatcher {
 
   // The first match of expression in text.
   Result Find(std::string_view expression, std::string_view text);
+  // The compiled form of an expression: a kept one, else compiled now and
+  // kept.
+  Handle Compile(std::string_view expression);
+  // The first match of a compiled expression in text.
+  Result Find(Compiled& compiled, std::string_view text);
   // How many times an expression was compiled.
   std::size_t Compilations() const { return compilations_; }
 

@@ -1,5 +1,6 @@
 #include "app/importexport/tagged_import.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -248,6 +249,9 @@ void TaggedImport::Run() {
 void TaggedImport::SwitchFilter(FilterDef filter) {
   filter_ = std::move(filter);
   CheckParentheticalField(state_, filter_.codes);
+  separator_ = state_.PreparePattern(filter_.codes.ts);
+  firstTag_ = state_.PreparePattern(filter_.codes.ft);
+  lastTag_ = state_.PreparePattern(filter_.codes.lt);
   sub_ = {};
   UseDefaultSubFilter();
   impDataPrep();
@@ -279,34 +283,47 @@ void TaggedImport::impDataPrep() {
   for (const std::string& tag : sub_.codes.excluded) map_.push_back({tag, std::string(kExcludeTaggedField)});
   for (const ComplexKey& key : sub_.codes.complex)
     for (const std::string& tag : Alternatives(checkRemoveInstTxt(key.key))) complex_.push_back({tag, key.items});
+  mapPatterns_.clear();
+  for (const FieldMapEntry& e : map_) mapPatterns_.push_back(state_.PreparePattern(e.tag));
+  ++mapGeneration_;
 }
 
 std::string TaggedImport::returnTabFldName(std::string_view genericName) {
   return state_.returnTabFldName(genericName, context_ && context_->web);
 }
 
-bool TaggedImport::IsTagLine(std::string_view line) {
-  for (const FieldMapEntry& e : map_)
-    if (state_.posRE(e.tag, line) == 1) return true;
-  return false;
+bool TaggedImport::MatchTags(std::string_view line, std::vector<int>& lengths) {
+  lengths.assign(map_.size(), -1);
+  bool any = false;
+  for (std::size_t i = 0; i < map_.size(); ++i) {
+    const PatternMatch m = state_.matchRE(mapPatterns_[i], line);
+    if (m.position != 1) continue;
+    lengths[i] = m.length;
+    any = true;
+  }
+  return any;
+}
+
+bool TaggedImport::StartsWith(const PreparedPattern& pattern, std::string_view line) {
+  return state_.matchRE(pattern, line).position == 1;
 }
 
 // A line that begins with the first tag (sr "2") or the last tag (sr "3")
 // marks a record's edge and is never continuation text.
 bool TaggedImport::IsMarkerLine(std::string_view line) {
   const std::string& sr = filter_.codes.sr;
-  if (sr == "2") return state_.posRE(filter_.codes.ft, line) == 1;
-  if (sr == "3") return state_.posRE(filter_.codes.lt, line) == 1;
+  if (sr == "2") return StartsWith(firstTag_, line);
+  if (sr == "3") return StartsWith(lastTag_, line);
   return false;
 }
 
 bool TaggedImport::checkNewRec(std::string_view line, bool isTagLine, bool isEnd) {
   const TypeCodes& c = filter_.codes;
   if (c.sr == "0") return isEnd || (line.empty() && !prevEmpty_);
-  if (c.sr == "1") return isEnd || state_.posRE(c.ts, line) > 0;
+  if (c.sr == "1") return isEnd || state_.matchRE(separator_, line).position > 0;
   if (c.sr == "2") {
     if (isEnd) return true;
-    if (state_.posRE(c.ft, line) != 1) return false;
+    if (!StartsWith(firstTag_, line)) return false;
     if (firstTagMarker_) return true;
     firstTagMarker_ = true;
     return false;
@@ -314,10 +331,10 @@ bool TaggedImport::checkNewRec(std::string_view line, bool isTagLine, bool isEnd
   if (c.sr == "3") {
     if (isEnd) return true;
     if (lastTagMarker_ && (line.empty() || isTagLine)) {
-      lastTagMarker_ = state_.posRE(c.lt, line) == 1;
+      lastTagMarker_ = StartsWith(lastTag_, line);
       return true;
     }
-    if (state_.posRE(c.lt, line) == 1) lastTagMarker_ = true;
+    if (StartsWith(lastTag_, line)) lastTagMarker_ = true;
     return false;
   }
   return false;
@@ -325,11 +342,11 @@ bool TaggedImport::checkNewRec(std::string_view line, bool isTagLine, bool isEnd
 
 // Whether a trimmed line that is no tag line ends (or would end) a record:
 // then it is no continuation text.
-bool TaggedImport::EndsRecord(std::string_view trimmed) const {
+bool TaggedImport::EndsRecord(std::string_view trimmed) {
   const TypeCodes& c = filter_.codes;
   if (c.sr == "0") return trimmed.empty() && !prevEmpty_;
-  if (c.sr == "1") return state_.posRE(c.ts, trimmed) > 0;
-  if (c.sr == "2") return firstTagMarker_ && state_.posRE(c.ft, trimmed) == 1;
+  if (c.sr == "1") return state_.matchRE(separator_, trimmed).position > 0;
+  if (c.sr == "2") return firstTagMarker_ && StartsWith(firstTag_, trimmed);
   if (c.sr == "3") return lastTagMarker_ && trimmed.empty();
   return false;
 }
@@ -358,7 +375,8 @@ void TaggedImport::ProcessLine(std::string line, long long fileLine, bool isEnd)
   ++lineNo_;
   if (progress_) progress_->SetPosition(ProgressValue(lineNo_));
 
-  bool tagLine = IsTagLine(text);
+  bool tagLine = MatchTags(text, tagLengths_);
+  unsigned long long generation = mapGeneration_;
   const bool ends = checkNewRec(text, tagLine, isEnd);
   if (ends) HandOver();
   if (isEnd) return;
@@ -369,7 +387,8 @@ void TaggedImport::ProcessLine(std::string line, long long fileLine, bool isEnd)
       if (std::optional<FilterDef> other = filters_.Find(hits.front())) {
         SwitchFilter(std::move(*other));
         parse_ = ReParse(record_.rawLines);
-        tagLine = IsTagLine(text);
+        tagLine = MatchTags(text, tagLengths_);
+        generation = mapGeneration_;
       }
     }
     lastDatabase_ = *database;
@@ -386,8 +405,10 @@ void TaggedImport::ProcessLine(std::string line, long long fileLine, bool isEnd)
     recordBytes_ += line.size();
     if (recordBytes_ > kMaxImportRecordBytes)
       Stop("the record is larger than " + std::to_string(kMaxImportRecordBytes) + " bytes");
+    // The tag-line test stands as made; the parse takes the map as it is now.
+    if (tagLine && generation != mapGeneration_) MatchTags(text, tagLengths_);
     if (tagLine)
-      ParseLine(text, parse_);
+      ParseLine(text, tagLengths_, parse_);
     else if (!EndsRecord(trimmed) && !IsMarkerLine(trimmed))
       Continue(trimmed, prevChars_, parse_);
   }
@@ -399,14 +420,9 @@ void TaggedImport::ProcessLine(std::string line, long long fileLine, bool isEnd)
   }
 }
 
-bool TaggedImport::ParseLine(std::string_view line, ParseState& ps) {
-  std::vector<int> lengths(map_.size(), -1);
+bool TaggedImport::ParseLine(std::string_view line, const std::vector<int>& lengths, ParseState& ps) {
   int longest = -1;
-  for (std::size_t i = 0; i < map_.size(); ++i) {
-    if (state_.posRE(map_[i].tag, line) != 1) continue;
-    lengths[i] = state_.lengthRE(map_[i].tag);
-    if (lengths[i] > longest) longest = lengths[i];
-  }
+  for (const int length : lengths) longest = std::max(longest, length);
   if (longest < 0) return false;
   const std::string value(
       Trim(line.substr(std::min(line.size(), Utf8OffsetOfCodePoint(line, static_cast<std::size_t>(longest))))));
@@ -457,9 +473,11 @@ void TaggedImport::Continue(std::string_view trimmed, std::size_t prevChars, Par
 TaggedImport::ParseState TaggedImport::ReParse(const std::vector<std::string>& rawLines) {
   ParseState ps;
   std::size_t prevChars = 0;
+  std::vector<int> lengths;
   for (const std::string& raw : rawLines) {
     const std::string_view line = Trim(raw);
-    if (!ParseLine(line, ps) && !IsMarkerLine(line)) Continue(line, prevChars, ps);
+    MatchTags(line, lengths);
+    if (!ParseLine(line, lengths, ps) && !IsMarkerLine(line)) Continue(line, prevChars, ps);
     prevChars = Utf8CodePointCount(line);
   }
   return ps;

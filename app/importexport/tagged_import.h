@@ -21,7 +21,10 @@
 //             five XML entities for filters named "MARC" and "XML"); the
 //             database identification (a value that names exactly one other
 //             filter switches to it; the record being collected is parsed
-//             again with the new map); the tag-line test; the record end
+//             again with the new map); the tag-line test (each tag of the
+//             map tested once per line: the same search gives the test
+//             and the tag lengths that parsing takes the longest of); the
+//             record end
 //             (sr "0" empty line, "1" separator text, "2" first tag, "3"
 //             last tag; any other sr never ends a record); parsing with the
 //             longest tag; continuation lines.
@@ -43,6 +46,7 @@
 #include <vector>
 
 #include "app/importexport/filter_def.h"
+#include "app/importexport/import_state.h"
 
 namespace lumora::importexport {
 
@@ -191,10 +195,16 @@ class TaggedImport {
   void SwitchFilter(FilterDef filter);
   void ProcessLine(std::string line, long long fileLine, bool isEnd);
   bool checkNewRec(std::string_view line, bool isTagLine, bool isEnd);
-  bool EndsRecord(std::string_view trimmed) const;
-  bool IsTagLine(std::string_view line);
+  bool EndsRecord(std::string_view trimmed);
+  // Tests every tag of the map against the line: lengths gets, per map
+  // entry, the tag's length in characters when it matches at the line's
+  // start, else -1. True when one does (a tag line).
+  bool MatchTags(std::string_view line, std::vector<int>& lengths);
   bool IsMarkerLine(std::string_view line);
-  bool ParseLine(std::string_view line, ParseState& ps);
+  // Whether a prepared pattern of the filter is found at the line's start
+  // (at > 0: anywhere).
+  bool StartsWith(const PreparedPattern& pattern, std::string_view line);
+  bool ParseLine(std::string_view line, const std::vector<int>& lengths, ParseState& ps);
   static void Continue(std::string_view trimmed, std::size_t prevChars, ParseState& ps);
   ParseState ReParse(const std::vector<std::string>& rawLines);
   void HandOver();
@@ -210,6 +220,13 @@ class TaggedImport {
   FilterDef filter_;
   SubFilterDef sub_;
   std::vector<FieldMapEntry> map_;
+  std::vector<PreparedPattern> mapPatterns_;  // the tags of map_, made ready
+  std::vector<int> tagLengths_;                // of the line being read
+  // Counts the rebuilds of the map (a record handed over may make another
+  // sub-filter current before the line that ended it is parsed).
+  unsigned long long mapGeneration_ = 0;
+  // The filter's record edges: ts, ft, lt.
+  PreparedPattern separator_, firstTag_, lastTag_;
   std::vector<ComplexKey> complex_;
   std::string vg_, vt_, dg_;
 

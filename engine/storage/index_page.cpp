@@ -49,6 +49,7 @@ void TPage::Bind(std::uint32_t number, std::uint8_t slot, const TPageFormat& for
     packedSize_ = 0;
     std::fill(entries_.begin(), entries_.end(), 0);
   }
+  packedExact_ = false;
   number_ = number;
   slot_ = slot;
   keyLength_ = format.KeyLength;
@@ -83,12 +84,14 @@ void TPage::SetEntryCount(std::uint16_t n) {
     count_ = n;
     modified_ = true;
   }
+  packedExact_ = false;
 }
 
 void TPage::SetKind(std::uint8_t kind) {
   if (kind != kind_) {
     kind_ = kind;
     modified_ = true;
+    packedExact_ = false;
   }
 }
 
@@ -117,6 +120,7 @@ void TPage::Clear() {
   std::fill(entries_.begin(), entries_.end(), 0);
   count_ = 0;
   packedSize_ = 0;
+  packedExact_ = false;
   kind_ = pkRootBranch;
   priorPage_ = 0;
   nextPage_ = 0;
@@ -131,6 +135,7 @@ void TPage::Assign(const TPage& other) {
   free_ = other.free_;
   number_ = other.number_;
   packedSize_ = other.packedSize_;
+  packedExact_ = other.packedExact_;
   count_ = other.count_;
   keyLength_ = other.keyLength_;
   slot_ = other.slot_;
@@ -169,6 +174,7 @@ void TPage::LoadFromBuffer(const std::uint8_t* buffer, bool asFree) {
   priorPage_ = GetLE32(image + 3);
   nextPage_ = GetLE32(image + 7);
   modified_ = false;
+  packedExact_ = false;
   if (asFree) {
     count_ = 0;
     packedSize_ = 0;
@@ -216,6 +222,8 @@ int TPage::MinPackedEntrySize() const {
 void TPage::DecodeEntries(const std::uint8_t* buffer) {
   const std::uint8_t* data = buffer + kPageHeaderSize;
   const std::uint32_t L = keyLength_;
+  // S and T come as the image's writer chose them.
+  packedExact_ = false;
   if (kind_ == pkRawData) {
     ReserveEntries(0);
     std::memcpy(entries_.data(), data, kPageDataSize);
@@ -225,6 +233,7 @@ void TPage::DecodeEntries(const std::uint8_t* buffer) {
   }
   if (count_ == 0) {
     packedSize_ = 0;
+    packedExact_ = true;
     std::fill(entries_.begin(), entries_.end(), 0);
     return;
   }
@@ -259,6 +268,9 @@ void TPage::DecodeEntries(const std::uint8_t* buffer) {
   };
   const bool leading = compression_ == kcLeadingBytes || compression_ == kcBoth;
   const bool trailing = compression_ == kcTrailingZeros || compression_ == kcBoth;
+  // Whether every entry's S and T are what a measurement finds (as this
+  // engine writes them): then the page starts exact without a measurement.
+  bool exact = true;
   for (int i = 1; i <= count_; ++i) {
     std::uint8_t* e = Entry(i);
     std::uint32_t s = leading ? *take(1) : 0;
@@ -277,8 +289,46 @@ void TPage::DecodeEntries(const std::uint8_t* buffer) {
     std::memcpy(e + L, take(4), 4);
     e[L + 8] = std::uint8_t(s);
     e[L + 9] = std::uint8_t(t);
+    if (exact) exact = MeasuredAsStored(i);
   }
   if (pos != limit) RaiseCorrupt();
+  packedExact_ = exact;
+}
+
+// The first s bytes equal the previous key's by decoding, and the t bytes
+// before the end of the measured span are zeros, so one byte beyond each
+// decides whether a measurement would find more.
+bool TPage::MeasuredAsStored(int i) const {
+  const std::uint16_t L = keyLength_;
+  const std::uint8_t* e = Entry(i);
+  const std::uint32_t s = e[L + 8], t = e[L + 9];
+  if (s > kMaxCompressedCount || t > kMaxCompressedCount) return false;
+  if (compression_ == kcLeadingBytes || compression_ == kcBoth) {
+    if (i == 1) {
+      if (s != 0) return false;
+    } else if (s < std::min<std::uint32_t>(L, kMaxCompressedCount) && Entry(i - 1)[s] == e[s]) {
+      return false;
+    }
+  } else if (s != 0) {
+    return false;
+  }
+  // The span TrailingZerosAfter counts back over: its last byte and length.
+  std::uint32_t last = 0, span = 0;
+  if (compression_ == kcTrailingZeros) {
+    span = unique_ ? L : L - 4u;
+    last = span - 1;
+  } else if (compression_ == kcBoth) {
+    if (unique_ && L > s) {
+      span = L - s;
+      last = L - 1u;
+    } else if (!unique_ && L - s >= 5) {
+      span = L - s - 4u;
+      last = L - 5u;
+    }
+  }
+  if (span == 0) return t == 0;
+  if (t > span) return false;
+  return t == std::min<std::uint32_t>(span, kMaxCompressedCount) || e[last - t] != 0;
 }
 
 std::uint32_t TPage::PackedEntrySize(int i) const {
@@ -319,23 +369,78 @@ std::uint32_t TPage::HeadEntrySize(int i) const {
   }
 }
 
+std::uint32_t TPage::MeasureEntry(int i) {
+  const std::uint16_t L = keyLength_;
+  std::uint8_t* e = Entry(i);
+  std::uint16_t s = 0;
+  if ((compression_ == kcLeadingBytes || compression_ == kcBoth) && i > 1)
+    s = CommonPrefixLength(Entry(i - 1), e, L);
+  e[L + 8] = std::uint8_t(s);
+  e[L + 9] = TrailingZerosAfter(e, s);
+  return PackedEntrySize(i);
+}
+
 void TPage::ComputePackedSize() {
+  packedExact_ = true;
   if (!IsCompressedLeaf() || count_ == 0) {
     packedSize_ = 0;
     return;
   }
-  const std::uint16_t L = keyLength_;
   std::uint32_t total = 0;
-  for (int i = 1; i <= count_; ++i) {
-    std::uint8_t* e = Entry(i);
-    std::uint16_t s = 0;
-    if ((compression_ == kcLeadingBytes || compression_ == kcBoth) && i > 1)
-      s = CommonPrefixLength(Entry(i - 1), e, L);
-    e[L + 8] = std::uint8_t(s);
-    e[L + 9] = TrailingZerosAfter(e, s);
-    total += PackedEntrySize(i);
-  }
+  for (int i = 1; i <= count_; ++i) total += MeasureEntry(i);
   packedSize_ = std::uint16_t(std::min<std::uint32_t>(total, UINT16_MAX));
+}
+
+// A saturated size (a page far past any split) says nothing exact about its
+// entries, so it is measured again instead of adjusted.
+void TPage::RepackAfterInsert(int p, bool wasExact) {
+  if (!IsCompressedLeaf() || count_ == 0 || !wasExact || packedSize_ == UINT16_MAX) {
+    ComputePackedSize();
+    return;
+  }
+  std::uint32_t total = packedSize_;
+  // The entry that followed the insertion point still carries the S and T
+  // it had after its old neighbour.
+  if (p < count_) {
+    const std::uint32_t old = PackedEntrySize(p + 1);
+    if (old > total) {
+      ComputePackedSize();
+      return;
+    }
+    total -= old;
+  }
+  total += MeasureEntry(p);
+  if (p < count_) total += MeasureEntry(p + 1);
+  if (total >= UINT16_MAX) {
+    ComputePackedSize();
+    return;
+  }
+  packedSize_ = std::uint16_t(total);
+  packedExact_ = true;
+}
+
+void TPage::RepackAfterRemove(int p, std::uint32_t removedSize, bool wasExact) {
+  if (!IsCompressedLeaf() || count_ == 0 || !wasExact || packedSize_ == UINT16_MAX ||
+      removedSize > packedSize_) {
+    ComputePackedSize();
+    return;
+  }
+  std::uint32_t total = packedSize_ - removedSize;
+  // The entry that followed the removed one now stands at p.
+  if (p <= count_) {
+    const std::uint32_t old = PackedEntrySize(p);
+    if (old > total) {
+      ComputePackedSize();
+      return;
+    }
+    total = total - old + MeasureEntry(p);
+  }
+  if (total >= UINT16_MAX) {
+    ComputePackedSize();
+    return;
+  }
+  packedSize_ = std::uint16_t(total);
+  packedExact_ = true;
 }
 
 void TPage::EncodeEntries(std::uint8_t* buffer) {
@@ -345,7 +450,7 @@ void TPage::EncodeEntries(std::uint8_t* buffer) {
     std::memcpy(out, RawData(), kPageDataSize);
     return;
   }
-  ComputePackedSize();
+  if (!packedExact_) ComputePackedSize();
   if (count_ == 0) return;
   if (!IsCompressedLeaf()) {
     // An overfull page (a split that failed half-way) must not spill past
@@ -401,9 +506,12 @@ void TPage::SetSubtreeCount(int i, std::uint32_t value) {
 void TPage::SetEntryKey(int i, const std::uint8_t* key) {
   std::memmove(Entry(i), key, keyLength_);
   modified_ = true;
+  packedExact_ = false;
 }
 
 std::uint8_t* TPage::RawData() {
+  // The caller may write any byte of the entries.
+  packedExact_ = false;
   ReserveEntries(0);
   return entries_.data();
 }
@@ -453,6 +561,7 @@ void TPage::InsertEntry(const std::uint8_t* key, int& p) {
   ++count_;
   ++p;
   modified_ = true;
+  packedExact_ = false;
 }
 
 void TPage::RemoveEntry(int& p) {
@@ -463,6 +572,7 @@ void TPage::RemoveEntry(int& p) {
   --count_;
   p = std::min(p, int(count_));
   modified_ = true;
+  packedExact_ = false;
 }
 
 void TPage::TakeEntries(const TPage& source, int from, int n, int at) {
@@ -475,6 +585,7 @@ void TPage::TakeEntries(const TPage& source, int from, int n, int at) {
   std::memcpy(dest, source.Entry(from), std::size_t(n) * Stride());
   count_ = std::uint16_t(count_ + n);
   modified_ = true;
+  packedExact_ = false;
 }
 
 void TPage::DropEntries(int from, int n) {
@@ -485,6 +596,7 @@ void TPage::DropEntries(int from, int n) {
   std::memset(at + after, 0, std::size_t(n) * Stride());
   count_ = std::uint16_t(count_ - n);
   modified_ = true;
+  packedExact_ = false;
 }
 
 // --- Searches ---------------------------------------------------------------

@@ -42,6 +42,21 @@
 // so that searches, insertions and removals are plain array work; packing
 // happens only when the page is written.
 //
+// The packed size of a compressed leaf decides when the leaf splits, so it
+// must be known after every insertion and removal. Measuring the whole page
+// again each time made a key's insertion cost a pass over up to a few
+// hundred entries; instead the page keeps S, T and the packed size exact
+// (equal to what ComputePackedSize finds) while it can: an insertion or a
+// removal at position p changes only the entries at p and p + 1, so
+// InsertKey and DeleteKey adjust the total by those alone. Every other
+// change of the entries, the kind or the format drops the exact state, and
+// the next insertion or removal measures the whole page once. A page read
+// from the file is exact when every entry's S and T are the longest the
+// key allows (one byte past each tells), as this engine writes them; an
+// image from another writer is measured before it is adjusted. What is
+// written to the file is the same either way: EncodeEntries measures a page
+// that is not exact before packing it.
+//
 // Positions are 1-based throughout.
 
 #include <cstdint>
@@ -150,8 +165,12 @@ class TPage {
   void DecodeEntries(const std::uint8_t* buffer);
   // Entries into an image; raises 8965 when they do not fit the page.
   void EncodeEntries(std::uint8_t* buffer);
-  // Recomputes S, T and the packed size of a compressed leaf (0 elsewhere).
+  // Recomputes S, T and the packed size of a compressed leaf (0 elsewhere),
+  // measuring every entry.
   void ComputePackedSize();
+  // Whether S, T and the packed size are known to equal what
+  // ComputePackedSize would find (see the top of this file).
+  bool PackedSizeExact() const { return packedExact_; }
 
   // --- Entries -------------------------------------------------------------
   const std::uint8_t* EntryKey(int i) const { return Entry(i); }
@@ -248,6 +267,17 @@ class TPage {
   }
   void ReserveEntries(std::size_t n);
   std::uint32_t PackedEntrySize(int i) const;
+  // Whether S and T of decoded entry i are those a measurement would give.
+  bool MeasuredAsStored(int i) const;
+  // Sets S and T of entry i of a compressed leaf from its neighbour before
+  // it and returns the bytes the entry then takes.
+  std::uint32_t MeasureEntry(int i);
+  // The packed size after entry p was inserted (inserted) or the entry that
+  // stood at p was removed (removedSize bytes): adjusted by the entries at p
+  // and p + 1 when the size was exact before the change, else measured
+  // again in full.
+  void RepackAfterInsert(int p, bool wasExact);
+  void RepackAfterRemove(int p, std::uint32_t removedSize, bool wasExact);
   // T of a key stored after s shared bytes.
   std::uint8_t TrailingZerosAfter(const std::uint8_t* e, std::uint16_t s) const;
   // Bytes entry i takes as the first entry of a page (no shared prefix).
@@ -272,6 +302,8 @@ class TPage {
   bool modified_ = false;
   bool free_ = false;
   std::uint16_t pins_ = 0;
+  // S, T and packedSize_ equal a fresh ComputePackedSize.
+  bool packedExact_ = false;
   std::uint32_t number_ = 0;
   std::uint16_t packedSize_ = 0;
   std::uint16_t count_ = 0;

@@ -114,11 +114,12 @@ void TPage::InsertKey(TPageCursor& cursor, const std::uint8_t* key, std::uint32_
   const int level = CheckedLevel(*this, path);
   int p = path.Entry[level];
   CheckPosition(p, 0, count_);
+  const bool exact = packedExact_;
   InsertEntry(key, p);
   path.Entry[level] = p;
   SetReference(p, reference);
   if (IsBranch()) SetSubtreeCount(p, subtreeCount);
-  ComputePackedSize();
+  RepackAfterInsert(p, exact);
   UpdateParentKey(cursor, Entry(p));
   if (!IsOverfull()) return;
   SplitOverfull(cursor, level);
@@ -251,9 +252,12 @@ void TPage::DeleteKey(TPageCursor& cursor) {
   const int level = CheckedLevel(*this, path);
   int p = path.Entry[level];
   CheckPosition(p, 1, count_);
+  const bool exact = packedExact_;
+  const std::uint32_t removedSize = IsCompressedLeaf() ? PackedEntrySize(p) : 0;
+  const int removedAt = p;
   RemoveEntry(p);
   path.Entry[level] = p;
-  ComputePackedSize();
+  RepackAfterRemove(removedAt, removedSize, exact);
   if (count_ > 0) UpdateParentKey(cursor, Entry(p));
 
   TPageStore& store = StoreOf(*this);

@@ -12,7 +12,9 @@
 
 #include "engine/storage/index_page.h"
 #include "engine/storage/tests/page_harness.h"
+#include "engine/storage/text_words.h"
 #include "engine/support/engine_error.h"
+#include "engine/support/little_endian.h"
 
 namespace molvex {
 namespace {
@@ -427,6 +429,93 @@ void LoadStore(const TStoreImage& image, TMemoryPageStore& store) {
     page->LoadFromBuffer(bytes.data(), false);
     store.Pages[n] = std::move(page);
   }
+}
+
+// Word keys as a text index holds them (a few fields, words of a small
+// vocabulary, record ids), inserted and deleted in random order: leaves
+// adjust their packed sizes entry by entry. Between rounds the pages go
+// through their images into a new store, as an index file reads them back,
+// so the next round starts from pages that are measured once again.
+// CheckTree compares every page's packed size and image with a fresh
+// measurement.
+TEST(IndexPageTree, WordKeysKeepExactPackedSizesThroughManyChangesAndReloads) {
+  const TPageFormat format = Format(kWordKeyLength, false, kcBoth, true);
+  const char* const words[] = {"SOIL", "CARBON", "NITROGEN", "DROUGHT", "FOREST", "MYCORRHIZA", "PEAT",
+                               "CLIMATE", "MICROBIAL", "RESPIRATION", "WILDFIRE", "GRASSLAND", "ÅNGSTRÖM",
+                               "MÜLLER", "ØDEGÅRD", "NGUYỄN", "S", "2019", "10.1000/BENCH.7"};
+  std::mt19937 rng(94);
+  std::set<Key> oracle;
+  std::vector<Key> live;
+  TStoreImage image{format, 0, 1, {}};
+  std::int32_t id = 0;
+  for (int round = 0; round < 4; ++round) {
+    TMemoryPageStore store(format, kSysTextSlot);
+    LoadStore(image, store);
+    // Our own images read back exact: no page needs measuring again.
+    for (const auto& [n, page] : store.Pages) {
+      if (page->IsLeaf()) {
+        ASSERT_TRUE(page->PackedSizeExact()) << "page " << n;
+      }
+    }
+    TBytewiseCursor cursor;
+    for (int op = 0; op < 6000; ++op) {
+      if (!live.empty() && rng() % 3 == 0) {
+        const std::size_t at = rng() % live.size();
+        ASSERT_TRUE(TreeDelete(store, cursor, live[at]));
+        oracle.erase(live[at]);
+        live[at] = live.back();
+        live.pop_back();
+        continue;
+      }
+      Key k(kWordKeyLength);
+      const std::string word = std::string(words[rng() % std::size(words)]) + (rng() % 4 ? "" : "S");
+      BuildWordKey(std::uint16_t(1 + rng() % 4), word, ++id, k.data());
+      if (!oracle.insert(k).second) continue;
+      TreeInsert(store, cursor, k, std::uint32_t(id));
+      live.push_back(k);
+    }
+    TTreeShape shape;
+    ASSERT_EQ(CheckTree(store, &shape), "") << "round " << round;
+    ASSERT_EQ(shape.Keys, std::vector<Key>(oracle.begin(), oracle.end())) << "round " << round;
+    ASSERT_GT(shape.Levels.size(), 1u);
+    image = SaveStore(store);
+  }
+}
+
+// A leaf image whose writer shared no leading bytes (S = 0 everywhere) is a
+// valid page, only larger than ours would be. Its stored sizes are not what
+// a measurement finds, so the first change measures the page in full
+// instead of adjusting figures that do not hold.
+TEST(IndexPageTree, LeafWrittenWithoutSharedPrefixesIsMeasuredBeforeItIsAdjusted) {
+  const TPageFormat format = Format(12, true, kcLeadingBytes);
+  TStoreImage image{format, 1, 2, {}};
+  std::vector<std::uint8_t>& bytes = image.pages[1];
+  bytes.assign(kIndexPageSize, 0);
+  const int count = 40;
+  bytes[0] = pkRootLeaf;
+  PutLE16(bytes.data() + 1, count);
+  PutLE16(bytes.data() + 11, std::uint16_t(count * (1 + 12 + 4)));
+  std::uint8_t* out = bytes.data() + kPageHeaderSize;
+  for (int i = 0; i < count; ++i) {
+    Key k = NumberKey(12, std::uint32_t(100 + 2 * i));
+    *out++ = 0;  // S
+    std::memcpy(out, k.data(), k.size());
+    out += k.size();
+    PutLE32(out, std::uint32_t(i + 1));
+    out += 4;
+  }
+  TMemoryPageStore store(format);
+  LoadStore(image, store);
+  ASSERT_FALSE(store.Find(1)->PackedSizeExact());
+  EXPECT_EQ(store.Find(1)->PackedSize(), count * 17);
+
+  TBytewiseCursor cursor;
+  TreeInsert(store, cursor, NumberKey(12, 101), 99);
+  EXPECT_TRUE(store.Find(1)->PackedSizeExact());
+  EXPECT_EQ(CheckTree(store), "");
+  ASSERT_TRUE(TreeDelete(store, cursor, NumberKey(12, 100)));
+  ASSERT_TRUE(TreeDelete(store, cursor, NumberKey(12, 178)));
+  EXPECT_EQ(CheckTree(store), "");
 }
 
 // A read or allocation that fails anywhere inside an insertion or deletion

@@ -227,10 +227,17 @@ struct TWalk {
   }
 
   // Scratch pages, reused for every page checked.
+  TPage asIs{&store};
   TPage copy{&store};
   TPage back{&store};
 
   void CheckImage(const TPage& page) {
+    // The page as it stands, written without being measured again when it
+    // holds its packed size as exact, must give the same bytes as a copy
+    // measured from scratch.
+    asIs.Assign(page);
+    std::uint8_t asIsImage[molvex::kIndexPageSize];
+    asIs.SaveToBuffer(asIsImage);
     copy.Assign(page);
     copy.ComputePackedSize();
     if (copy.PackedSize() != page.PackedSize()) {
@@ -240,6 +247,10 @@ struct TWalk {
     }
     std::uint8_t image[molvex::kIndexPageSize];
     copy.SaveToBuffer(image);
+    if (std::memcmp(asIsImage, image, sizeof image) != 0) {
+      error << "page " << page.Number() << ": its image differs from a freshly packed one";
+      return;
+    }
     back.Bind(page.Number(), page.Slot(), store.Format);
     back.LoadFromBuffer(image, false);
     bool same = back.EntryCount() == page.EntryCount() && back.Kind() == page.Kind() &&
