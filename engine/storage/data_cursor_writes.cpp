@@ -17,6 +17,7 @@
 // writes.
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <exception>
 #include <vector>
@@ -47,9 +48,13 @@ void Quietly(Step step) {
   }
 }
 
+// A key buffer on the stack: a record write needs a few, and the heap
+// calls for them showed in the profile of every write.
+using TKeyBuffer = std::array<std::uint8_t, kKeyBufferSize>;
+
 // The "Sys Deleted" key of an active (deleted) record with this id.
-std::vector<std::uint8_t> DeletedKey(bool deleted, std::int32_t id) {
-  std::vector<std::uint8_t> key(kKeyBufferSize, 0);
+TKeyBuffer DeletedKey(bool deleted, std::int32_t id) {
+  TKeyBuffer key{};
   key[0] = deleted ? 1 : 0;
   IntegerToKey(id, key.data() + 1);
   return key;
@@ -58,7 +63,11 @@ std::vector<std::uint8_t> DeletedKey(bool deleted, std::int32_t id) {
 // The key changes of one write, in the order made.
 class TKeyJournal {
  public:
-  explicit TKeyJournal(TDataCursor& cursor) : cursor_(cursor) {}
+  // Room for the changes of a write over every index without growing: a
+  // replace per index and "Sys Deleted".
+  explicit TKeyJournal(TDataCursor& cursor) : cursor_(cursor) {
+    entries_.reserve(2u * (std::size_t{cursor.GetIndexCount()} + 2u));
+  }
 
   void Insert(std::uint8_t slot, const std::uint8_t* key, std::int32_t recordNumber) {
     cursor_.SelectIndex(slot);
@@ -99,11 +108,15 @@ class TKeyJournal {
     std::uint8_t Slot;
     bool Removed;
     std::int32_t RecordNumber;
-    std::vector<std::uint8_t> Key;
+    TKeyBuffer Key;
   };
 
   void Note(std::uint8_t slot, const std::uint8_t* key, std::int32_t recordNumber, bool removed) {
-    entries_.push_back(TEntry{slot, removed, recordNumber, std::vector<std::uint8_t>(key, key + kKeyBufferSize)});
+    TEntry& entry = entries_.emplace_back();
+    entry.Slot = slot;
+    entry.Removed = removed;
+    entry.RecordNumber = recordNumber;
+    std::memcpy(entry.Key.data(), key, kKeyBufferSize);
   }
 
   TDataCursor& cursor_;
@@ -185,7 +198,7 @@ void TDataCursor::AppendRecord(std::uint8_t* record, bool reposition) {
     id = SuppressAutoInc ? GetRecordId(record) : NextIdValue(data.GetLastAutoIncValue());
     SetRecordId(record, id);
 
-    std::vector<std::uint8_t> key(kKeyBufferSize, 0);
+    TKeyBuffer key{};
     const std::uint8_t first = HasInternalPrimaryIndex() ? 1 : 0;
     const std::uint8_t last = GetIndexCount();
     if (!QueryResult || QuerySource) {
@@ -196,7 +209,7 @@ void TDataCursor::AppendRecord(std::uint8_t* record, bool reposition) {
       }
     }
     // Ids stay unique also when the counter has wrapped onto an id in use.
-    const std::vector<std::uint8_t> activeKey = DeletedKey(false, id);
+    const TKeyBuffer activeKey = DeletedKey(false, id);
     SelectIndex(kSysDeletedSlot);
     if (KeyExists(activeKey.data())) RaiseDuplicateKey();
 
@@ -212,7 +225,7 @@ void TDataCursor::AppendRecord(std::uint8_t* record, bool reposition) {
       // The reused slot's key as it is stored: deleted, with its old id.
       TRecord* stored = ReadRecord(n, false, false, false);
       if (stored == nullptr) RaiseTableError(MOLVEX_LOCKTIMEOUT);
-      const std::vector<std::uint8_t> oldKey = DeletedKey(true, GetRecordId(stored->GetBuffer()));
+      const TKeyBuffer oldKey = DeletedKey(true, GetRecordId(stored->GetBuffer()));
       const bool deleted = stored->GetStatus() != 0;
       ReleaseRecord(stored);
       if (!deleted) RaiseTableError(MOLVEX_FILECORRUPT);
@@ -294,7 +307,7 @@ void TDataCursor::AppendRecord(std::uint8_t* record, bool reposition) {
       keys.Undo();
       if (slot != nullptr && !reused) {
         // Every slot of the file has its "Sys Deleted" key.
-        const std::vector<std::uint8_t> deletedKey = DeletedKey(true, id);
+        const TKeyBuffer deletedKey = DeletedKey(true, id);
         Quietly([&] {
           SelectIndex(kSysDeletedSlot);
           InsertKey(deletedKey.data(), static_cast<std::uint32_t>(n));
@@ -364,12 +377,12 @@ void TDataCursor::ModifyRecord(std::uint8_t* record, bool unlock, bool repositio
     const std::int32_t id = SuppressAutoInc ? GetRecordId(record) : oldId;
     SetRecordId(record, id);
 
-    std::vector<std::uint8_t> oldKey(kKeyBufferSize, 0);
-    std::vector<std::uint8_t> newKey(kKeyBufferSize, 0);
+    TKeyBuffer oldKey{};
+    TKeyBuffer newKey{};
     const std::uint8_t first = HasInternalPrimaryIndex() ? 1 : 0;
     const std::uint8_t last = GetIndexCount();
-    const std::vector<std::uint8_t> oldActive = DeletedKey(false, oldId);
-    const std::vector<std::uint8_t> newActive = DeletedKey(false, id);
+    const TKeyBuffer oldActive = DeletedKey(false, oldId);
+    const TKeyBuffer newActive = DeletedKey(false, id);
     if (!QueryResult || QuerySource) {
       for (std::uint8_t i = first; i <= last; ++i) {
         SelectIndex(i);
@@ -511,7 +524,7 @@ void TDataCursor::DeleteRecord(const std::uint8_t* record, bool reposition) {
   bool wordsRemoved = false;
   bool written = false;
   try {
-    std::vector<std::uint8_t> key(kKeyBufferSize, 0);
+    TKeyBuffer key{};
     const std::uint8_t first = HasInternalPrimaryIndex() ? 1 : 0;
     const std::uint8_t last = GetIndexCount();
     for (std::uint8_t i = first; i <= last; ++i) {
@@ -580,7 +593,7 @@ void TDataCursor::DiscardRecord(TRecord& record, std::uint8_t skippedIndex) {
   const TIndexSelection selection(*this);
   try {
     std::uint8_t* bytes = record.GetBuffer();
-    std::vector<std::uint8_t> key(kKeyBufferSize, 0);
+    TKeyBuffer key{};
     const std::uint8_t first = HasInternalPrimaryIndex() ? 1 : 0;
     const std::uint8_t last = GetIndexCount();
     for (std::uint8_t i = first; i <= last; ++i) {
