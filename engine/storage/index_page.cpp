@@ -20,6 +20,27 @@ namespace {
 
 constexpr std::size_t kEntryGrowth = 4096;
 
+// Copies the short, varying runs of a compressed entry (a shared prefix,
+// the stored key bytes: rarely more than a key of some dozens of bytes).
+// Fixed-size moves of 16, 8, 4 bytes, overlapping at the end, never past n:
+// a variable-length memcpy inlined as a string move costs more to start than
+// such a run takes to copy, and leaves run thousands of them per page.
+inline void CopyRun(std::uint8_t* to, const std::uint8_t* from, std::size_t n) {
+  if (n >= 16) {
+    std::size_t k = 0;
+    for (; k + 16 <= n; k += 16) std::memcpy(to + k, from + k, 16);
+    if (k < n) std::memcpy(to + n - 16, from + n - 16, 16);
+  } else if (n >= 8) {
+    std::memcpy(to, from, 8);
+    std::memcpy(to + n - 8, from + n - 8, 8);
+  } else if (n >= 4) {
+    std::memcpy(to, from, 4);
+    std::memcpy(to + n - 4, from + n - 4, 4);
+  } else {
+    for (std::size_t k = 0; k < n; ++k) to[k] = from[k];
+  }
+}
+
 }  // namespace
 
 TPage::TPage(TPageStore* file) : file_(file) {}
@@ -276,7 +297,7 @@ void TPage::DecodeEntries(const std::uint8_t* buffer) {
     std::uint32_t s = leading ? *take(1) : 0;
     std::uint32_t t = trailing ? *take(1) : 0;
     if (s > L || (i == 1 && s != 0)) RaiseCorrupt();
-    if (s > 0) std::memcpy(e, Entry(i - 1), s);
+    if (s > 0) CopyRun(e, Entry(i - 1), s);
     // A non-unique key's record-number suffix is stored whole, except under
     // compression 3 when fewer than 5 bytes follow the shared prefix.
     bool suffix = !unique_ && (compression_ == kcTrailingZeros ||
@@ -284,7 +305,7 @@ void TPage::DecodeEntries(const std::uint8_t* buffer) {
     std::uint32_t body = suffix ? L - 4 : L;
     if (s > body || t > body - s) RaiseCorrupt();
     std::uint32_t stored = body - t - s;
-    std::memcpy(e + s, take(stored), stored);
+    CopyRun(e + s, take(stored), stored);
     if (suffix) std::memcpy(e + L - 4, take(4), 4);
     std::memcpy(e + L, take(4), 4);
     e[L + 8] = std::uint8_t(s);
@@ -471,7 +492,7 @@ void TPage::EncodeEntries(std::uint8_t* buffer) {
                                (compression_ == kcBoth && L - s >= 5));
     std::uint32_t body = suffix ? L - 4 : L;
     std::uint32_t stored = body - t - s;
-    std::memcpy(out, e + s, stored);
+    CopyRun(out, e + s, stored);
     out += stored;
     if (suffix) {
       std::memcpy(out, e + L - 4, 4);
