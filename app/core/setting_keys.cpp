@@ -46,6 +46,18 @@ const SettingKey kSettingKeys[kSettingKeyCount] = {
     // The backup dialog's: read when it opens, written (update when
     // present) when it closes.
     {"backup on exit", B, "no", false, S, N},
+    // The Links window and the recycle bin: read when they are made or
+    // shown, written (update when present) when they close.
+    {"form_link linkSrchCalDateFld", T, "Date_created", true, V, P},
+    {"form_link panelTabsWidth", I, "226", true, V, P},
+    {"form_link linkGridView", T, "Simple List", true, V, P},
+    {"form_deleted delSrchCalDateFld", T, "Date_created", true, V, P},
+    {"form_deleted panelTabsWidth", I, "226", true, V, P},
+    {"form_deleted preview show", T, "bottom", true, V, P},
+    {"form_deleted preview header", B, "yes", true, Y, P},
+    {"form_deleted deletedGridView", T, "Simple List", true, V, P},
+    // The record-choice dialog's: stored when it closes.
+    {"bib_link bi-direction", B, "yes", true, Y, U},
 };
 
 const SettingKey* FindSettingKey(std::string_view name) {

@@ -31,7 +31,7 @@ struct SettingKey {
   SettingShutdownWrite AtShutdown;
 };
 
-inline constexpr std::size_t kSettingKeyCount = 27;
+inline constexpr std::size_t kSettingKeyCount = 36;
 extern const SettingKey kSettingKeys[kSettingKeyCount];
 
 // The row of a key; nullptr for a key not in the table.

@@ -14,6 +14,7 @@
 #include "app/core/datamodule/data_module.h"
 #include "app/core/forms/form_center.h"
 #include "app/core/forms/form_splash.h"
+#include "app/core/forms/list_window_registration.h"
 #include "app/core/forms/module_window_factory.h"
 #include "platform/sys/install_paths.h"
 #include "platform/ui/model/busy.h"
@@ -29,6 +30,8 @@ std::unique_ptr<QWidget> FolderListDemo();
 std::unique_ptr<QWidget> ReferencesToolbarsDemo();
 std::unique_ptr<QWidget> NotesToolbarsDemo();
 std::unique_ptr<QWidget> CustomizeDemo();
+std::unique_ptr<QWidget> FrameLinksDemo();
+std::unique_ptr<QWidget> FrameDeletedDemo();
 
 namespace {
 
@@ -53,6 +56,7 @@ struct FrameDeps {
     dm = std::make_unique<TDataModule1>(config);
     dm->DataModule1Create();
     factory = std::make_unique<ModuleWindowFactory>(*dm, services);
+    RegisterListWindows(*factory, *dm, services, [] { return nullptr; });
   }
   ~FrameDeps() { dm->DataModule1Destroy(); }
   sys::InstallPaths paths;
@@ -125,3 +129,5 @@ std::unique_ptr<QWidget> FolderListDemo() { return Frame(GoItem::kFolder); }
 std::unique_ptr<QWidget> ReferencesToolbarsDemo() { return Frame(GoItem::kReference); }
 std::unique_ptr<QWidget> NotesToolbarsDemo() { return Frame(GoItem::kNotes); }
 std::unique_ptr<QWidget> CustomizeDemo() { return std::make_unique<CustomizeShot>(); }
+std::unique_ptr<QWidget> FrameLinksDemo() { return Frame(GoItem::kLink); }
+std::unique_ptr<QWidget> FrameDeletedDemo() { return Frame(GoItem::kDeleted); }

@@ -47,6 +47,9 @@ std::unique_ptr<QWidget> FolderTabsDemo();      // folder_pane_demo.cpp
 std::unique_ptr<QWidget> FolderMenusDemo();     // folder_pane_demo.cpp
 std::unique_ptr<QWidget> FolderPropertiesDemo();  // folder_dialogs_demo.cpp, needs --install-dir
 std::unique_ptr<QWidget> FolderFiltersDemo();     // folder_dialogs_demo.cpp, needs --install-dir
+std::unique_ptr<QWidget> FrameLinksDemo();      // frame_demo.cpp, needs --install-dir
+std::unique_ptr<QWidget> FrameDeletedDemo();    // frame_demo.cpp, needs --install-dir
+std::unique_ptr<QWidget> RecordChoiceDemo();    // list_windows_demo.cpp, needs --install-dir
 extern std::string ShotInstallDir;
 
 namespace {
@@ -238,7 +241,8 @@ const std::map<std::string, Demo>& Demos() {
       {"about-box", AboutBoxDemo}, {"pick-list", PickListDemo}, {"config-alias", ConfigAliasDemo},
       {"db-backup", DbBackupDemo}, {"record-editor", RecordEditorDemo},
       {"folder-pane", FolderPaneDemo}, {"folder-tabs", FolderTabsDemo}, {"folder-menus", FolderMenusDemo},
-      {"folder-properties", FolderPropertiesDemo}, {"folder-filters", FolderFiltersDemo}};
+      {"folder-properties", FolderPropertiesDemo}, {"folder-filters", FolderFiltersDemo},
+      {"frame-links", FrameLinksDemo}, {"frame-deleted", FrameDeletedDemo}, {"record-choice", RecordChoiceDemo}};
   return demos;
 }
 

@@ -16,6 +16,7 @@
 #include "app/core/forms/form_center.h"
 #include "app/core/forms/form_splash.h"
 #include "app/core/forms/frame_dialogs.h"
+#include "app/core/forms/list_window_registration.h"
 #include "app/core/forms/module_window_factory.h"
 #include "app/core/mainframe/startup_sequence.h"
 #include "app/core/registry_values.h"
@@ -99,6 +100,7 @@ int main(int argc, char** argv) {
   steps.CreateMainFrame = [&] {
     const ui::Services& services = shell->services();
     factory = std::make_unique<ModuleWindowFactory>(*dm, services);
+    RegisterListWindows(*factory, *dm, services, [&] { return frame ? &frame->Controller() : nullptr; });
     frame = std::make_unique<TForm_center>(services, *dm, *factory,
                                            FrameDialogHooks(services, *dm, [&] { return frame.get(); }));
     relay.Target = &frame->Controller();
