@@ -28,7 +28,7 @@ const char* const kDeletedKindImages[11] = {"Reference", "Note", "Task",     "Ch
 }  // namespace
 
 TForm_deleted::TForm_deleted(const TListWindowHost& host, QWidget* parent)
-    : TListWindowForm(DeletedWindowSpec(), host, "TForm_deleted", parent) {
+    : TListWindowForm(DeletedWindowTraits(), host, "TForm_deleted", parent) {
   setWindowTitle(QStringLiteral("Deleted"));
   RecordRules* rules = host_.Rules ? host_.Rules() : nullptr;
   RecycleStore* recycle = host_.Recycle ? host_.Recycle() : nullptr;

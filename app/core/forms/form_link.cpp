@@ -40,7 +40,7 @@ QIcon LinkKindIcon(const QString& kind) {
 }
 
 TForm_link::TForm_link(const TListWindowHost& host, QWidget* parent)
-    : TListWindowForm(LinkWindowSpec(), host, "TForm_link", parent) {
+    : TListWindowForm(LinkWindowTraits(), host, "TForm_link", parent) {
   setWindowTitle(QStringLiteral("Links"));
 }
 

@@ -32,22 +32,22 @@ namespace lumora::core {
 
 namespace {
 
-molvex::TMolvexQuery* ListOf(TDataModule1& dm, const ListWindowSpec& spec) {
-  return spec.Kind == ListWindowKind::kLink ? dm.Query_link : dm.Query_deleted;
+molvex::TMolvexQuery* ListOf(TDataModule1& dm, const ListWindowTraits& traits) {
+  return traits.Kind == ListWindowKind::kLink ? dm.Query_link : dm.Query_deleted;
 }
 
 }  // namespace
 
-TListWindowForm::TListWindowForm(const ListWindowSpec& spec, const TListWindowHost& host, const char* className,
+TListWindowForm::TListWindowForm(const ListWindowTraits& traits, const TListWindowHost& host, const char* className,
                                  QWidget* parent)
-    : QWidget(parent), spec_(spec), host_(host) {
+    : QWidget(parent), traits_(traits), host_(host) {
   setObjectName(className);
   TDataModule1& dm = *host_.DataModule;
   TListWindowServices s;
   s.Ini = &dm.IniSettings();
   s.Paths = host_.Services.Paths;
   s.Dialogs = host_.Services.Dialogs;
-  s.List = ListOf(dm, spec);
+  s.List = ListOf(dm, traits);
   s.Today = [clock = host_.Services.Clock] {
     std::int32_t day = 0, ms = 0;
     DateTimeToParts((clock ? *clock : sys::DefaultClock()).Date(), day, ms);
@@ -56,7 +56,7 @@ TListWindowForm::TListWindowForm(const ListWindowSpec& spec, const TListWindowHo
   if (dm.Config().BuildTextSearchQuery) s.TextSearch = [&dm](const std::string& p, const std::string& t, int f) {
     return dm.BuildTextSearchQuery(p, t, f);
   };
-  frame_ = std::make_unique<ListWindowFrame>(spec, s);
+  frame_ = std::make_unique<ListWindowFrame>(traits, s);
   frame_->SetView(this);
 
   auto* layout = new QVBoxLayout(this);
@@ -82,7 +82,7 @@ TListWindowForm::TListWindowForm(const ListWindowSpec& spec, const TListWindowHo
   Splitter_hor->setObjectName("Splitter_hor");
   left->addWidget(Splitter_hor);
   Grid = new ui::DataGrid(Splitter_hor);
-  Grid->setObjectName(spec.GridName);
+  Grid->setObjectName(traits.GridName);
   Grid->SetMultiSelect(true);
   source_ = std::make_unique<TDataSource>();
   source_->SetDataSet(s.List);
@@ -97,7 +97,7 @@ TListWindowForm::TListWindowForm(const ListWindowSpec& spec, const TListWindowHo
   Panel_prevHeader->hide();
   bottom->addWidget(Panel_prevHeader);
   Preview = new ui::HtmlView(Panel_left_bot);
-  Preview->setObjectName(spec.Kind == ListWindowKind::kLink ? "WPRichText_linkHypLnks" : "WPRichText_deletedHypLnks");
+  Preview->setObjectName(traits.Kind == ListWindowKind::kLink ? "WPRichText_linkHypLnks" : "WPRichText_deletedHypLnks");
   bottom->addWidget(Preview, 1);
   Splitter_hor->setStretchFactor(0, 3);
   Splitter_hor->setStretchFactor(1, 2);
@@ -141,9 +141,9 @@ TListWindowForm::TListWindowForm(const ListWindowSpec& spec, const TListWindowHo
   PSCFltBox_coolSrch = new ui::FilterBox(advanced);
   PSCFltBox_coolSrch->setObjectName("PSCFltBox_coolSrch");
   std::vector<ui::TConditionField> fields;
-  for (const char* column : spec.TextColumns) fields.push_back({column, column, ui::TFieldKind::fkString});
+  for (const char* column : traits.TextColumns) fields.push_back({column, column, ui::TFieldKind::fkString});
   fields.push_back({"Date_created", "Date_created", ui::TFieldKind::fkDate});
-  fields.push_back({spec.SecondDateField, spec.SecondDateField, ui::TFieldKind::fkDate});
+  fields.push_back({traits.SecondDateField, traits.SecondDateField, ui::TFieldKind::fkDate});
   PSCFltBox_coolSrch->SetFields(fields);
   advancedLayout->addWidget(PSCFltBox_coolSrch, 1);
   auto* buttons = new QHBoxLayout;
@@ -165,7 +165,7 @@ TListWindowForm::TListWindowForm(const ListWindowSpec& spec, const TListWindowHo
   auto* dateLayout = new QVBoxLayout(dateBox);
   RadioButton_dateCreated = new QRadioButton(QStringLiteral("Date created"), dateBox);
   RadioButton_dateOther = new QRadioButton(
-      spec.Kind == ListWindowKind::kLink ? QStringLiteral("Date modified") : QStringLiteral("Date deleted"), dateBox);
+      traits.Kind == ListWindowKind::kLink ? QStringLiteral("Date modified") : QStringLiteral("Date deleted"), dateBox);
   RadioButton_dateCreated->setObjectName("RadioButton_dateCreated");
   RadioButton_dateOther->setObjectName("RadioButton_dateOther");
   RadioButton_dateCreated->setChecked(true);
@@ -234,7 +234,7 @@ void TListWindowForm::CreateAndShow() {
   BuildColumns();
   try {
     frame_->FormCreate();
-    molvex::TMolvexQuery* list = ListOf(*host_.DataModule, spec_);
+    molvex::TMolvexQuery* list = ListOf(*host_.DataModule, traits_);
     if (!list->Active()) frame_->RetrieveAll();
     frame_->FormShow();
   } catch (const std::exception& e) {
@@ -273,8 +273,8 @@ void TListWindowForm::TabsPane() { frame_->ToggleTabsPane(); }
 void TListWindowForm::RefreshPreview() {
   if (!Panel_left_bot->isVisible() && isVisible()) return;
   try {
-    const TPreviewRow row = PreviewRowOf(ListOf(*host_.DataModule, spec_));
-    const std::string page = ShowHypLnks(spec_, *host_.Services.Paths, frame_->PreviewFields(),
+    const TPreviewRow row = PreviewRowOf(ListOf(*host_.DataModule, traits_));
+    const std::string page = ShowHypLnks(traits_, *host_.Services.Paths, frame_->PreviewFields(),
                                          frame_->HighlightText(), row, host_.Marker);
     Preview->clear();
     Preview->LoadFile(page);
@@ -357,7 +357,7 @@ void TListWindowForm::LoadGridLayout(const sys::IniFile& view, const std::string
 void TListWindowForm::SaveGridLayout(sys::IniFile& view, const std::string& section) { Grid->SaveLayout(view, section); }
 
 void TListWindowForm::LoadGridView(const std::string&, const sys::IniFile& view) {
-  Grid->LoadLayout(view, spec_.LayoutSection);
+  Grid->LoadLayout(view, traits_.LayoutSection);
 }
 
 void TListWindowForm::ListOpened() {

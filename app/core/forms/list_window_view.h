@@ -75,7 +75,7 @@ class TListWindowForm : public QWidget,
                         public IViewWindow,
                         public IFastSearchWindow {
  public:
-  TListWindowForm(const ListWindowSpec& spec, const TListWindowHost& host, const char* className, QWidget* parent);
+  TListWindowForm(const ListWindowTraits& traits, const TListWindowHost& host, const char* className, QWidget* parent);
   ~TListWindowForm() override;
 
   ListWindowFrame& Frame() { return *frame_; }
@@ -150,7 +150,7 @@ class TListWindowForm : public QWidget,
   virtual const char* ListWord() const = 0;
   void ShowError(const std::string& text);
 
-  const ListWindowSpec& spec_;
+  const ListWindowTraits& traits_;
   TListWindowHost host_;
   std::unique_ptr<ListWindowFrame> frame_;
   std::unique_ptr<TDataSource> source_;

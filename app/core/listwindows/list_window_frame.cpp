@@ -43,8 +43,8 @@ void WriteLines(const std::string& path, const std::vector<std::string>& lines) 
 
 }  // namespace
 
-ListWindowFrame::ListWindowFrame(const ListWindowSpec& spec, TListWindowServices services)
-    : spec_(spec), s_(std::move(services)) {}
+ListWindowFrame::ListWindowFrame(const ListWindowTraits& traits, TListWindowServices services)
+    : traits_(traits), s_(std::move(services)) {}
 
 std::string ListWindowFrame::Resolve(const std::string& name, bool forWriting) const {
   return s_.Paths->resolve(name, forWriting ? sys::InstallPaths::Write : sys::InstallPaths::Read);
@@ -52,21 +52,21 @@ std::string ListWindowFrame::Resolve(const std::string& name, bool forWriting) c
 
 void ListWindowFrame::FormCreate() {
   previewFields_.clear();
-  for (const std::string& line : ReadListFile(Resolve(spec_.FieldListFile, false))) {
+  for (const std::string& line : ReadListFile(Resolve(traits_.FieldListFile, false))) {
     if (line.empty() || line[0] == '#') continue;
     previewFields_.push_back(line);
   }
-  const std::string historyFile = Resolve(spec_.HistoryFile, false);
+  const std::string historyFile = Resolve(traits_.HistoryFile, false);
   if (FileExists(historyFile)) history_.Load(historyFile);
   if (view_) view_->SetFastSearchBox(history_.Items(), "");
 
   if (view_ && s_.Today) view_->SetCalendarToday(s_.Today());
 
-  const std::string field = s_.Ini->readOrInsert(spec_.CalendarKey, kCalendarFirstField);
+  const std::string field = s_.Ini->readOrInsert(traits_.CalendarKey, kCalendarFirstField);
   if (view_) view_->SetCalendarFirstField(field == kCalendarFirstField);
 
   int stored = ui::PaneWidth::kDefault;
-  const std::string width = s_.Ini->readOrInsert(spec_.TabsKey, std::to_string(ui::PaneWidth::kDefault));
+  const std::string width = s_.Ini->readOrInsert(traits_.TabsKey, std::to_string(ui::PaneWidth::kDefault));
   if (!Settings::ParseInteger(width, stored)) stored = ui::PaneWidth::kDefault;
   tabs_.Open(stored);
   if (view_) {
@@ -79,14 +79,14 @@ void ListWindowFrame::FormShow() {
   shown_ = true;
   if (view_) view_->ListOpened();
   std::vector<std::string> names;
-  for (const std::string& name : ReadListFile(Resolve(spec_.ViewListFile, false)))
+  for (const std::string& name : ReadListFile(Resolve(traits_.ViewListFile, false)))
     if (ui::ValidViewName(name)) names.push_back(name);
 
   int selected = names.empty() ? -1 : 0;
-  const std::optional<std::string> stored = s_.Ini->read(spec_.ViewKey);
+  const std::optional<std::string> stored = s_.Ini->read(traits_.ViewKey);
   if (!stored) {
-    s_.Ini->updateOrInsert(spec_.ViewKey, kDefaultGridView);
-  } else if (FileExists(Resolve(ui::ViewFileName({}, spec_.ViewKind, *stored), false))) {
+    s_.Ini->updateOrInsert(traits_.ViewKey, kDefaultGridView);
+  } else if (FileExists(Resolve(ui::ViewFileName({}, traits_.ViewKind, *stored), false))) {
     for (std::size_t i = 0; i < names.size(); ++i)
       if (names[i] == *stored) selected = static_cast<int>(i);
   }
@@ -96,34 +96,34 @@ void ListWindowFrame::FormShow() {
 }
 
 bool ListWindowFrame::LoadView(const std::string& name) {
-  const std::string relative = ui::ViewFileName({}, spec_.ViewKind, name);
+  const std::string relative = ui::ViewFileName({}, traits_.ViewKind, name);
   if (relative.empty() || !view_) return false;
   const std::string path = Resolve(relative, false);
   if (!FileExists(path)) return false;
-  view_->LoadGridLayout(sys::IniFile(path), spec_.LayoutSection);
+  view_->LoadGridLayout(sys::IniFile(path), traits_.LayoutSection);
   return true;
 }
 
 void ListWindowFrame::FormClose() {
-  history_.Save(Resolve(spec_.HistoryFile, true));
-  if (view_ && s_.Ini->read(spec_.CalendarKey))
-    s_.Ini->updateIfPresent(spec_.CalendarKey, view_->CalendarFirstField() ? kCalendarFirstField : kCalendarSecondStored);
+  history_.Save(Resolve(traits_.HistoryFile, true));
+  if (view_ && s_.Ini->read(traits_.CalendarKey))
+    s_.Ini->updateIfPresent(traits_.CalendarKey, view_->CalendarFirstField() ? kCalendarFirstField : kCalendarSecondStored);
   if (view_) {
     const std::vector<std::string> names = view_->ViewBoxItems();
-    if (!names.empty()) WriteLines(Resolve(spec_.ViewListFile, true), names);
+    if (!names.empty()) WriteLines(Resolve(traits_.ViewListFile, true), names);
     const std::string current = view_->ViewBoxText();
-    if (s_.Ini->read(spec_.ViewKey)) {
-      const std::string relative = ui::ViewFileName({}, spec_.ViewKind, current);
+    if (s_.Ini->read(traits_.ViewKey)) {
+      const std::string relative = ui::ViewFileName({}, traits_.ViewKind, current);
       // A name that could leave Global/ is not written anywhere.
       if (!relative.empty()) {
         sys::IniFile layout(Resolve(relative, true));
-        view_->SaveGridLayout(layout, spec_.LayoutSection);
+        view_->SaveGridLayout(layout, traits_.LayoutSection);
         layout.UpdateFile();
-        s_.Ini->updateIfPresent(spec_.ViewKey, current);
+        s_.Ini->updateIfPresent(traits_.ViewKey, current);
       }
     }
   }
-  s_.Ini->updateIfPresent(spec_.TabsKey, std::to_string(tabs_.Width()));
+  s_.Ini->updateIfPresent(traits_.TabsKey, std::to_string(tabs_.Width()));
   previewFields_.clear();
   shown_ = false;
 }
@@ -159,7 +159,7 @@ void ListWindowFrame::SetHistoryItems(const std::vector<std::string>& items) {
 void ListWindowFrame::runFastSrch(const std::string& text) {
   std::string sql;
   try {
-    sql = s_.TextSearch ? s_.TextSearch(text, spec_.Table, 0) : ColumnTextSearchSql(spec_, text);
+    sql = s_.TextSearch ? s_.TextSearch(text, traits_.Table, 0) : ColumnTextSearchSql(traits_, text);
   } catch (const std::exception& e) {
     s_.Dialogs->MessageDlg(e.what(), ui::TMsgDlgType::mtError, ui::mbOK);
     return;
@@ -171,7 +171,7 @@ bool ListWindowFrame::runSQL(const std::string& sql) {
   molvex::TMolvexQuery* list = s_.List;
   const std::string before = list->SQL().Text();
   // The Links list never shows a link that was deleted with its record.
-  const std::string statement = spec_.Kind == ListWindowKind::kLink ? AddLinkDeletedCondition(sql) : sql;
+  const std::string statement = traits_.Kind == ListWindowKind::kLink ? AddLinkDeletedCondition(sql) : sql;
   try {
     list->Close();
     list->SetSQLText(statement);
@@ -193,7 +193,7 @@ bool ListWindowFrame::runSQL(const std::string& sql) {
 }
 
 bool ListWindowFrame::StartSearching(const std::string& expression) {
-  std::string sql = spec_.StatementHead;
+  std::string sql = traits_.StatementHead;
   if (!expression.empty()) sql += " where " + expression;
   return runSQL(sql);
 }
@@ -207,22 +207,22 @@ bool ListWindowFrame::CanDeleteCondition(int selectedRow) {
 void ListWindowFrame::CalendarSearch(std::optional<std::int32_t> first, std::optional<std::int32_t> last) {
   if (!first) return;
   const bool firstField = view_ ? view_->CalendarFirstField() : true;
-  const std::string field = firstField ? kCalendarFirstField : spec_.SecondDateField;
-  runSQL(CalendarSearchSql(spec_, field, *first, last.value_or(*first)));
+  const std::string field = firstField ? kCalendarFirstField : traits_.SecondDateField;
+  runSQL(CalendarSearchSql(traits_, field, *first, last.value_or(*first)));
 }
 
-std::string CalendarSearchSql(const ListWindowSpec& spec, const std::string& field, std::int32_t first,
+std::string CalendarSearchSql(const ListWindowTraits& traits, const std::string& field, std::int32_t first,
                               std::int32_t last) {
-  const std::string head = std::string(spec.StatementHead) + " where ";
+  const std::string head = std::string(traits.StatementHead) + " where ";
   if (last <= first) return head + field + " = " + QuotedLiteral(DateToText(first));
   return head + "(" + field + " >= " + QuotedLiteral(DateToText(first)) + ") AND (" + field +
          " <= " + QuotedLiteral(DateToText(last)) + ")";
 }
 
-std::string ColumnTextSearchSql(const ListWindowSpec& spec, const std::string& phrase) {
-  std::string sql = std::string(spec.StatementHead) + " where ";
+std::string ColumnTextSearchSql(const ListWindowTraits& traits, const std::string& phrase) {
+  std::string sql = std::string(traits.StatementHead) + " where ";
   bool firstColumn = true;
-  for (const char* column : spec.TextColumns) {
+  for (const char* column : traits.TextColumns) {
     if (!firstColumn) sql += " OR ";
     firstColumn = false;
     sql += "(POS(UPPER(" + QuotedLiteral(phrase) + ") IN UPPER(" + column + ")) > 0)";

@@ -5,7 +5,7 @@
 // highlight text and the two flags, and runs the list's statements.
 //
 // Creation (FormCreate), in order:
-//  1. the preview field list from the spec's field file (blank lines and
+//  1. the preview field list from the traits's field file (blank lines and
 //     "#" comments left out); the fast-search history when its file exists;
 //  2. the calendar's latest day and start day: today;
 //  3. the calendar setting read (inserted as "Date_created" when missing):
@@ -40,7 +40,7 @@
 #include <string>
 #include <vector>
 
-#include "app/core/listwindows/list_window_spec.h"
+#include "app/core/listwindows/list_window_traits.h"
 #include "platform/ui/model/kit/history_list.h"
 #include "platform/ui/model/kit/pane_width.h"
 
@@ -107,9 +107,9 @@ struct TListWindowServices {
 
 class ListWindowFrame {
  public:
-  ListWindowFrame(const ListWindowSpec& spec, TListWindowServices services);
+  ListWindowFrame(const ListWindowTraits& traits, TListWindowServices services);
 
-  const ListWindowSpec& Spec() const { return spec_; }
+  const ListWindowTraits& Traits() const { return traits_; }
   void SetView(IListWindowView* view) { view_ = view; }
 
   // --- Life of the window -----------------------------------------------------------
@@ -160,7 +160,7 @@ class ListWindowFrame {
   // The calendar's selection (day numbers); nothing for no selection.
   void CalendarSearch(std::optional<std::int32_t> first, std::optional<std::int32_t> last);
   // Retrieve all: the statement head alone.
-  void RetrieveAll() { runSQL(spec_.StatementHead); }
+  void RetrieveAll() { runSQL(traits_.StatementHead); }
 
   // --- Views ---------------------------------------------------------------------------
   // A view chosen in the view box: its layout loaded when its file exists.
@@ -169,7 +169,7 @@ class ListWindowFrame {
  private:
   std::string Resolve(const std::string& name, bool forWriting) const;
 
-  const ListWindowSpec& spec_;
+  const ListWindowTraits& traits_;
   TListWindowServices s_;
   IListWindowView* view_ = nullptr;
   std::vector<std::string> previewFields_;
@@ -182,11 +182,11 @@ class ListWindowFrame {
 
 // The calendar statement of a window: one day "F = 'day'", a range
 // "(F >= 'first') AND (F <= 'last')", days written yyyy-mm-dd.
-std::string CalendarSearchSql(const ListWindowSpec& spec, const std::string& field, std::int32_t first,
+std::string CalendarSearchSql(const ListWindowTraits& traits, const std::string& field, std::int32_t first,
                               std::int32_t last);
 // The window's own text search: every text column holding the phrase,
 // without regard to case, the phrase a literal with its quotes doubled.
-std::string ColumnTextSearchSql(const ListWindowSpec& spec, const std::string& phrase);
+std::string ColumnTextSearchSql(const ListWindowTraits& traits, const std::string& phrase);
 
 }  // namespace lumora::core
 

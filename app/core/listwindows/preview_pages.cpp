@@ -7,7 +7,7 @@
 #include <stdexcept>
 
 #include "app/core/links/recycle_text.h"
-#include "app/core/listwindows/list_window_spec.h"
+#include "app/core/listwindows/list_window_traits.h"
 #include "app/core/records/record_text.h"
 #include "platform/data/dataset/dataset.h"
 #include "platform/data/date_time.h"
@@ -185,10 +185,10 @@ std::string PreviewPageHtml(const std::vector<std::string>& fields, std::string_
   return html;
 }
 
-std::string ShowHypLnks(const ListWindowSpec& spec, const sys::InstallPaths& paths,
+std::string ShowHypLnks(const ListWindowTraits& traits, const sys::InstallPaths& paths,
                         const std::vector<std::string>& fields, std::string_view hiWords, const TPreviewRow& row,
                         const THiWordMarker& marker) {
-  const std::string path = paths.resolve(spec.PageFile, sys::InstallPaths::Write);
+  const std::string path = paths.resolve(traits.PageFile, sys::InstallPaths::Write);
   if (!sys::WriteFileAtomically(path, PreviewPageHtml(fields, hiWords, row, marker)))
     throw std::runtime_error("Cannot create file \"" + path + "\". " + std::strerror(errno));
   return path;

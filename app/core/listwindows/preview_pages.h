@@ -46,7 +46,7 @@ class InstallPaths;
 
 namespace lumora::core {
 
-struct ListWindowSpec;
+struct ListWindowTraits;
 
 // The row's values by field name (compared without regard to case); a date
 // field also has its day as yyyy-mm-dd.
@@ -88,10 +88,10 @@ inline std::string deletedGetFldLinkSrch(const std::string& f, std::string_view 
 std::string PreviewPageHtml(const std::vector<std::string>& fields, std::string_view hiWords, const TPreviewRow& row,
                             const THiWordMarker& marker = {});
 
-// linkShowHypLnks / deletedShowHypLnks: the page written to the spec's
+// linkShowHypLnks / deletedShowHypLnks: the page written to the traits's
 // page file in the instance root; its path. Raises std::runtime_error when
 // it cannot be written.
-std::string ShowHypLnks(const ListWindowSpec& spec, const sys::InstallPaths& paths,
+std::string ShowHypLnks(const ListWindowTraits& traits, const sys::InstallPaths& paths,
                         const std::vector<std::string>& fields, std::string_view hiWords, const TPreviewRow& row,
                         const THiWordMarker& marker = {});
 

@@ -150,7 +150,7 @@ class KeyLines {
 
 std::string getBoolStr(bool checked) { return checked ? "yes" : "no"; }
 bool getStrBool(std::string_view text) { return text == "yes"; }
-std::string getBoolFontStyle(const FontSpec& font, std::string_view style) {
+std::string getBoolFontStyle(const FontAttrs& font, std::string_view style) {
   const std::string s = Lower(style);
   const bool has = s == "bold" ? font.bold : s == "italic" ? font.italic : s == "underline" ? font.underline : false;
   return getBoolStr(has);

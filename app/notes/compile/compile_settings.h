@@ -87,13 +87,13 @@ inline constexpr std::array<const char*, 4> kNodeClassCaptions = {"First level n
 enum class NoteField { Title = 0, Note = 1, Abstract = 2, Misc = 3, Metadata = 4, Links = 5 };
 
 // A font as the sample boxes and the font dialog hold it; size in points.
-struct FontSpec {
+struct FontAttrs {
   std::string name = "Times New Roman";
   int size = 12;
   bool bold = false;
   bool italic = false;
   bool underline = false;
-  bool operator==(const FontSpec&) const = default;
+  bool operator==(const FontAttrs&) const = default;
 };
 
 // The default-format sample's attributes.
@@ -112,7 +112,7 @@ struct SampleFormat {
 
 struct TitleBlock {
   int alignItem = 0;  // index into kTitleAlignItems; -1 none
-  FontSpec font;
+  FontAttrs font;
   bool operator==(const TitleBlock&) const = default;
 };
 
@@ -145,7 +145,7 @@ std::string getBoolStr(bool checked);
 // True exactly for "yes".
 bool getStrBool(std::string_view text);
 // "yes" when the font has the style "bold", "italic" or "underline".
-std::string getBoolFontStyle(const FontSpec& font, std::string_view style);
+std::string getBoolFontStyle(const FontAttrs& font, std::string_view style);
 
 // The 68 lines (without line ends) in file order.
 std::vector<std::string> CompileSettingsLines(const CompileSettings& settings);

@@ -73,18 +73,18 @@ struct ListWindowFrameTest : LinksTest {
     WriteFile("Global/view_deleted.txt", "Simple List\r\n");
     WriteFile("Global/view_link_Simple List.ini", "[task]\r\nColumns=simple\r\n");
   }
-  std::unique_ptr<ListWindowFrame> Make(const ListWindowSpec& spec) {
+  std::unique_ptr<ListWindowFrame> Make(const ListWindowTraits& traits) {
     TListWindowServices s;
     s.Ini = &Module().IniSettings();
     s.Paths = Paths.get();
     s.Dialogs = &Dialogs;
-    s.List = spec.Kind == ListWindowKind::kLink ? Module().Query_link : Module().Query_deleted;
+    s.List = traits.Kind == ListWindowKind::kLink ? Module().Query_link : Module().Query_deleted;
     s.Today = [] {
       std::int32_t day = 0;
       TryEncodeDayNumber(2024, 3, 20, day);
       return day;
     };
-    auto frame = std::make_unique<ListWindowFrame>(spec, s);
+    auto frame = std::make_unique<ListWindowFrame>(traits, s);
     frame->SetView(&View);
     return frame;
   }
@@ -117,7 +117,7 @@ TEST_F(ListWindowFrameTest, TabsPaneWidthFromTheSettingAndBackAtClose) {
       Module().IniSettings().updateOrInsert("form_link panelTabsWidth", c.stored);
     else if (Module().IniSettings().find("form_link panelTabsWidth"))
       Module().Table_ini->Delete();
-    auto frame = Make(LinkWindowSpec());
+    auto frame = Make(LinkWindowTraits());
     frame->FormCreate();
     EXPECT_EQ(View.Pane.Collapsed(), c.collapsed);
     EXPECT_EQ(View.Pane.Width(), c.width);
@@ -128,7 +128,7 @@ TEST_F(ListWindowFrameTest, TabsPaneWidthFromTheSettingAndBackAtClose) {
   }
   // The toggle opens a collapsed pane at the remembered width and back.
   Module().IniSettings().updateOrInsert("form_link panelTabsWidth", "20");
-  auto frame = Make(LinkWindowSpec());
+  auto frame = Make(LinkWindowTraits());
   frame->FormCreate();
   frame->ToggleTabsPane();
   EXPECT_EQ(View.Pane.Width(), 226);
@@ -139,7 +139,7 @@ TEST_F(ListWindowFrameTest, TabsPaneWidthFromTheSettingAndBackAtClose) {
 }
 
 TEST_F(ListWindowFrameTest, CalendarSettingAndItsStoredWord) {
-  auto frame = Make(DeletedWindowSpec());
+  auto frame = Make(DeletedWindowTraits());
   frame->FormCreate();
   EXPECT_EQ(Setting("form_deleted delSrchCalDateFld"), "Date_created");
   EXPECT_TRUE(View.FirstField);
@@ -171,7 +171,7 @@ TEST_F(ListWindowFrameTest, StoredViewChoosesTheViewBoxItem) {
     SCOPED_TRACE(c.stored ? c.stored : "missing");
     if (c.stored) Module().IniSettings().updateOrInsert("form_link linkGridView", c.stored);
     View = RecordingListView{};
-    auto frame = Make(LinkWindowSpec());
+    auto frame = Make(LinkWindowTraits());
     frame->FormCreate();
     frame->FormShow();
     EXPECT_TRUE(frame->WindowShown());
@@ -185,7 +185,7 @@ TEST_F(ListWindowFrameTest, StoredViewChoosesTheViewBoxItem) {
   // of the view box's text under the grid's section.
   WriteFile("Global/view_link_Wide.ini", "[task]\r\nColumns=wide\r\n");
   View = RecordingListView{};
-  auto frame = Make(LinkWindowSpec());
+  auto frame = Make(LinkWindowTraits());
   frame->FormCreate();
   frame->FormShow();
   EXPECT_EQ(View.ViewSelected, 1);
@@ -198,13 +198,13 @@ TEST_F(ListWindowFrameTest, StoredViewChoosesTheViewBoxItem) {
 TEST_F(ListWindowFrameTest, UnreadableViewListIsReportedWhenShown) {
   std::filesystem::remove(Root() + "/Global/view_deleted.txt");
   std::filesystem::create_directory(Root() + "/Global/view_deleted.txt");
-  auto frame = Make(DeletedWindowSpec());
+  auto frame = Make(DeletedWindowTraits());
   frame->FormCreate();
   EXPECT_THROW(frame->FormShow(), std::runtime_error);
 }
 
 TEST_F(ListWindowFrameTest, FastSearchHistoryKeepsTwentyWithTheRepeatedOnTop) {
-  auto frame = Make(LinkWindowSpec());
+  auto frame = Make(LinkWindowTraits());
   frame->FormCreate();
   frame->FormShow();
   Dialogs.Expect(TPromptKind::kMessage, kEmptySearchMessage, TScriptAnswer::Button(ui::mrOk));
@@ -222,7 +222,7 @@ TEST_F(ListWindowFrameTest, FastSearchHistoryKeepsTwentyWithTheRepeatedOnTop) {
   EXPECT_EQ(saved[1], "word25");
   EXPECT_EQ(std::count(saved.begin(), saved.end(), "word10"), 1);
   // The next window starts with the saved history.
-  auto next = Make(LinkWindowSpec());
+  auto next = Make(LinkWindowTraits());
   next->FormCreate();
   EXPECT_EQ(View.FastItems, saved);
 }
@@ -238,7 +238,7 @@ TEST_F(ListWindowFrameTest, SearchesRunOnTheLinkList) {
   link("it's middle", "2024-03-02");
   link("last", "2024-03-03");
   link("after", "2024-03-04");
-  auto frame = Make(LinkWindowSpec());
+  auto frame = Make(LinkWindowTraits());
   frame->FormCreate();
   frame->FormShow();
   molvex::TMolvexQuery* list = Module().Query_link;
@@ -284,17 +284,17 @@ TEST(ListWindowStatements, CalendarStatementsOfBothWindows) {
   std::int32_t first = 0, last = 0;
   TryEncodeDayNumber(2024, 3, 1, first);
   TryEncodeDayNumber(2024, 3, 3, last);
-  EXPECT_EQ(CalendarSearchSql(DeletedWindowSpec(), "Date_deleted", first, last),
+  EXPECT_EQ(CalendarSearchSql(DeletedWindowTraits(), "Date_deleted", first, last),
             "select deleted.* from deleted where (Date_deleted >= '2024-03-01') AND (Date_deleted <= '2024-03-03')");
-  EXPECT_EQ(CalendarSearchSql(DeletedWindowSpec(), "Date_created", first, first),
+  EXPECT_EQ(CalendarSearchSql(DeletedWindowTraits(), "Date_created", first, first),
             "select deleted.* from deleted where Date_created = '2024-03-01'");
-  EXPECT_EQ(CalendarSearchSql(LinkWindowSpec(), "Date_modified", last, last),
+  EXPECT_EQ(CalendarSearchSql(LinkWindowTraits(), "Date_modified", last, last),
             "select link_rec.* from link_rec where Date_modified = '2024-03-03'");
 }
 
 TEST(ListWindowFlags, RowChangeRefreshesOnlyWhenShownFocusedAndNoShiftHeld) {
   TListWindowServices none;
-  ListWindowFrame frame(LinkWindowSpec(), none);
+  ListWindowFrame frame(LinkWindowTraits(), none);
   EXPECT_FALSE(frame.RowChangeRefreshes(true));  // not shown yet
   frame.GridKeyDown(true, false, false);
   EXPECT_TRUE(frame.ShiftHold());

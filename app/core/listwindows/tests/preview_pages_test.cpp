@@ -4,7 +4,7 @@
 #include <fstream>
 #include <string>
 
-#include "app/core/listwindows/list_window_spec.h"
+#include "app/core/listwindows/list_window_traits.h"
 #include "app/core/listwindows/preview_pages.h"
 #include "app/core/mainframe/command_interface.h"
 #include "platform/sys/install_paths.h"
@@ -45,7 +45,7 @@ TEST(PreviewPages, HostileValuesKeepThePageWellFormedAndTheStatementsLiteral) {
   lumora::testing::TempDir dir;
   const std::string root = dir.path().string();
   sys::InstallPaths paths(root, root);
-  const std::string page = ShowHypLnks(LinkWindowSpec(), paths, fields, "", row);
+  const std::string page = ShowHypLnks(LinkWindowTraits(), paths, fields, "", row);
   EXPECT_EQ(page, root + "/temp/linkHypLnks.htm");
   std::string written;
   ASSERT_TRUE(sys::ReadFileBytes(page, written));

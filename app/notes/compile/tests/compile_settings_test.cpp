@@ -178,7 +178,7 @@ TEST_F(CompileSettings, TitleFontStylesAreOnlyEverAdded) {
   EXPECT_FALSE(s.titles[0].font.italic);
   EXPECT_TRUE(s.titles[1].font.italic);
   EXPECT_FALSE(s.titles[1].font.bold);
-  EXPECT_EQ(s.titles[3].font, (FontSpec{"Courier New", 9, false, false, true}));
+  EXPECT_EQ(s.titles[3].font, (FontAttrs{"Courier New", 9, false, false, true}));
   EXPECT_EQ(getBoolFontStyle(s.titles[3].font, "underline"), "yes");
   EXPECT_EQ(getBoolFontStyle(s.titles[3].font, "bold"), "no");
   EXPECT_TRUE(getStrBool("yes"));

@@ -1,9 +1,9 @@
-#include "app/core/listwindows/list_window_spec.h"
+#include "app/core/listwindows/list_window_traits.h"
 
 namespace lumora::core {
 
-const ListWindowSpec& LinkWindowSpec() {
-  static const ListWindowSpec spec{ListWindowKind::kLink,
+const ListWindowTraits& LinkWindowTraits() {
+  static const ListWindowTraits traits{ListWindowKind::kLink,
                                    "form_link",
                                    "link_rec",
                                    "Global/linkFldName.txt",
@@ -19,11 +19,11 @@ const ListWindowSpec& LinkWindowSpec() {
                                    "task",
                                    "select link_rec.* from link_rec",
                                    {"Link_from_rec", "Link_to_rec", "Link_relationship", "Link_from", "Link_to"}};
-  return spec;
+  return traits;
 }
 
-const ListWindowSpec& DeletedWindowSpec() {
-  static const ListWindowSpec spec{ListWindowKind::kDeleted,
+const ListWindowTraits& DeletedWindowTraits() {
+  static const ListWindowTraits traits{ListWindowKind::kDeleted,
                                    "form_deleted",
                                    "deleted",
                                    "Global/deletedFldName.txt",
@@ -39,11 +39,11 @@ const ListWindowSpec& DeletedWindowSpec() {
                                    "form_deleted_dxDBGrid_deleted",
                                    "select deleted.* from deleted",
                                    {"Rec_subject", "Rec_folder", "Rec_type", "Created_by", "Deleted_by"}};
-  return spec;
+  return traits;
 }
 
-const ListWindowSpec& ListWindowSpecOf(ListWindowKind kind) {
-  return kind == ListWindowKind::kLink ? LinkWindowSpec() : DeletedWindowSpec();
+const ListWindowTraits& ListWindowTraitsOf(ListWindowKind kind) {
+  return kind == ListWindowKind::kLink ? LinkWindowTraits() : DeletedWindowTraits();
 }
 
 }  // namespace lumora::core

@@ -30,7 +30,7 @@ namespace lumora::core {
 
 enum class ListWindowKind { kLink, kDeleted };
 
-struct ListWindowSpec {
+struct ListWindowTraits {
   ListWindowKind Kind;
   const char* FormName;
   const char* Table;
@@ -51,9 +51,9 @@ struct ListWindowSpec {
   std::vector<const char*> TextColumns;
 };
 
-const ListWindowSpec& LinkWindowSpec();
-const ListWindowSpec& DeletedWindowSpec();
-const ListWindowSpec& ListWindowSpecOf(ListWindowKind kind);
+const ListWindowTraits& LinkWindowTraits();
+const ListWindowTraits& DeletedWindowTraits();
+const ListWindowTraits& ListWindowTraitsOf(ListWindowKind kind);
 
 inline constexpr const char* kDefaultGridView = "Simple List";
 inline constexpr const char* kCalendarFirstField = "Date_created";
