@@ -18,8 +18,14 @@
 #include "app/core/forms/frame_dialogs.h"
 #include "app/core/forms/list_window_registration.h"
 #include "app/core/forms/module_window_factory.h"
+#include "app/core/links/link_rules.h"
+#include "app/core/links/link_text.h"
+#include "app/core/links/recycle_store.h"
 #include "app/core/mainframe/startup_sequence.h"
+#include "app/core/records/lookup_tables.h"
+#include "app/core/records/record_rules.h"
 #include "app/core/registry_values.h"
+#include "platform/data/strings.h"
 #include "platform/sys/hand_over.h"
 #include "platform/sys/install_paths.h"
 #include "platform/ui/application_shell.h"
@@ -67,6 +73,13 @@ int main(int argc, char** argv) {
   std::unique_ptr<ui::ApplicationShell> shell;
   MainFrameRelay relay;
   std::unique_ptr<TDataModule1> dm;
+  // The record conventions on the data module's datasets: stamps, sort
+  // keys, lookup rows, link and collection rules, the recycle hooks.
+  std::unique_ptr<LookupTables> lookups;
+  std::unique_ptr<RecordRules> rules;
+  std::unique_ptr<LinkRules> links;
+  std::unique_ptr<RecycleStore> recycle;
+  TStringList lastFolders;
   std::unique_ptr<TForm_splash> splash;
   std::unique_ptr<ModuleWindowFactory> factory;
   std::unique_ptr<TForm_center> frame;
@@ -91,7 +104,17 @@ int main(int argc, char** argv) {
     config.DatabasePassword = [] { return ReadDatabaseSecret(DatabaseSecretSourcesFromEnvironment()); };
     config.RegisterFileTypes = [] { regFileExt(); };
     dm = std::make_unique<TDataModule1>(config);
-    return dm->DataModule1Create();
+    if (!dm->DataModule1Create()) return false;
+    lookups = std::make_unique<LookupTables>(*dm);
+    rules = std::make_unique<RecordRules>(*dm, *lookups);
+    rules->Bind();
+    links = std::make_unique<LinkRules>(*dm, *rules, *lookups);
+    recycle = std::make_unique<RecycleStore>(*dm, *rules, *lookups);
+    links->Bind();
+    recycle->Bind();
+    ResetLastFolderPerModule(lastFolders);
+    links->LastFolderPerModule = &lastFolders;
+    return true;
   };
   steps.ShowSplash = [&] {
     splash = std::make_unique<TForm_splash>();
@@ -145,6 +168,13 @@ int main(int argc, char** argv) {
     commands.reset();
     frame.reset();
     factory.reset();
+    // Closing may post pending edits through the rules: close while they
+    // are still bound.
+    if (dm) dm->CloseAllTables();
+    recycle.reset();
+    links.reset();
+    rules.reset();
+    lookups.reset();
     if (dm) {
       dm->DataModule1Destroy();
       dm.reset();
