@@ -13,6 +13,7 @@
 #include "app/core/database_secret.h"
 #include "app/core/datamodule/data_module.h"
 #include "app/core/file_type_registration.h"
+#include "app/core/forms/folder_tree_pane.h"
 #include "app/core/forms/form_center.h"
 #include "app/core/forms/form_splash.h"
 #include "app/core/forms/frame_dialogs.h"
@@ -132,6 +133,11 @@ int main(int argc, char** argv) {
     shell->AttachMainWindow(frame.get(), frame->statusBar());
     frame->SetArguments(options.Arguments);
     frame->FormCreate();
+    // Drops on the folder tree: records added to collections through the
+    // link rules, tasks turned into notes through the recycle store.
+    TFolderDropServices& drops = frame->FolderPane().Drops().Services();
+    drops.Links = links.get();
+    drops.Recycle = recycle.get();
     frame->OnShown = [&] {
       const bool written = shell->MainWindowShown(*frame);
       if (!options.Screenshot.empty()) {
