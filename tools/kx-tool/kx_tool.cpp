@@ -1,10 +1,15 @@
 #include "tools/kx-tool/kx_tool.h"
 
 #include <charconv>
+#include <filesystem>
 #include <iostream>
 #include <iterator>
 #include <sstream>
+#include <tuple>
 
+#include "app/core/database_secret.h"
+#include "app/core/datamodule/fulltext_sets.h"
+#include "engine/components/molvex_session.h"
 #include "engine/components/molvex_session_list.h"
 #include "engine/components/molvex_table.h"
 #include "fulltext/bitmaps/bit_set.h"
@@ -23,8 +28,9 @@
 #include "fulltext/cache/word_cache.h"
 #include "fulltext/word_delims.h"
 #include "fulltext/word_text.h"
-#include "platform/data/fields/field.h"
 #include "fulltext/words_table.h"
+#include "platform/data/fields/field.h"
+#include "platform/sys/string_list_file.h"
 
 namespace lumora::tools {
 
@@ -37,10 +43,11 @@ constexpr const char* kUsage =
     "       kx-tool like [WORD ...]\n"
     "       kx-tool bits encode --max N BITS\n"
     "       kx-tool bits decode --max N HEX\n"
-    "       kx-tool build FOLDER TABLE --fields F,F --index-field F [--words NAME] [--delims refs|notes|TEXT]\n"
-    "                     [--segment-size N] [--counter-limit N]\n"
+    "       kx-tool build FOLDER TABLE (--fields F,F | --fields-file FILE) --index-field F [--words NAME]\n"
+    "                     [--words-folder DIR] [--delims refs|notes|TEXT] [--segment-size N] [--counter-limit N]\n"
     "       kx-tool props FOLDER WORDSTABLE\n"
-    "       kx-tool search FOLDER TABLE TEXT [TEXT ...] [--words NAME] [--logic L] [--mode narrow|widen]\n"
+    "       kx-tool search FOLDER TABLE TEXT [TEXT ...] [--words NAME] [--words-folder DIR] [--logic L]\n"
+    "                      [--mode narrow|widen]\n"
     "                      [--international] [--rank count|percent|presence] [--sub-fields F,F] [--near N]\n"
     "       kx-tool compile [--tokens AND,OR,NOT,LIKE,NEAR] QUERY ...\n"
     "       kx-tool match FOLDER TABLE TEXT [TEXT ...] [search options] [--into NAME] [--limit N] [--fields F,F]\n";
@@ -65,6 +72,14 @@ class TWordPrinter : public TkxEngine {
  private:
   std::ostream& out_;
 };
+
+// "refs" and "notes" are the delimiters of the desktop program's references
+// and notes indexes; any other text is caret notation.
+std::string WordDelimsOption(const std::string& value) {
+  if (value == "refs") return core::ReferencesFullText().WordDelims;
+  if (value == "notes") return core::NotesFullText().WordDelims;
+  return value;
+}
 
 int GetEncoding(const std::vector<std::uint8_t>& record) {
   return static_cast<int>(record[kStoredEncoding]) | (record[kStoredEncoding + 1] << 8);
@@ -96,14 +111,7 @@ int Words(const std::vector<std::string>& args, std::istream& in, std::ostream& 
     const std::string& a = args[i];
     const bool hasValue = i + 1 < args.size();
     if (a == "--delims" && hasValue) {
-      const std::string& v = args[++i];
-      if (v == "refs")
-        engine.SetWordDelims(std::string(kDefaultWordDelims) + std::string(kControlCharsMarker) +
-                             std::string(kHighCharsMarker));
-      else if (v == "notes")
-        engine.SetWordDelims("");
-      else
-        engine.SetWordDelims(v);
+      engine.SetWordDelims(WordDelimsOption(args[++i]));
     } else if (a == "--min-len" && hasValue) {
       int n = 0;
       if (!ParseInt(args[++i], n) || n < 1) {
@@ -247,6 +255,36 @@ struct TSessionsGuard {
   ~TSessionsGuard() { molvex::Sessions().DeactivateAll(); }
 };
 
+// The database password, when one is configured (LUMORA_DB_PASSWORD or the
+// file LUMORA_DB_PASSWORD_FILE names), goes to the default session as the
+// other tools add it. Without one the tables are read as they are: the
+// indexed tables are not encrypted. A configured source that breaks a rule
+// is an error (its message names the fault, never the value).
+bool AddConfiguredPassword(std::ostream& err) {
+  const core::DatabaseSecretSources sources = core::DatabaseSecretSourcesFromEnvironment();
+  const bool fromEnvironment = sources.environment && !sources.environment->empty();
+  if (!fromEnvironment && sources.file.empty()) return true;
+  try {
+    molvex::DefaultSession().AddPassword(core::ReadDatabaseSecret(sources));
+  } catch (const core::DatabaseSecretError& e) {
+    err << "kx-tool: " << e.what() << "\n";
+    return false;
+  }
+  return true;
+}
+
+// A text link over bib or note takes the desktop program's feed: the
+// rich-text field by its text, and 0 as the lowest record index. Other
+// tables keep the engine's standard processing.
+void FeedAsTheProgramDoes(const std::string& tableName, TkxTextDataSetLink& link) {
+  const core::FullTextSet* set = core::FullTextSetOfTable(tableName);
+  if (set == nullptr) return;
+  link.OnProcessField = [set](TkxTextLink*, TkxEngine* engine, TField* field) {
+    core::FeedFullTextField(*set, *engine, *field);
+  };
+  link.OnMinIndex = [](TkxTextDataSetLink*) { return core::kFullTextMinIndex; };
+}
+
 int Build(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   if (args.size() < 3 || args[1].rfind("--", 0) == 0 || args[2].rfind("--", 0) == 0) {
     err << kUsage;
@@ -255,7 +293,9 @@ int Build(const std::vector<std::string>& args, std::ostream& out, std::ostream&
   const std::string folder = args[1];
   const std::string tableName = args[2];
   std::string wordsName = "wb_" + tableName;
+  std::string wordsFolder = folder;
   std::vector<std::string> fields;
+  std::string fieldsFile;
   std::string indexField;
   std::string delims;
   std::int64_t segmentSize = 0;
@@ -272,15 +312,16 @@ int Build(const std::vector<std::string>& args, std::ostream& out, std::ostream&
       std::stringstream list(v);
       for (std::string f; std::getline(list, f, ',');)
         if (!f.empty()) fields.push_back(f);
+    } else if (a == "--fields-file") {
+      fieldsFile = v;
+    } else if (a == "--words-folder") {
+      wordsFolder = v;
     } else if (a == "--index-field") {
       indexField = v;
     } else if (a == "--words") {
       wordsName = v;
     } else if (a == "--delims") {
-      delims = v == "refs"    ? std::string(kDefaultWordDelims) + std::string(kControlCharsMarker) +
-                                 std::string(kHighCharsMarker)
-               : v == "notes" ? std::string()
-                              : v;
+      delims = WordDelimsOption(v);
     } else if (a == "--segment-size") {
       if (!ParseInt(v, n) || n < 0) {
         err << "kx-tool: --segment-size needs a number of at least 0 (0: not segmented)\n";
@@ -298,20 +339,52 @@ int Build(const std::vector<std::string>& args, std::ostream& out, std::ostream&
       return 2;
     }
   }
+  if (!fieldsFile.empty()) {
+    if (!fields.empty()) {
+      err << "kx-tool: build takes --fields or --fields-file, not both\n";
+      return 2;
+    }
+    // The field list is read as the desktop program reads it for its
+    // index rebuilds: one field name a line.
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(fieldsFile, ec)) {
+      err << "kx-tool: there is no field list " << fieldsFile << "\n";
+      return 2;
+    }
+    TStringList list;
+    try {
+      sys::LoadStringList(fieldsFile, list);
+    } catch (const std::exception& e) {
+      err << "kx-tool: " << e.what() << "\n";
+      return 2;
+    }
+    for (int i = 0; i < list.Count(); ++i) fields.push_back(list[i]);
+    if (fields.empty()) {
+      err << "kx-tool: the field list " << fieldsFile << " names no field\n";
+      return 2;
+    }
+  }
   if (fields.empty() || indexField.empty()) {
-    err << "kx-tool: build needs --fields and --index-field\n";
+    err << "kx-tool: build needs --fields or --fields-file, and --index-field\n";
     return 2;
   }
-  if (wordsName == tableName) {
+  if (wordsName == tableName && std::filesystem::path(wordsFolder) == std::filesystem::path(folder)) {
     err << "kx-tool: the words table must not be the text table\n";
     return 2;
+  }
+  if (!AddConfiguredPassword(err)) return 1;
+  std::error_code made;
+  std::filesystem::create_directories(wordsFolder, made);
+  if (made) {
+    err << "kx-tool: cannot make the folder " << wordsFolder << ": " << made.message() << "\n";
+    return 1;
   }
   TSessionsGuard guard;
   molvex::TMolvexTable text;
   molvex::TMolvexTable words;
   text.SetDatabaseName(folder);
   text.SetTableName(tableName);
-  words.SetDatabaseName(folder);
+  words.SetDatabaseName(wordsFolder);
   words.SetTableName(wordsName);
   TkxCache cache;
   TkxMakeTextMolvexLink textLink;
@@ -333,6 +406,7 @@ int Build(const std::vector<std::string>& args, std::ostream& out, std::ostream&
       textLink.FieldNames().Add(f);
     }
     textLink.SetIndexFieldName(indexField);
+    FeedAsTheProgramDoes(tableName, textLink);
     if (textLink.IndexFieldName().empty()) {
       err << "kx-tool: the table has no field " << indexField << "\n";
       return 2;
@@ -416,6 +490,7 @@ int Search(const std::vector<std::string>& args, std::ostream& out, std::ostream
   const std::string folder = args[1];
   const std::string tableName = args[2];
   std::string wordsName = "wb_" + tableName;
+  std::string wordsFolder = folder;
   std::vector<std::string> texts;
   TSearchLogic logic = slAnd;
   TSearchMode mode = smNarrow;
@@ -447,6 +522,8 @@ int Search(const std::vector<std::string>& args, std::ostream& out, std::ostream
     const std::string& v = args[++i];
     if (a == "--words") {
       wordsName = v;
+    } else if (a == "--words-folder") {
+      wordsFolder = v;
     } else if (a == "--logic") {
       bool known = false;
       for (const auto& [name, value] : kLogics)
@@ -504,12 +581,13 @@ int Search(const std::vector<std::string>& args, std::ostream& out, std::ostream
     err << "kx-tool: the match table must be another table\n";
     return 2;
   }
+  if (!AddConfiguredPassword(err)) return 1;
   TSessionsGuard guard;
   molvex::TMolvexTable text;
   molvex::TMolvexTable words;
   text.SetDatabaseName(folder);
   text.SetTableName(tableName);
-  words.SetDatabaseName(folder);
+  words.SetDatabaseName(wordsFolder);
   words.SetTableName(wordsName);
   TkxCache cache;
   TkxTextMolvexLink textLink;
@@ -527,12 +605,14 @@ int Search(const std::vector<std::string>& args, std::ostream& out, std::ostream
     textLink.SetMolvexTable(nullptr);
   };
   try {
-    for (const auto& [table, name] : {std::pair{&text, tableName}, std::pair{&words, wordsName}})
+    for (const auto& [table, name, where] :
+         {std::tuple{&text, tableName, folder}, std::tuple{&words, wordsName, wordsFolder}})
       if (!table->Exists()) {
-        err << "kx-tool: no table " << name << " in " << folder << "\n";
+        err << "kx-tool: no table " << name << " in " << where << "\n";
         return 1;
       }
     textLink.SetMolvexTable(&text);
+    FeedAsTheProgramDoes(tableName, textLink);
     wordsLink.SetMolvexTable(&words);
     for (const std::string& f : subFields) textLink.SubFieldNames().Add(f);
     search.SetCache(&cache);

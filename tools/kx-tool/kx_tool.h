@@ -5,9 +5,10 @@
 //                 [--word-size N] [TEXT ...]
 //       cuts the text (the arguments joined by blanks, else standard input)
 //       into words as an index stores them, one word a line. "refs" are the
-//       references index's delimiters, "notes" (the default) the notes
-//       index's, any other TEXT delimiters in caret notation. The word size
-//       is the words table's word field (default 20, 5 to 40).
+//       desktop program's references index's delimiters, "notes" (the
+//       default) its notes index's, any other TEXT delimiters in caret
+//       notation. The word size is the words table's word field (default
+//       20, 5 to 40).
 //   kx-tool like [WORD ...]
 //       the sound-alike key of each word (the arguments, else the words of
 //       standard input), one a line.
@@ -17,21 +18,30 @@
 //       and the record as the words table holds it, in hexadecimal.
 //   kx-tool bits decode --max N HEX
 //       the reverse: the count and the bits of such a record.
-//   kx-tool build FOLDER TABLE --fields F,F --index-field F [--words NAME]
+//   kx-tool build FOLDER TABLE (--fields F,F | --fields-file FILE)
+//                 --index-field F [--words NAME] [--words-folder DIR]
 //                 [--delims refs|notes|TEXT] [--segment-size N]
 //                 [--counter-limit N]
 //       builds the full-text index of TABLE of the database folder into the
-//       words table NAME (default "wb_" and the table's name), recreated;
-//       prints the records read and the word rows written.
+//       words table NAME (default "wb_" and the table's name), recreated,
+//       in DIR (default the database folder; made when missing). FILE is a
+//       field list read as the desktop program reads Global/fldFldName.txt,
+//       one field name a line. Tables bib and note are fed as the desktop
+//       program feeds them: their rich-text field (Ref_doc, Note) by its
+//       text, and 0 as the lowest record index. A configured database
+//       password (LUMORA_DB_PASSWORD, else LUMORA_DB_PASSWORD_FILE) is
+//       added to the session. Prints the records read and the word rows
+//       written.
 //   kx-tool props FOLDER WORDSTABLE
 //       the settings stored in a words table, one "Name: value" a line, and
 //       whether its build was complete.
-//   kx-tool search FOLDER TABLE TEXT [TEXT ...] [--words NAME] [--logic L]
+//   kx-tool search FOLDER TABLE TEXT [TEXT ...] [--words NAME]
+//                  [--words-folder DIR] [--logic L]
 //                  [--mode narrow|widen] [--international]
 //                  [--rank count|percent|presence] [--sub-fields F,F]
 //                  [--near N]
 //       searches the index of TABLE (words table NAME, default "wb_" and
-//       the table's name) for TEXT with logic L (and, or, not, phrase,
+//       the table's name, in DIR, default the database folder) for TEXT with logic L (and, or, not, phrase,
 //       near, like, expression, smart; default and); each further TEXT
 //       narrows (default) or widens the result. Prints the hits' record
 //       numbers in navigation order (with --rank by rank, each followed by

@@ -23,6 +23,7 @@
 #include <string>
 
 #include "app/core/datamodule/data_module.h"
+#include "app/core/datamodule/fulltext_sets.h"
 #include "app/core/settings.h"
 #include "engine/components/molvex_table.h"
 #include "fulltext/cache/word_cache.h"
@@ -32,13 +33,11 @@
 #include "fulltext/links/text_links.h"
 #include "fulltext/links/words_links.h"
 #include "fulltext/progress/kx_progress.h"
-#include "fulltext/rtf_field_lines.h"
 #include "fulltext/search/logic_search.h"
 #include "fulltext/search/match_maker.h"
 #include "fulltext/search/rank_search.h"
 #include "fulltext/update/kx_molvex_table.h"
 #include "fulltext/update/kx_update.h"
-#include "fulltext/word_delims.h"
 #include "platform/data/fields/field.h"
 #include "platform/sys/install_paths.h"
 #include "platform/sys/string_list_file.h"
@@ -56,12 +55,6 @@ constexpr const char* kRemoteIndexQuestion =
     "Creating search index for remote database will be extremely slow. Click Yes button to start and wait. "
     "Click No button to work without search index.";
 constexpr const char* kRebuildMessage = "The search index table needs to be rebuilt.";
-
-std::string Upper(std::string text) {
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return text;
-}
 
 // The components of one set, made and wired.
 struct SetParts {
@@ -172,19 +165,18 @@ void FlushAndEmpty(TkxUpdate& update, TkxCache& cache) {
 }  // namespace
 
 void TDataModule1::CreateFullText() {
-  const std::string delims(kDefaultWordDelims);
   BuildSet(this, "_bib",
            {Table_words_bib, kxCache_bib, kxMake_bib, kxMakeTextTableLink_bib, kxMakeWordsTableLink_bib,
             kxProgressDialog_bib, kxUpdate_bib, kxTextTableLink_bib, kxWordsTableLink_bib, kxSearch_bib,
             kxSearchTextTableLink_bib, kxSearchWordsTableLink_bib, kxMatchMaker_bib},
-           Table_bib_main, Table_match_bib, delims + std::string(kControlCharsMarker) + std::string(kHighCharsMarker),
+           Table_bib_main, Table_match_bib, ReferencesFullText().WordDelims,
            [this](TkxTextLink* s, TkxEngine* e, TField* f) { CustomProcessFieldBib(s, e, f); },
            [this](TkxTextDataSetLink* s) { return kxMakeTextTableLink_bibMinIndex(s); });
   BuildSet(this, "_note",
            {Table_words_note, kxCache_note, kxMake_note, kxMakeTextTableLink_note, kxMakeWordsTableLink_note,
             kxProgressDialog_note, kxUpdate_note, kxTextTableLink_note, kxWordsTableLink_note, kxSearch_note,
             kxSearchTextTableLink_note, kxSearchWordsTableLink_note, kxMatchMaker_note},
-           Table_note_main, Table_match_note, delims,
+           Table_note_main, Table_match_note, NotesFullText().WordDelims,
            [this](TkxTextLink* s, TkxEngine* e, TField* f) { CustomProcessFieldNote(s, e, f); },
            [this](TkxTextDataSetLink* s) { return kxMakeTextTableLink_noteMinIndex(s); });
   Table_bib_main->SetUpdater(kxUpdate_bib);
@@ -207,11 +199,11 @@ void TDataModule1::SetTextLinkIndexFields() {
   for (TkxTextDataSetLink* link : {static_cast<TkxTextDataSetLink*>(kxMakeTextTableLink_bib),
                                    static_cast<TkxTextDataSetLink*>(kxTextTableLink_bib),
                                    static_cast<TkxTextDataSetLink*>(kxSearchTextTableLink_bib)})
-    link->SetIndexFieldName("Ref_ID");
+    link->SetIndexFieldName(ReferencesFullText().IndexFieldName);
   for (TkxTextDataSetLink* link : {static_cast<TkxTextDataSetLink*>(kxMakeTextTableLink_note),
                                    static_cast<TkxTextDataSetLink*>(kxTextTableLink_note),
                                    static_cast<TkxTextDataSetLink*>(kxSearchTextTableLink_note)})
-    link->SetIndexFieldName("Note_ID");
+    link->SetIndexFieldName(NotesFullText().IndexFieldName);
 }
 
 void TDataModule1::ResetWordsLinks() {
@@ -236,27 +228,15 @@ void TDataModule1::EmptyFullTextCache(bool references) { Empty(references ? *kxC
 // --- Field feeds ----------------------------------------------------------------------------------
 
 void TDataModule1::CustomProcessFieldBib(TkxTextLink*, TkxEngine* Engine, TField* Field) {
-  if (Upper(Field->FieldName()) == "REF_DOC" && !Field->IsNull()) {
-    TStringList lines;
-    RtfFieldToLines(Field, &lines);
-    Engine->ProcessStrings(lines, true);
-    return;
-  }
-  Engine->ProcessField(Field);
+  FeedFullTextField(ReferencesFullText(), *Engine, *Field);
 }
 
 void TDataModule1::CustomProcessFieldNote(TkxTextLink*, TkxEngine* Engine, TField* Field) {
-  if (Upper(Field->FieldName()) == "NOTE" && !Field->IsNull()) {
-    TStringList lines;
-    RtfFieldToLines(Field, &lines);
-    Engine->ProcessStrings(lines, true);
-    return;
-  }
-  Engine->ProcessField(Field);
+  FeedFullTextField(NotesFullText(), *Engine, *Field);
 }
 
-int TDataModule1::kxMakeTextTableLink_bibMinIndex(TkxTextDataSetLink*) { return 0; }
-int TDataModule1::kxMakeTextTableLink_noteMinIndex(TkxTextDataSetLink*) { return 0; }
+int TDataModule1::kxMakeTextTableLink_bibMinIndex(TkxTextDataSetLink*) { return kFullTextMinIndex; }
+int TDataModule1::kxMakeTextTableLink_noteMinIndex(TkxTextDataSetLink*) { return kFullTextMinIndex; }
 
 // --- Index rebuilds -----------------------------------------------------------------------------
 
@@ -275,7 +255,7 @@ void TDataModule1::RebuildIndex(bool references) {
       return;
     }
   }
-  const char* fieldFile = references ? "Global\\fldFldName.txt" : "Global\\n_fldFldName.txt";
+  const std::string& fieldFile = (references ? ReferencesFullText() : NotesFullText()).FieldListFile;
   TkxMakeTextMolvexLink& textLink = references ? *kxMakeTextTableLink_bib : *kxMakeTextTableLink_note;
   molvex::TMolvexTable& words = references ? *Table_words_bib : *Table_words_note;
   TkxMolvexTable& text = references ? *Table_bib_main : *Table_note_main;

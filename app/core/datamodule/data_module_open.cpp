@@ -16,6 +16,7 @@
 #include <string>
 
 #include "app/core/datamodule/data_module.h"
+#include "app/core/datamodule/fulltext_sets.h"
 #include "app/core/remote_description.h"
 #include "app/core/schema_manager.h"
 #include "app/core/settings.h"
@@ -75,9 +76,9 @@ void TDataModule1::NameWordTables(const std::string& path) {
   FlushFullText(true);
   FlushFullText(false);
   Table_words_bib->Close();
-  Table_words_bib->SetTableName("wb_" + DatabaseName);
+  Table_words_bib->SetTableName(ReferencesFullText().WordsPrefix + DatabaseName);
   Table_words_note->Close();
-  Table_words_note->SetTableName("wn_" + DatabaseName);
+  Table_words_note->SetTableName(NotesFullText().WordsPrefix + DatabaseName);
 }
 
 void TDataModule1::openLastDB(const std::string& path) {

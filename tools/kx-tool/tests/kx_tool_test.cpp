@@ -1,6 +1,7 @@
 // kx-tool's commands through the library function.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -43,6 +44,8 @@ TEST(KxToolWords, CutsTextsAsAnIndexStoresThem) {
       {"references, Latin", {"words", "--delims", "refs", "Müller-Lüdenscheid"}, "MÜLLER\nLÜDENSCHEID\n"},
       {"references, Greek", {"words", "--delims", "refs", "Ελληνικά κείμενα"}, "ΕΛΛΗΝΙΚΆ\nΚΕΊΜΕΝΑ\n"},
       {"notes, Latin", {"words", "--delims", "notes", "Müller-Lüdenscheid"}, "MÜLLER\nLÜDENSCHEID\n"},
+      {"references split at control characters", {"words", "--delims", "refs", "alpha\vbeta"}, "ALPHA\nBETA\n"},
+      {"notes keep them in the word", {"words", "--delims", "notes", "alpha\vbeta"}, "ALPHA\vBETA\n"},
       {"45 letters, field 40", {"words", "--word-size", "40", std::string(45, 'a')}, std::string(40, 'A') + "\n"},
       {"45 letters, field 20", {"words", std::string(45, 'a')}, std::string(20, 'A') + "\n"},
       {"30 é, field 40", {"words", "--word-size", "40", Repeat("é", 30)}, Repeat("É", 20) + "\n"},
@@ -153,6 +156,13 @@ struct KxToolTables : ::testing::Test {
     molvex::Sessions().DeactivateAll();
   }
   std::string Folder() const { return dir.path().string(); }
+  // A file below the folder, written as given.
+  std::string WriteFile(const std::string& name, const std::string& text) const {
+    const std::string path = Folder() + "/" + name;
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+  }
+  std::string EmptyFile() const { return WriteFile("empty.txt", ""); }
   testing::TempDir dir;
 };
 
@@ -174,6 +184,25 @@ TEST_F(KxToolTables, BuildsAnIndexAndPrintsItsProperties) {
   EXPECT_EQ(limited.status, 0) << limited.err;
   EXPECT_EQ(limited.out, "records: 1\nrows: 4\nwords table: wb_two\n");
   EXPECT_NE(Tool({"props", Folder(), "wb_two"}).out.find("SegmentSize: 112\n"), std::string::npos);
+}
+
+// The installation's layout: the field list in its own file (as the
+// desktop program keeps it, UTF-8 with a byte-order mark and CR LF) and the
+// words table in another folder than the database.
+TEST_F(KxToolTables, BuildsFromAFieldListIntoAnotherFolder) {
+  const std::string fields = WriteFile("fldFldName.txt", "\xEF\xBB\xBFTitle\r\nNotes\r\n");
+  const std::string index = Folder() + "/index";
+  const ToolRun built = Tool({"build", Folder(), "bib", "--fields-file", fields, "--index-field", "Ref_ID", "--words",
+                              "wb_sample", "--words-folder", index, "--delims", "refs"});
+  ASSERT_EQ(built.status, 0) << built.err;
+  EXPECT_EQ(built.out, "records: 3\nrows: 8\nwords table: wb_sample\n");
+  EXPECT_NE(Tool({"props", index, "wb_sample"}).out.find("FieldNames: Title,Notes\n"), std::string::npos);
+  EXPECT_EQ(Tool({"props", Folder(), "wb_sample"}).status, 1);
+  const ToolRun found = Tool({"search", Folder(), "bib", "rivers", "--words", "wb_sample", "--words-folder", index});
+  EXPECT_EQ(found.out, "1\n3\nhits: 2\n") << found.err;
+  const ToolRun elsewhere = Tool({"search", Folder(), "bib", "rivers", "--words", "wb_sample"});
+  EXPECT_EQ(elsewhere.status, 1);
+  EXPECT_NE(elsewhere.err.find("no table wb_sample in " + Folder()), std::string::npos) << elsewhere.err;
 }
 
 TEST_F(KxToolTables, SearchesAnIndexAndPrintsTheHitsInNavigationOrder) {
@@ -234,7 +263,13 @@ TEST_F(KxToolTables, RefusesWhatItCannotBuildOrRead) {
   };
   const std::string folder = Folder();
   const Case cases[] = {
-      {"no fields", {"build", folder, "bib", "--index-field", "Ref_ID"}, 2, "--fields and --index-field"},
+      {"no fields", {"build", folder, "bib", "--index-field", "Ref_ID"}, 2, "--fields or --fields-file"},
+      {"missing field list", {"build", folder, "bib", "--fields-file", folder + "/none.txt", "--index-field", "Ref_ID"},
+       2, "no field list"},
+      {"empty field list", {"build", folder, "bib", "--fields-file", EmptyFile(), "--index-field", "Ref_ID"}, 2,
+       "names no field"},
+      {"both field options", {"build", folder, "bib", "--fields", "Title", "--fields-file", EmptyFile(),
+                              "--index-field", "Ref_ID"}, 2, "not both"},
       {"unknown field", {"build", folder, "bib", "--fields", "Nope", "--index-field", "Ref_ID"}, 2, "no field Nope"},
       {"unknown index field", {"build", folder, "bib", "--fields", "Title", "--index-field", "Nope"}, 2,
        "no field Nope"},
