@@ -574,6 +574,10 @@ void AssignConvertedValue(TExpToken* target, const TExpToken* source) {
   const bool converted = ConvertFieldValue(source->DataType, fromSize, source->Decimals, target->DataType, toSize,
                                            target->Decimals, work);
   const std::int32_t size = target->ValueSize > 0 ? target->ValueSize : 0;
+  // The type check writes declared sizes straight into ValueSize (an IF
+  // whose branch joins a 250-byte field with text declares more than one
+  // value buffer): the buffer is made to hold the size before it is cleared.
+  if (size > 0) target->SetValueSize(size);
   if (size > 0) std::memset(target->Value, 0, static_cast<std::size_t>(size));
   if (!converted) {
     target->IsNull = true;

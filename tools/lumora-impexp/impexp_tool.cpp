@@ -91,7 +91,7 @@ bool IsValueOption(const std::string& a) {
                                                    "--dup-option", "--fields", "--sql", "--vocab-dir", "--fixture",
                                                    "--note", "--refs", "--order", "--relationship", "--snapshot",
                                                    "--hiwords", "--links", "--id", "--install-dir",
-                                                   "--format", "--ids", "--stop-after", "--encoding"};
+                                                   "--format", "--ids", "--stop-after", "--encoding", "--user"};
   return std::find(options.begin(), options.end(), a) != options.end();
 }
 
@@ -533,7 +533,11 @@ std::string ImportCategoriesText(const std::string& text) {
 
 // import --global G --db D --filter NAME|--filter-file F [--folder NAME]
 //        [--keywords K] [--categories C] [--date TEXT] [--exclude F,...]
-//        [--dup-check [--dup-fields A,B] [--dup-option N]] [--web] FILE
+//        [--dup-check [--dup-fields A,B] [--dup-option N]] [--web]
+//        [--user NAME] FILE
+// --user stands for the settings' "user name" for this run: the name the
+// record rules stamp into Created_by (the sample database is built as the
+// user "Sample" without changing the global settings).
 ordered_json ImportReferencesCommand(const Arguments& a) {
   const std::string& file = Single(a, "import file");
   if (!a.options.count("--global") || !a.options.count("--db"))
@@ -577,6 +581,7 @@ ordered_json ImportReferencesCommand(const Arguments& a) {
 
   UserDatabaseHost host(Option(a, "--global"), Option(a, "--db"), format);
   core::TDataModule1& dm = host.Module();
+  if (a.options.count("--user")) dm.CurrentUserName = Option(a, "--user");
   const std::string plain = FirstValue(
       dm, "select Folder_ID from folder where Fld_type='References' and (Fld_search is null or Fld_search='') and "
           "(Deleted is null or Deleted<>'T')");

@@ -553,6 +553,17 @@ TEST(ExpressionEvaluator, AssignConvertedValue) {
     EXPECT_STREQ(reinterpret_cast<const char*>(target->Value), "aü");
   }
   {
+    // A declared size beyond the target's buffer, as the type check writes
+    // it for IF(c THEN '' ELSE '[Name]: ' + a 250-byte field + '...'): the
+    // buffer grows to the size, nothing is written past it.
+    TExpTreeGuard target = node(dtString, 1);
+    target->ValueSize = 3 * target->ValueCapacity;
+    TExpTreeGuard source(TextNode("[Name]: short"));
+    AssignConvertedValue(target.get(), source.get());
+    EXPECT_GE(target->ValueCapacity, target->ValueSize);
+    EXPECT_STREQ(reinterpret_cast<const char*>(target->Value), "[Name]: short");
+  }
+  {
     // A memo into a string: as much as fits, cut at a character.
     TExpTreeGuard target = node(dtString, 3);
     TExpTreeGuard source = node(dtBlob, 5);

@@ -381,7 +381,7 @@ TEST(ImpexpTool, ReferencesImportedIntoAUserDatabase) {
   const std::string file = kFixtures + "/import/engine/publisher_jour.ris";
   const std::vector<std::string> import = {"import", "--global", g.db, "--db", g.user, "--filter-file",
                                            kFixtures + "/filters/ris.filter", "--folder", "Soil papers",
-                                           "--categories", "Plant biology; Soil", file};
+                                           "--categories", "Plant biology; Soil", "--user", "Ann Lee", file};
   const nlohmann::json first = Json(import);
   EXPECT_EQ(first["imported"], 3);
   EXPECT_EQ(first["errors"], 0);
@@ -402,9 +402,11 @@ TEST(ImpexpTool, ReferencesImportedIntoAUserDatabase) {
   const nlohmann::json rows =
       Json({"dump", "--db", g.user, "--fields", "Authors,Sec_title,Year_pub,Page_start,Page_end"});
   EXPECT_EQ(rows, nlohmann::json::parse(expected));
-  for (const auto& row : Json({"dump", "--db", g.user, "--sql", "select Folder, Categories, Keywords from bib"}))
-    EXPECT_EQ(row["Folder"].get<std::string>() + "|" + row["Categories"].get<std::string>(),
-              "Soil papers|Plant_biology; Soil");
+  for (const auto& row :
+       Json({"dump", "--db", g.user, "--sql", "select Folder, Categories, Keywords, Created_by from bib"}))
+    EXPECT_EQ(row["Folder"].get<std::string>() + "|" + row["Categories"].get<std::string>() + "|" +
+                  row["Created_by"].get<std::string>(),
+              "Soil papers|Plant_biology; Soil|Ann Lee");
 
   const nlohmann::json filters = Json({"filters", "--global", g.db});
   ASSERT_TRUE(filters.is_array());
