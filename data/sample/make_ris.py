@@ -120,8 +120,9 @@ def cap(text):
     return text[0].upper() + text[1:]
 
 
-# The subject chosen last, for the abstract of the same record.
+# The subject and the source chosen last, for the abstract of the same record.
 LAST_SUBJECT = ["the subject"]
+LAST_SOURCE = [None]
 
 
 # Titles given so far: no two references share one.
@@ -139,6 +140,7 @@ def english_title(year):
 def english_title_once(year):
     s, where, src = R.choice(SUBJECTS), R.choice(SETTINGS), R.choice(SOURCES)
     LAST_SUBJECT[0] = s
+    LAST_SOURCE[0] = src
     forms = [
         lambda: f"{cap(s)} in {where}: evidence from {src}",
         lambda: f"Reconstructing {s} from {src}",
@@ -153,13 +155,15 @@ def english_title_once(year):
 
 
 def english_abstract(subject=None):
-    s, src = subject or LAST_SUBJECT[0], R.choice(SOURCES)
+    s = subject or LAST_SUBJECT[0]
+    src = (LAST_SOURCE[0] if subject is None else None) or R.choice(SOURCES)
     lines = [
         f"We examine {s} using {src} and compare the results with published estimates.",
         f"Results show that {R.choice(FINDINGS)}.",
     ]
     if R.random() < 0.6:
-        lines.append(f"A second line of evidence from {R.choice(SOURCES)} suggests that {R.choice(FINDINGS)}.")
+        other = R.choice([x for x in SOURCES if x != src])
+        lines.append(f"A second line of evidence from {other} suggests that {R.choice(FINDINGS)}.")
     lines.append(R.choice(IMPLICATIONS))
     return lines
 
