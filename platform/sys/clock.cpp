@@ -3,13 +3,47 @@
 #include <time.h>
 
 #include <atomic>
+#include <charconv>
 #include <cmath>
+#include <cstdlib>
+#include <optional>
+#include <string_view>
+
+#include "platform/sys/sys_error.h"
 
 namespace lumora::sys {
 
 namespace {
 
 std::atomic<Clock*> gClock{nullptr};
+
+// The last second a TDateTime of year 9999 holds.
+constexpr long long kLastEpochSecond = 253402300799LL;
+
+// SOURCE_DATE_EPOCH as seconds, when it is set to a number of them (decimal
+// digits, up to the end of year 9999). Anything else is logged once and
+// ignored, so the clock goes on with the real time.
+std::optional<time_t> SourceDateEpoch() {
+  const char* text = std::getenv(kSourceDateEpochVariable);
+  if (text == nullptr) return std::nullopt;
+  const std::string_view value(text);
+  long long seconds = -1;
+  const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), seconds);
+  if (value.empty() || ec != std::errc() || end != value.data() + value.size() || seconds < 0 ||
+      seconds > kLastEpochSecond) {
+    static std::atomic<bool> logged{false};
+    if (!logged.exchange(true))
+      SysLog(std::string(kSourceDateEpochVariable) + " is not a number of seconds; the clock reads the real time");
+    return std::nullopt;
+  }
+  return static_cast<time_t>(seconds);
+}
+
+TDateTime FromParts(const struct tm& parts, std::int32_t milliseconds) {
+  std::int32_t day = 0;
+  if (!TryEncodeDayNumber(parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday, day)) return 0;
+  return DateTimeFromParts(day, ((parts.tm_hour * 60 + parts.tm_min) * 60 + parts.tm_sec) * 1000 + milliseconds);
+}
 
 }  // namespace
 
@@ -26,16 +60,17 @@ int Clock::CurrentYear() {
 }
 
 TDateTime SystemClock::Now() {
+  struct tm parts {};
+  if (const std::optional<time_t> fixed = SourceDateEpoch()) {
+    // Read as UTC: builds on machines in other time zones stamp alike.
+    ::gmtime_r(&*fixed, &parts);
+    return FromParts(parts, 0);
+  }
   struct timespec ts {};
   ::clock_gettime(CLOCK_REALTIME, &ts);
-  struct tm local {};
   const time_t seconds = ts.tv_sec;
-  ::localtime_r(&seconds, &local);
-  std::int32_t day = 0;
-  if (!TryEncodeDayNumber(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, day)) return 0;
-  const std::int32_t ms = ((local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec) * 1000 +
-                          static_cast<std::int32_t>(ts.tv_nsec / 1000000);
-  return DateTimeFromParts(day, ms);
+  ::localtime_r(&seconds, &parts);
+  return FromParts(parts, static_cast<std::int32_t>(ts.tv_nsec / 1000000));
 }
 
 std::int64_t SystemClock::MonotonicMilliseconds() {
@@ -75,6 +110,12 @@ std::int64_t SteppingClock::MonotonicMilliseconds() {
   const std::int64_t now = monotonic_;
   Step();
   return now;
+}
+
+std::string TodayIso(Clock& clock) {
+  std::int32_t day = 0, ms = 0;
+  if (!DateTimeToParts(clock.Now(), day, ms)) return std::string();
+  return DateToText(day);
 }
 
 Clock& DefaultClock() {

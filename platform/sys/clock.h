@@ -6,6 +6,7 @@
 // times of the web server's sessions, the busy waits.
 
 #include <cstdint>
+#include <string>
 
 #include "platform/data/date_time.h"
 
@@ -24,7 +25,14 @@ class Clock {
   int CurrentYear();
 };
 
-// The system's clock: local time by the process's time zone.
+// Set to a number of seconds since 1970-01-01 00:00 UTC, this variable
+// stops the system clock's Now at that moment (read as UTC), so that two
+// builds of an installation give their records the same stamps. The
+// monotonic milliseconds are never affected: waits and time-outs run on.
+inline constexpr const char* kSourceDateEpochVariable = "SOURCE_DATE_EPOCH";
+
+// The system's clock: local time by the process's time zone, or the moment
+// SOURCE_DATE_EPOCH names.
 class SystemClock : public Clock {
  public:
   TDateTime Now() override;
@@ -51,6 +59,9 @@ class SteppingClock : public Clock {
   std::int64_t monotonic_ = 0;
   std::int64_t step_;
 };
+
+// Today of clock as "2004-02-29", the form stamps and upgrade steps write.
+std::string TodayIso(Clock& clock);
 
 // The clock of the process (the system's unless a test put another in its
 // place). Not for changing while other threads read it.

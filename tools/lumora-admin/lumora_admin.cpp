@@ -23,6 +23,7 @@
 #include "engine/components/molvex_table.h"
 #include "engine/support/engine_error.h"
 #include "platform/data/fields/field.h"
+#include "platform/sys/clock.h"
 #include "platform/sys/install_paths.h"
 #include "platform/sys/registry_memory_backend.h"
 #include "platform/ui/model/form_registry.h"
@@ -226,14 +227,7 @@ int Upgrade(const std::string& installDir, const std::string& answer, const std:
   SessionsGuard guard;
   core::SchemaServices services;
   services.UserName = [] { return std::string(); };
-  services.Today = [] {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char text[16];
-    std::strftime(text, sizeof text, "%Y-%m-%d", &local);
-    return std::string(text);
-  };
+  services.Today = [] { return sys::TodayIso(sys::DefaultClock()); };
   services.Random1000 = [] { return std::rand() % 1000; };
   SchemaRun run(installDir, marker, out, std::move(services),
                 answer == "--no" ? ui::TAutoAnswer::kNo : ui::TAutoAnswer::kYes);

@@ -13,6 +13,7 @@
 #include "app/core/schema_manager.h"
 #include "engine/components/molvex_database.h"
 #include "engine/components/molvex_session.h"
+#include "platform/sys/clock.h"
 #include "platform/sys/install_paths.h"
 
 namespace lumora::core {
@@ -20,15 +21,6 @@ namespace lumora::core {
 namespace {
 
 constexpr const char* kTemplateMarker = "Template\\template.lsl";
-
-std::string TodayIso() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char text[16];
-  std::strftime(text, sizeof text, "%Y-%m-%d", &local);
-  return text;
-}
 
 }  // namespace
 
@@ -44,7 +36,7 @@ SchemaManager& TDataModule1::Schema() {
   s.RefTypesDir = &RefTypesDir;
   s.Password = [this] { return config_.DatabasePassword ? config_.DatabasePassword() : std::string(); };
   s.UserName = [this] { return CurrentUserName; };
-  s.Today = TodayIso;
+  s.Today = [] { return sys::TodayIso(sys::DefaultClock()); };
   // The program's generator, seeded at start-up.
   s.Random1000 = [] { return std::rand() % 1000; };
   s.SetDbReOpen = [this](const std::string& path) {
