@@ -80,13 +80,14 @@ void DatabaseFiles::ChooseStartupDatabase() {
   std::string last;
   ReadFromReg(kProgramRegistryKey, kDbReOpenValue, last, services_.Registry);
   if (!last.empty()) lines[0] = sys::NormalizePathDelimiters(last);
-  CurrentDatabasePath = lines[0];
+  CurrentDatabasePath = ResolveMarkerPath(lines[0], *services_.Paths);
   RefTypesDir = RefTypesDirFor(CurrentDatabasePath);
   if (IsRemoteDatabaseFile(CurrentDatabasePath)) return;
   const std::string marker = sys::ResolveDiskFileName(CurrentDatabasePath);
   if (!IsFile(marker)) return;
   DatabaseMarker m;
   m.Load(marker);
+  m.ResolvePaths(*services_.Paths);
   if (m.Count() > 1) BackupDir = m.BackupDir();
   m.SetLine(0, CurrentDatabasePath);
   // Correcting line 1 is housekeeping: a marker on a read-only share still

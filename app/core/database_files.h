@@ -19,13 +19,15 @@
 //     missing file counts as the first run.
 //  2. When line 1 is not "install":
 //     a. a non-empty registry value "dbReOpen" replaces line 1;
-//     b. CurrentDatabasePath becomes line 1 and RefTypesDir follows the
-//        rule; for a remote description (".LSR" in the upper-cased line)
-//        that is all;
-//     c. for a local marker that exists: its line 2 (when it has one)
-//        becomes BackupDir, its line 1 becomes its own path, and it is
-//        saved again (a marker copied from elsewhere is corrected); a
-//        marker that cannot be written is left as it is (logged).
+//     b. CurrentDatabasePath becomes line 1 (a relative line resolved by
+//        ResolveMarkerPath: instance root, then program folder) and
+//        RefTypesDir follows the rule; for a remote description (".LSR" in
+//        the upper-cased line) that is all;
+//     c. for a local marker that exists: its line 2 (when it has one,
+//        resolved the same way) becomes BackupDir, its line 1 becomes its
+//        own path, and it is saved again (a marker copied from elsewhere
+//        is corrected, an installation's relative lines become absolute);
+//        a marker that cannot be written is left as it is (logged).
 //  3. First run: the information message; the sample marker
 //     Sample/sample.lsl, its folder Sample/Backup made when missing; the
 //     list (sample path, backup folder, "80", further lines kept) saved to

@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "platform/sys/disk_names.h"
+#include "platform/sys/install_paths.h"
 #include "platform/sys/sys_error.h"
 #include "platform/sys/text_file.h"
 
@@ -22,6 +23,19 @@ void DatabaseMarker::Load(const std::string& path) {
 
 void DatabaseMarker::Save(const std::string& path) const {
   if (!sys::WriteFileAtomically(path, sys::JoinTextLines(lines_, "\r\n"))) sys::RaiseCannotCreate(path, errno);
+}
+
+std::string ResolveMarkerPath(const std::string& line, const sys::InstallPaths& paths) {
+  if (line.empty() || line.front() == '/') return line;
+  try {
+    return paths.resolve(line, sys::InstallPaths::Read);
+  } catch (const sys::ESysFileError&) {
+    return line;  // not a name inside the installation
+  }
+}
+
+void DatabaseMarker::ResolvePaths(const sys::InstallPaths& paths) {
+  for (std::size_t i = 0; i < lines_.size() && i < 2; ++i) lines_[i] = ResolveMarkerPath(lines_[i], paths);
 }
 
 std::string DatabaseMarker::Line(int n) const {

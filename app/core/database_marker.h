@@ -13,9 +13,18 @@
 //
 // Paths are read with either delimiter and stored with "/"; further lines
 // are kept byte for byte.
+//
+// An installation tree names its own databases relative to itself
+// ("Sample/sample.lsl", "Sample/Backup"), so that it holds no folder of the
+// machine that built it. Readers turn such lines into paths with
+// ResolveMarkerPath; the first open writes them back absolute.
 
 #include <string>
 #include <vector>
+
+namespace lumora::sys {
+class InstallPaths;
+}
 
 namespace lumora::core {
 
@@ -45,6 +54,9 @@ class DatabaseMarker {
   // Sets line n (0-based), adding empty lines before it when needed.
   void SetLine(int n, const std::string& text);
 
+  // Lines 1 and 2 through ResolveMarkerPath.
+  void ResolvePaths(const sys::InstallPaths& paths);
+
   // Line 3 as a number; kUnversionedSchema when missing or not a number.
   int schemaVersion() const;
   // Line 3 replaced, or inserted as the third line.
@@ -55,5 +67,13 @@ class DatabaseMarker {
 
   std::vector<std::string> lines_;
 };
+
+// A path line of a marker or of dbReOpen.txt as a path of this machine: a
+// relative line is found in the instance root, then in the program folder,
+// and names the instance root's place when it is in neither (names found
+// without regard to case). An absolute line, an empty one and one that
+// would leave the installation (a drive letter, a ".." component) stay as
+// they are.
+std::string ResolveMarkerPath(const std::string& line, const sys::InstallPaths& paths);
 
 }  // namespace lumora::core

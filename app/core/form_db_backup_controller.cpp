@@ -72,6 +72,7 @@ void TForm_dbBackupController::FormClose() {
       const std::string markerPath = sys::ResolveDiskFileName(dm_.CurrentDatabasePath);
       DatabaseMarker marker;
       marker.Load(markerPath);
+      marker.ResolvePaths(*dm_.Config().Paths);
       if (marker.Count() > 0) {
         marker.SetLine(1, dm_.BackupDir);
         marker.Save(markerPath);

@@ -194,6 +194,7 @@ void Maintenance::OpenDatabase(const std::string& file) {
         dm_.CurrentDatabasePath = file;
         DatabaseMarker marker;
         marker.Load(file);
+        marker.ResolvePaths(*dm_.Config().Paths);
         dm_.BackupDir = marker.Count() >= 2
                             ? marker.BackupDir()
                             : fs::path(sys::NormalizePathDelimiters(file)).parent_path().string() + "/Backup";

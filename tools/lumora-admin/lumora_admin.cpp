@@ -297,6 +297,7 @@ class MaintenanceRun {
       throw std::runtime_error("cannot open the database of \"" + marker + "\"");
     core::DatabaseMarker lines;
     lines.Load(markerPath_);
+    lines.ResolvePaths(*paths_);
     module_->BackupDir = lines.Count() >= 2 ? lines.BackupDir() : folder + "/Backup";
     maintenance_ = std::make_unique<core::Maintenance>(*module_, dialogs_, &busy_);
   }

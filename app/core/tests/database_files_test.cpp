@@ -175,6 +175,48 @@ TEST_F(DatabaseFilesTest, FirstRunWritesSampleListRegistryAndRegisters) {
   }
 }
 
+TEST_F(DatabaseFilesTest, RelativeMarkerLinesResolveInTheInstanceRootThenTheProgramFolder) {
+  struct Row {
+    const char* name;
+    std::string line, resolved;
+  } rows[] = {
+      {"in the program folder only", "Sample/sample.lsl", prog_ + "/Sample/sample.lsl"},
+      {"in both: the instance root's", "Both/db.lsl", inst_ + "/Both/db.lsl"},
+      {"either delimiter, any case", "sample\\BACKUP", prog_ + "/Sample/Backup"},
+      {"in neither: the instance root's place", "New/db.lsl", inst_ + "/New/db.lsl"},
+      {"absolute", "/data/db.lsl", "/data/db.lsl"},
+      {"empty", "", ""},
+      {"leaves the installation", "../db.lsl", "../db.lsl"},
+      {"a drive letter", "D:/old/db.lsl", "D:/old/db.lsl"},
+  };
+  WriteAll(prog_ + "/Sample/sample.lsl", "Sample/sample.lsl\r\nSample/Backup\r\n80\r\n");
+  fs::create_directories(prog_ + "/Sample/Backup");
+  WriteAll(prog_ + "/Both/db.lsl", "");
+  WriteAll(inst_ + "/Both/db.lsl", "");
+  for (const Row& r : rows) EXPECT_EQ(ResolveMarkerPath(r.line, paths_), r.resolved) << r.name;
+
+  // A tree as make-install leaves it, past its first run: the marker in the
+  // program folder, the record of the last database naming it relatively.
+  // The first open chooses it there and writes its lines back absolute.
+  WriteAll(inst_ + "/Global/dbReOpen.txt", "Sample/sample.lsl\r\nSample/Backup\r\n80\r\n");
+  DatabaseFiles files = Files();
+  files.ChooseStartupDatabase();
+  const std::string marker = prog_ + "/Sample/sample.lsl";
+  EXPECT_EQ(files.CurrentDatabasePath, marker);
+  EXPECT_EQ(files.BackupDir, prog_ + "/Sample/Backup");
+  EXPECT_EQ(ReadAll(marker), marker + "\r\n" + prog_ + "/Sample/Backup\r\n80\r\n");
+  EXPECT_TRUE(dialogs_.Prompts().empty());
+
+  // The same marker seeded into the instance root is the one chosen there.
+  WriteAll(inst_ + "/Sample/sample.lsl", "Sample/sample.lsl\r\nSample/Backup\r\n80\r\n");
+  fs::create_directories(inst_ + "/Sample/Backup");
+  files.ChooseStartupDatabase();
+  EXPECT_EQ(files.CurrentDatabasePath, inst_ + "/Sample/sample.lsl");
+  EXPECT_EQ(files.BackupDir, inst_ + "/Sample/Backup");
+  EXPECT_EQ(ReadAll(inst_ + "/Sample/sample.lsl"),
+            inst_ + "/Sample/sample.lsl\r\n" + inst_ + "/Sample/Backup\r\n80\r\n");
+}
+
 TEST(RegistryValuesTest, RefusedKeyLeavesValueAndReportsFalse) {
   sys::MemoryRegistryBackend registry;
   registry.Refuse(sys::RegistryRoot::kCurrentUser, "SOFTWARE\\Harnwick Software");
