@@ -280,12 +280,13 @@ class TMolvexEngine : public TBenchEngine {
  public:
   TMolvexEngine(const TOptions& options, const std::string& directory) : options_(options) {
     // The cache budget: half for records, half for the pages of the four
-    // indexes (primary, two secondary, "Sys Deleted"). A slot caches
-    // IndexBufferMemory / 8,192 pages of 4,096 bytes.
+    // indexes (primary, two secondary, "Sys Deleted"). Both caches count
+    // the bytes they take; the index pages may take IndexBufferMemory for
+    // each index.
     const std::uint64_t bytes = std::uint64_t{options.CacheMb} << 20;
     session_.SetRecordBufferMemory(static_cast<std::uint32_t>(bytes / 2));
     session_.SetMaxRecordBuffers(static_cast<std::uint32_t>(bytes / 2 / 64));
-    session_.SetIndexBufferMemory(static_cast<std::uint32_t>(bytes / 2 / 4 * 2));
+    session_.SetIndexBufferMemory(static_cast<std::uint32_t>(bytes / 2 / 4));
     session_.SetForceBufferFlush(options.Sync);
     database_ = session_.OpenDirectory("Bench", directory, false);
     directory_ = directory;
@@ -463,7 +464,7 @@ class TMolvexEngine : public TBenchEngine {
     const std::uint64_t bytes = std::uint64_t{options_.CacheMb} << 20;
     session.EngineSession()->SetRecordBufferMemory(static_cast<std::uint32_t>(bytes / 2));
     session.EngineSession()->SetMaxRecordBuffers(static_cast<std::uint32_t>(bytes / 2 / 64));
-    session.EngineSession()->SetIndexBufferMemory(static_cast<std::uint32_t>(bytes / 2 / 4 * 2));
+    session.EngineSession()->SetIndexBufferMemory(static_cast<std::uint32_t>(bytes / 2 / 4));
     return sum;
   }
 

@@ -18,8 +18,9 @@ namespace {
 
 // A run of consecutive modified records is written with one call; a run
 // longer than this (a big transaction under the header lock) is written in
-// pieces of at most this many bytes.
-constexpr std::uint64_t kMaxWriteBytes = 16u << 20;
+// pieces of at most this many bytes. The write buffer is memory outside
+// the cache's budget, so it stays small: a longer piece saves no time.
+constexpr std::uint64_t kMaxWriteBytes = 1u << 20;
 
 // What a block costs beyond its object, its buffer objects and its
 // storage: its map entry (the map is kept at most half full, so up to four

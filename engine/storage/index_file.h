@@ -22,11 +22,16 @@
 //     list (through the pages' RecentPrior/RecentNext links), and nowhere
 //     else. cachedPages_ counts them.
 //  2. One budget serves every index of the table: IndexBufferMemory / 8192
-//     pages for each slot in use, so that a large index takes the room
-//     small ones leave. The pages of all slots together stay within the
-//     budget plus pageGrowth_, which grows (by an eighth of the cached
-//     pages, at least 4) only when every cached page is modified or pinned
-//     and writing is not allowed (the table's header lock is held: a
+//     pages of 8,192 bytes for each slot in use, so that a large index
+//     takes the room small ones leave. It is counted in the bytes the
+//     cached pages really take (each page's object and entry array, its map
+//     entry and the heap's bookkeeping: cachedBytes_, the pages' own
+//     CountedBytes), so the setting bounds memory, not a number of pages,
+//     and pages of short keys do not take twice what the setting names. The
+//     pages of all slots together stay within the budget plus growthBytes_,
+//     which grows (by an eighth of the cached bytes, at least kCacheGrowth
+//     pages' worth) only when every cached page is modified or pinned and
+//     writing is not allowed (the table's header lock is held: a
 //     transaction or a write in progress), and which a trim takes back.
 //  3. A pinned page is never evicted, written or reused. A pinned page that
 //     a drop of the caches meets is set aside and returns to the pool when
@@ -68,6 +73,12 @@ class TIndexFile : public TFileHandler, public TPageStore {
   // Most pages one write call carries; a longer run is written in pieces
   // of this size, which keeps the write buffer at 1 MiB.
   static constexpr std::size_t kMaxPagesPerWrite = 256;
+  // What one page of IndexBufferMemory stands for.
+  static constexpr std::size_t kBudgetPageBytes = 8192;
+  // What a cached page costs beyond its object and its entry array: its
+  // map entry (the map is kept at most half full, so up to four slots of
+  // 16 bytes) and the heap's bookkeeping of its two allocations.
+  static constexpr std::size_t kPageExtraBytes = 4 * 16 + 2 * 16;
 
   // Page reads and writes, for tests and benchmarks.
   struct TPageCounts {
@@ -231,11 +242,19 @@ class TIndexFile : public TFileHandler, public TPageStore {
 
   std::size_t CachedPageCount(int slot) const;
   std::size_t CachedPageCount() const { return cachedPages_; }
-  // The pages all slots may hold together: the budget of every slot in use
+  // The bytes the cached pages of all slots take (invariant 2).
+  std::size_t CachedBytes() const { return cachedBytes_; }
+  // The bytes all slots may hold together: the budget of every slot in use
   // and the growth a full cache of unwritable pages took.
-  std::size_t CacheCapacity() const { return PageBudget() + pageGrowth_; }
+  std::size_t CacheCapacity() const { return ByteBudget() + growthBytes_; }
   // IndexBufferMemory / 8192 pages for each slot in use.
   std::size_t PageBudget() const;
+  // The same in bytes: 8,192 for each page of PageBudget.
+  std::size_t ByteBudget() const { return PageBudget() * kBudgetPageBytes; }
+  // What the cache counts for a page of the slot before it is read: its
+  // object, its map entry and the entry array a full page of the index
+  // takes (a page's real size is counted once it is cached).
+  std::size_t PageBytesEstimate(int slot) const;
   const TPageCounts& PageCounts() const { return counts_; }
   const TFileHandler* TemporaryIndexFile() const { return temporaryFile_.get(); }
 
@@ -324,6 +343,10 @@ class TIndexFile : public TFileHandler, public TPageStore {
   // may become a victim; nothing while page writes are held.
   void FlushForRoom(bool temporary);
   std::unique_ptr<TPage> TakeOut(TSlotCache& cache, TPage* page);
+  // Brings the cache's count of a cached page up to what it takes now
+  // (its entries grow while it is pinned).
+  void CountPage(TPage* page);
+  void UncountPage(TPage* page);
   void LoadPage(int slot, std::uint32_t n, TPage*& page, bool asFree);
   bool InFlushGroup(int slot, bool temporary) const;
   void WriteRun(bool temporary, std::vector<TPage*>& pages, std::size_t first, std::size_t count);
@@ -344,7 +367,8 @@ class TIndexFile : public TFileHandler, public TPageStore {
   TPage* recentHead_ = nullptr;  // most recently used, of every slot
   TPage* recentTail_ = nullptr;  // least recently used
   std::size_t cachedPages_ = 0;
-  std::size_t pageGrowth_ = 0;
+  std::size_t cachedBytes_ = 0;
+  std::size_t growthBytes_ = 0;
   std::vector<TPage*> flushList_;
   // Pinned pages a drop of the caches met; see invariant 3.
   std::vector<std::unique_ptr<TPage>> setAside_;

@@ -74,12 +74,36 @@ void TIndexFile::MoveToFront(TPage* page) {
   LinkRecent(page);
 }
 
+void TIndexFile::CountPage(TPage* page) {
+  const std::size_t now = page->HeldBytes() + kPageExtraBytes;
+  cachedBytes_ = cachedBytes_ - page->CountedBytes + now;
+  page->CountedBytes = now;
+}
+
+void TIndexFile::UncountPage(TPage* page) {
+  cachedBytes_ -= page->CountedBytes;
+  page->CountedBytes = 0;
+}
+
+std::size_t TIndexFile::PageBytesEstimate(int slot) const {
+  const TIndexDesc& d = header_.Slot(slot);
+  std::size_t entries = kIndexPageSize;
+  if (d.Compression() == kcNone && d.KeyLength() > 0) {
+    // A page of fixed-size entries takes a full leaf and the entry that
+    // splits it (TPage::ReserveEntries).
+    const std::size_t length = d.KeyLength();
+    entries = std::max<std::size_t>(entries, (kPageDataSize / (length + 4) + 1) * (length + 10));
+  }
+  return sizeof(TPage) + entries + kPageExtraBytes;
+}
+
 std::unique_ptr<TPage> TIndexFile::TakeOut(TSlotCache& cache, TPage* page) {
   // Every cached page is in the map (invariant 1).
   if (FindCached(cache, page->Number()) != page) Raise(MOLVEX_INDEXCORRUPT);
   UnlinkRecent(page);
   cache.pages.Erase(page->Number());
   --cachedPages_;
+  UncountPage(page);
   return std::unique_ptr<TPage>(page);
 }
 
@@ -97,6 +121,7 @@ void TIndexFile::DropSlot(int slot) {
   cache.pages.ForEach([&](TPage* page) {
     UnlinkRecent(page);
     --cachedPages_;
+    UncountPage(page);
     ReturnToPool(std::unique_ptr<TPage>(page));
   });
   cache.pages.clear();
@@ -132,18 +157,18 @@ std::unique_ptr<TPage> TIndexFile::EvictForReuse(int slot) {
 TPage* TIndexFile::GetPageObject(int slot, std::uint32_t n) {
   TSlotCache& cache = caches_[slot];
   std::unique_ptr<TPage> page;
-  if (cachedPages_ < CacheCapacity()) {
+  const std::size_t estimate = PageBytesEstimate(slot);
+  if (cachedBytes_ + estimate <= CacheCapacity()) {
     page = pool_.Pop();
   } else {
     page = EvictForReuse(slot);
     if (page == nullptr) {
       // Every page is modified or pinned and none may be written: the
-      // cache grows instead, by an eighth of its pages (in steps of
-      // kCacheGrowth), so that a long transaction searches the pages for a
-      // victim a bounded number of times per page rather than every few
-      // pages.
-      const std::size_t step = std::max<std::size_t>(kCacheGrowth, cachedPages_ / 8);
-      pageGrowth_ += (step + kCacheGrowth - 1) / kCacheGrowth * kCacheGrowth;
+      // cache grows instead, by an eighth of its bytes (at least
+      // kCacheGrowth pages' worth), so that a long transaction searches the
+      // pages for a victim a bounded number of times per page rather than
+      // every few pages.
+      growthBytes_ += std::max(kCacheGrowth * estimate, cachedBytes_ / 8);
       page = pool_.Pop();
     }
   }
@@ -153,6 +178,7 @@ TPage* TIndexFile::GetPageObject(int slot, std::uint32_t n) {
   TPage* raw = page.release();
   cache.pages.Insert(n, raw);
   ++cachedPages_;
+  CountPage(raw);
   LinkRecent(raw);
   return raw;
 }
@@ -180,6 +206,7 @@ void TIndexFile::LoadPage(int slot, std::uint32_t n, TPage*& page, bool asFree) 
   TPage* loaded = GetPageObject(slot, n);
   try {
     loaded->LoadFromBuffer(readBuffer_.data(), asFree);
+    CountPage(loaded);
   } catch (...) {
     // A page that could not be decoded must not stay in the cache.
     ReturnToPool(TakeOut(caches_[slot], loaded));
@@ -231,6 +258,8 @@ bool TIndexFile::ReadPage(int slot, TDataCursor* cursor, std::uint32_t n, TPage*
 void TIndexFile::ReleasePage(TPage* page) {
   if (page == nullptr) return;
   page->Unpin();
+  // A cached page's entries may have grown while it was pinned.
+  if (page->CountedBytes != 0) CountPage(page);
   if (page->PinCount() > 0 || setAside_.empty()) return;
   for (auto it = setAside_.begin(); it != setAside_.end(); ++it) {
     if (it->get() != page) continue;
@@ -396,11 +425,11 @@ bool TIndexFile::EvictOne() {
 
 void TIndexFile::TrimCache() {
   if (header_.IndexCount() > kMaxSecondaryIndexes) return;
-  const std::size_t budget = PageBudget();
-  while (cachedPages_ > budget) {
+  const std::size_t budget = ByteBudget();
+  while (cachedBytes_ > budget) {
     if (!EvictOne()) break;
   }
-  pageGrowth_ = cachedPages_ > budget ? cachedPages_ - budget : 0;
+  growthBytes_ = cachedBytes_ > budget ? cachedBytes_ - budget : 0;
 }
 
 }  // namespace molvex

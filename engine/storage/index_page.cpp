@@ -19,6 +19,8 @@ namespace molvex {
 namespace {
 
 constexpr std::size_t kEntryGrowth = 4096;
+// The step in which the entry array of fixed-size entries is sized.
+constexpr std::size_t kEntryStep = 256;
 
 // Copies the short, varying runs of a compressed entry (a shared prefix,
 // the stored key bytes: rarely more than a key of some dozens of bytes).
@@ -84,16 +86,43 @@ void TPage::ReserveEntries(std::size_t n) {
   if (bytes <= entries_.size()) return;
   if (compression_ == kcNone && keyLength_ > 0) {
     // Entries of a fixed size: no page of the index holds more than a leaf
-    // full of them and the one that makes it split. That many at once, so
-    // that a cached page is allocated once and no larger than it can use
-    // (4,096-byte steps gave every page of a short key 8 KB).
-    const std::size_t most = (kPageDataSize / (std::size_t(keyLength_) + 4u) + 1u) * Stride();
-    bytes = std::max(bytes, most);
+    // full of them and the one that makes it split. A page grows by half
+    // towards that, so that a cached page holds about what it uses (the
+    // cache's budget counts these bytes) and a page filled by insertions
+    // is copied a few times at most.
+    const std::size_t most = MostEntryBytes();
+    bytes = std::max(bytes, std::min(most, entries_.size() + entries_.size() / 2));
+    bytes = std::min(most, (bytes + kEntryStep - 1) / kEntryStep * kEntryStep);
+    bytes = std::max(bytes, n * Stride());
   } else {
     // A compressed leaf holds as many entries as pack into the page.
     bytes = (bytes + kEntryGrowth - 1) / kEntryGrowth * kEntryGrowth;
   }
+  // Exactly that much: a vector that grows by itself doubles.
+  entries_.reserve(bytes);
   entries_.resize(bytes, 0);
+}
+
+std::size_t TPage::MostEntryBytes() const {
+  return (kPageDataSize / (std::size_t(keyLength_) + 4u) + 1u) * Stride();
+}
+
+void TPage::FitEntries(std::size_t n) {
+  // Room for n entries and an eighth more, as a page read from the file
+  // needs: an object that held a fuller page (of any index) before gives
+  // back what it would keep unused.
+  std::size_t room = std::max<std::size_t>((n + n / 8 + 1) * Stride(), kIndexPageSize);
+  if (compression_ == kcNone && keyLength_ > 0) room = std::max(std::min(room, MostEntryBytes()), n * Stride());
+  room = (room + kEntryStep - 1) / kEntryStep * kEntryStep;
+  if (entries_.capacity() > room + kIndexPageSize / 2) {
+    std::vector<std::uint8_t> fitted;
+    fitted.reserve(room);
+    fitted.resize(room, 0);
+    entries_.swap(fitted);
+  } else if (entries_.size() < room) {
+    entries_.reserve(room);
+    entries_.resize(room, 0);
+  }
 }
 
 void TPage::SetEntryCount(std::uint16_t n) {
@@ -167,7 +196,10 @@ void TPage::Assign(const TPage& other) {
   priorPage_ = other.priorPage_;
   nextPage_ = other.nextPage_;
   std::memcpy(header_, other.header_, sizeof header_);
-  if (entries_.size() < other.entries_.size()) entries_.resize(other.entries_.size());
+  if (entries_.size() < other.entries_.size()) {
+    entries_.reserve(other.entries_.size());
+    entries_.resize(other.entries_.size());
+  }
   std::copy(other.entries_.begin(), other.entries_.end(), entries_.begin());
   std::fill(entries_.begin() + std::ptrdiff_t(other.entries_.size()), entries_.end(), 0);
 }
@@ -261,7 +293,7 @@ void TPage::DecodeEntries(const std::uint8_t* buffer) {
 
   if (!IsCompressedLeaf()) {
     if (count_ > Capacity()) RaiseCorrupt();
-    ReserveEntries(count_);
+    FitEntries(count_);
     std::fill(entries_.begin(), entries_.end(), 0);
     bool counts = IsBranch() && StoresCounts();
     std::uint32_t size = L + (counts ? 8 : 4);

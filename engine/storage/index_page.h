@@ -253,6 +253,12 @@ class TPage {
   // Links of the index file's most-recently-used list.
   TPage* RecentPrior = nullptr;
   TPage* RecentNext = nullptr;
+  // What the index file's page cache counts for this page against its
+  // budget while the page is cached; 0 outside the cache. Kept by the
+  // index file, never copied by Assign.
+  std::size_t CountedBytes = 0;
+  // The heap bytes the object takes: itself and its entry array.
+  std::size_t HeldBytes() const { return sizeof(TPage) + entries_.capacity(); }
 
   // 8965 "Index page buffers corrupt" and 9479 "table is full", naming the
   // owning table.
@@ -266,6 +272,12 @@ class TPage {
     return entries_.data() + std::size_t(i - 1) * Stride();
   }
   void ReserveEntries(std::size_t n);
+  // The entry bytes of a full leaf of fixed-size entries and the entry that
+  // splits it: the most such a page ever holds.
+  std::size_t MostEntryBytes() const;
+  // Sizes the entry array for n entries read from the file, giving back
+  // what an earlier, fuller page left beyond that.
+  void FitEntries(std::size_t n);
   std::uint32_t PackedEntrySize(int i) const;
   // Whether S and T of decoded entry i are those a measurement would give.
   bool MeasuredAsStored(int i) const;
@@ -316,7 +328,8 @@ class TPage {
   std::uint32_t priorPage_ = 0;
   std::uint32_t nextPage_ = 0;
   std::uint8_t header_[kPageHeaderSize] = {};
-  std::vector<std::uint8_t> entries_;  // grows in 4096-byte steps, never shrinks
+  // At least 4096 bytes; sized by ReserveEntries and FitEntries.
+  std::vector<std::uint8_t> entries_;
 };
 
 }  // namespace molvex

@@ -24,9 +24,10 @@
 // | table lock   | LockTable                                            | LockRetryCount + 1, LockWaitTime  | 10241 |
 // | reader byte  | BeginRead, BeginCursorRead: one byte in each file,   | ShortLockAttempts, a new r drawn  | 10249 |
 // |              | the index file's first                               | for each, ShortLockSleep apart    |       |
-// | writer range | BeginWrite: index file, then BLOB file               | ShortLockAttempts, ShortLockSleep | 10249 |
+// | writer range | BeginWrite: index file, then BLOB file (the BLOB     | ShortLockAttempts, ShortLockSleep | 10249 |
+// |              | file's not inside a transaction: 5 below)            |                                   |       |
 //
-// What the protocol relies on (checked below, at compile time):
+// What the protocol relies on (1 to 4 checked below, at compile time):
 //  1. Every range lies above the last byte a file may hold data at (data
 //     and BLOB files end at 4,000,000,000 bytes, index files too), so no
 //     lock ever covers data, and every offset stays below 2^32.
@@ -38,6 +39,12 @@
 //     table that holds a read lock of its own cannot get the writer range.
 //  4. The header byte lies above the table range and every record byte, so
 //     writers queue on it without touching record or table locks.
+//  5. A BLOB reader byte is held only while an index reader byte is (taken
+//     after it, given back before it), and every writer holds the header
+//     lock before any writer range. So while a session holds the header
+//     lock and the index writer range, the BLOB writer range would exclude
+//     nobody more; a write inside a transaction (whose header lock is held
+//     throughout) therefore does not take it.
 //
 // Locks follow Windows semantics here: a range locked through any handle of
 // this process cannot be locked through another, so two sessions of one

@@ -41,8 +41,9 @@ struct TSessionSettings {
   // MaxRecordBuffers records.
   std::uint32_t RecordBufferMemory = 16384;
   std::uint32_t MaxRecordBuffers = 8192;
-  // Index page cache: IndexBufferMemory / 8,192 pages per index before the
-  // cache grows.
+  // Index page cache: IndexBufferMemory / 8,192 pages of 8,192 bytes per
+  // index before the cache grows, one budget for all indexes of a table,
+  // counted in the bytes the cached pages take.
   std::uint32_t IndexBufferMemory = 16384;
   // BLOB block cache: at most BlobBufferMemory / block size blocks, never
   // more than MaxBlobBuffers.

@@ -242,7 +242,16 @@ bool TDataTable::BeginWrite() {
     if (takeHeader) dataFile_->UnlockHeaderRegion();
     RaiseTableError(MOLVEX_LOCKTIMEOUT);
   }
-  const bool takeBlob = HasBlobFile();
+  // Inside a transaction the BLOB writer range is left out: it would
+  // exclude BLOB readers and BLOB writers, and both are excluded already.
+  // Every reader takes its BLOB reader byte only while it holds an index
+  // reader byte (TakeReadLock: after it, given back before it), and the
+  // index writer range just taken keeps every index reader byte out; every
+  // writer takes the header lock before any writer range, and the
+  // transaction holds the header lock. So another session is refused
+  // exactly what it was refused with the range held. Outside a transaction
+  // the range is taken as before.
+  const bool takeBlob = HasBlobFile() && takeHeader;
   if (takeBlob && !blobFile_->WriteLock()) {
     // Kept, these would stop every other writer until the files close.
     indexFile_->WriteUnlock();

@@ -341,16 +341,17 @@ TEST_F(IndexFileTest, RefreshRefusesADamagedHeaderAndKeepsItsImage) {
 
 TEST_F(IndexFileTest, FullCacheGrowsUnderTheHeaderLockAndWritesRunsAfterwards) {
   auto file = Create();
-  // 2 pages for each of the primary index and "Sys Deleted".
-  EXPECT_EQ(file->CacheCapacity(), 4u);
+  // 2 pages of 8,192 bytes for each of the primary index and "Sys Deleted".
+  EXPECT_EQ(file->PageBudget(), 4u);
+  EXPECT_EQ(file->CacheCapacity(), 4u * TIndexFile::kBudgetPageBytes);
   owner.HeaderIsLocked = true;  // a transaction
   TKeyMaintenance keys(*file);
   keys.SelectIndex(0);
   for (std::uint32_t r = 1; r <= 3000; ++r) keys.InsertKey(Key(r, 5).data(), r);
   const std::size_t cached = file->CachedPageCount(0);
   EXPECT_GT(cached, 4u);
-  EXPECT_EQ((file->CacheCapacity() - 4) % TIndexFile::kCacheGrowth, 0u);
-  EXPECT_GE(file->CacheCapacity(), cached);
+  EXPECT_GT(file->CacheCapacity(), file->ByteBudget());
+  EXPECT_GE(file->CacheCapacity(), file->CachedBytes());
   EXPECT_EQ(file->PageCounts().WriteCalls, 0u);
   EXPECT_EQ(std::filesystem::file_size(Path()), kIndexHeaderSize);
 
@@ -360,8 +361,9 @@ TEST_F(IndexFileTest, FullCacheGrowsUnderTheHeaderLockAndWritesRunsAfterwards) {
   EXPECT_EQ(counts.PagesWritten, cached);
   EXPECT_LT(counts.WriteCalls, counts.PagesWritten);
   file->TrimCache();
-  EXPECT_EQ(file->CachedPageCount(0), 4u);
-  EXPECT_EQ(file->CacheCapacity(), 4u);
+  EXPECT_LT(file->CachedPageCount(0), cached);
+  EXPECT_LE(file->CachedBytes(), file->ByteBudget());
+  EXPECT_EQ(file->CacheCapacity(), file->ByteBudget());
   file->WriteHeader(false);
   file->CloseFile();
 
@@ -371,10 +373,10 @@ TEST_F(IndexFileTest, FullCacheGrowsUnderTheHeaderLockAndWritesRunsAfterwards) {
   for (std::uint32_t r = 1; r <= 3000; r += 7) ASSERT_TRUE(again.LocateKeyWithRecord(Key(r, 5).data(), r));
 }
 
-// The indexes of a table share one budget (2 pages for each index in use
-// here) and one recency order: a large index fills the room small ones
-// leave, and reading another index's pages pushes out the oldest pages
-// whichever index they belong to.
+// The indexes of a table share one budget (2 pages of 8,192 bytes for each
+// index in use here) and one recency order: a large index fills the room
+// small ones leave, and reading another index's pages pushes out the oldest
+// pages whichever index they belong to.
 TEST_F(IndexFileTest, OneBudgetAndOneRecencyOrderServeEveryIndex) {
   auto file = Create();
   EXPECT_EQ(file->PageBudget(), 4u);
@@ -387,8 +389,11 @@ TEST_F(IndexFileTest, OneBudgetAndOneRecencyOrderServeEveryIndex) {
   }
   file->FlushPages(false);
   file->TrimCache();
-  EXPECT_EQ(file->CachedPageCount(0), 6u) << "the primary index takes the whole budget";
-  EXPECT_EQ(file->CachedPageCount(), 6u);
+  const std::size_t primaryPages = file->CachedPageCount(0);
+  EXPECT_EQ(file->CachedPageCount(), primaryPages) << "the primary index takes the whole budget";
+  EXPECT_GE(primaryPages, 6u);
+  EXPECT_LE(file->CachedBytes(), file->ByteBudget());
+  EXPECT_GT(file->CachedBytes() + file->PageBytesEstimate(0), file->ByteBudget());
 
   TKeyMaintenance other(*file);
   other.SelectIndex(1);
@@ -397,15 +402,50 @@ TEST_F(IndexFileTest, OneBudgetAndOneRecencyOrderServeEveryIndex) {
   file->FlushPages(false);
   file->TrimCache();
   EXPECT_EQ(file->CachedPageCount(1), 1u);
-  EXPECT_EQ(file->CachedPageCount(0), 5u);
-  EXPECT_EQ(file->CachedPageCount(), 6u);
+  EXPECT_LT(file->CachedPageCount(0), primaryPages);
+  EXPECT_LE(file->CachedBytes(), file->ByteBudget());
   const auto reads = file->PageCounts().PagesRead;
   TKeyMaintenance primary(*file);
   primary.SelectIndex(0);
-  for (std::uint32_t r = 1; r <= 3000; r += 500) ASSERT_TRUE(primary.LocateKeyWithRecord(Key(r, 5).data(), r));
+  for (std::uint32_t r = 1; r <= 3000; r += 37) ASSERT_TRUE(primary.LocateKeyWithRecord(Key(r, 5).data(), r));
   EXPECT_GT(file->PageCounts().PagesRead, reads);
-  EXPECT_LE(file->CachedPageCount(), 6u);
+  EXPECT_LE(file->CachedBytes(), file->ByteBudget());
   EXPECT_EQ(file->CachedPageCount(1), 0u) << "the other index's page was the oldest";
+}
+
+// The budget counts bytes: IndexBufferMemory / 8192 pages of 8,192 bytes
+// per index, whatever the pages take. Pages read back from the file are
+// sized for the entries they hold, so the half-full leaves that rising keys
+// leave take about half a full leaf, and more of them fit than the budget's
+// page count; the cache never holds more bytes than the budget.
+TEST_F(IndexFileTest, TheBudgetBoundsTheBytesOfThePagesNotTheirNumber) {
+  owner.SessionSettings.IndexBufferMemory = 8 * 8192;
+  auto file = Create();
+  ASSERT_EQ(file->PageBudget(), 16u);
+  ASSERT_EQ(file->ByteBudget(), 16u * 8192);
+  {
+    TKeyMaintenance keys(*file);
+    keys.SelectIndex(0);
+    for (std::uint32_t r = 1; r <= 20000; ++r) {
+      keys.InsertKey(Key(r, 5).data(), r);
+      ASSERT_LE(file->CachedBytes(), file->CacheCapacity()) << r;
+    }
+  }
+  file->FlushPages(false);
+  file->TrimCache();
+  EXPECT_LE(file->CachedBytes(), file->ByteBudget());
+  file->WriteHeader(false);
+  file->CloseFile();
+
+  file = Open();
+  TKeyMaintenance keys(*file);
+  keys.SelectIndex(0);
+  for (std::uint32_t r = 1; r <= 20000; r += 3) {
+    ASSERT_TRUE(keys.LocateKeyWithRecord(Key(r, 5).data(), r));
+    ASSERT_LE(file->CachedBytes(), file->ByteBudget()) << r;
+  }
+  EXPECT_GT(file->CachedPageCount(), file->PageBudget());
+  EXPECT_GT(file->CachedBytes() + file->PageBytesEstimate(0), file->ByteBudget()) << "the cache is full";
 }
 
 // Pages 1 to 3 go out as one run. When page 2 cannot be encoded (more

@@ -98,7 +98,7 @@ TEST_F(KeyMaintenanceTest, AHundredThousandKeysThroughASmallCache) {
   auto file = NewFile();
   ASSERT_EQ(file->GetIndexDescriptor(0).KeyLength(), 10);
   // 2 pages for each of the primary index and "Sys Deleted".
-  ASSERT_EQ(file->CacheCapacity(), 4u);
+  ASSERT_EQ(file->PageBudget(), 4u);
   constexpr std::uint32_t kKeys = 100000;
   std::vector<std::uint32_t> order(kKeys);
   std::iota(order.begin(), order.end(), 1u);
@@ -109,7 +109,11 @@ TEST_F(KeyMaintenanceTest, AHundredThousandKeysThroughASmallCache) {
     // The record of key k is k * 3 + 1.
     for (std::uint32_t k : order) keys.InsertKey(NumberKey(k, 10).data(), k * 3 + 1);
   }
-  EXPECT_LE(file->CachedPageCount(0), 4u + TIndexFile::kCacheGrowth);
+  // The cache grew once at most (a split pins the whole path), by four
+  // pages' worth.
+  const std::size_t page = file->PageBytesEstimate(0);
+  EXPECT_LE(file->CacheCapacity(), file->ByteBudget() + TIndexFile::kCacheGrowth * page);
+  EXPECT_LE(file->CachedBytes(), file->CacheCapacity() + page);
   EXPECT_GE(Depth(*file, 0), 3);
   // Evictions write the modified pages of the index together, in runs.
   EXPECT_LT(file->PageCounts().WriteCalls, file->PageCounts().PagesWritten);

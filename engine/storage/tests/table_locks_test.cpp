@@ -405,6 +405,57 @@ TEST_F(TableLocksTest, FailedSecondLockOfAStepGivesBackTheFirst) {
   other->Table.EndWrite();
 }
 
+// A write inside a transaction leaves the BLOB writer range out (the
+// transaction's header lock and the write's index writer range exclude
+// every party it would), and another process is refused exactly what it
+// was refused during a write that takes the range: reading, writing and the
+// table lock, seeing the committed record count all the while. Between the
+// writes of the transaction it reads, as before.
+TEST_F(TableLocksTest, WritesInATransactionLeaveTheBlobRangeOutAndOthersAreRefusedTheSame) {
+  auto session = OpenSession();
+  TDataTable& table = session->Table;
+  const std::int32_t records = table.GetRecordCount();
+  // Bits of what another process meets: 1 reading refused, 2 writing
+  // refused, 4 the table lock refused, 8 the committed record count seen.
+  auto probe = [&] {
+    return RunInChildProcess([&] {
+      TTableSession child(Dir(), "REFS");
+      child.Session.SetShortLockTiming(2, 1);
+      child.Session.SetLockRetryCount(0);
+      child.Table.Open();
+      int met = child.Table.GetRecordCount() == records ? 8 : 0;
+      if (RaisedCode([&] { child.Table.BeginCursorRead(); }) == MOLVEX_LOCKTIMEOUT) met |= 1;
+      child.Table.EndCursorRead();
+      if (RaisedCode([&] { child.Table.BeginWrite(); }) == MOLVEX_LOCKTIMEOUT) met |= 2;
+      child.Table.EndWrite();
+      if (RaisedCode([&] { child.Table.LockTable(); }) == MOLVEX_LOCKED) met |= 4;
+      return met;
+    });
+  };
+  const decltype(OfdLocksOn("")) blobRange{{kBlobWriterLockOffset, kBlobWriterLockOffset + kBlobWriterLockLength - 1}};
+
+  // A write outside a transaction takes the range, with a record held.
+  ASSERT_FALSE(table.LockRecord(2));
+  table.EndCursorRead();
+  ASSERT_FALSE(table.BeginWrite());
+  EXPECT_EQ(OfdLocksOn(PathOf(".BLB")), blobRange);
+  const int duringWrite = probe();
+  table.EndWrite();
+  table.UnlockRecord(2);
+  EXPECT_EQ(duringWrite, 1 | 2 | 4 | 8);
+
+  table.LockHeader();
+  ASSERT_FALSE(table.LockRecord(2));
+  ASSERT_FALSE(table.BeginWrite());
+  EXPECT_TRUE(OfdLocksOn(PathOf(".BLB")).empty());
+  EXPECT_EQ(probe(), duringWrite);
+  table.EndWrite();
+  EXPECT_EQ(probe(), 2 | 4 | 8);
+  table.UnlockRecord(2);
+  table.UnlockHeader();
+  EXPECT_EQ(probe(), 8);
+}
+
 TEST_F(TableLocksTest, ExclusiveTableTakesNoLocks) {
   auto exclusive = OpenSession(true);
   TDataTable& table = exclusive->Table;
