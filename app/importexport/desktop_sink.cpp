@@ -1,5 +1,6 @@
 #include "app/importexport/desktop_sink.h"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -7,8 +8,11 @@
 #include "app/core/links/link_rules.h"
 #include "app/importexport/duplicate_check.h"
 #include "app/importexport/tagged_import.h"
+#include "engine/components/molvex_database.h"
 #include "engine/components/molvex_query.h"
+#include "engine/components/molvex_session.h"
 #include "engine/components/molvex_table.h"
+#include "engine/storage/data_session.h"
 #include "fulltext/update/kx_molvex_table.h"
 #include "platform/data/dataset/dataset.h"
 #include "platform/data/date_time.h"
@@ -64,6 +68,10 @@ void DesktopSink::BeginRun(const ImportRunContext& context) {
   savedOptions_ = scan->FilterOptions();
   scan->SetFilterOptionsValue(savedOptions_ | foCaseInsensitive);
   running_ = true;
+  if (molvex::TDataSession* session = EngineSession()) {
+    savedIndexBufferMemory_ = session->IndexBufferMemory();
+    session->SetIndexBufferMemory(std::max(*savedIndexBufferMemory_, kImportIndexBufferMemory));
+  }
   molvex::TMolvexTable* types = module_.Table_bib_type;
   openedTypes_ = types != nullptr && !types->Active();
   if (!openedTypes_) return;
@@ -82,6 +90,13 @@ void DesktopSink::EndRun() {
   module_.ImportTarget.Categories.clear();
   if (!running_) return;
   running_ = false;
+  // The session's own budget first, so that the commit's trim brings the
+  // page cache back to it.
+  if (savedIndexBufferMemory_) {
+    if (molvex::TDataSession* session = EngineSession()) session->SetIndexBufferMemory(*savedIndexBufferMemory_);
+    savedIndexBufferMemory_.reset();
+  }
+  CommitBatch();
   if (openedTypes_) {
     openedTypes_ = false;
     module_.Table_bib_type->Close();
@@ -127,9 +142,40 @@ void DesktopSink::PostTable() {
   }
 }
 
-void DesktopSink::PostNew(const MemoryImportRecord& record) {
+molvex::TDataSession* DesktopSink::EngineSession() const {
+  molvex::TMolvexSession& session = module_.Table_bib_main->GetDBSession();
+  return session.Active() ? session.EngineSession() : nullptr;
+}
+
+void DesktopSink::BeginBatch() {
   fulltext::TkxMolvexTable* table = module_.Table_bib_main;
   if (!table->Active()) table->Open();
+  if (batch_ != nullptr || !running_) return;
+  molvex::TMolvexDatabase* database = table->Database();
+  if (database == nullptr || database->InTransaction()) return;
+  database->StartTransaction();
+  batch_ = database;
+  batchPosts_ = 0;
+  batchStart_ = std::chrono::steady_clock::now();
+}
+
+void DesktopSink::PostDone() {
+  if (batch_ == nullptr) return;
+  if (++batchPosts_ >= kBatchRecords || std::chrono::steady_clock::now() - batchStart_ >= batchTime_) CommitBatch();
+}
+
+void DesktopSink::CommitBatch() {
+  molvex::TMolvexDatabase* database = batch_;
+  if (database == nullptr) return;
+  batch_ = nullptr;
+  // A failed commit has thrown the batch away (the engine drops what it
+  // could not write) and ends the run with its error.
+  if (database->InTransaction()) database->Commit(false);
+}
+
+void DesktopSink::PostNew(const MemoryImportRecord& record) {
+  BeginBatch();
+  fulltext::TkxMolvexTable* table = module_.Table_bib_main;
   table->Append();
   try {
     for (const auto& [column, value] : record.Written()) Write(table, column, value);
@@ -138,6 +184,7 @@ void DesktopSink::PostNew(const MemoryImportRecord& record) {
     throw;
   }
   PostTable();
+  PostDone();
 }
 
 std::optional<ExistingRecord> DesktopSink::FindDuplicate(const std::vector<DuplicateCondition>& conditions) {
@@ -166,8 +213,8 @@ std::optional<ExistingRecord> DesktopSink::Find(const std::vector<DuplicateCondi
 }
 
 void DesktopSink::UpdateExisting(long long refId, const ColumnValues& values) {
+  BeginBatch();
   fulltext::TkxMolvexTable* table = module_.Table_bib_main;
-  if (!table->Active()) table->Open();
   if (!table->Locate("Ref_ID", Variant(static_cast<std::int64_t>(refId)), 0))
     throw std::runtime_error("The reference " + std::to_string(refId) + " cannot be found.");
   table->Edit();
@@ -178,6 +225,7 @@ void DesktopSink::UpdateExisting(long long refId, const ColumnValues& values) {
     throw;
   }
   PostTable();
+  PostDone();
 }
 
 void DesktopSink::KeepInCollection(const ExistingRecord& existing) {
@@ -191,6 +239,8 @@ void DesktopSink::KeepInCollection(const ExistingRecord& existing) {
 }
 
 long long DesktopSink::RecordCount() {
+  // What is stored: the open batch is written first.
+  CommitBatch();
   molvex::TMolvexQuery* query = module_.Query_misc;
   query->Close();
   query->SetSQLText("select count(*) from bib");

@@ -12,7 +12,7 @@ namespace lumora::importexport {
 
 namespace {
 
-bool SameIgnoringCase(std::string_view a, std::string_view b) { return Utf8LowerCase(a) == Utf8LowerCase(b); }
+bool SameIgnoringCase(std::string_view a, std::string_view b) { return SameLowerCased(a, b); }
 
 bool IsIntegerText(std::string_view s) {
   if (!s.empty() && (s[0] == '-' || s[0] == '+')) s.remove_prefix(1);

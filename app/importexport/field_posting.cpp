@@ -28,7 +28,7 @@ std::string Trim(std::string_view s) {
 
 bool Contains(std::string_view s, std::string_view part) { return s.find(part) != std::string_view::npos; }
 
-bool SameIgnoringCase(std::string_view a, std::string_view b) { return Utf8LowerCase(a) == Utf8LowerCase(b); }
+bool SameIgnoringCase(std::string_view a, std::string_view b) { return SameLowerCased(a, b); }
 
 std::vector<std::string> SplitAt(std::string_view s, std::string_view separator) {
   std::vector<std::string> out;

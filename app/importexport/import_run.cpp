@@ -49,7 +49,9 @@ ImportRunReport RunTaggedImport(FilterRepository& filters, ImportState& state, R
   report.errors = context.result.errorCount;
   report.duplicates = context.result.duplicateCount;
   report.log = context.result.log;
-  report.error = context.result.error;
+  // The engine's error at a record comes first; a failure after the records
+  // (storing the last batch, counting) is reported when there was none.
+  if (!context.result.error.empty()) report.error = context.result.error;
   return report;
 }
 

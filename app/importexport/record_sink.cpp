@@ -8,7 +8,7 @@ namespace lumora::importexport {
 
 namespace {
 
-bool SameIgnoringCase(std::string_view a, std::string_view b) { return Utf8LowerCase(a) == Utf8LowerCase(b); }
+bool SameIgnoringCase(std::string_view a, std::string_view b) { return SameLowerCased(a, b); }
 
 // An integer text read as a number; nothing for any other text.
 std::optional<long long> Integer(std::string_view text) {

@@ -143,29 +143,6 @@ int Sign(int v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); }
 
 int CompareBytes(std::string_view a, std::string_view b) { return Sign(a.compare(b)); }
 
-// An upper-cased copy of a text, kept on the stack when it is short (key
-// fields are), so the case-insensitive byte compare rarely allocates.
-class TUpperCaseCopy {
- public:
-  explicit TUpperCaseCopy(std::string_view s) : size_(s.size()) {
-    if (size_ <= sizeof(small_)) {
-      data_ = small_;
-      if (size_ > 0) std::memcpy(small_, s.data(), size_);
-    } else {
-      large_.assign(s);
-      data_ = large_.data();
-    }
-    Utf8UpperCaseInPlace(data_, size_);
-  }
-  std::string_view View() const { return {data_, size_}; }
-
- private:
-  char small_[256];
-  std::string large_;
-  char* data_;
-  std::size_t size_;
-};
-
 // ICU takes 32-bit lengths. A longer text is compared over its first 2 GiB,
 // cut at a sequence start; shorter ones go as they are, ill-formed tail
 // included.
@@ -191,9 +168,7 @@ int CompareCut(std::uint16_t languageId, std::uint16_t sortId, std::string_view 
                std::string_view b, bool caseInsensitive) {
   if (languageId == 0) {
     if (!caseInsensitive) return CompareBytes(a, b);
-    TUpperCaseCopy ua(a);
-    TUpperCaseCopy ub(b);
-    return CompareBytes(ua.View(), ub.View());
+    return CompareUpperCased(a, b);
   }
   return Collate(CollatorOrRaise(languageId, sortId, !caseInsensitive), languageId, sortId, a, b);
 }

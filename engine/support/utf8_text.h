@@ -7,6 +7,7 @@
 namespace molvex {
 
 using lumora::CompareNameText;
+using lumora::CompareUpperCased;
 using lumora::kReplacementChar;
 using lumora::kShortStringMax;
 using lumora::SameNameText;

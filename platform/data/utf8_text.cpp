@@ -185,10 +185,38 @@ std::string Utf8LowerCase(std::string_view s) {
   return r;
 }
 
-int CompareNameText(std::string_view a, std::string_view b) {
-  std::string ua = Utf8UpperCase(a);
-  std::string ub = Utf8UpperCase(b);
-  return ua.compare(ub) < 0 ? -1 : (ua == ub ? 0 : 1);
+int CompareUpperCased(std::string_view a, std::string_view b) {
+  const auto upper = [](unsigned char c) { return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 32) : c; };
+  const std::size_t n = std::min(a.size(), b.size());
+  std::size_t i = 0;
+  for (; i < n; ++i) {
+    const auto ca = static_cast<unsigned char>(a[i]);
+    const auto cb = static_cast<unsigned char>(b[i]);
+    if ((ca | cb) >= 0x80) break;
+    const unsigned char ua = upper(ca);
+    const unsigned char ub = upper(cb);
+    if (ua != ub) return ua < ub ? -1 : 1;
+  }
+  // Mapping keeps every length, so an equal run that ends one text puts
+  // the shorter first.
+  if (i == n) return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
+  const int c = Utf8UpperCase(a.substr(i)).compare(Utf8UpperCase(b.substr(i)));
+  return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+int CompareNameText(std::string_view a, std::string_view b) { return CompareUpperCased(a, b); }
+
+bool SameLowerCased(std::string_view a, std::string_view b) {
+  // Mapping keeps every length.
+  if (a.size() != b.size()) return false;
+  const auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + 32) : c; };
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const auto ca = static_cast<unsigned char>(a[i]);
+    const auto cb = static_cast<unsigned char>(b[i]);
+    if ((ca | cb) >= 0x80) return Utf8LowerCase(a.substr(i)) == Utf8LowerCase(b.substr(i));
+    if (lower(ca) != lower(cb)) return false;
+  }
+  return true;
 }
 
 bool SameNameText(std::string_view a, std::string_view b) {

@@ -61,6 +61,16 @@ std::string Utf8LowerCase(std::string_view s);
 char32_t SimpleUpper(char32_t c);
 char32_t SimpleLower(char32_t c);
 
+// The byte order of the simple upper-case forms of a and b: -1, 0 or 1.
+// Compares in place while both are ASCII and upper-cases copies only from
+// the first other byte on (an ASCII run ends at a sequence start, so the
+// rest maps as it does inside the whole text).
+int CompareUpperCased(std::string_view a, std::string_view b);
+
+// Whether a and b have the same simple lower-case form; compared in place
+// while both are ASCII, as CompareUpperCased does.
+bool SameLowerCased(std::string_view a, std::string_view b);
+
 // Compares names without regard to case: both upper-cased with the simple
 // mapping, then compared as bytes. Negative, zero or positive.
 int CompareNameText(std::string_view a, std::string_view b);

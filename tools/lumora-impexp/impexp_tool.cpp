@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -91,7 +92,8 @@ bool IsValueOption(const std::string& a) {
                                                    "--dup-option", "--fields", "--sql", "--vocab-dir", "--fixture",
                                                    "--note", "--refs", "--order", "--relationship", "--snapshot",
                                                    "--hiwords", "--links", "--id", "--install-dir",
-                                                   "--format", "--ids", "--stop-after", "--encoding", "--user"};
+                                                   "--format", "--ids", "--stop-after", "--encoding", "--user",
+                                                   "--batch-ms"};
   return std::find(options.begin(), options.end(), a) != options.end();
 }
 
@@ -534,10 +536,13 @@ std::string ImportCategoriesText(const std::string& text) {
 // import --global G --db D --filter NAME|--filter-file F [--folder NAME]
 //        [--keywords K] [--categories C] [--date TEXT] [--exclude F,...]
 //        [--dup-check [--dup-fields A,B] [--dup-option N]] [--web]
-//        [--user NAME] FILE
+//        [--user NAME] [--batch-ms MS] FILE
 // --user stands for the settings' "user name" for this run: the name the
 // record rules stamp into Created_by (the sample database is built as the
 // user "Sample" without changing the global settings).
+// --batch-ms: the longest a batch of posts stays open (desktop_sink.h);
+// instruction counts of the import use a long one, so that the batches do
+// not depend on the clock.
 ordered_json ImportReferencesCommand(const Arguments& a) {
   const std::string& file = Single(a, "import file");
   if (!a.options.count("--global") || !a.options.count("--db"))
@@ -598,6 +603,12 @@ ordered_json ImportReferencesCommand(const Arguments& a) {
     }
   }
   DesktopSink sink(dm, &host.Links(), format);
+  if (a.options.count("--batch-ms")) {
+    const std::string ms = Option(a, "--batch-ms");
+    if (ms.empty() || ms.size() > 9 || ms.find_first_not_of("0123456789") != std::string::npos)
+      throw UsageError("--batch-ms takes a number of milliseconds");
+    sink.SetBatchTime(std::chrono::milliseconds(std::stol(ms)));
+  }
   const ImportRunReport report = RunTaggedImport(*filters, state, sink, context);
   ordered_json j = {{"imported", report.imported},
                     {"errors", report.errors},

@@ -17,7 +17,7 @@ namespace lumora::importexport {
 
 namespace {
 
-bool SameIgnoringCase(std::string_view a, std::string_view b) { return Utf8LowerCase(a) == Utf8LowerCase(b); }
+bool SameIgnoringCase(std::string_view a, std::string_view b) { return SameLowerCased(a, b); }
 
 bool WholeNumber(std::string_view text) {
   return !text.empty() && text.size() <= 9 && text.find_first_not_of("0123456789") == std::string_view::npos;

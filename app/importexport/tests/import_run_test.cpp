@@ -4,13 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdint>
 #include <stdexcept>
 
 #include "app/core/links/tests/links_fixture.h"
 #include "app/importexport/desktop_sink.h"
 #include "app/importexport/duplicate_check.h"
 #include "app/importexport/tests/posting_fixture.h"
+#include "engine/components/molvex_database.h"
+#include "engine/components/molvex_session.h"
 #include "engine/components/molvex_table.h"
+#include "engine/storage/data_session.h"
+#include "fulltext/update/kx_molvex_table.h"
 
 namespace lumora::importexport {
 namespace {
@@ -102,6 +108,38 @@ TEST_F(ImportRun, RecordsGoThroughTheHandlersIntoTheImportFolder) {
   EXPECT_EQ(One("select Year_pub from bib where Title='Moles'"), "1996");
   EXPECT_EQ(Count("select Ref_ID from bib where Date_created='2026-12-01'"), 4);
   EXPECT_EQ(Module().ImportFolderName, "-1");
+}
+
+// Posts go in batches, each a transaction of the user database: none is
+// left open after a run, the session's index-page budget comes back, and a
+// transaction of the caller takes the posts and stays the caller's.
+TEST_F(ImportRun, BatchesEndWithTheRunAndLeaveTheCallersTransaction) {
+  molvex::TMolvexDatabase* database = Module().Database_data;
+  molvex::TDataSession* session = Module().Table_bib_main->GetDBSession().EngineSession();
+  ASSERT_NE(session, nullptr);
+  const std::uint32_t budget = session->IndexBufferMemory();
+  {
+    PostingRun& r = Prepare(kFourRecords);
+    DesktopSink sink(Module(), Links.get(), Rules->Format, Clock.get());
+    sink.SetBatchTime(std::chrono::milliseconds(0));  // a commit after every post
+    const ImportRunReport report = r.Run(sink);
+    ASSERT_EQ(report.error, "");
+    EXPECT_EQ(report.imported, 4);
+    EXPECT_FALSE(database->InTransaction());
+    EXPECT_EQ(session->IndexBufferMemory(), budget);
+  }
+  database->StartTransaction();
+  {
+    PostingRun& r = Prepare(kFourRecords);
+    DesktopSink sink(Module(), Links.get(), Rules->Format, Clock.get());
+    const ImportRunReport report = r.Run(sink);
+    ASSERT_EQ(report.error, "");
+    EXPECT_EQ(report.imported, 4);
+  }
+  ASSERT_TRUE(database->InTransaction());
+  database->Rollback();
+  EXPECT_EQ(Count("select Ref_ID from bib"), 4);
+  EXPECT_EQ(Count("select Ref_ID from bib where Title='Voles'"), 1);
 }
 
 TEST_F(ImportRun, CreationDateThatIsNoDateIsRefused) {

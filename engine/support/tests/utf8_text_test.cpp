@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 namespace molvex {
 namespace {
 
@@ -79,6 +83,25 @@ TEST(Utf8Text, NamesCompareWithoutCase) {
   EXPECT_FALSE(SameNameText("refs", "ref"));
   EXPECT_LT(CompareNameText("abc", "ABD"), 0);
   EXPECT_GT(CompareNameText("b", "A"), 0);
+}
+
+// The compares in place agree with comparing upper-cased (lower-cased)
+// copies: ASCII runs, a first other byte at either side or at the end,
+// ill-formed bytes, and the characters between "Z" and "a", which sort
+// after the letters only once those are upper-cased.
+TEST(Utf8Text, InPlaceCaseComparesAgreeWithCopies) {
+  const std::vector<std::pair<std::string, std::string>> pairs = {
+      {"", ""},           {"abc", "ABC"},        {"abc", "abd"},          {"a", "_"},
+      {"Z", "["},         {"ab", "abc"},         {"abc", "AB"},           {"m\xC3\xBCller", "M\xC3\x9CLLER"},
+      {"m\xC3\xBC", "mz"}, {"\xC3\xA9", "\xC3\x89"}, {"x\xC3\xA9" "a", "X\xC3\x89" "B"}, {"ab\xFF", "AB\xFE"},
+      {"ab\x80", "ab"},   {"\xCE\xB1\xCE\xB2", "\xCE\x91\xCE\x92"}, {"soil", "SOIL "}, {"A\xC3\x9F", "a\xC3\x9F"}};
+  const auto sign = [](int v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); };
+  for (const auto& [a, b] : pairs) {
+    SCOPED_TRACE(a + " / " + b);
+    EXPECT_EQ(CompareUpperCased(a, b), sign(Utf8UpperCase(a).compare(Utf8UpperCase(b))));
+    EXPECT_EQ(CompareUpperCased(b, a), sign(Utf8UpperCase(b).compare(Utf8UpperCase(a))));
+    EXPECT_EQ(lumora::SameLowerCased(a, b), Utf8LowerCase(a) == Utf8LowerCase(b));
+  }
 }
 
 }  // namespace
