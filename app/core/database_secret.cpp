@@ -1,6 +1,7 @@
 #include "app/core/database_secret.h"
 
 #include "engine/storage/table_definition_check.h"
+#include "platform/sys/install_paths.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -110,14 +111,27 @@ DatabaseSecretSources DatabaseSecretSourcesFromEnvironment() {
   return sources;
 }
 
+DatabaseSecretSources DatabaseSecretSourcesFor(const sys::InstallPaths& paths) {
+  DatabaseSecretSources sources = DatabaseSecretSourcesFromEnvironment();
+  try {
+    const std::string own = paths.resolve(kInstallationPasswordFile, sys::InstallPaths::Read);
+    struct stat status {};
+    if (::lstat(own.c_str(), &status) == 0) sources.installationFile = own;
+  } catch (const std::exception&) {
+    // No usable name: the installation has no password file of its own.
+  }
+  return sources;
+}
+
 std::string ReadDatabaseSecret(const DatabaseSecretSources& sources) {
   if (sources.environment && !sources.environment->empty()) {
     return Checked(*sources.environment, std::string("the environment variable ") + kDatabasePasswordVariable);
   }
   if (!sources.file.empty()) return ReadPasswordFile(sources.file);
+  if (!sources.installationFile.empty()) return ReadPasswordFile(sources.installationFile);
   throw DatabaseSecretError(std::string("No database password is configured: set ") + kDatabasePasswordVariable +
                             " or name a password file (mode 0600 or 0640) in " + kDatabasePasswordFileVariable +
-                            ".");
+                            ", or keep it in the installation's file \"" + std::string(kInstallationPasswordFile) + "\".");
 }
 
 }  // namespace lumora::core

@@ -148,6 +148,17 @@ int Seed(const std::string& db, const std::vector<std::string>& files, std::ostr
   return 0;
 }
 
+// The marker a command names. With --install-dir a relative name is a name
+// in the installation (core::ResolveMarkerPath: the instance root's file,
+// else the program folder's, else the instance root's place, so a new
+// database goes there and a read-only installation is worked on in its
+// seeded per-user copy). Otherwise the name is taken as the shell gives it.
+std::string MarkerPathOf(const sys::InstallPaths& paths, const std::string& installDir, const std::string& marker) {
+  if (!installDir.empty() && !marker.empty() && std::filesystem::path(marker).is_relative())
+    return core::ResolveMarkerPath(marker, paths);
+  return std::filesystem::absolute(marker).lexically_normal().string();
+}
+
 // The data module's three components of the schema manager, on the default
 // session (which holds the database password) for one database folder.
 struct SchemaRun {
@@ -162,9 +173,9 @@ struct SchemaRun {
         }) {
     const std::string absolute = installDir.empty() ? std::string() : std::filesystem::absolute(installDir).string();
     const sys::InstallPaths paths = sys::InstallPaths::ForProgram(sys::ProgramKind::kDesktop, absolute);
-    password = core::ReadDatabaseSecret(core::DatabaseSecretSourcesFromEnvironment());
+    password = core::ReadDatabaseSecret(core::DatabaseSecretSourcesFor(paths));
     molvex::DefaultSession().AddPassword(password);
-    markerPath = std::filesystem::absolute(marker).lexically_normal().string();
+    markerPath = MarkerPathOf(paths, installDir, marker);
     const std::string folder = std::filesystem::path(markerPath).parent_path().string() + "/";
     std::filesystem::create_directories(folder);
     Database_data.SetDatabaseName("LumoraAdminUserDB");
@@ -213,7 +224,10 @@ int NewDb(const std::string& installDir, const std::string& marker, std::ostream
 int Upgrade(const std::string& installDir, const std::string& answer, const std::string& marker, std::ostream& out,
             std::ostream& err) {
   core::DatabaseMarker lines;
-  lines.Load(marker);
+  {
+    const std::string absolute = installDir.empty() ? std::string() : std::filesystem::absolute(installDir).string();
+    lines.Load(MarkerPathOf(sys::InstallPaths::ForProgram(sys::ProgramKind::kDesktop, absolute), installDir, marker));
+  }
   if (answer.empty()) {
     // A question would stop the run half-way: refuse before any step.
     for (core::LadderStep step : core::StepsFrom(lines.schemaVersion())) {
@@ -267,8 +281,8 @@ class MaintenanceRun {
         }) {
     const std::string absolute = installDir.empty() ? std::string() : std::filesystem::absolute(installDir).string();
     paths_ = std::make_unique<sys::InstallPaths>(sys::InstallPaths::ForProgram(sys::ProgramKind::kDesktop, absolute));
-    password_ = core::ReadDatabaseSecret(core::DatabaseSecretSourcesFromEnvironment());
-    markerPath_ = std::filesystem::absolute(marker).lexically_normal().string();
+    password_ = core::ReadDatabaseSecret(core::DatabaseSecretSourcesFor(*paths_));
+    markerPath_ = MarkerPathOf(*paths_, installDir, marker);
     std::error_code ec;
     if (!std::filesystem::is_regular_file(markerPath_, ec))
       throw std::runtime_error("cannot read \"" + marker + "\"");

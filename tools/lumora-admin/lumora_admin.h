@@ -27,12 +27,17 @@
 //
 // new-db: a new user database in the folder of MARKER from the
 // installation's Global/database_create.sql, link_rec encrypted with the
-// configured database password (LUMORA_DB_PASSWORD or the file named by
-// LUMORA_DB_PASSWORD_FILE), and the marker: its path, its backup folder,
+// configured database password (LUMORA_DB_PASSWORD, the file named by
+// LUMORA_DB_PASSWORD_FILE, else the installation's own ".db-password"),
+// and the marker: its path, its backup folder,
 // "80". upgrade: the upgrade ladder on the database of MARKER; --yes or
 // --no answers its questions, and without either a database whose steps
 // ask gives exit code 2 before any step runs. verify: the repair run over
 // every table. Their messages are printed one a line.
+//
+// With --install-dir a relative MARKER ("Sample/sample.lsl") names a file
+// of the installation: the instance root's, else the program folder's; a
+// read-only installation is so verified in its seeded per-user copy.
 //
 // backup, rebuild-lookup and pack run the File menu's maintenance commands
 // (core::Maintenance) on the database of MARKER, opened without an

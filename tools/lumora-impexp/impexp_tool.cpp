@@ -278,40 +278,59 @@ class GlobalTables {
 
 ordered_json FilterLoadCommand(const Arguments& a);
 
-// The tables of source/schema.sql, the rows of the reference types the
-// build generates (when it has), source/seed/*.tsv and the import filters
-// of source/filters/*.filter, in the folder db.
+// The files of one folder with the extension, in byte order of their names.
+std::vector<std::string> FilesOf(const std::string& folder, const std::string& extension) {
+  std::vector<std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    if (entry.is_regular_file() && entry.path().extension() == extension) files.push_back(entry.path().string());
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+// The global database in the folder db, by the steps of source/steps.tsv
+// (the list tools/make-install follows too): "sql" scripts, "seed" folders
+// of tab-separated rows and "filters" folders of import filters, checked
+// against the vocabulary the build generates ("vocab/" in a source).
 void MakeGlobalDatabase(const std::string& db, const std::string& source) {
-  const std::string schema = source + "/schema.sql";
-  if (!std::filesystem::is_regular_file(schema)) throw std::runtime_error("There is no \"" + schema + "\".");
+  const std::string list = source + "/steps.tsv";
+  std::vector<std::string> lines;
+  if (!sys::ReadTextFileLines(list, lines)) throw std::runtime_error("There is no \"" + list + "\".");
   struct Sessions {
     ~Sessions() { molvex::Sessions().DeactivateAll(); }
   } sessions;
-  std::ostringstream ignored, errors;
-  std::vector<std::string> scripts = {schema};
-  if (std::filesystem::is_regular_file(LUMORA_BIB_TYPE_SQL)) scripts.push_back(LUMORA_BIB_TYPE_SQL);
-  for (const std::string& script : scripts)
-    if (molvex::tools::RunMolvexSql({"--db", db, "-f", script}, ignored, errors) != 0)
-      throw std::runtime_error(script + ": " + errors.str());
-  std::vector<std::string> seed = {"seed", "--db", db};
-  std::vector<std::string> tsv;
-  if (std::filesystem::is_directory(source + "/seed"))
-    for (const auto& entry : std::filesystem::directory_iterator(source + "/seed"))
-      if (entry.path().extension() == ".tsv") tsv.push_back(entry.path().string());
-  std::sort(tsv.begin(), tsv.end());
-  seed.insert(seed.end(), tsv.begin(), tsv.end());
-  if (!tsv.empty() && RunLumoraAdmin(seed, ignored, errors) != 0) throw std::runtime_error(errors.str());
-  // The shipped import filters, checked against the generated vocabulary.
-  std::vector<std::string> filters;
-  if (std::filesystem::is_directory(source + "/filters"))
-    for (const auto& entry : std::filesystem::directory_iterator(source + "/filters"))
-      if (entry.path().extension() == ".filter") filters.push_back(entry.path().string());
-  std::sort(filters.begin(), filters.end());
-  if (!filters.empty()) {
-    Arguments load;
-    load.options = {{"--global", db}, {"--vocab-dir", LUMORA_VOCAB_OUT}};
-    load.files = filters;
-    FilterLoadCommand(load);
+  for (std::size_t n = 0; n < lines.size(); ++n) {
+    const std::string& line = lines[n];
+    if (line.empty() || line[0] == '#') continue;
+    const std::size_t tab = line.find('\t');
+    const std::string where = list + ":" + std::to_string(n + 1) + ": ";
+    if (tab == std::string::npos) throw std::runtime_error(where + "a step and its source, a TAB between");
+    const std::string kind = line.substr(0, tab);
+    std::string path = line.substr(tab + 1);
+    if (const std::size_t end = path.find('\t'); end != std::string::npos) path.erase(end);
+    path = path.rfind("vocab/", 0) == 0 ? std::string(LUMORA_VOCAB_OUT) + path.substr(5) : source + "/" + path;
+    std::ostringstream ignored, errors;
+    if (kind == "sql") {
+      if (!std::filesystem::is_regular_file(path)) throw std::runtime_error(where + "there is no \"" + path + "\".");
+      if (molvex::tools::RunMolvexSql({"--db", db, "-f", path}, ignored, errors) != 0)
+        throw std::runtime_error(path + ": " + errors.str());
+    } else if (kind == "seed" || kind == "filters") {
+      if (!std::filesystem::is_directory(path))
+        throw std::runtime_error(where + "there is no folder \"" + path + "\".");
+      const std::vector<std::string> files = FilesOf(path, kind == "seed" ? ".tsv" : ".filter");
+      if (files.empty()) continue;
+      if (kind == "seed") {
+        std::vector<std::string> seed = {"seed", "--db", db};
+        seed.insert(seed.end(), files.begin(), files.end());
+        if (RunLumoraAdmin(seed, ignored, errors) != 0) throw std::runtime_error(errors.str());
+      } else {
+        Arguments load;
+        load.options = {{"--global", db}, {"--vocab-dir", LUMORA_VOCAB_OUT}};
+        load.files = files;
+        FilterLoadCommand(load);
+      }
+    } else {
+      throw std::runtime_error(where + "unknown step \"" + kind + "\"");
+    }
   }
 }
 

@@ -16,11 +16,12 @@
 //       the styles of a style exchange file (.lsf): {"styles": [...]}, each
 //       style's journal fields and its sub-styles' format fields by name.
 //   lumora-impexp mkdb --out DIR [--source-dir D]
-//       a global database in the new or empty folder DIR, as the build makes
-//       it: the tables of D/schema.sql (D: data/global-db of the source
-//       tree), the reference types the build generates and the rows of
-//       D/seed/*.tsv and the import filters of D/filters/*.filter (checked
-//       as filter-load --vocab-dir does); and a user database in DIR/User/ made by
+//       a global database in the new or empty folder DIR, by the steps of
+//       D/steps.tsv (D: data/global-db of the source tree), the list that
+//       tools/make-install follows too: the tables of D/schema.sql, the
+//       reference types the build generates, the rows of D/seed/*.tsv and
+//       the import filters of D/filters/*.filter (checked as filter-load
+//       --vocab-dir does); and a user database in DIR/User/ made by
 //       data/Global/database_create.sql, its link table encrypted with the
 //       configured database password (LUMORA_DB_PASSWORD or the file named
 //       by LUMORA_DB_PASSWORD_FILE; without one nothing is made); prints

@@ -102,7 +102,7 @@ int main(int argc, char** argv) {
     config.OpenFormNames = services.Forms;
     config.Busy = services.Busy;
     config.MainFrame = &relay;
-    config.DatabasePassword = [] { return ReadDatabaseSecret(DatabaseSecretSourcesFromEnvironment()); };
+    config.DatabasePassword = [&paths] { return ReadDatabaseSecret(DatabaseSecretSourcesFor(paths)); };
     config.RegisterFileTypes = [] { regFileExt(); };
     dm = std::make_unique<TDataModule1>(config);
     if (!dm->DataModule1Create()) return false;

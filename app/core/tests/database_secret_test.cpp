@@ -15,6 +15,7 @@
 #include <random>
 #include <string>
 
+#include "platform/sys/install_paths.h"
 #include "testing/temp_dir.h"
 
 namespace lumora::core {
@@ -47,6 +48,43 @@ TEST(DatabaseSecret, TheEnvironmentComesFirstThenTheFile) {
   EXPECT_EQ(Outcome({std::nullopt, file.path}), "from-file");
   const std::string none = Outcome({std::nullopt, ""});
   EXPECT_EQ(none.rfind("error: No database password is configured", 0), 0u) << none;
+}
+
+// The installation's own password file comes after both configured
+// sources; the instance root's is taken before the program folder's, and
+// it follows the rules of every password file.
+TEST(DatabaseSecret, TheInstallationsOwnFileComesLast) {
+  lumora::testing::TempDir program, root;
+  const sys::InstallPaths paths(program.path().string(), root.path().string());
+  const auto write = [](const std::string& path, const std::string& text, mode_t mode) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+    ::chmod(path.c_str(), mode);
+  };
+  const auto own = [&] {
+    DatabaseSecretSources sources = DatabaseSecretSourcesFor(paths);
+    sources.environment.reset();
+    sources.file.clear();
+    return sources;
+  };
+  const std::string none = Outcome(own());
+  EXPECT_NE(none.find("No database password is configured"), std::string::npos) << none;
+  EXPECT_NE(none.find(kInstallationPasswordFile), std::string::npos) << none;
+
+  write(program.file(kInstallationPasswordFile), "from-program\n", 0600);
+  EXPECT_EQ(Outcome(own()), "from-program");
+  write(root.file(kInstallationPasswordFile), "from-root\n", 0600);
+  EXPECT_EQ(Outcome(own()), "from-root");
+
+  DatabaseSecretSources configured = own();
+  SecretFile file;
+  file.Write("from-file\n", 0600);
+  configured.file = file.path;
+  EXPECT_EQ(Outcome(configured), "from-file");
+  configured.environment = "from-env";
+  EXPECT_EQ(Outcome(configured), "from-env");
+
+  ::chmod(root.file(kInstallationPasswordFile).c_str(), 0644);
+  EXPECT_NE(Outcome(own()).find("has mode 0644"), std::string::npos);
 }
 
 TEST(DatabaseSecret, PasswordFileRules) {

@@ -2,11 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 
+#include "testing/install_tree.h"
 #include "testing/temp_dir.h"
 #include "tools/molvex-sql/molvex_sql.h"
 
@@ -228,6 +233,60 @@ TEST_F(MaintenanceCommandsTest, PackLeavesEveryTableVerifyingClean) {
   r = Command({"verify", Marker()});
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.out, "No corruption was found in your database.\n");
+}
+
+// Sets an environment variable for one scope (nullptr: unset), then puts
+// the old value back.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    value ? ::setenv(name, value, 1) : ::unsetenv(name);
+  }
+  ~ScopedEnv() { old_ ? ::setenv(name_, old_->c_str(), 1) : ::unsetenv(name_); }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+// With --install-dir a relative marker names a file of the installation:
+// a new database goes to the instance root, and a marker is looked up
+// there first, then in the program folder.
+TEST_F(LumoraAdminTest, ARelativeMarkerIsAFileOfTheInstallation) {
+  std::filesystem::copy_file(LUMORA_DATA_DIR "/Global/database_create.sql", Dir.file("Global/database_create.sql"));
+  lumora::testing::TempDir root;
+  ScopedEnv home("LUMORA_HOME", root.path().c_str());
+  ScopedEnv password("LUMORA_DB_PASSWORD", "admin-test-pw");
+  const std::string program = Dir.path().string();
+  AdminRun r = Admin({"--install-dir", program, "new-db", "Notes/notes.lsl"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_TRUE(std::filesystem::exists(root.file("Notes/notes.lsl")));
+  EXPECT_FALSE(std::filesystem::exists(Dir.file("Notes")));
+  r = Admin({"--install-dir", program, "verify", "Notes/notes.lsl"});
+  EXPECT_EQ(r.out, "No corruption was found in your database.\n") << r.err;
+
+  // Only the program folder has it now.
+  std::filesystem::rename(root.file("Notes"), Dir.file("Notes"));
+  r = Admin({"--install-dir", program, "verify", "Notes/notes.lsl"});
+  EXPECT_EQ(r.out, "No corruption was found in your database.\n") << r.err;
+}
+
+// A copy of the build's installation tree opens with nothing configured:
+// its markers are relative and its password is its own file.
+TEST(InstallTree, TheBuildsTreeVerifiesInACopy) {
+  lumora::testing::TempDir dir;
+  const std::string tree = lumora::testing::CopyInstallTree(dir.path() / "tree");
+  ScopedEnv home("LUMORA_HOME", nullptr);
+  ScopedEnv password("LUMORA_DB_PASSWORD", nullptr);
+  ScopedEnv passwordFile("LUMORA_DB_PASSWORD_FILE", nullptr);
+  struct stat status {};
+  ASSERT_EQ(::stat((tree + "/.db-password").c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0600u);
+  EXPECT_FALSE(std::filesystem::exists(tree + "/lumora")) << "the programs stay behind";
+  const AdminRun r = Admin({"--install-dir", tree, "verify", "Template/template.lsl"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, "No corruption was found in your database.\n") << r.err;
 }
 
 }  // namespace

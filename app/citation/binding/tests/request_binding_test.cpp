@@ -171,10 +171,10 @@ TEST(ShippedTables, FormatFieldsStandInTheEnginesOrder) {
   molvex::Sessions().DeactivateAll();
 }
 
-// The global database the build assembles holds the default styles as
-// their seed file gives them.
+// The global database of the build's installation tree holds the default
+// styles as their seed file gives them.
 TEST(ShippedTables, GlobalDatabaseHoldsTheDefaultStyles) {
-  const std::string global = LUMORA_RUNTIME_DIR "/Global/";
+  const std::string global = LUMORA_TREE_DIR "/Global/";
   const std::vector<FormatRow> seed = ReadFormatSeed(LUMORA_GLOBAL_DB_DIR "/seed/format.tsv");
   {
     molvex::TMolvexTable journal, format;
