@@ -6,6 +6,7 @@
 #include <exception>
 #include <iterator>
 #include <limits>
+#include <optional>
 #include <utility>
 
 #include "engine/support/data_types.h"
@@ -18,6 +19,7 @@
 #include "engine/support/path_utils.h"
 #include "engine/support/query_services.h"
 #include "engine/support/utf8_text.h"
+#include "platform/sys/clock.h"
 
 namespace molvex {
 
@@ -180,6 +182,14 @@ constexpr TTypeName kTypeNames[] = {
 
 TExpressionClockReading LocalClockReading() {
   using namespace std::chrono;
+  // SOURCE_DATE_EPOCH stops this clock as it stops the system store's, read
+  // as UTC, so the stamps a build's scripts write agree between builds.
+  if (const std::optional<std::int64_t> fixed = lumora::sys::SourceDateEpoch()) {
+    TExpressionClockReading reading;
+    reading.Day = static_cast<std::int32_t>(*fixed / 86'400) + kUnixEpochDay;
+    reading.Milliseconds = static_cast<std::int32_t>(*fixed % 86'400) * 1000;
+    return reading;
+  }
   const system_clock::time_point now = system_clock::now();
   const std::time_t seconds = system_clock::to_time_t(now);
   std::tm local{};

@@ -68,7 +68,8 @@ struct TExpressionClockReading {
 };
 using TExpressionClock = std::function<TExpressionClockReading()>;
 
-// The system clock in local time.
+// The system clock in local time; the moment SOURCE_DATE_EPOCH names, in
+// UTC, when that is set (platform/sys/clock.h).
 TExpressionClockReading LocalClockReading();
 
 // The object that owns a parser. Parameters and sub-selects are registered

@@ -20,10 +20,15 @@ std::atomic<Clock*> gClock{nullptr};
 // The last second a TDateTime of year 9999 holds.
 constexpr long long kLastEpochSecond = 253402300799LL;
 
-// SOURCE_DATE_EPOCH as seconds, when it is set to a number of them (decimal
-// digits, up to the end of year 9999). Anything else is logged once and
-// ignored, so the clock goes on with the real time.
-std::optional<time_t> SourceDateEpoch() {
+TDateTime FromParts(const struct tm& parts, std::int32_t milliseconds) {
+  std::int32_t day = 0;
+  if (!TryEncodeDayNumber(parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday, day)) return 0;
+  return DateTimeFromParts(day, ((parts.tm_hour * 60 + parts.tm_min) * 60 + parts.tm_sec) * 1000 + milliseconds);
+}
+
+}  // namespace
+
+std::optional<std::int64_t> SourceDateEpoch() {
   const char* text = std::getenv(kSourceDateEpochVariable);
   if (text == nullptr) return std::nullopt;
   const std::string_view value(text);
@@ -36,16 +41,8 @@ std::optional<time_t> SourceDateEpoch() {
       SysLog(std::string(kSourceDateEpochVariable) + " is not a number of seconds; the clock reads the real time");
     return std::nullopt;
   }
-  return static_cast<time_t>(seconds);
+  return static_cast<std::int64_t>(seconds);
 }
-
-TDateTime FromParts(const struct tm& parts, std::int32_t milliseconds) {
-  std::int32_t day = 0;
-  if (!TryEncodeDayNumber(parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday, day)) return 0;
-  return DateTimeFromParts(day, ((parts.tm_hour * 60 + parts.tm_min) * 60 + parts.tm_sec) * 1000 + milliseconds);
-}
-
-}  // namespace
 
 Clock::~Clock() = default;
 
@@ -61,9 +58,10 @@ int Clock::CurrentYear() {
 
 TDateTime SystemClock::Now() {
   struct tm parts {};
-  if (const std::optional<time_t> fixed = SourceDateEpoch()) {
+  if (const std::optional<std::int64_t> fixed = SourceDateEpoch()) {
     // Read as UTC: builds on machines in other time zones stamp alike.
-    ::gmtime_r(&*fixed, &parts);
+    const time_t seconds = static_cast<time_t>(*fixed);
+    ::gmtime_r(&seconds, &parts);
     return FromParts(parts, 0);
   }
   struct timespec ts {};

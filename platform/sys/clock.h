@@ -6,6 +6,7 @@
 // times of the web server's sessions, the busy waits.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/data/date_time.h"
@@ -30,6 +31,11 @@ class Clock {
 // builds of an installation give their records the same stamps. The
 // monotonic milliseconds are never affected: waits and time-outs run on.
 inline constexpr const char* kSourceDateEpochVariable = "SOURCE_DATE_EPOCH";
+
+// The seconds SOURCE_DATE_EPOCH holds, when it is set to such a number
+// (decimal digits, up to the end of year 9999); anything else is logged
+// once and counts as not set.
+std::optional<std::int64_t> SourceDateEpoch();
 
 // The system's clock: local time by the process's time zone, or the moment
 // SOURCE_DATE_EPOCH names.

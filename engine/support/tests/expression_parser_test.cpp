@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -623,6 +624,18 @@ TEST_F(ExpressionParserTest, ClockIsReadWhenTheTextIsParsed) {
   EXPECT_GT(now.Day, 737'425);
   EXPECT_GE(now.Milliseconds, 0);
   EXPECT_LT(now.Milliseconds, 86'400'000);
+
+  // SOURCE_DATE_EPOCH stops it, in UTC: 1700000000 is 2023-11-14 22:13:20.
+  const char* old = std::getenv("SOURCE_DATE_EPOCH");
+  const std::string saved = old ? old : "";
+  ::setenv("SOURCE_DATE_EPOCH", "1700000000", 1);
+  const TExpressionClockReading fixed = LocalClockReading();
+  if (old)
+    ::setenv("SOURCE_DATE_EPOCH", saved.c_str(), 1);
+  else
+    ::unsetenv("SOURCE_DATE_EPOCH");
+  EXPECT_EQ(fixed.Day, 738'838);
+  EXPECT_EQ(fixed.Milliseconds, 80'000'000);
 }
 
 TEST_F(ExpressionParserTest, NestingIsBoundedAtTheLimit) {
