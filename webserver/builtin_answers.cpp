@@ -11,6 +11,7 @@
 #include "webserver/path_mapping.h"
 #include "webserver/reason_text.h"
 #include "webserver/url_text.h"
+#include "platform/sys/html_escape.h"
 
 namespace lumora::web {
 
@@ -25,7 +26,7 @@ std::string StatusHead(int code, std::string_view serverName, std::time_t now) {
 namespace {
 
 std::string Footer(std::string_view address) {
-  return address.empty() ? std::string() : " (" + HtmlEscape(address) + ")";
+  return address.empty() ? std::string() : " (" + sys::EscapeHtml(address) + ")";
 }
 
 }  // namespace
@@ -73,7 +74,7 @@ std::string DirectoryListingBody(const std::string& folder, std::string_view url
   while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
 
   std::string body = "<BODY TEXT=\"#000000\" BGCOLOR=\"#FFFFFF\" LINK=\"#0000A0\" >\r\n";
-  body += "<font size=+3>Content of Server Directory : </font>" + HtmlEscape(molvex::Utf8LowerCase(path)) + "<hr>";
+  body += "<font size=+3>Content of Server Directory : </font>" + sys::EscapeHtml(molvex::Utf8LowerCase(path)) + "<hr>";
   if (trimmed == "/") {
     body += "SERVER ROOT<hr>";
   } else {
@@ -105,7 +106,7 @@ std::string DirectoryListingBody(const std::string& folder, std::string_view url
       if (!allowed) continue;
     }
     const std::string shown = isFolder ? name : molvex::Utf8LowerCase(name);
-    body += "<tr><td><a href=\"" + PercentEncodePath(linkBase + name) + "\">" + HtmlEscape(shown) + "</a></td>";
+    body += "<tr><td><a href=\"" + PercentEncodePath(linkBase + name) + "\">" + sys::EscapeHtml(shown) + "</a></td>";
     body += "<td align=right>" + (isFolder ? std::string("<b>- SUB -</b>") : std::to_string(info.st_size)) + "</td>";
     body += "<td>" + ListingDate(info.st_mtime, options.formatSettings) + "</td><td>" + ListingTime(info.st_mtime, options.formatSettings) + "</td></tr>\r\n";
     ++rows;

@@ -12,6 +12,7 @@
 #include "webserver/tamba.h"
 #include "webserver/tamba_processor.h"
 #include "webserver/url_text.h"
+#include "platform/sys/html_escape.h"
 
 namespace lumora::web {
 
@@ -224,7 +225,7 @@ void TTambaThread::ServeFile(bool withBody) {
 }
 
 std::string ExceptionAnswer(std::string_view message, bool legacyErrorStatus) {
-  const std::string body = "EXCEPTION: " + HtmlEscape(message);
+  const std::string body = "EXCEPTION: " + sys::EscapeHtml(message);
   return "HTTP/1.0 " + ReasonText(legacyErrorStatus ? 200 : 500) +
          "\r\nConnection: close\r\nContent-type: text/html\r\nContent-Length: " + std::to_string(body.size()) +
          "\r\n\r\n" + body;

@@ -18,9 +18,6 @@ std::string UrlDecode(std::string_view text);
 // "/", so that a name is a safe link target whatever it holds.
 std::string PercentEncodePath(std::string_view path);
 
-// "&", "<", ">", '"' and "'" written as character references.
-std::string HtmlEscape(std::string_view text);
-
 // The time as an HTTP date in GMT, RFC 1123 style:
 // "Sun, 06 Nov 1994 08:49:37 GMT".
 std::string FormatHttpDate(std::time_t time);

@@ -8,6 +8,7 @@
 #include "app/references/hit_word_marks.h"
 #include "platform/data/date_time.h"
 #include "platform/data/format_settings.h"
+#include "platform/sys/html_escape.h"
 
 namespace lumora::notes {
 
@@ -95,19 +96,6 @@ std::string formUrlEncode(std::string_view text) {
   return out;
 }
 
-std::string htmlEscape(std::string_view text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
 
 std::string NotePreview::SearchLink(const std::string& target, const std::string& text) const {
   return "<a href=\"" + target + "\" class=\"chin\">" + text + "</a>";
@@ -121,7 +109,7 @@ std::string NotePreview::ListLinks(const std::string& value, std::string_view hi
     const std::string statement = statementHead + Doubled(items[i]) + statementTail;
     html += "\r<font>" +
             SearchLink("lumora://NoteSQL=" + formUrlEncode(statement) + "&hiwords=" + formUrlEncode(items[i]),
-                       marker_.markHiWords(htmlEscape(items[i]), hiWords)) +
+                       marker_.markHiWords(sys::EscapeHtml(items[i]), hiWords)) +
             "</font>";
     if (i + 1 < items.size()) html += "; ";
   }
@@ -130,7 +118,7 @@ std::string NotePreview::ListLinks(const std::string& value, std::string_view hi
 
 std::string NotePreview::RichText(const std::string& value, std::string_view hiWords, const char* file,
                                   const char* marker) {
-  if (value.rfind("{\\rtf", 0) != 0) return marker_.markHiWords(htmlEscape(value), hiWords);
+  if (value.rfind("{\\rtf", 0) != 0) return marker_.markHiWords(sys::EscapeHtml(value), hiWords);
   WriteFile(tempDir_ / file, marker_.rtfMarkHiWords(value, hiWords));
   return marker;
 }
@@ -139,10 +127,10 @@ std::string NotePreview::noteGetFldLinkSrch(const std::string& fieldName, std::s
                                             const FieldTexts& note) {
   const std::string field = Upper(fieldName);
   const std::string value = Value(note, fieldName);
-  const std::string marked = marker_.markHiWords(htmlEscape(value), hiWords);
+  const std::string marked = marker_.markHiWords(sys::EscapeHtml(value), hiWords);
   const std::string words = "&hiwords=" + formUrlEncode(value);
   if (field == "FOLDER")
-    return SearchLink("lumora://FolderID=" + htmlEscape(Value(note, "Folder_ID")) + words, marked);
+    return SearchLink("lumora://FolderID=" + sys::EscapeHtml(Value(note, "Folder_ID")) + words, marked);
   if (field == "KEYWORDS")
     return ListLinks(value, hiWords, "select note.*, kw_n.* from note, kw_n where kw_n.keyword = '",
                      "' and note.Note_ID=kw_n.Note_ID");
@@ -156,7 +144,7 @@ std::string NotePreview::noteGetFldLinkSrch(const std::string& fieldName, std::s
                                   Doubled(isDate ? IsoDate(value) : value) + "' order by Parent_order";
     return SearchLink("lumora://NoteSQL=" + formUrlEncode(statement) + words, marked);
   }
-  if (field == "WEB_URL" || field == "ATTACHMENT") return SearchLink(htmlEscape(value), htmlEscape(value));
+  if (field == "WEB_URL" || field == "ATTACHMENT") return SearchLink(sys::EscapeHtml(value), sys::EscapeHtml(value));
   if (field == "NOTE") return RichText(value, hiWords, "noteRtfHiwords.rtf", kNoteRtfMarker);
   if (field == "NOTE_MISC") return RichText(value, hiWords, "noteMiscRtfHiwords.rtf", kNoteMiscRtfMarker);
   if (field == "LINKS") {
@@ -176,7 +164,7 @@ std::string NotePreview::linksRow(int noteId) {
   for (std::size_t i = 0; i < shown.size(); ++i) {
     const LinkRow& row = *shown[i];
     html += kCrLf;
-    const std::string text = htmlEscape(row.toRec);
+    const std::string text = sys::EscapeHtml(row.toRec);
     auto item = [&](const char* label, const std::string& href) {
       html += std::string(kGreyOpen) + label + kGreyClose + "<a href=" + href + ">" + text + "</a>" + kGreyOpen +
               "]" + kGreyClose;
@@ -207,7 +195,7 @@ std::filesystem::path NotePreview::noteShowHypLnks(const FieldTexts& note, const
       continue;
     }
     if (Value(note, name).empty()) continue;
-    page += std::string("<TR>") + kLabelCell + htmlEscape(name) + ": </TD>" + kValueCell +
+    page += std::string("<TR>") + kLabelCell + sys::EscapeHtml(name) + ": </TD>" + kValueCell +
             noteGetFldLinkSrch(name, hiWords, note) + "</TD></TR>" + kCrLf;
   }
   page += std::string("</table>") + kCrLf + "</BODY></HTML>" + kCrLf;

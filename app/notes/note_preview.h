@@ -48,8 +48,6 @@ class ReferencesHiWordMarker : public HiWordMarker {
 // The URL form of HTML forms: ASCII letters, digits and * @ . _ - $ ! ' ( )
 // stay, a blank becomes "+", every other byte "%XX".
 std::string formUrlEncode(std::string_view text);
-// & < > " as entities.
-std::string htmlEscape(std::string_view text);
 
 class NotePreview {
  public:

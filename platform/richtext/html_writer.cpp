@@ -4,6 +4,7 @@
 #include <optional>
 #include <string_view>
 #include <vector>
+#include "platform/sys/html_escape.h"
 
 namespace lumora::rtf {
 
@@ -79,7 +80,7 @@ class Writer {
     out_ += kLineEnd;
     out_ += "<HTML>";
     out_ += kLineEnd;
-    out_ += "<HEAD><META CHARSET=\"UTF-8\"><TITLE>" + EscapeHtml(options.title) + "</TITLE></HEAD>";
+    out_ += "<HEAD><META CHARSET=\"UTF-8\"><TITLE>" + sys::EscapeHtml(options.title) + "</TITLE></HEAD>";
     out_ += kLineEnd;
     // Font 0 is the document's default font: the body's, not every run's.
     if (!doc_.fonts.empty() && !CssName(doc_.fonts[0].name).empty())
@@ -213,7 +214,7 @@ class Writer {
           out_ += "<BR>";
           break;
         case InlineKind::BookmarkStart:
-          out_ += "<A NAME=\"" + EscapeHtml(item.text) + "\"></A>";
+          out_ += "<A NAME=\"" + sys::EscapeHtml(item.text) + "\"></A>";
           break;
         case InlineKind::BookmarkEnd:
           break;
@@ -235,7 +236,7 @@ class Writer {
     if (link) {
       const std::string address = link->bookmark.empty() ? link->address : link->address + "#" + link->bookmark;
       if (LinkableAddress(address)) {
-        out_ += "<A HREF=\"" + EscapeHtml(address) + "\">";
+        out_ += "<A HREF=\"" + sys::EscapeHtml(address) + "\">";
         Items(field.result);
         out_ += "</A>";
         return;
@@ -274,7 +275,7 @@ class Writer {
       close = std::string("</") + tag + ">" + close;
     };
     if (!style.empty()) {
-      open += "<SPAN STYLE=\"" + EscapeHtml(style) + "\">";
+      open += "<SPAN STYLE=\"" + sys::EscapeHtml(style) + "\">";
       close = "</SPAN>";
     }
     wrap(f.bold, "B");
@@ -283,7 +284,7 @@ class Writer {
     wrap(f.strike, "S");
     wrap(f.vertical == VerticalAlign::Superscript, "SUP");
     wrap(f.vertical == VerticalAlign::Subscript, "SUB");
-    out_ += open + EscapeHtml(item.text) + close;
+    out_ += open + sys::EscapeHtml(item.text) + close;
   }
 
   void Table_(const Table& table) {
@@ -338,21 +339,6 @@ class Writer {
 
 }  // namespace
 
-std::string EscapeHtml(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
 
 std::string HtmlWriter::Write(const Document& doc, const HtmlWriteOptions& options) {
   return Writer(doc).Run(options);

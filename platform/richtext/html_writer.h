@@ -41,7 +41,4 @@ class HtmlWriter {
   std::string Write(const Document& doc, const HtmlWriteOptions& options = {});
 };
 
-// Text made safe for HTML text and attribute values.
-std::string EscapeHtml(std::string_view text);
-
 }  // namespace lumora::rtf

@@ -16,6 +16,7 @@
 #include "webserver/templates/param_text.h"
 #include "webserver/templates/query_clone.h"
 #include "webserver/url_text.h"
+#include "platform/sys/html_escape.h"
 
 namespace lumora::web {
 
@@ -263,7 +264,7 @@ void TTambaProcessor::ProcessFile(TTamba* server, TTambaRequest& request, const 
     response.SetContent(ProduceText(server, request, dataModules, dataSources, text, response));
   } catch (const std::exception& e) {
     response.SetContentType("text/html");
-    response.SetContent("ERROR: " + HtmlEscape(e.what()));
+    response.SetContent("ERROR: " + sys::EscapeHtml(e.what()));
   }
 }
 

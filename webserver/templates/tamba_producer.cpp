@@ -6,6 +6,7 @@
 #include "platform/data/utf8_text.h"
 #include "platform/sys/clock.h"
 #include "webserver/url_text.h"
+#include "platform/sys/html_escape.h"
 
 namespace lumora::web {
 
@@ -151,7 +152,7 @@ bool TTambaDataProducer::IsWalking(const TDataSet* set) const {
 }
 
 std::string TTambaDataProducer::Escape(std::string_view text) const {
-  return EscapeValues ? HtmlEscape(text) : std::string(text);
+  return EscapeValues ? sys::EscapeHtml(text) : std::string(text);
 }
 
 std::string TTambaDataProducer::Content(std::string_view templateText) {

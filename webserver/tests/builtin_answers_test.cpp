@@ -13,6 +13,7 @@
 #include "webserver/path_mapping.h"
 #include "webserver/reason_text.h"
 #include "webserver/url_text.h"
+#include "platform/sys/html_escape.h"
 
 namespace lumora::web {
 namespace {
@@ -54,7 +55,7 @@ TEST(UrlText, DecodeEncodeEscape) {
   EXPECT_EQ(UrlDecode("a+b%20c%%d%4"), "a b c%d%4");
   EXPECT_EQ(UrlDecode("%00"), std::string(1, '\0'));
   EXPECT_EQ(PercentEncodePath("/a b/<x>\"&%.htm"), "/a%20b/%3Cx%3E%22%26%25.htm");
-  EXPECT_EQ(HtmlEscape("<b>\"a\" & 'b'"), "&lt;b&gt;&quot;a&quot; &amp; &#39;b&#39;");
+  EXPECT_EQ(sys::EscapeHtml("<b>\"a\" & 'b'"), "&lt;b&gt;&quot;a&quot; &amp; &#39;b&#39;");
   EXPECT_EQ(FormatHttpDate(0), "Thu, 01 Jan 1970 00:00:00 GMT");
 }
 

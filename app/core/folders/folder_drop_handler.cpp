@@ -247,9 +247,7 @@ void FolderDropHandler::MoveOrAdd(const Branch& b, const FolderRow& target, cons
   const DragModuleRow& row = DragModuleRowOf(b.Module);
   const TRecordKind& kind = RequireRecordKind(row.Kind);
   const bool table = b.Records != b.List;
-  ControlsSuspended suspended{b.List, table ? b.Records : nullptr};
-  std::exception_ptr failure;
-  try {
+  ChangeThenRestoreView(b, {b.List, table ? b.Records : nullptr}, [&] {
     // A list is used as it stands; a table is opened for the while.
     std::optional<OpenedForAWhile> open;
     if (table) open.emplace(*b.Records);
@@ -269,17 +267,7 @@ void FolderDropHandler::MoveOrAdd(const Branch& b, const FolderRow& target, cons
       }
       if (s_.Links) s_.Links->addRecToCollection(kind.Kind, RecordDisplayText(b.Records, kind), static_cast<int>(id));
     }
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  try {
-    RestoreView(b, [&] { suspended.Release(); });
-  } catch (...) {
-    // The first failure is the one the user needs to see.
-    if (!failure) failure = std::current_exception();
-  }
-  suspended.Release();
-  if (failure) std::rethrow_exception(failure);
+  });
 }
 
 void FolderDropHandler::NewTask(const Branch& b, const FolderRow& target, const std::vector<std::int64_t>& ids) {
@@ -327,9 +315,7 @@ void FolderDropHandler::TasksToNotes(const Branch& b, const FolderRow& target, c
   const bool notesWindow = s_.OpenFormNames && s_.OpenFormNames->Contains("form_note");
   TDataSet& notes = *m.Table_note_main;
   TDataSet& tasks = *b.Records;
-  ControlsSuspended suspended{b.List};
-  std::exception_ptr failure;
-  try {
+  ChangeThenRestoreView(b, {b.List}, [&] {
     OpenedForAWhile open(notes);
     for (std::int64_t id : ids) {
       if (!LocateKey(tasks, "Task_ID", id)) continue;
@@ -352,12 +338,22 @@ void FolderDropHandler::TasksToNotes(const Branch& b, const FolderRow& target, c
     }
     if (notesWindow && !open.Opened() && m.Query_note->Active() && !m.Query_note->IsEmpty())
       LocateKey(notes, "Note_ID", m.Query_note->FieldByName("Note_ID")->AsLargeInt());
+  });
+}
+
+void FolderDropHandler::ChangeThenRestoreView(const Branch& b, std::initializer_list<TDataSet*> suspend,
+                                              const std::function<void()>& change) {
+  ControlsSuspended suspended(suspend);
+  std::exception_ptr failure;
+  try {
+    change();
   } catch (...) {
     failure = std::current_exception();
   }
   try {
     RestoreView(b, [&] { suspended.Release(); });
   } catch (...) {
+    // The first failure is the one the user needs to see.
     if (!failure) failure = std::current_exception();
   }
   suspended.Release();
@@ -365,19 +361,7 @@ void FolderDropHandler::TasksToNotes(const Branch& b, const FolderRow& target, c
 }
 
 bool FolderDropHandler::LocateFolder(int folderID) {
-  molvex::TMolvexQuery& folder = *s_.DataModule->Query_folder;
-  if (!folder.Active()) return false;
-  const std::string previous = folder.Filter();
-  folder.SetFilter("Folder_ID=" + std::to_string(folderID));
-  bool found = false;
-  try {
-    found = folder.FindFirst();
-  } catch (...) {
-    folder.SetFilter(previous);
-    throw;
-  }
-  folder.SetFilter(previous);
-  return found;
+  return LocateFolderRow(*s_.DataModule->Query_folder, folderID);
 }
 
 void FolderDropHandler::RestoreView(const Branch& b, const std::function<void()>& resumeControls) {

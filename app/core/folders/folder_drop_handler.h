@@ -66,6 +66,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -181,6 +182,10 @@ class FolderDropHandler {
   void NewTask(const Branch& b, const FolderRow& target, const std::vector<std::int64_t>& ids);
   void TasksToNotes(const Branch& b, const FolderRow& target, const std::vector<std::int64_t>& ids);
   void RestoreView(const Branch& b, const std::function<void()>& resumeControls);
+  // Runs change with the controls of suspend held, then restores the view
+  // whatever happened; the first failure is rethrown.
+  void ChangeThenRestoreView(const Branch& b, std::initializer_list<TDataSet*> suspend,
+                             const std::function<void()>& change);
   bool LocateFolder(int folderID);
 
   TFolderDropServices s_;

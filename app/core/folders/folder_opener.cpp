@@ -310,4 +310,19 @@ void getChildrenID(ui::DbTreeModel& tree, int node, bool recursive, std::vector<
   }
 }
 
+bool LocateFolderRow(molvex::TMolvexQuery& folder, int folderID) {
+  if (!folder.Active()) return false;
+  const std::string previous = folder.Filter();
+  folder.SetFilter("Folder_ID=" + std::to_string(folderID));
+  bool found = false;
+  try {
+    found = folder.FindFirst();
+  } catch (...) {
+    folder.SetFilter(previous);
+    throw;
+  }
+  folder.SetFilter(previous);
+  return found;
+}
+
 }  // namespace lumora::core

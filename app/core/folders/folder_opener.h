@@ -74,6 +74,11 @@ struct FolderRow {
   std::string FldSql;
 };
 
+// Moves the folder query to the row of folderID by a passing filter
+// "Folder_ID=N", which is taken off again also when the engine raises; true
+// when the row was found. An inactive query finds nothing.
+bool LocateFolderRow(molvex::TMolvexQuery& folder, int folderID);
+
 class FolderOpener {
  public:
   explicit FolderOpener(const TFolderServices& services);

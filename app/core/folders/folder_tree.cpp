@@ -220,17 +220,7 @@ void FolderTree::TabControl_folderChange(int index) {
   int id = 0;
   if (!Settings::ParseInteger(FolderHistoryID(history[static_cast<std::size_t>(index)]), id)) return;
   molvex::TMolvexQuery& folder = *s_.DataModule->Query_folder;
-  if (!folder.Active()) return;
-  const std::string previous = folder.Filter();
-  folder.SetFilter("Folder_ID=" + std::to_string(id));
-  bool found = false;
-  try {
-    found = folder.FindFirst();
-  } catch (...) {
-    folder.SetFilter(previous);
-    throw;
-  }
-  folder.SetFilter(previous);
+  const bool found = LocateFolderRow(folder, id);
   // A folder that no longer exists (or that the folder filter hides)
   // opens nothing rather than the folder that happens to be current.
   if (found && HasRows(folder) && folder.Fields()[0]->AsInteger() == id) opener_->openFolder();

@@ -14,6 +14,7 @@
 #include "platform/data/fields/field.h"
 #include "platform/sys/install_paths.h"
 #include "platform/sys/text_file.h"
+#include "platform/sys/html_escape.h"
 
 namespace lumora::core {
 
@@ -40,13 +41,13 @@ constexpr CategoryField kCategoryFields[] = {
     {"DATE_MODIFIED", "Date_modified", true}};
 
 std::string Marked(std::string_view value, std::string_view hiWords, const THiWordMarker& marker) {
-  const std::string escaped = HtmlEscape(value);
+  const std::string escaped = sys::EscapeHtml(value);
   return marker && !hiWords.empty() ? marker(escaped, hiWords) : escaped;
 }
 
 // An anchor of class "chin"; the target's "&" written as an entity.
 std::string Anchor(const std::string& target, const std::string& text) {
-  return "<a class=\"chin\" href=\"" + HtmlEscape(target) + "\">" + text + "</a>";
+  return "<a class=\"chin\" href=\"" + sys::EscapeHtml(target) + "\">" + text + "</a>";
 }
 
 std::string Target(const char* command, const std::string& statement, std::string_view hiWords) {
@@ -111,20 +112,6 @@ std::string FormValueEncode(std::string_view text) {
   return out;
 }
 
-std::string HtmlEscape(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (const char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
 
 std::string GetFldLinkSrch(const std::string& fieldName, std::string_view hiWords, const TPreviewRow& row,
                            const THiWordMarker& marker) {
@@ -178,7 +165,7 @@ std::string PreviewPageHtml(const std::vector<std::string>& fields, std::string_
       "<table border=\"0\" width=\"100%\" bgcolor=\"#FFFFFF\" cellspacing=\"4\">\r\n";
   for (const std::string& field : fields) {
     if (row.Value(field).empty()) continue;
-    html += "<tr><td align=\"right\" valign=\"top\" width=\"120\">" + HtmlEscape(field) +
+    html += "<tr><td align=\"right\" valign=\"top\" width=\"120\">" + sys::EscapeHtml(field) +
             ": </td><td align=\"left\">" + GetFldLinkSrch(field, hiWords, row, marker) + "</td></tr>\r\n";
   }
   html += "</table>\r\n</body>\r\n</html>\r\n";

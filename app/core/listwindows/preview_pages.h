@@ -69,8 +69,6 @@ using THiWordMarker = std::function<std::string(std::string_view html, std::stri
 // stay, a blank becomes "+", every other byte "%" and two lower-case hex
 // digits.
 std::string FormValueEncode(std::string_view text);
-// & < > " as entities.
-std::string HtmlEscape(std::string_view text);
 
 // linkGetFldLinkSrch / deletedGetFldLinkSrch.
 std::string GetFldLinkSrch(const std::string& fieldName, std::string_view hiWords, const TPreviewRow& row,

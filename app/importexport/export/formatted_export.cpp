@@ -14,6 +14,7 @@
 #include "platform/data/utf8_text.h"
 #include "platform/sys/disk_names.h"
 #include "platform/sys/text_file.h"
+#include "platform/sys/html_escape.h"
 
 namespace lumora::importexport {
 
@@ -195,7 +196,7 @@ std::string SummaryLabel(std::string_view authors, std::string_view year) {
   std::string label(authors.substr(0, authors.find(';')));
   while (!label.empty() && label.back() == ' ') label.pop_back();
   if (!year.empty()) label += " " + std::string(year);
-  return EscapeHtml(label);
+  return sys::EscapeHtml(label);
 }
 
 std::vector<std::string> HtmlSummaryLines(const std::vector<long long>& refIds,

@@ -22,9 +22,6 @@ namespace lumora::importexport {
 
 std::string HtmlToText(std::string_view html);
 
-// Text made safe for HTML: "&", "<", ">" and the double quote as entities.
-std::string EscapeHtml(std::string_view text);
-
 // Every character past ASCII as a decimal character reference, so the page
 // reads the same whatever character set a browser assumes for it.
 std::string HtmlAsciiOnly(std::string_view utf8);

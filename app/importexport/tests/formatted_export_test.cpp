@@ -20,6 +20,7 @@
 #include "engine/components/molvex_query.h"
 #include "platform/richtext/plain_text.h"
 #include "platform/richtext/rtf_reader.h"
+#include "platform/sys/html_escape.h"
 
 namespace lumora::importexport {
 namespace {
@@ -389,7 +390,7 @@ TEST(FormattedExportHtmlText, BrowserRules) {
   };
   for (const auto& c : cases) EXPECT_EQ(HtmlToText(c.html), c.text) << c.name;
   EXPECT_EQ(HtmlAsciiOnly("a\xC3\xA9\xF0\x9F\x98\x80"), "a&#233;&#128512;");
-  EXPECT_EQ(EscapeHtml("<a href=\"x\">&</a>"), "&lt;a href=&quot;x&quot;&gt;&amp;&lt;/a&gt;");
+  EXPECT_EQ(sys::EscapeHtml("<a href=\"x\">&</a>"), "&lt;a href=&quot;x&quot;&gt;&amp;&lt;/a&gt;");
 }
 
 }  // namespace

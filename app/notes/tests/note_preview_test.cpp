@@ -11,6 +11,7 @@
 #include "app/notes/tests/note_backends.h"
 #include "engine/sql/statement_guard.h"
 #include "testing/temp_dir.h"
+#include "platform/sys/html_escape.h"
 
 namespace lumora::notes::testing {
 namespace {
@@ -55,7 +56,7 @@ LinkRow Link(int noteId, const std::string& to, int toId, const std::string& toR
 TEST(NotePreviewHtml, FormUrlEncodingAndEscaping) {
   EXPECT_EQ(formUrlEncode("a Z9*@._-$!'()"), "a+Z9*@._-$!'()");
   EXPECT_EQ(formUrlEncode("=&\"<%/\xC3\xA9"), "%3D%26%22%3C%25%2F%C3%A9");
-  EXPECT_EQ(htmlEscape("<b>\"R&D\"</b>"), "&lt;b&gt;&quot;R&amp;D&quot;&lt;/b&gt;");
+  EXPECT_EQ(sys::EscapeHtml("<b>\"R&D\"</b>"), "&lt;b&gt;&quot;R&amp;D&quot;&lt;/b&gt;");
 }
 
 TEST(NotePreviewHtml, FieldsBecomeSearchLinksWithQuotesDoubled) {

@@ -5,6 +5,7 @@
 #include "platform/data/dataset/dataset.h"
 #include "platform/ui/model/grid/column_set.h"
 #include "platform/ui/model/grid/dataset_rows.h"
+#include "platform/sys/html_escape.h"
 
 namespace lumora::ui {
 
@@ -76,17 +77,12 @@ ExportTable GridTable(const ColumnSet& columns, DatasetRows& rows, bool selected
 
 std::string HtmlEscape(const std::string& text) {
   std::string out;
-  for (char ch : text) {
-    switch (ch) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      case '\r': break;
-      case '\n': out += "<br>"; break;
-      default: out += ch;
-    }
+  std::size_t start = 0;
+  for (std::size_t at = 0; at <= text.size(); ++at) {
+    if (at < text.size() && text[at] != '\r' && text[at] != '\n') continue;
+    out += sys::EscapeHtml(std::string_view(text).substr(start, at - start));
+    if (at < text.size() && text[at] == '\n') out += "<br>";
+    start = at + 1;
   }
   return out;
 }

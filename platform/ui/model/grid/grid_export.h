@@ -26,6 +26,7 @@ struct ExportTable {
 
 ExportTable GridTable(const ColumnSet& columns, DatasetRows& rows, bool selectedOnly);
 
+// Text for an HTML table cell: escaped, each line break as <br>, CR dropped.
 std::string HtmlEscape(const std::string& text);
 std::string ExportHtml(const ExportTable& table, const std::string& title = {});
 std::string ExportCsv(const ExportTable& table);
