@@ -70,7 +70,7 @@ TEST(NotePreviewHtml, FieldsBecomeSearchLinksWithQuotesDoubled) {
 
   EXPECT_EQ(preview.noteGetFldLinkSrch("Keywords", "Art", note),
             "\r<font><a href=\"lumora://NoteSQL=select+note.*%2C+kw_n.*+from+note%2C+kw_n+where+kw_n.keyword+%3D+"
-            "'O''Brien'+and+note.Note_ID%3Dkw_n.Note_ID&hiwords=O'Brien\" class=\"chin\">O'Brien</a></font>; "
+            "'O''Brien'+and+note.Note_ID%3Dkw_n.Note_ID&hiwords=O'Brien\" class=\"chin\">O&#39;Brien</a></font>; "
             "\r<font><a href=\"lumora://NoteSQL=select+note.*%2C+kw_n.*+from+note%2C+kw_n+where+kw_n.keyword+%3D+"
             "'Art'+and+note.Note_ID%3Dkw_n.Note_ID&hiwords=Art\" class=\"chin\">[Art]</a></font>");
   EXPECT_EQ(preview.noteGetFldLinkSrch("folder", "", note),

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
+#include <utility>
 
 #include "app/core/listwindows/list_window_traits.h"
 #include "app/core/listwindows/preview_pages.h"
@@ -24,9 +26,22 @@ std::string Href(const std::string& html, int n = 0) {
     at += 6;
   }
   std::string href = html.substr(at, html.find('"', at) - at);
-  for (std::size_t p = href.find("&amp;"); p != std::string::npos; p = href.find("&amp;", p + 1))
-    href.replace(p, 5, "&");
-  return href;
+  // The character references a browser reads back before it follows a link.
+  static const std::pair<const char*, char> kReferences[] = {
+      {"&amp;", '&'}, {"&quot;", '"'}, {"&#39;", '\''}, {"&lt;", '<'}, {"&gt;", '>'}};
+  std::string decoded;
+  for (std::size_t p = 0; p < href.size();) {
+    bool matched = false;
+    for (const auto& [name, c] : kReferences)
+      if (href.compare(p, std::strlen(name), name) == 0) {
+        decoded += c;
+        p += std::strlen(name);
+        matched = true;
+        break;
+      }
+    if (!matched) decoded += href[p++];
+  }
+  return decoded;
 }
 
 TEST(PreviewPages, HostileValuesKeepThePageWellFormedAndTheStatementsLiteral) {
