@@ -4,6 +4,7 @@
 
 #include "app/core/remote_description.h"
 #include "app/core/text_scramble.h"
+#include "platform/data/utf8_text.h"
 #include "platform/sys/help.h"
 #include "platform/sys/sys_error.h"
 
@@ -13,22 +14,11 @@ namespace {
 
 constexpr std::size_t kDescriptionLines = 7;
 
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
-    if (x != y) return false;
-  }
-  return true;
-}
-
 // The value of the first "name=value" line of that name; "" when none.
 std::string ValueOf(const std::vector<std::string>& lines, std::string_view name) {
   for (const std::string& line : lines) {
     const std::size_t eq = line.find('=');
-    if (eq != std::string::npos && SameName(std::string_view(line).substr(0, eq), name)) return line.substr(eq + 1);
+    if (eq != std::string::npos && SameNameText(std::string_view(line).substr(0, eq), name)) return line.substr(eq + 1);
   }
   return {};
 }

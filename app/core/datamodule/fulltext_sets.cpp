@@ -4,23 +4,9 @@
 #include "fulltext/rtf_field_lines.h"
 #include "fulltext/word_delims.h"
 #include "platform/data/fields/field.h"
+#include "platform/data/utf8_text.h"
 
 namespace lumora::core {
-
-namespace {
-
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
-    if (x != y) return false;
-  }
-  return true;
-}
-
-}  // namespace
 
 const FullTextSet& ReferencesFullText() {
   static const FullTextSet set{"bib",
@@ -41,12 +27,12 @@ const FullTextSet& NotesFullText() {
 
 const FullTextSet* FullTextSetOfTable(std::string_view tableName) {
   for (const FullTextSet* set : {&ReferencesFullText(), &NotesFullText()})
-    if (SameName(set->TableName, tableName)) return set;
+    if (SameNameText(set->TableName, tableName)) return set;
   return nullptr;
 }
 
 void FeedFullTextField(const FullTextSet& set, fulltext::TkxEngine& engine, TField& field) {
-  if (SameName(field.FieldName(), set.RichTextFieldName) && !field.IsNull()) {
+  if (SameNameText(field.FieldName(), set.RichTextFieldName) && !field.IsNull()) {
     TStringList lines;
     fulltext::RtfFieldToLines(&field, &lines);
     engine.ProcessStrings(lines, true);
