@@ -18,9 +18,10 @@
 //
 // Page cache, invariants:
 //  1. Each slot's cached pages are in its map (by page number, each number
-//     once; the map owns them) and in the file's one most-recently-used
-//     list (through the pages' RecentPrior/RecentNext links), and nowhere
-//     else. cachedPages_ counts them.
+//     once; the map owns them) and in the file's one list of cached pages
+//     (through the pages' RecentPrior/RecentNext links; newest first, a
+//     page read again marked Referenced for a second chance at eviction),
+//     and nowhere else. cachedPages_ counts them.
 //  2. One budget serves every index of the table: IndexBufferMemory / 8192
 //     pages of 8,192 bytes for each slot in use, so that a large index
 //     takes the room small ones leave. It is counted in the bytes the
@@ -66,7 +67,7 @@ struct TIndexCheckContext;
 
 class TIndexFile : public TFileHandler, public TPageStore {
  public:
-  // The recently used pages a lookup tries before the map.
+  // The newest pages of the list a lookup tries before the map.
   static constexpr int kRecentProbes = 2;
   // Step by which a full cache of unwritable pages grows.
   static constexpr std::size_t kCacheGrowth = 4;
@@ -230,7 +231,7 @@ class TIndexFile : public TFileHandler, public TPageStore {
   void DropPages(bool temporary);
   // Brings the cache back to its budget.
   void TrimCache();
-  // Drops the least recently used page of any slot that is neither
+  // Drops the page the second-chance walk finds of any slot that is neither
   // modified nor pinned (flushing first when there is none and writes are
   // allowed: the permanent and system slots', then the temporary ones').
   bool EvictOne();
@@ -338,7 +339,7 @@ class TIndexFile : public TFileHandler, public TPageStore {
   // A cached page that may be reused (unlinked and out of the lists), or
   // null when the cache must grow.
   std::unique_ptr<TPage> EvictForReuse(int slot);
-  TPage* FindVictim() const;
+  TPage* FindVictim();
   // Writes the temporary (or permanent and system) slots' pages so that one
   // may become a victim; nothing while page writes are held.
   void FlushForRoom(bool temporary);
@@ -364,8 +365,8 @@ class TIndexFile : public TFileHandler, public TPageStore {
   std::vector<std::uint8_t> writeBuffer_;
   TPageStack pool_;
   std::array<TSlotCache, kIndexSlotCount> caches_;
-  TPage* recentHead_ = nullptr;  // most recently used, of every slot
-  TPage* recentTail_ = nullptr;  // least recently used
+  TPage* recentHead_ = nullptr;  // newest, of every slot
+  TPage* recentTail_ = nullptr;  // oldest
   std::size_t cachedPages_ = 0;
   std::size_t cachedBytes_ = 0;
   std::size_t growthBytes_ = 0;

@@ -129,9 +129,24 @@ void TIndexFile::DropSlot(int slot) {
 
 // --- Page objects ---------------------------------------------------------------
 
-TPage* TIndexFile::FindVictim() const {
-  for (TPage* page = recentTail_; page != nullptr; page = page->RecentPrior) {
-    if (!page->Modified() && page->PinCount() == 0) return page;
+TPage* TIndexFile::FindVictim() {
+  // Second chance: a page read since it was last passed over goes to the
+  // newest end with its mark cleared, and the walk goes on; the first
+  // unmarked page that is neither modified nor pinned is the victim. A hit
+  // thus only marks its page, instead of moving it (and touching both its
+  // neighbours) at every read. The second pass finds a page every first
+  // pass cleared.
+  for (int pass = 0; pass < 2; ++pass) {
+    std::size_t left = cachedPages_;
+    for (TPage* page = recentTail_; page != nullptr && left > 0; --left) {
+      TPage* older = page->RecentPrior;
+      if (!page->Modified() && page->PinCount() == 0) {
+        if (!page->Referenced) return page;
+        page->Referenced = false;
+        MoveToFront(page);
+      }
+      page = older;
+    }
   }
   return nullptr;
 }
@@ -242,7 +257,7 @@ bool TIndexFile::ReadPage(int slot, TDataCursor* cursor, std::uint32_t n, TPage*
   TPage* found = FindRecent(slot, n);
   if (found == nullptr) found = FindCached(cache, n);
   if (found != nullptr) {
-    MoveToFront(found);
+    found->Referenced = true;
   } else {
     if (owner_ != nullptr && !Settings().StrictChangeDetection && owner_->CursorChangedBeforeRead(cursor)) {
       return false;

@@ -86,14 +86,12 @@ void TPage::ReserveEntries(std::size_t n) {
   if (bytes <= entries_.size()) return;
   if (compression_ == kcNone && keyLength_ > 0) {
     // Entries of a fixed size: no page of the index holds more than a leaf
-    // full of them and the one that makes it split. A page grows by half
-    // towards that, so that a cached page holds about what it uses (the
-    // cache's budget counts these bytes) and a page filled by insertions
-    // is copied a few times at most.
-    const std::size_t most = MostEntryBytes();
-    bytes = std::max(bytes, std::min(most, entries_.size() + entries_.size() / 2));
-    bytes = std::min(most, (bytes + kEntryStep - 1) / kEntryStep * kEntryStep);
-    bytes = std::max(bytes, n * Stride());
+    // full of them and the one that makes it split. A page read from the
+    // file is fitted to what it holds (FitEntries); once entries are added
+    // to it, it takes that whole room at once, so that a page filled by
+    // insertions (or the new half of a split, which takes the insertions
+    // after it) is allocated and copied once, not at every step.
+    bytes = std::max(MostEntryBytes(), n * Stride());
   } else {
     // A compressed leaf holds as many entries as pack into the page.
     bytes = (bytes + kEntryGrowth - 1) / kEntryGrowth * kEntryGrowth;
@@ -667,6 +665,7 @@ bool TPage::BinarySearch(TPageCursor& cursor, const std::uint8_t* key, int& lo, 
   mid = 0;
   while (hi >= lo) {
     mid = (lo + hi) / 2;
+    PrefetchNextProbes(lo, mid, hi);
     int c = cursor.CompareKeys(Entry(mid), key, keyLength_);
     if (c < 0)
       lo = mid + 1;

@@ -174,6 +174,15 @@ class TPage {
 
   // --- Entries -------------------------------------------------------------
   const std::uint8_t* EntryKey(int i) const { return Entry(i); }
+  // A binary search between lo and hi is about to compare entry mid: the
+  // entries it compares next (either half's middle) are asked of memory
+  // now, so that their cache misses overlap with this comparison. A
+  // page's entries span several kilobytes and each step of the search
+  // lands on another cache line.
+  void PrefetchNextProbes(int lo, int mid, int hi) const {
+    if (lo < mid) __builtin_prefetch(Entry((lo + mid - 1) / 2));
+    if (mid < hi) __builtin_prefetch(Entry((mid + 1 + hi) / 2));
+  }
   std::uint32_t GetReference(int i) const;
   void SetReference(int i, std::uint32_t value);
   // 1 in a leaf, 0 in a branch without counts.
@@ -250,9 +259,12 @@ class TPage {
   void MergeIntoPrior(TPageCursor& cursor, TPage& prior);
   void MergeIntoNext(TPageCursor& cursor, TPage& next);
 
-  // Links of the index file's most-recently-used list.
+  // Links of the index file's list of cached pages, newest first.
   TPage* RecentPrior = nullptr;
   TPage* RecentNext = nullptr;
+  // Read again since it joined the list or was last passed over by the
+  // eviction: it gets a second chance before it is reused.
+  bool Referenced = false;
   // What the index file's page cache counts for this page against its
   // budget while the page is cached; 0 outside the cache. Kept by the
   // index file, never copied by Assign.

@@ -107,6 +107,7 @@ bool TIndexWalk::Descend(TMode mode, const std::uint8_t* key, TPage*& leaf, std:
       int lo = 1, hi = p->EntryCount();
       while (lo <= hi) {
         const int mid = (lo + hi) / 2;
+        p->PrefetchNextProbes(lo, mid, hi);
         if (cursor_.CompareKeys(p->EntryKey(mid), key, length) <= 0) {
           taken = mid;
           lo = mid + 1;
@@ -186,6 +187,7 @@ int TIndexWalk::FirstEntryAbove(TPage& leaf, const std::uint8_t* key, bool pastE
   int lo = 1, hi = leaf.EntryCount();
   while (lo <= hi) {
     const int mid = (lo + hi) / 2;
+    leaf.PrefetchNextProbes(lo, mid, hi);
     const int order = cursor_.CompareKeys(leaf.EntryKey(mid), key, cursor_.KeySize);
     if (order < 0 || (pastEqual && order == 0)) {
       lo = mid + 1;

@@ -10,6 +10,7 @@ std::unique_ptr<TPage> TPageStack::Pop() {
   page->ResetPins();
   page->RecentPrior = nullptr;
   page->RecentNext = nullptr;
+  page->Referenced = false;
   return page;
 }
 
