@@ -448,6 +448,47 @@ TEST_F(IndexFileTest, TheBudgetBoundsTheBytesOfThePagesNotTheirNumber) {
   EXPECT_GT(file->CachedBytes() + file->PageBytesEstimate(0), file->ByteBudget()) << "the cache is full";
 }
 
+// A page read again while it is cached stays when pages read only once go
+// for room, also when it was the first of them to come in.
+TEST_F(IndexFileTest, APageReadAgainOutlivesPagesReadOnce) {
+  owner.SessionSettings.IndexBufferMemory = 8 * 8192;
+  auto file = Create();
+  {
+    TKeyMaintenance keys(*file);
+    keys.SelectIndex(0);
+    for (std::uint32_t r = 1; r <= 20000; ++r) keys.InsertKey(Key(r, 5).data(), r);
+  }
+  file->FlushPages(false);
+  file->WriteHeader(false);
+  file->CloseFile();
+
+  file = Open();
+  TKeyMaintenance keys(*file);
+  keys.SelectIndex(0);
+  auto locate = [&](std::uint32_t r) { ASSERT_TRUE(keys.LocateKeyWithRecord(Key(r, 5).data(), r)) << r; };
+  locate(1);
+  // Leaves from the far end (about 230 keys each: rising keys split a leaf
+  // in the middle), each read once, fill the cache up to its budget.
+  std::uint32_t next = 20000;
+  while (file->CachedBytes() + file->PageBytesEstimate(0) <= file->ByteBudget()) {
+    locate(next);
+    next -= 300;
+  }
+  const auto beforeHit = file->PageCounts().PagesRead;
+  locate(1);
+  ASSERT_EQ(file->PageCounts().PagesRead, beforeHit) << "the first leaf is still cached";
+  // Half a cache of leaves not read before.
+  const auto start = file->PageCounts().PagesRead;
+  while (file->PageCounts().PagesRead - start < file->CachedPageCount() / 2) {
+    locate(next);
+    next -= 300;
+  }
+  const auto reads = file->PageCounts().PagesRead;
+  locate(1);
+  EXPECT_EQ(file->PageCounts().PagesRead, reads) << "the leaf read again was kept";
+  EXPECT_LE(file->CachedBytes(), file->ByteBudget());
+}
+
 // Pages 1 to 3 go out as one run. When page 2 cannot be encoded (more
 // entries than a page holds) or the run's write fails, every page of the
 // run stays modified in the cache, and the flush after the fault writes
