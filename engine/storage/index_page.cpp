@@ -110,7 +110,17 @@ void TPage::FitEntries(std::size_t n) {
   // needs: an object that held a fuller page (of any index) before gives
   // back what it would keep unused.
   std::size_t room = std::max<std::size_t>((n + n / 8 + 1) * Stride(), kIndexPageSize);
-  if (compression_ == kcNone && keyLength_ > 0) room = std::max(std::min(room, MostEntryBytes()), n * Stride());
+  if (compression_ == kcNone && keyLength_ > 0) {
+    // Entries of a fixed size take one of two sizes of array: the least
+    // (a half-full leaf of short keys, as rising keys leave them, fits) or
+    // a full leaf's, which an insertion takes anyway (ReserveEntries). Page
+    // objects pass from page to page as the cache reuses them, and arrays
+    // of a few sizes are reused by the heap as they are, where arrays of
+    // every size in between made each reuse a slow search of its free
+    // lists.
+    const std::size_t most = MostEntryBytes();
+    room = room <= kIndexPageSize ? kIndexPageSize : std::max(most, n * Stride());
+  }
   room = (room + kEntryStep - 1) / kEntryStep * kEntryStep;
   if (entries_.capacity() > room + kIndexPageSize / 2) {
     std::vector<std::uint8_t> fitted;
