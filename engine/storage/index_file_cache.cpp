@@ -273,10 +273,12 @@ bool TIndexFile::ReadPage(int slot, TDataCursor* cursor, std::uint32_t n, TPage*
 void TIndexFile::ReleasePage(TPage* page) {
   if (page == nullptr) return;
   page->Unpin();
-  // A cached page's entries may have grown while it was pinned, and only
-  // a change makes them grow: a change marks the page modified, and a
-  // pinned page is never written (so never cleared) in between.
-  if (page->CountedBytes != 0 && page->Modified()) CountPage(page);
+  // A cached page's entries may have grown while it was pinned: a change
+  // marks the page modified, and a pinned page is never written (so never
+  // cleared) in between. A branch read for its counts may have made its
+  // sums.
+  if (page->CountedBytes != 0 && (page->Modified() || page->HeldBytes() + kPageExtraBytes != page->CountedBytes))
+    CountPage(page);
   if (page->PinCount() > 0 || setAside_.empty()) return;
   for (auto it = setAside_.begin(); it != setAside_.end(); ++it) {
     if (it->get() != page) continue;

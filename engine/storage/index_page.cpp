@@ -73,6 +73,7 @@ void TPage::Bind(std::uint32_t number, std::uint8_t slot, const TPageFormat& for
     std::fill(entries_.begin(), entries_.end(), 0);
   }
   packedExact_ = false;
+  prefixValid_ = false;
   number_ = number;
   slot_ = slot;
   keyLength_ = format.KeyLength;
@@ -143,6 +144,7 @@ void TPage::SetEntryCount(std::uint16_t n) {
     modified_ = true;
   }
   packedExact_ = false;
+  prefixValid_ = false;
 }
 
 void TPage::SetKind(std::uint8_t kind) {
@@ -150,6 +152,7 @@ void TPage::SetKind(std::uint8_t kind) {
     kind_ = kind;
     modified_ = true;
     packedExact_ = false;
+    prefixValid_ = false;
   }
 }
 
@@ -179,6 +182,7 @@ void TPage::Clear() {
   count_ = 0;
   packedSize_ = 0;
   packedExact_ = false;
+  prefixValid_ = false;
   kind_ = pkRootBranch;
   priorPage_ = 0;
   nextPage_ = 0;
@@ -194,6 +198,7 @@ void TPage::Assign(const TPage& other) {
   number_ = other.number_;
   packedSize_ = other.packedSize_;
   packedExact_ = other.packedExact_;
+  prefixValid_ = false;
   count_ = other.count_;
   keyLength_ = other.keyLength_;
   slot_ = other.slot_;
@@ -236,6 +241,7 @@ void TPage::LoadFromBuffer(const std::uint8_t* buffer, bool asFree) {
   nextPage_ = GetLE32(image + 7);
   modified_ = false;
   packedExact_ = false;
+  prefixValid_ = false;
   if (asFree) {
     count_ = 0;
     packedSize_ = 0;
@@ -285,6 +291,7 @@ void TPage::DecodeEntries(const std::uint8_t* buffer) {
   const std::uint32_t L = keyLength_;
   // S and T come as the image's writer chose them.
   packedExact_ = false;
+  prefixValid_ = false;
   if (kind_ == pkRawData) {
     ReserveEntries(0);
     std::memcpy(entries_.data(), data, kPageDataSize);
@@ -560,7 +567,14 @@ std::uint32_t TPage::GetSubtreeCount(int i) const {
 
 void TPage::SetSubtreeCount(int i, std::uint32_t value) {
   if (!IsBranch() || !StoresCounts() || count_ == 0) return;
-  PutLE32(Entry(i) + keyLength_ + 4, value);
+  std::uint8_t* at = Entry(i) + keyLength_ + 4;
+  if (prefixValid_ && i >= 1 && i <= count_) {
+    // Every sum from entry i on moves by the change (unsigned, as the
+    // sums themselves wrap).
+    const std::uint32_t delta = value - GetLE32(at);
+    for (int k = i; k <= count_; ++k) prefix_[std::size_t(k)] += delta;
+  }
+  PutLE32(at, value);
   modified_ = true;
 }
 
@@ -568,11 +582,13 @@ void TPage::SetEntryKey(int i, const std::uint8_t* key) {
   std::memmove(Entry(i), key, keyLength_);
   modified_ = true;
   packedExact_ = false;
+  prefixValid_ = false;
 }
 
 std::uint8_t* TPage::RawData() {
   // The caller may write any byte of the entries.
   packedExact_ = false;
+  prefixValid_ = false;
   ReserveEntries(0);
   return entries_.data();
 }
@@ -586,9 +602,18 @@ std::uint32_t TPage::CountBefore(int i) const {
   int n = std::clamp(i - 1, 0, int(count_));
   if (IsLeaf()) return std::uint32_t(n);
   if (!IsBranch() || !StoresCounts()) return 0;
-  std::uint32_t sum = 0;  // unsigned: counts from a damaged file wrap, never overflow
-  for (int k = 1; k <= n; ++k) sum += GetLE32(Entry(k) + keyLength_ + 4);
-  return sum;
+  // The running sums of the subtree counts, kept until the entries change:
+  // a descent asks for the sum before the entry it takes at every level,
+  // which otherwise reads the count of every entry before it, one cache
+  // line after another. Unsigned: counts from a damaged file wrap, never
+  // overflow.
+  if (!prefixValid_) {
+    prefix_.resize(std::size_t(count_) + 1);
+    prefix_[0] = 0;
+    for (int k = 1; k <= count_; ++k) prefix_[std::size_t(k)] = prefix_[std::size_t(k) - 1] + GetLE32(Entry(k) + keyLength_ + 4);
+    prefixValid_ = true;
+  }
+  return prefix_[std::size_t(n)];
 }
 
 int TPage::Capacity() const {
@@ -623,6 +648,7 @@ void TPage::InsertEntry(const std::uint8_t* key, int& p) {
   ++p;
   modified_ = true;
   packedExact_ = false;
+  prefixValid_ = false;
 }
 
 void TPage::RemoveEntry(int& p) {
@@ -634,6 +660,7 @@ void TPage::RemoveEntry(int& p) {
   p = std::min(p, int(count_));
   modified_ = true;
   packedExact_ = false;
+  prefixValid_ = false;
 }
 
 void TPage::TakeEntries(const TPage& source, int from, int n, int at) {
@@ -647,6 +674,7 @@ void TPage::TakeEntries(const TPage& source, int from, int n, int at) {
   count_ = std::uint16_t(count_ + n);
   modified_ = true;
   packedExact_ = false;
+  prefixValid_ = false;
 }
 
 void TPage::DropEntries(int from, int n) {
@@ -658,6 +686,7 @@ void TPage::DropEntries(int from, int n) {
   count_ = std::uint16_t(count_ - n);
   modified_ = true;
   packedExact_ = false;
+  prefixValid_ = false;
 }
 
 // --- Searches ---------------------------------------------------------------

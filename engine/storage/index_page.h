@@ -269,8 +269,10 @@ class TPage {
   // budget while the page is cached; 0 outside the cache. Kept by the
   // index file, never copied by Assign.
   std::size_t CountedBytes = 0;
-  // The heap bytes the object takes: itself and its entry array.
-  std::size_t HeldBytes() const { return sizeof(TPage) + entries_.capacity(); }
+  // The heap bytes the object takes: itself, its entry array and its sums.
+  std::size_t HeldBytes() const {
+    return sizeof(TPage) + entries_.capacity() + prefix_.capacity() * sizeof(std::uint32_t);
+  }
 
   // 8965 "Index page buffers corrupt" and 9479 "table is full", naming the
   // owning table.
@@ -342,6 +344,11 @@ class TPage {
   std::uint8_t header_[kPageHeaderSize] = {};
   // At least 4096 bytes; sized by ReserveEntries and FitEntries.
   std::vector<std::uint8_t> entries_;
+  // Of a branch with counts: prefix_[k] is the sum of the subtree counts of
+  // entries 1 to k, while prefixValid_ (every change of the entries clears
+  // it; SetSubtreeCount keeps the sums up to date).
+  mutable std::vector<std::uint32_t> prefix_;
+  mutable bool prefixValid_ = false;
 };
 
 }  // namespace molvex

@@ -398,10 +398,14 @@ TEST_F(IndexFileTest, OneBudgetAndOneRecencyOrderServeEveryIndex) {
   TKeyMaintenance other(*file);
   other.SelectIndex(1);
   const std::uint16_t length = file->GetIndexDescriptor(1).KeyLength();
-  for (std::uint32_t r = 1; r <= 3; ++r) other.InsertKey(Key(r, length).data(), r);
+  // Keys of the other index until its pages need room the primary index
+  // holds.
+  for (std::uint32_t r = 1; r <= 2000 && file->CachedPageCount(0) == primaryPages; ++r) {
+    other.InsertKey(Key(r, length).data(), r);
+  }
   file->FlushPages(false);
   file->TrimCache();
-  EXPECT_EQ(file->CachedPageCount(1), 1u);
+  EXPECT_GE(file->CachedPageCount(1), 1u);
   EXPECT_LT(file->CachedPageCount(0), primaryPages);
   EXPECT_LE(file->CachedBytes(), file->ByteBudget());
   const auto reads = file->PageCounts().PagesRead;
@@ -410,7 +414,7 @@ TEST_F(IndexFileTest, OneBudgetAndOneRecencyOrderServeEveryIndex) {
   for (std::uint32_t r = 1; r <= 3000; r += 37) ASSERT_TRUE(primary.LocateKeyWithRecord(Key(r, 5).data(), r));
   EXPECT_GT(file->PageCounts().PagesRead, reads);
   EXPECT_LE(file->CachedBytes(), file->ByteBudget());
-  EXPECT_EQ(file->CachedPageCount(1), 0u) << "the other index's page was the oldest";
+  EXPECT_EQ(file->CachedPageCount(1), 0u) << "the other index's pages were the oldest";
 }
 
 // The budget counts bytes: IndexBufferMemory / 8192 pages of 8,192 bytes
