@@ -82,6 +82,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "engine/storage/data_header.h"
@@ -1256,6 +1257,52 @@ class TDataCursor {
   void Resynchronize();
   // Field access: a field that does not lie inside the record raises.
   void CheckFieldPlace(const TFieldDesc& field) const;
+
+  // --- The field table and the range bounds on demand -------------------------
+  // What a value read or write needs of a field, decoded once from its
+  // 768-byte descriptor: FieldSlots[n - 1] for field n of the view,
+  // rebuilt by BuildFieldSlots wherever FieldDescs or RecordSize change
+  // (only the descriptor functions write FieldDescs). Fits is
+  // CheckFieldPlace's test against FieldSlotsRecordSize. The slots serve
+  // GetFieldValue and SetFieldValue outside RestructureMode while
+  // FieldSlotsRecordSize is RecordSize; any other case, and a field that
+  // does not fit, goes through the descriptor, which raises as before. A
+  // slot takes 16 bytes, so that a field number finds it by a shift.
+  struct alignas(16) TFieldSlot {
+    std::uint16_t Offset = 0;
+    std::uint8_t Size = 0;        // physical size
+    std::uint8_t ValueBytes = 0;  // after the null byte: a BLOB's reference (4), else Size
+    std::uint8_t Type = 0;
+    std::uint8_t CharCase = 0;
+    bool AutoInc = false;
+    bool Calculated = false;
+    bool Fits = false;
+  };
+  std::vector<TFieldSlot> FieldSlots;
+  std::uint16_t FieldSlotsRecordSize = 0;
+  TFieldSlot MakeFieldSlot(const TFieldDesc& field) const;
+  void BuildFieldSlots();
+  // The slot of view field n when the table serves it; nil otherwise.
+  const TFieldSlot* ViewFieldSlot(std::uint16_t n) const;
+  // The bodies of the value reads and writes, with the place checked.
+  void ReadSlotValue(const TFieldSlot& slot, const std::uint8_t* record, void* value, bool& isNull) const;
+  void WriteSlotValue(const TFieldSlot& slot, std::uint8_t* record, const void* value, bool emptyBlob);
+  // RangeFirst and RangeLast of an active range cost two descents; they
+  // are marked stale where the range or the index changes (SetRange, a
+  // write, a resynchronisation) and computed by EnsureRangeBounds when a
+  // count, a sequence number, a position or a bitmap reads them. Without a
+  // range they are set at once (1 and the active-record count).
+  // RangeBoundsIndex is the index they belong to: while another is
+  // selected for a moment (maintenance) they are left as they are.
+  // RangeHoldsKey: since they went stale the cursor took a position on a
+  // key inside the range, so the range is not empty; the checks that only
+  // ask whether the view is empty read that instead of the bounds.
+  bool RangeBoundsStale = false;
+  bool RangeHoldsKey = false;
+  std::uint8_t RangeBoundsIndex = kNoIndex;
+  void EnsureRangeBounds() const;
+  // GetRecordCount() == 0, from RangeHoldsKey when it answers.
+  bool ViewIsEmpty() const;
   // A locking step has been taken: refresh when the table reports a change;
   // on a failing refresh, release() gives the lock back first.
   template <typename Release>
@@ -1291,8 +1338,16 @@ class TDataCursor {
   // --- Navigation, keys and ranges -------------------------------------------
   // Runs attempt until it completes (true); a false asks for a fresh start
   // after another session's change, which resynchronises the cursor first.
-  // 10249 after TKeyMaintenance::kMaxRestarts restarts.
-  void RunRestarting(const std::function<bool()>& attempt);
+  // 10249 after TKeyMaintenance::kMaxRestarts restarts. The attempt is
+  // called through a plain reference, so a Find or a step allocates
+  // nothing for it.
+  template <typename Attempt>
+  void RunRestarting(Attempt&& attempt) {
+    using TAttempt = std::remove_reference_t<Attempt>;
+    RunRestartingWith(const_cast<void*>(static_cast<const void*>(std::addressof(attempt))),
+                      [](void* context) -> bool { return (*static_cast<TAttempt*>(context))(); });
+  }
+  void RunRestartingWith(void* context, bool (*attempt)(void* context));
   // Index order steps of the moves; false asks for a restart.
   bool TryGoToEnd(bool last);
   bool TryMove(std::int32_t n);

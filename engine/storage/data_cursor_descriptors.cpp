@@ -82,6 +82,7 @@ void TDataCursor::LoadFieldDescriptors() {
       desc.SetSourceFieldNumber(static_cast<std::int16_t>(n));
     }
   }
+  BuildFieldSlots();
 }
 
 void TDataCursor::PlaceComputedFields() {
@@ -100,6 +101,7 @@ void TDataCursor::PlaceComputedFields() {
   HasComputedFields = computed;
   RecordSize = static_cast<std::uint16_t>(size);
   if (CurrentRecord) CurrentRecord->SetRecordSize(RecordSize);
+  BuildFieldSlots();
 }
 
 void TDataCursor::SetFieldDescriptors(std::span<const TFieldDesc> descs,
@@ -129,6 +131,7 @@ void TDataCursor::SetFieldDescriptors(std::span<const TFieldDesc> descs,
     PlaceComputedFields();
   } catch (...) {
     RecordSize = oldRecordSize;
+    BuildFieldSlots();
     throw;
   }
 }
@@ -140,6 +143,7 @@ void TDataCursor::QualifyFieldNames() {
 
 void TDataCursor::FreeFieldDescriptors() {
   FieldDescs.clear();
+  FieldSlots.clear();
   fieldExpressions_.clear();
   FreeRemoteExpressions();
 }

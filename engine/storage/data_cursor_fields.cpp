@@ -179,49 +179,101 @@ int Order(T a, T b) {
   return a < b ? -1 : (b < a ? 1 : 0);
 }
 
+// The value reads and writes by field number through the descriptors: the
+// view's entry, or in restructure mode (local cursors) the field numbered so.
+[[gnu::noinline]] void ReadByDescriptor(const TDataCursor& cursor, std::uint16_t fieldNumber,
+                                        const std::uint8_t* record, void* value, bool& isNull) {
+  if (!cursor.RestructureMode || cursor.IsRemote()) {
+    cursor.ReadFieldValue(cursor.FieldDesc(fieldNumber), record, value, isNull);
+    return;
+  }
+  TFieldDesc field;
+  cursor.GetFieldDescriptor(fieldNumber, field);
+  cursor.ReadFieldValue(field, record, value, isNull);
+}
+
+[[gnu::noinline]] void WriteByDescriptor(TDataCursor& cursor, std::uint16_t fieldNumber, std::uint8_t* record,
+                                         const void* value, bool force, bool emptyBlob) {
+  if (!cursor.RestructureMode || cursor.IsRemote()) {
+    cursor.WriteFieldValue(cursor.FieldDesc(fieldNumber), record, value, force, emptyBlob);
+    return;
+  }
+  TFieldDesc field;
+  cursor.GetFieldDescriptor(fieldNumber, field);
+  cursor.WriteFieldValue(field, record, value, force, emptyBlob);
+}
+
 }  // namespace
 
 // --- Field values -------------------------------------------------------------------
 
-void TDataCursor::CheckFieldPlace(const TFieldDesc& field) const {
-  const std::uint32_t offset = field.FieldOffset();
-  const std::uint32_t size = std::max<std::uint32_t>(field.PhysicalSize(), FormBytes(field));
-  const bool fits = field.IsAutoInc() ? offset + size <= RecordSize
-                                      : offset >= kRecordHeaderSize && offset + 1 + size <= RecordSize;
-  if (!fits) RaiseTableError(MOLVEX_INVALIDFLDTYPE, field.FieldName());
+TDataCursor::TFieldSlot TDataCursor::MakeFieldSlot(const TFieldDesc& field) const {
+  TFieldSlot slot;
+  slot.Offset = field.FieldOffset();
+  slot.Size = field.PhysicalSize();
+  slot.Type = field.DataType();
+  slot.ValueBytes = slot.Type == dtBlob ? 4 : slot.Size;
+  slot.CharCase = field.CharCase();
+  slot.AutoInc = field.IsAutoInc();
+  slot.Calculated = field.Calculated();
+  const std::uint32_t offset = slot.Offset;
+  const std::uint32_t size = std::max<std::uint32_t>(slot.Size, FormBytes(field));
+  slot.Fits = slot.AutoInc ? offset + size <= RecordSize
+                           : offset >= kRecordHeaderSize && offset + 1 + size <= RecordSize;
+  return slot;
 }
 
-void TDataCursor::ReadFieldValue(const TFieldDesc& field, const std::uint8_t* record, void* value,
-                                 bool& isNull) const {
-  CheckFieldPlace(field);
-  const std::uint8_t* at = record + field.FieldOffset();
-  if (field.IsAutoInc()) {
+void TDataCursor::BuildFieldSlots() {
+  FieldSlots.clear();
+  FieldSlots.reserve(FieldDescs.size());
+  for (const TFieldDesc& desc : FieldDescs) FieldSlots.push_back(MakeFieldSlot(desc));
+  FieldSlotsRecordSize = RecordSize;
+}
+
+const TDataCursor::TFieldSlot* TDataCursor::ViewFieldSlot(std::uint16_t n) const {
+  // Restructure finds fields by number; a record size the table was not
+  // built for is read through the descriptors.
+  if (RestructureMode || FieldSlotsRecordSize != RecordSize || std::size_t(n) - 1 >= FieldSlots.size()) return nullptr;
+  return &FieldSlots[n - 1];
+}
+
+void TDataCursor::CheckFieldPlace(const TFieldDesc& field) const {
+  if (!MakeFieldSlot(field).Fits) RaiseTableError(MOLVEX_INVALIDFLDTYPE, field.FieldName());
+}
+
+void TDataCursor::ReadSlotValue(const TFieldSlot& slot, const std::uint8_t* record, void* value,
+                                bool& isNull) const {
+  const std::uint8_t* at = record + slot.Offset;
+  if (slot.AutoInc) {
     isNull = false;
-    if (value != nullptr) std::memcpy(value, at, field.PhysicalSize());
+    if (value != nullptr) std::memcpy(value, at, slot.Size);
     return;
   }
   isNull = at[0] == 0;
   if (value == nullptr) return;
-  std::memcpy(value, at + 1, field.DataType() == dtBlob ? 4 : field.PhysicalSize());
+  // The common sizes as fixed copies, which compile to single moves.
+  switch (slot.ValueBytes) {
+    case 4: std::memcpy(value, at + 1, 4); break;
+    case 8: std::memcpy(value, at + 1, 8); break;
+    case 2: std::memcpy(value, at + 1, 2); break;
+    default: std::memcpy(value, at + 1, slot.ValueBytes); break;
+  }
 }
 
-void TDataCursor::WriteFieldValue(const TFieldDesc& field, std::uint8_t* record, const void* value, bool force,
-                                  bool emptyBlob) {
-  const bool stored = !field.Calculated();
-  if (!stored && !force) return;
-  CheckFieldPlace(field);
+void TDataCursor::WriteSlotValue(const TFieldSlot& slot, std::uint8_t* record, const void* value,
+                                 bool emptyBlob) {
   const auto* in = static_cast<const std::uint8_t*>(value);
-  const std::uint32_t size = field.PhysicalSize();
-  std::uint8_t* at = record + field.FieldOffset();
+  const std::uint32_t size = slot.Size;
+  std::uint8_t* at = record + slot.Offset;
 
-  if (field.IsAutoInc()) {
+  if (slot.AutoInc) {
     // The record id: nil leaves it alone.
     if (in != nullptr) std::memcpy(at, in, size);
   } else if (in == nullptr) {
     at[0] = 0;
-    std::memset(at + 1, 0, field.DataType() == dtBlob ? 4 : size);
+    std::memset(at + 1, 0, slot.ValueBytes);
   } else {
-    switch (field.DataType()) {
+    switch (slot.Type) {
       case dtString: {
         // The text up to its zero byte, at most size - 1 bytes without
         // half a character, then without trailing blanks.
@@ -233,8 +285,8 @@ void TDataCursor::WriteFieldValue(const TFieldDesc& field, std::uint8_t* record,
         std::memset(data, 0, size);
         std::memcpy(data, text, length);
         // Simple case mapping keeps every length, so it maps in place.
-        if (field.CharCase() == ccLower) LocaleLowerCase(LanguageId, SortId, data, length);
-        if (field.CharCase() == ccUpper) LocaleUpperCase(LanguageId, SortId, data, length);
+        if (slot.CharCase == ccLower) LocaleLowerCase(LanguageId, SortId, data, length);
+        if (slot.CharCase == ccUpper) LocaleUpperCase(LanguageId, SortId, data, length);
         at[0] = length > 0 ? 1 : 0;
         break;
       }
@@ -256,20 +308,36 @@ void TDataCursor::WriteFieldValue(const TFieldDesc& field, std::uint8_t* record,
         break;
     }
   }
-  if (stored) ComputeFields(record);
+  if (!slot.Calculated) ComputeFields(record);
 }
+
+void TDataCursor::ReadFieldValue(const TFieldDesc& field, const std::uint8_t* record, void* value,
+                                 bool& isNull) const {
+  const TFieldSlot slot = MakeFieldSlot(field);
+  if (!slot.Fits) RaiseTableError(MOLVEX_INVALIDFLDTYPE, field.FieldName());
+  ReadSlotValue(slot, record, value, isNull);
+}
+
+void TDataCursor::WriteFieldValue(const TFieldDesc& field, std::uint8_t* record, const void* value, bool force,
+                                  bool emptyBlob) {
+  const TFieldSlot slot = MakeFieldSlot(field);
+  if (slot.Calculated && !force) return;
+  if (!slot.Fits) RaiseTableError(MOLVEX_INVALIDFLDTYPE, field.FieldName());
+  WriteSlotValue(slot, record, value, emptyBlob);
+}
+
+// The view's fields are read and written through the field table; a field
+// the table does not serve (restructure, a field that does not fit, an
+// unknown number) goes through its descriptor, which raises as it should.
+// That way lies out of line, so that the table's way keeps a small frame.
 
 void TDataCursor::GetFieldValue(std::uint16_t fieldNumber, const std::uint8_t* record, void* value,
                                 bool& isNull) const {
-  // The view's descriptor is used in place: values are read once per field
-  // and record, and a copy of the descriptor costs more than the read.
-  if (!RestructureMode || IsRemote()) {
-    ReadFieldValue(FieldDesc(fieldNumber), record, value, isNull);
+  if (const TFieldSlot* slot = ViewFieldSlot(fieldNumber); slot != nullptr && slot->Fits) {
+    ReadSlotValue(*slot, record, value, isNull);
     return;
   }
-  TFieldDesc field;
-  GetFieldDescriptor(fieldNumber, field);
-  ReadFieldValue(field, record, value, isNull);
+  ReadByDescriptor(*this, fieldNumber, record, value, isNull);
 }
 
 void TDataCursor::GetPhysicalFieldValue(std::uint16_t fieldNumber, const std::uint8_t* record, void* value,
@@ -279,13 +347,14 @@ void TDataCursor::GetPhysicalFieldValue(std::uint16_t fieldNumber, const std::ui
 
 void TDataCursor::SetFieldValue(std::uint16_t fieldNumber, std::uint8_t* record, const void* value, bool force,
                                 bool emptyBlob) {
-  if (!RestructureMode || IsRemote()) {
-    WriteFieldValue(FieldDesc(fieldNumber), record, value, force, emptyBlob);
-    return;
+  if (const TFieldSlot* slot = ViewFieldSlot(fieldNumber)) {
+    if (slot->Calculated && !force) return;
+    if (slot->Fits) {
+      WriteSlotValue(*slot, record, value, emptyBlob);
+      return;
+    }
   }
-  TFieldDesc field;
-  GetFieldDescriptor(fieldNumber, field);
-  WriteFieldValue(field, record, value, force, emptyBlob);
+  WriteByDescriptor(*this, fieldNumber, record, value, force, emptyBlob);
 }
 
 void TDataCursor::SetPhysicalFieldValue(std::uint16_t fieldNumber, std::uint8_t* record, const void* value,

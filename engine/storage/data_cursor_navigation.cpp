@@ -109,9 +109,9 @@ void TDataCursor::SetIndexNumber(std::uint8_t n) {
 
 // --- Restarts ---------------------------------------------------------------------
 
-void TDataCursor::RunRestarting(const std::function<bool()>& attempt) {
+void TDataCursor::RunRestartingWith(void* context, bool (*attempt)(void* context)) {
   for (int restarts = 0; restarts <= TKeyMaintenance::kMaxRestarts; ++restarts) {
-    if (attempt()) return;
+    if (attempt(context)) return;
     // The read that asked for the restart took the table's navigation read
     // lock, so the cursor's view of the table is now current.
     Resynchronize();
@@ -150,6 +150,11 @@ void TDataCursor::TakePosition(const TIndexWalk& walk, TLeafCopy leafCopy) {
   CurrentLeaf = leaf.Number();
   CurrentEntry = walk.Entry();
   SequenceNumber = walk.Sequence();
+  // A key of the range is there: the view is not empty, whatever the
+  // bounds will say when they are computed.
+  if (RangeBoundsStale && !RangeHoldsKey && IndexNumber == RangeBoundsIndex && KeyInRange(walk.Key())) {
+    RangeHoldsKey = true;
+  }
   CurrentRecordNumber = static_cast<std::int32_t>(walk.Record());
   Bof = false;
   Eof = false;
@@ -303,6 +308,8 @@ bool TDataCursor::TryMove(std::int32_t n) {
 }
 
 bool TDataCursor::TryMoveToPosition(std::int32_t n) {
+  // Again after a restart, which marks the bounds stale.
+  EnsureRangeBounds();
   TIndexWalk walk(*this);
   bool found = false;
   if (!walk.AtPosition(n + RangeFirst - 1, found)) return false;
@@ -425,7 +432,11 @@ bool TDataCursor::TrySeekKey(const std::uint8_t* key, bool nearest, bool& found)
 
 bool TDataCursor::SeekKey(const std::uint8_t* key, bool nearest, bool keepCrack) {
   if (IsPhysicalOrder()) return false;
-  if (GetRecordCount() == 0) {
+  // An empty view has no record to seek. While the range bounds wait to be
+  // computed, the seek goes first: when it lands on a key of the range the
+  // view is not empty, and when it does not, the bounds tell.
+  const bool emptyKnown = !RangeBoundsStale || RangeHoldsKey || UseBitmap;
+  if (emptyKnown && ViewIsEmpty()) {
     SetNoRecord();
     return false;
   }
@@ -439,6 +450,12 @@ bool TDataCursor::SeekKey(const std::uint8_t* key, bool nearest, bool keepCrack)
     if (nearest && !(Bof && Eof)) Eof = true;
   } else {
     RunRestarting([&] { return TrySeekKey(key, nearest, found); });
+  }
+  // In an empty view every seek above ends without a record or where the
+  // cursor stood: either way it ends as SetNoRecord leaves it.
+  if (!emptyKnown && ViewIsEmpty()) {
+    SetNoRecord();
+    return false;
   }
   // A cursor parked before the first (after the last) record stays parked
   // when its record is still the first (last).
@@ -464,7 +481,7 @@ void TDataCursor::Reposition(bool keepCrack) {
   } else if (IsPhysicalOrder()) {
     SnapToVisibleRecord();
   } else {
-    std::vector<std::uint8_t> key(kKeyBufferSize, 0);
+    std::array<std::uint8_t, kKeyBufferSize> key{};
     BuildKey(CurrentRecord->GetBuffer(), key.data());
     SeekKey(key.data(), true, keepCrack);
     if (Eof && !Bof && !keepCrack) GoToLast();
@@ -599,8 +616,7 @@ bool TDataCursor::Find(bool keyGiven, const std::uint8_t* source, std::uint8_t* 
     FillKeyFirst(key.data(), length);
     SeekKey(key.data(), true, false);
     const std::uint8_t* current = CurrentKey();
-    found = GetRecordCount() > 0 && !(Bof && Eof) && current != nullptr &&
-            CompareKeys(current, key.data(), length) == 0;
+    found = !(Bof && Eof) && current != nullptr && CompareKeys(current, key.data(), length) == 0 && !ViewIsEmpty();
   } else {
     found = SeekKey(key.data(), nearest, false);
   }
@@ -615,12 +631,13 @@ bool TDataCursor::Find(bool keyGiven, const std::uint8_t* source, std::uint8_t* 
 std::int32_t TDataCursor::GetSequenceNumber() const {
   if (IsRemote() || IsPhysicalOrder()) return SequenceNumber;
   if (SequenceNumber <= 0) return 0;
+  EnsureRangeBounds();
   return SequenceNumber - RangeFirst + 1;
 }
 
 std::int32_t TDataCursor::GetCurrentRecordNumber() const {
   if (IsRemote()) return CurrentRecordNumber;
-  if (GetRecordCount() == 0 || (Bof && Eof)) return 0;
+  if ((Bof && Eof) || ViewIsEmpty()) return 0;
   if (IsPhysicalOrder()) return CurrentRecordNumber;
   if (CurrentLeaf == 0 || CurrentEntry < 1) return 0;
   return static_cast<std::int32_t>(CurrentEntryRecord);
@@ -629,6 +646,7 @@ std::int32_t TDataCursor::GetCurrentRecordNumber() const {
 std::int32_t TDataCursor::GetRecordCount() const {
   if (IsRemote()) return RemoteRecordCount;
   if (UseBitmap) return FilterRecordCount;
+  EnsureRangeBounds();
   if (RangeFirst <= 0 || RangeLast <= 0) return 0;
   return std::max(0, RangeLast - RangeFirst + 1);
 }

@@ -271,6 +271,8 @@ void TDataCursor::OpenLocal() {
   SequenceNumber = 1;
   RangeFirst = 1;
   RangeLast = GetActiveRecordCount();
+  RangeBoundsStale = false;
+  RangeHoldsKey = false;
   RangeActive = false;
   RangeStartKey.assign(kKeyBufferSize, 0);
   RangeEndKey.assign(kKeyBufferSize, 0);
@@ -347,6 +349,8 @@ void TDataCursor::ReleaseLocalState() {
   CurrentRecordNumber = 0;
   RangeFirst = 0;
   RangeLast = 0;
+  RangeBoundsStale = false;
+  RangeHoldsKey = false;
   FilterRecordCount = 0;
   Bof = false;
   Eof = false;

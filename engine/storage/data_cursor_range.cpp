@@ -5,6 +5,16 @@
 // and the end key all 0xFF, and neither is compared: RangeFirst is 1 and
 // RangeLast the active-record count.
 //
+// The bounds of an active range (the sequence numbers of its first and
+// last keys) take a descent each. A cursor that sets a range to step
+// through it never reads them, so they are computed on first use: every
+// change of the range, the index or the table marks them stale
+// (ComputeRangeBounds), and the readers (counts, sequence numbers,
+// positions by number, the range bitmap) call EnsureRangeBounds. Both
+// descents read the index the cursor knows at that moment, which is the one
+// they read when they ran at the change: the cursor's own writes and every
+// change by another session it takes mark them stale again.
+//
 // Bitmaps (one bit per record number, sized to the data file's records):
 //   ActiveBitmap  the active records: all when nothing is deleted, else the
 //                 complement of the deleted records' "Sys Deleted" keys;
@@ -15,6 +25,7 @@
 //                 and optimised filters visit; FilterRecordCount counts it.
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <vector>
 
@@ -68,6 +79,8 @@ void TDataCursor::ClearRange() {
   RangeEndKey.assign(kKeyBufferSize, 0xFF);
   RangeFirst = 1;
   RangeLast = Table != nullptr ? GetActiveRecordCount() : 0;
+  RangeBoundsStale = false;
+  RangeHoldsKey = false;
 }
 
 void TDataCursor::MakeRangeLimit(bool keyGiven, const std::uint8_t* source, std::int32_t fieldCount, bool end,
@@ -103,18 +116,16 @@ void TDataCursor::MakeRangeLimit(bool keyGiven, const std::uint8_t* source, std:
 void TDataCursor::SetRange(bool keysGiven, const std::uint8_t* start, std::int32_t endFieldCount,
                            const std::uint8_t* end, std::int32_t startFieldCount) {
   if (!Active || IsPhysicalOrder()) return;
+  std::array<std::uint8_t, kKeyBufferSize> low{};
+  std::array<std::uint8_t, kKeyBufferSize> high{};
   if (IsRemote()) {
     // The server fills partial limits; the keys go as given or built.
-    std::vector<std::uint8_t> low(kKeyBufferSize, 0);
-    std::vector<std::uint8_t> high(kKeyBufferSize, 0);
     if (start != nullptr) keysGiven ? (void)std::memcpy(low.data(), start, KeySize) : BuildKey(start, low.data());
     if (end != nullptr) keysGiven ? (void)std::memcpy(high.data(), end, KeySize) : BuildKey(end, high.data());
     return SetRangeRemote(low.data(), startFieldCount, high.data(), endFieldCount);
   }
   SyncWithTable();
   TNavigationSection section(*this);
-  std::vector<std::uint8_t> low(kKeyBufferSize, 0);
-  std::vector<std::uint8_t> high(kKeyBufferSize, 0);
   MakeRangeLimit(keysGiven, start, startFieldCount, false, low.data());
   MakeRangeLimit(keysGiven, end, endFieldCount, true, high.data());
   SetRangeStartKey(low.data());
@@ -151,18 +162,43 @@ bool TDataCursor::TryRangeBounds() {
 
 void TDataCursor::ComputeRangeBounds() {
   if (BitmapBusy || RangeBusy || Table == nullptr) return;
-  TBusy busy(RangeBusy);
+  RangeBoundsStale = false;
+  RangeHoldsKey = false;
   if (IsPhysicalOrder() || !RangeActive) {
     RangeFirst = 1;
     RangeLast = GetActiveRecordCount();
     return;
   }
-  if (CompareKeys(RangeStartKey.data(), RangeEndKey.data(), KeySize) > 0) {
-    RangeFirst = 0;
-    RangeLast = 0;
-    return;
+  RangeBoundsStale = true;
+  RangeBoundsIndex = IndexNumber;
+}
+
+void TDataCursor::EnsureRangeBounds() const {
+  if (!RangeBoundsStale) return;
+  // Left as they are while another index is selected for a moment, or
+  // while they are being computed (a restart inside the computation).
+  if (RangeBusy || IndexNumber != RangeBoundsIndex || Table == nullptr) return;
+  // The bounds are the cursor's cache of its index: a const reader fills
+  // them in, as the cursor would have at the change that made them stale.
+  // Cursors are never const objects, only const views of them.
+  auto& self = const_cast<TDataCursor&>(*this);
+  TBusy busy(self.RangeBusy);
+  if (!RangeActive || IsPhysicalOrder()) {
+    self.RangeFirst = 1;
+    self.RangeLast = self.GetActiveRecordCount();
+  } else if (CompareKeys(RangeStartKey.data(), RangeEndKey.data(), KeySize) > 0) {
+    self.RangeFirst = 0;
+    self.RangeLast = 0;
+  } else {
+    self.RunRestarting([&self] { return self.TryRangeBounds(); });
   }
-  RunRestarting([this] { return TryRangeBounds(); });
+  self.RangeBoundsStale = false;
+  self.RangeHoldsKey = false;
+}
+
+bool TDataCursor::ViewIsEmpty() const {
+  if (RangeBoundsStale && RangeHoldsKey && !UseBitmap && !IsRemote()) return false;
+  return GetRecordCount() == 0;
 }
 
 void TDataCursor::RecomputeBounds() {
@@ -262,11 +298,14 @@ void TDataCursor::BuildRangeBitmap() {
   // the keys outside it; its size is known from the bounds only in byte
   // order. Records without a key (deleted ones) come out set and are
   // removed by the active-records bitmap.
-  const std::int32_t n = RangeFirst > 0 && RangeLast > 0 ? RangeLast - RangeFirst + 1 : 0;
-  if (LanguageId == 0 && GetActiveRecordCount() - n < n) {
-    ++ComplementScans;
-    RunRestarting([this] { return ComplementRange(RangeStartKey.data(), RangeEndKey.data(), *RangeBitmap); });
-    return;
+  if (LanguageId == 0) {
+    EnsureRangeBounds();
+    const std::int32_t n = RangeFirst > 0 && RangeLast > 0 ? RangeLast - RangeFirst + 1 : 0;
+    if (GetActiveRecordCount() - n < n) {
+      ++ComplementScans;
+      RunRestarting([this] { return ComplementRange(RangeStartKey.data(), RangeEndKey.data(), *RangeBitmap); });
+      return;
+    }
   }
   CollectKeyRange(RangeStartKey.data(), RangeEndKey.data(), *RangeBitmap);
 }
