@@ -87,12 +87,14 @@ void TPage::ReserveEntries(std::size_t n) {
   if (bytes <= entries_.size()) return;
   if (compression_ == kcNone && keyLength_ > 0) {
     // Entries of a fixed size: no page of the index holds more than a leaf
-    // full of them and the one that makes it split. A page read from the
-    // file is fitted to what it holds (FitEntries); once entries are added
-    // to it, it takes that whole room at once, so that a page filled by
-    // insertions (or the new half of a split, which takes the insertions
-    // after it) is allocated and copied once, not at every step.
-    bytes = std::max(MostEntryBytes(), n * Stride());
+    // full of them and the one that makes it split. A page grows by half
+    // towards that, so that a cached page holds about what it uses (the
+    // cache's budget counts these bytes) and a page filled by insertions
+    // is copied a few times at most.
+    const std::size_t most = MostEntryBytes();
+    bytes = std::max(bytes, std::min(most, entries_.size() + entries_.size() / 2));
+    bytes = std::min(most, (bytes + kEntryStep - 1) / kEntryStep * kEntryStep);
+    bytes = std::max(bytes, n * Stride());
   } else {
     // A compressed leaf holds as many entries as pack into the page.
     bytes = (bytes + kEntryGrowth - 1) / kEntryGrowth * kEntryGrowth;
@@ -111,17 +113,7 @@ void TPage::FitEntries(std::size_t n) {
   // needs: an object that held a fuller page (of any index) before gives
   // back what it would keep unused.
   std::size_t room = std::max<std::size_t>((n + n / 8 + 1) * Stride(), kIndexPageSize);
-  if (compression_ == kcNone && keyLength_ > 0) {
-    // Entries of a fixed size take one of two sizes of array: the least
-    // (a half-full leaf of short keys, as rising keys leave them, fits) or
-    // a full leaf's, which an insertion takes anyway (ReserveEntries). Page
-    // objects pass from page to page as the cache reuses them, and arrays
-    // of a few sizes are reused by the heap as they are, where arrays of
-    // every size in between made each reuse a slow search of its free
-    // lists.
-    const std::size_t most = MostEntryBytes();
-    room = room <= kIndexPageSize ? kIndexPageSize : std::max(most, n * Stride());
-  }
+  if (compression_ == kcNone && keyLength_ > 0) room = std::max(std::min(room, MostEntryBytes()), n * Stride());
   room = (room + kEntryStep - 1) / kEntryStep * kEntryStep;
   if (entries_.capacity() > room + kIndexPageSize / 2) {
     std::vector<std::uint8_t> fitted;
