@@ -20,20 +20,26 @@
 //     list; a record is cached when its block is and its Present bit set.
 //  2. The cache limit is a number of blocks: as many as the memory budget
 //     (RecordBufferMemory) pays for, counting each block's storage, its
-//     buffer objects and its share of the map, never more records than
-//     MaxRecordBuffers. It grows (by an eighth of its blocks, at least the
+//     object and its share of the map, and the views, never more records
+//     than MaxRecordBuffers. It grows (by an eighth of its blocks, at least the
 //     blocks of 64 records) only when every block holds a modified or
 //     pinned buffer and writing is not allowed (the header lock is held).
 //  3. A block is cached, in the pool, or detached: dropped while one of its
 //     buffers was pinned, alive until the last release.
 //  4. A pinned buffer is never evicted, refreshed from a block or flushed;
 //     nor is a block with a pinned or modified buffer evicted.
+//  4a. A record has a TRecord (a view, from the file's pool of views) only
+//     while it is pinned, one view per record however many pins; a record
+//     not pinned is its slot's bytes and its Noted bit. The view's
+//     Modified flag starts as the Noted bit and goes back into it with the
+//     last release.
 //  5. Records are read into buffers of the header's record size only while
 //     the descriptors give that same size and every field fits inside it.
 //     The slots and the geometry of the blocks are fixed while any block
 //     is cached.
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -191,11 +197,13 @@ class TDataFile : public TFileHandler {
   std::uint64_t DescriptorGeneration() const { return descsGeneration_; }
   std::uint32_t ReadAheadCount() const { return readAheadCount_; }
   // Records cached, the cache's capacity in records (blocks times their
-  // slots), the records of one block, and the spare blocks.
+  // slots), the records of one block, the spare blocks, and the views ever
+  // made (lent out or waiting in the pool).
   std::size_t CachedRecordCount() const { return cachedRecords_; }
   std::size_t RecordCacheCapacity() const { return cacheCapacity_ * BlockSlots(); }
   std::uint32_t BlockSlots() const;
   std::size_t SpareBlockCount() const { return spareBlocks_.size(); }
+  std::size_t RecordViewCount() const { return views_.size(); }
   // Bytes the cache counts for each block against RecordBufferMemory.
   std::size_t BlockBytes() const;
 
@@ -222,9 +230,8 @@ class TDataFile : public TFileHandler {
   }
   // The cached block holding number, or null.
   TRecordBlock* FindBlock(std::int32_t number) const;
-  // The cached buffer of number (its block cached and the slot present), or
-  // null.
-  TRecord* FindCached(std::int32_t number) const;
+  // The cached block holding number with its slot present, or null.
+  TRecordBlock* FindCached(std::int32_t number) const;
   void MoveToHead(TRecordBlock* block);
   void Unlink(TRecordBlock* block);
   void PushHead(TRecordBlock* block);
@@ -242,12 +249,26 @@ class TDataFile : public TFileHandler {
   // the cache, the wanted one's block last.
   void LoadBlock(std::int32_t first, std::int32_t count, std::int32_t wanted);
   TRecord* AppendRecord(std::int32_t number);
-  TRecord* PinCached(TRecord* record);
+  // Pins the view of record number (present in block), lending one out
+  // from the pool when the record has none.
+  TRecord* PinCached(TRecordBlock* block, std::int32_t number);
+  // Takes the unpinned view back from its block into the pool.
+  void ReturnView(TRecord* view);
+  // Bytes the budget counts for the views.
+  std::size_t ViewBytes() const;
   void FreeDetachedRecords();
-  // Notes that the buffer was modified when its last pin went.
-  void NoteModified(TRecord* record);
-  // Every cached record, in no order (the record sort).
-  std::vector<TRecord*> CachedRecords();
+  // Notes a slot released modified, listing its block for the next flush.
+  void NoteModified(TRecordBlock* block, std::uint32_t slot);
+  // Calls visit(number, bytes) for every cached record, in no order (the
+  // record sort).
+  template <class Visit>
+  void ForEachCachedRecord(Visit&& visit) {
+    blocks_.ForEach([&](TRecordBlock* b) {
+      for (std::uint32_t i = 0; i < b->Slots; ++i) {
+        if (b->IsPresent(i)) visit(b->First + static_cast<std::int32_t>(i), b->SlotData(i));
+      }
+    });
+  }
 
   TTableOwner* owner_;
   TDataHeader header_;
@@ -282,7 +303,13 @@ class TDataFile : public TFileHandler {
   std::size_t cachedRecords_ = 0;
   // The limit in blocks.
   std::size_t cacheCapacity_ = 0;
-  std::vector<TRecord*> flushList_;
+  // The slots the next runs write: block and slot.
+  struct TFlushSlot {
+    TRecordBlock* Block;
+    std::uint32_t Slot;
+    std::int32_t Number() const { return Block->First + static_cast<std::int32_t>(Slot); }
+  };
+  std::vector<TFlushSlot> flushList_;
   // The blocks with Noted buffers, so that a flush visits these instead of
   // the whole cache (each block once: its Listed flag).
   std::vector<TRecordBlock*> modifiedBlocks_;
@@ -290,6 +317,10 @@ class TDataFile : public TFileHandler {
   // last release.
   std::vector<TRecordBlock*> detached_;
   std::vector<TRecordBlock*> spareBlocks_;
+  // Every view made; the free ones are linked from freeViews_ through
+  // NextView. Only as many as records were pinned at once.
+  std::vector<std::unique_ptr<TRecord>> views_;
+  TRecord* freeViews_ = nullptr;
   // Buffers for the record sort.
   TRecordStack pool_;
 };

@@ -22,10 +22,14 @@ namespace {
 // the cache's budget, so it stays small: a longer piece saves no time.
 constexpr std::uint64_t kMaxWriteBytes = 1u << 20;
 
-// What a block costs beyond its object, its buffer objects and its
-// storage: its map entry (the map is kept at most half full, so up to four
-// slots of 16 bytes) and the heap's bookkeeping of its three allocations.
-constexpr std::size_t kBlockExtraBytes = 4 * 16 + 3 * 16;
+// What a block costs beyond its object and its storage: its map entry (the
+// map is kept at most half full, so up to four slots of 16 bytes) and the
+// heap's bookkeeping of its two allocations.
+constexpr std::size_t kBlockExtraBytes = 4 * 16 + 2 * 16;
+
+// Views the budget counts at least: a cursor's record, the one it compares
+// or copies, and the writes' own.
+constexpr std::size_t kCountedViews = 8;
 
 // Spare blocks kept for the next ones (a dropped cache fills again).
 constexpr std::size_t kMaxSpareBlocks = 16;
@@ -36,9 +40,18 @@ std::uint32_t TDataFile::RecordLimit() const {
   const TSessionSettings& s = Settings();
   std::uint32_t recordSize = header_.RecordSize();
   if (recordSize == 0) return std::max<std::uint32_t>(1, s.MaxRecordBuffers);
-  const std::uint64_t perRecord = std::max<std::uint32_t>(recordSize, kRecordHeaderSize) + sizeof(TRecord);
+  // A record costs its bytes in its block's storage; the blocks' own costs
+  // are counted where the blocks are (CacheLimit).
+  const std::uint64_t perRecord = std::max<std::uint32_t>(recordSize, kRecordHeaderSize);
+  const std::uint64_t budget = s.RecordBufferMemory - std::min<std::uint64_t>(s.RecordBufferMemory, ViewBytes());
   return static_cast<std::uint32_t>(
-      std::max<std::uint64_t>(1, std::min<std::uint64_t>(s.RecordBufferMemory / perRecord, s.MaxRecordBuffers)));
+      std::max<std::uint64_t>(1, std::min<std::uint64_t>(budget / perRecord, s.MaxRecordBuffers)));
+}
+
+std::size_t TDataFile::ViewBytes() const {
+  // Each view is an object of its own on the heap, with the heap's
+  // bookkeeping, and its entry in views_.
+  return std::max(views_.size(), kCountedViews) * (sizeof(TRecord) + 16 + sizeof(std::unique_ptr<TRecord>));
 }
 
 std::uint32_t TDataFile::BlockSlots() const { return blockSlots_; }
@@ -46,12 +59,13 @@ std::uint32_t TDataFile::BlockSlots() const { return blockSlots_; }
 std::size_t TDataFile::BlockBytes() const {
   const std::size_t storage = (static_cast<std::size_t>(blockSlots_) * blockStride_ + TRecord::kGranularity - 1) /
                               TRecord::kGranularity * TRecord::kGranularity;
-  return sizeof(TRecordBlock) + blockSlots_ * sizeof(TRecord) + storage + kBlockExtraBytes;
+  return sizeof(TRecordBlock) + storage + kBlockExtraBytes;
 }
 
 std::uint32_t TDataFile::CacheLimit() const {
   const TSessionSettings& s = Settings();
-  const std::size_t byMemory = s.RecordBufferMemory / std::max<std::size_t>(1, BlockBytes());
+  const std::size_t budget = s.RecordBufferMemory - std::min<std::size_t>(s.RecordBufferMemory, ViewBytes());
+  const std::size_t byMemory = budget / std::max<std::size_t>(1, BlockBytes());
   const std::size_t byCount = s.MaxRecordBuffers / std::max<std::uint32_t>(1, blockSlots_);
   return static_cast<std::uint32_t>(std::max<std::size_t>(1, std::min(byMemory, byCount)));
 }
@@ -80,11 +94,10 @@ TRecordBlock* TDataFile::FindBlock(std::int32_t number) const {
   return blocks_.Find(static_cast<std::uint32_t>(number - 1) / blockSlots_);
 }
 
-TRecord* TDataFile::FindCached(std::int32_t number) const {
+TRecordBlock* TDataFile::FindCached(std::int32_t number) const {
   TRecordBlock* block = FindBlock(number);
   if (block == nullptr) return nullptr;
-  const std::uint32_t slot = static_cast<std::uint32_t>(number - block->First);
-  return block->IsPresent(slot) ? &block->Records[slot] : nullptr;
+  return block->IsPresent(static_cast<std::uint32_t>(number - block->First)) ? block : nullptr;
 }
 
 void TDataFile::PushHead(TRecordBlock* block) {
@@ -160,18 +173,14 @@ TRecordBlock* TDataFile::NewBlock() {
   auto block = std::make_unique<TRecordBlock>();
   block->Slots = blockSlots_;
   block->Stride = blockStride_;
+  block->RecordSize = blockRecordSize_;
   SizeBuffer(static_cast<std::int64_t>(blockSlots_) * blockStride_, TRecord::kGranularity, block->Storage);
-  block->Records = std::make_unique<TRecord[]>(blockSlots_);
-  for (std::uint32_t i = 0; i < blockSlots_; ++i) {
-    block->Records[i].AttachToBlock(this, block.get(), block->Storage.Data() + std::size_t{i} * blockStride_,
-                                    blockRecordSize_);
-  }
   return block.release();
 }
 
 void TDataFile::RetireBlock(TRecordBlock* block) {
   const bool fits = block->Slots == blockSlots_ && block->Stride == blockStride_ &&
-                    block->Records[0].RecordSize == blockRecordSize_;
+                    block->RecordSize == blockRecordSize_;
   if (fits && spareBlocks_.size() < kMaxSpareBlocks) {
     block->Detached = false;
     block->Listed = false;
@@ -210,10 +219,36 @@ TRecordBlock* TDataFile::MakeRoom(std::int32_t first) {
   return victim;
 }
 
-TRecord* TDataFile::PinCached(TRecord* record) {
-  record->PinRecord();
-  ++record->Block->Pins;
-  return record;
+TRecord* TDataFile::PinCached(TRecordBlock* block, std::int32_t number) {
+  TRecord* view = block->FindView(number);
+  if (view == nullptr) {
+    if (freeViews_ == nullptr) {
+      views_.push_back(std::make_unique<TRecord>());
+      view = views_.back().get();
+    } else {
+      view = freeViews_;
+      freeViews_ = view->NextView;
+    }
+    const std::uint32_t slot = static_cast<std::uint32_t>(number - block->First);
+    view->AttachToBlock(this, block, block->SlotData(slot), block->RecordSize, number);
+    view->Modified = block->IsNoted(slot);
+    view->ClearPins();
+    view->NextView = block->Views;
+    block->Views = view;
+  }
+  view->PinRecord();
+  ++block->Pins;
+  return view;
+}
+
+void TDataFile::ReturnView(TRecord* view) {
+  TRecordBlock* block = view->Block;
+  TRecord** link = &block->Views;
+  while (*link != view) link = &(*link)->NextView;
+  *link = view->NextView;
+  view->Block = nullptr;
+  view->NextView = freeViews_;
+  freeViews_ = view;
 }
 
 TRecord* TDataFile::AppendRecord(std::int32_t number) {
@@ -221,7 +256,7 @@ TRecord* TDataFile::AppendRecord(std::int32_t number) {
                       header_.RecordSize();
   if (number > kMaxRecords || end > kMaxDataFileEnd) Raise(MOLVEX_TABLEFULL);
 
-  // Nothing of the file lies beyond its last record; a cached buffer there
+  // Nothing of the file lies beyond its last record; a cached record there
   // means the cache and the header disagree.
   if (FindCached(number) != nullptr) Raise(MOLVEX_FILECORRUPT);
   TRecordBlock* block = FindBlock(number);
@@ -231,11 +266,11 @@ TRecord* TDataFile::AppendRecord(std::int32_t number) {
     MoveToHead(block);
   }
   const std::uint32_t slot = static_cast<std::uint32_t>(number - block->First);
-  TRecord* record = &block->Records[slot];
-  record->InitRecord(false);
+  block->ClearNoted(slot);
   block->SetPresent(slot);
   ++cachedRecords_;
-  PinCached(record);
+  TRecord* record = PinCached(block, number);
+  record->InitRecord(false);
   // The new record is not in the file yet: it counts as modified, so that
   // it is written (or kept) rather than dropped by an eviction while the
   // header already counts it.
@@ -271,13 +306,13 @@ TRecord* TDataFile::GetRecord(TDataCursor* cursor, std::int32_t recordNumber, TR
     if (slot < block->Slots) {
       if (!block->IsPresent(slot)) break;
       MoveToHead(block);
-      return PinCached(&block->Records[slot]);
+      return PinCached(block, recordNumber);
     }
   }
-  TRecord* record = FindCached(recordNumber);
-  if (record != nullptr) {
-    MoveToHead(record->Block);
-    return PinCached(record);
+  block = FindCached(recordNumber);
+  if (block != nullptr) {
+    MoveToHead(block);
+    return PinCached(block, recordNumber);
   }
 
   if (!Settings().StrictChangeDetection && owner_ != nullptr && owner_->CursorChangedBeforeRead(cursor)) {
@@ -345,10 +380,10 @@ TRecord* TDataFile::GetRecord(TDataCursor* cursor, std::int32_t recordNumber, TR
   }
   LoadBlock(first, count, recordNumber);
 
-  record = FindCached(recordNumber);
-  if (record == nullptr) Raise(MOLVEX_FILECORRUPT);
-  MoveToHead(record->Block);
-  return PinCached(record);
+  block = FindCached(recordNumber);
+  if (block == nullptr) Raise(MOLVEX_FILECORRUPT);
+  MoveToHead(block);
+  return PinCached(block, recordNumber);
 }
 
 void TDataFile::ReleaseRecord(TRecord* record) {
@@ -363,6 +398,11 @@ void TDataFile::ReleaseRecord(TRecord* record) {
     --block->Pins;
   }
   if (record->PinCount != 0) return;
+  // The last pin: what the view knows goes into its slot, and the view
+  // back to the pool.
+  const std::uint32_t slot = static_cast<std::uint32_t>(record->RecordNumber - block->First);
+  const bool modified = record->Modified;
+  ReturnView(record);
   if (block->Detached) {
     if (block->Pins == 0) {
       std::erase(detached_, block);
@@ -370,27 +410,20 @@ void TDataFile::ReleaseRecord(TRecord* record) {
     }
     return;
   }
-  if (record->Modified) NoteModified(record);
+  if (modified) {
+    NoteModified(block, slot);
+  } else {
+    // Saved or given up while pinned: nothing to write.
+    block->ClearNoted(slot);
+  }
 }
 
-void TDataFile::NoteModified(TRecord* record) {
-  TRecordBlock* block = record->Block;
-  block->SetNoted(static_cast<std::uint32_t>(record->RecordNumber - block->First));
+void TDataFile::NoteModified(TRecordBlock* block, std::uint32_t slot) {
+  block->SetNoted(slot);
   if (!block->Listed) {
     block->Listed = true;
     modifiedBlocks_.push_back(block);
   }
-}
-
-std::vector<TRecord*> TDataFile::CachedRecords() {
-  std::vector<TRecord*> list;
-  list.reserve(cachedRecords_);
-  blocks_.ForEach([&](TRecordBlock* b) {
-    for (std::uint32_t i = 0; i < b->Slots; ++i) {
-      if (b->IsPresent(i)) list.push_back(&b->Records[i]);
-    }
-  });
-  return list;
 }
 
 void TDataFile::LoadBlock(std::int32_t first, std::int32_t count, std::int32_t wanted) {
@@ -437,14 +470,13 @@ void TDataFile::LoadBlock(std::int32_t first, std::int32_t count, std::int32_t w
     if (block == nullptr) block = MakeRoom(blockFirst);
     for (std::int32_t n = from; n <= to; ++n) {
       const std::uint32_t slot = static_cast<std::uint32_t>(n - blockFirst);
-      TRecord& record = block->Records[slot];
       std::uint8_t* source = readBuffer_.Data() + static_cast<std::size_t>(n - first) * recordSize;
       if (!block->IsPresent(slot)) {
-        record.LoadRecord(source);
+        LoadRecordBytes(this, block->SlotData(slot), source, block->RecordSize, n);
         block->SetPresent(slot);
         ++cachedRecords_;
-      } else if (record.PinCount == 0 && !record.Modified) {
-        record.LoadRecord(source);
+      } else if (!block->IsNoted(slot) && (block->Views == nullptr || block->FindView(n) == nullptr)) {
+        LoadRecordBytes(this, block->SlotData(slot), source, block->RecordSize, n);
       }
     }
   };
@@ -465,16 +497,19 @@ bool TDataFile::FlushRecords() {
   victimHint_ = nullptr;
   flushList_.clear();
 #ifndef NDEBUG
-  // Debug builds check what the list saves the walk for: every unpinned
-  // modified buffer is noted and its block listed.
+  // Debug builds check what the list saves the walk for: every noted slot
+  // is present and its block listed, and every view is pinned and its own
+  // slot's.
   blocks_.ForEach([&](const TRecordBlock* b) {
-    for (std::uint32_t i = 0; i < b->Slots; ++i) {
-      const TRecord& r = b->Records[i];
-      assert(!b->IsPresent(i) || !r.Modified || r.PinCount != 0 || (b->IsNoted(i) && b->Listed));
+    assert(b->NotedCount == 0 || b->Listed);
+    for (std::uint32_t i = 0; i < b->Slots; ++i) assert(!b->IsNoted(i) || b->IsPresent(i));
+    for (const TRecord* v = b->Views; v != nullptr; v = v->NextView) {
+      assert(v->Block == b && v->PinCount != 0 && v->RecordNumber >= b->First &&
+             v->RecordNumber < b->First + static_cast<std::int32_t>(b->Slots));
     }
   });
 #endif
-  // Keeps the blocks with noted buffers listed, the others not.
+  // Keeps the blocks with noted records listed, the others not.
   auto prune = [&] {
     std::erase_if(modifiedBlocks_, [](TRecordBlock* b) {
       if (b->NotedCount != 0) return false;
@@ -489,20 +524,28 @@ bool TDataFile::FlushRecords() {
     for (std::uint32_t w = 0; w < TRecordBlock::kWords; ++w) {
       for (std::uint64_t bits = b->Noted[w]; bits != 0; bits &= bits - 1) {
         const std::uint32_t slot = w * 64 + static_cast<std::uint32_t>(std::countr_zero(bits));
-        TRecord* r = &b->Records[slot];
-        // A bit whose buffer was written or reloaded since.
-        if (!r->Modified || !b->IsPresent(slot)) {
+        const std::int32_t number = b->First + static_cast<std::int32_t>(slot);
+        if (!b->IsPresent(slot)) {
           b->ClearNoted(slot);
           continue;
         }
-        bool wait = r->PinCount != 0;
+        // A record lent out again waits for its release; one whose holder
+        // gave up the change has nothing to write.
+        bool wait = false;
+        if (const TRecord* view = b->Views != nullptr ? b->FindView(number) : nullptr; view != nullptr) {
+          if (!view->Modified) {
+            b->ClearNoted(slot);
+            continue;
+          }
+          wait = true;
+        }
         // A block being read is being distributed into the cache: its
         // records are not overtaken by a write.
         if (readRegionLength_ != 0) {
-          std::uint64_t at = RecordOffset(static_cast<std::uint32_t>(descs_.size()), recordSize, r->RecordNumber);
+          std::uint64_t at = RecordOffset(static_cast<std::uint32_t>(descs_.size()), recordSize, number);
           if (at + recordSize > readRegionStart_ && at < readRegionStart_ + readRegionLength_) wait = true;
         }
-        if (!wait) flushList_.push_back(r);
+        if (!wait) flushList_.push_back({b, slot});
       }
     }
   }
@@ -515,32 +558,29 @@ bool TDataFile::FlushRecords() {
   std::size_t i = 0;
   while (i < flushList_.size()) {
     std::size_t j = i + 1;
-    while (j < flushList_.size() && j - i < maxRun &&
-           flushList_[j]->RecordNumber == flushList_[j - 1]->RecordNumber + 1) {
+    while (j < flushList_.size() && j - i < maxRun && flushList_[j].Number() == flushList_[j - 1].Number() + 1) {
       ++j;
     }
     std::size_t run = j - i;
-    // Saving a buffer clears its modified flag: the records count as
-    // written only once the whole run reached the file.
+    // The records count as written only once the whole run reached the
+    // file: until then their slots stay noted for the next flush.
     try {
       SizeBuffer(static_cast<std::int64_t>(run * recordSize), TRecord::kGranularity, writeBuffer_);
-      for (std::size_t k = 0; k < run; ++k) flushList_[i + k]->SaveRecord(writeBuffer_.Data() + k * recordSize);
+      for (std::size_t k = 0; k < run; ++k) {
+        const TFlushSlot& f = flushList_[i + k];
+        SaveRecordBytes(this, writeBuffer_.Data() + k * recordSize, f.Block->SlotData(f.Slot),
+                        static_cast<std::uint16_t>(recordSize));
+      }
       TFileAccessGuard access(*this);
-      Seek(0, static_cast<std::int64_t>(RecordOffset(static_cast<std::uint32_t>(descs_.size()), recordSize,
-                                                     flushList_[i]->RecordNumber)));
+      Seek(0, static_cast<std::int64_t>(
+                  RecordOffset(static_cast<std::uint32_t>(descs_.size()), recordSize, flushList_[i].Number())));
       WriteBuffer(writeBuffer_.Data(), static_cast<std::int32_t>(run * recordSize));
     } catch (...) {
-      // Not written: the buffers still differ from the file, and stay
-      // noted for the next flush.
-      for (std::size_t k = i; k < flushList_.size(); ++k) flushList_[k]->Modified = true;
       flushList_.clear();
       prune();
       throw;
     }
-    for (std::size_t k = i; k < j; ++k) {
-      TRecord* r = flushList_[k];
-      r->Block->ClearNoted(static_cast<std::uint32_t>(r->RecordNumber - r->Block->First));
-    }
+    for (std::size_t k = i; k < j; ++k) flushList_[k].Block->ClearNoted(flushList_[k].Slot);
     if (owner_ != nullptr) owner_->MarkWritten();
     i = j;
   }
@@ -594,7 +634,12 @@ void TDataFile::DropRecordCache() {
 }
 
 void TDataFile::FreeDetachedRecords() {
-  for (TRecordBlock* b : detached_) delete b;
+  for (TRecordBlock* b : detached_) {
+    // A holder that still releases its view finds it free-standing (its
+    // release then only unpins); the view stays out of the pool.
+    for (TRecord* v = b->Views; v != nullptr; v = v->NextView) v->Block = nullptr;
+    delete b;
+  }
   detached_.clear();
   for (TRecordBlock* b : spareBlocks_) delete b;
   spareBlocks_.clear();

@@ -22,12 +22,14 @@ void TRecord::SetRecordSize(std::uint16_t size) {
   data_ = buffer_.Data();
 }
 
-void TRecord::AttachToBlock(TDataFile* dataFile, TRecordBlock* block, std::uint8_t* data, std::uint16_t size) {
+void TRecord::AttachToBlock(TDataFile* dataFile, TRecordBlock* block, std::uint8_t* data, std::uint16_t size,
+                            std::int32_t number) {
   DataFile = dataFile;
   Block = block;
   data_ = data;
   RecordSize = size;
-  buffer_.Free();
+  RecordNumber = number;
+  if (!buffer_.IsNil()) buffer_.Free();
 }
 
 void TRecord::EnsureKeyBuffer(std::uint32_t size) { SizeBuffer(size, kGranularity, keyBuffer_); }
@@ -41,16 +43,26 @@ void TRecord::InitRecord(bool withId) {
   Modified = false;
 }
 
+void LoadRecordBytes(const TDataFile* file, std::uint8_t* target, std::uint8_t* source, std::uint16_t size,
+                     std::int32_t number) {
+  if (file != nullptr && file->IsEncrypted()) DecryptBuffer(source, size, DataKeyBytes);
+  std::memcpy(target, source, size);
+  if (target[kRecordStatusAt] == 0) PutLEInt32(target + kRecordLinkAt, number);
+}
+
+void SaveRecordBytes(const TDataFile* file, std::uint8_t* target, const std::uint8_t* source,
+                     std::uint16_t size) {
+  std::memcpy(target, source, size);
+  if (file != nullptr && file->IsEncrypted()) EncryptBuffer(target, size, DataKeyBytes);
+}
+
 void TRecord::LoadRecord(std::uint8_t* source) {
-  if (DataFile != nullptr && DataFile->IsEncrypted()) DecryptBuffer(source, RecordSize, DataKeyBytes);
-  std::memcpy(data_, source, RecordSize);
-  if (data_[kRecordStatusAt] == 0) PutLEInt32(data_ + kRecordLinkAt, RecordNumber);
+  LoadRecordBytes(DataFile, data_, source, RecordSize, RecordNumber);
   Modified = false;
 }
 
 void TRecord::SaveRecord(std::uint8_t* target) {
-  std::memcpy(target, data_, RecordSize);
-  if (DataFile != nullptr && DataFile->IsEncrypted()) EncryptBuffer(target, RecordSize, DataKeyBytes);
+  SaveRecordBytes(DataFile, target, data_, RecordSize);
   Modified = false;
 }
 
@@ -133,14 +145,9 @@ void TRecordBlock::Reset(std::int32_t first) {
   Listed = false;
   Detached = false;
   Older = Newer = nullptr;
+  Views = nullptr;
   std::fill(std::begin(Present), std::end(Present), 0);
   std::fill(std::begin(Noted), std::end(Noted), 0);
-  for (std::uint32_t i = 0; i < Slots; ++i) {
-    TRecord& r = Records[i];
-    r.RecordNumber = first + static_cast<std::int32_t>(i);
-    r.Modified = false;
-    r.ClearPins();
-  }
 }
 
 }  // namespace molvex

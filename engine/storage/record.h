@@ -5,8 +5,10 @@
 // A buffer holds one record in file form (record header and fields), never
 // enciphered: it is deciphered on its way in (LoadRecord) and enciphered on
 // its way out (SaveRecord). A free-standing buffer (a cursor's own record,
-// the record sort's) owns its bytes; a buffer of the cache is one slot of a
-// block, whose bytes lie in the block's storage next to its neighbours'.
+// the record sort's) owns its bytes. The cache hands out views instead: a
+// TRecord whose bytes are a slot of a block's storage, lent to the slot
+// while it is pinned and taken back with its last release, so a cached
+// block costs its storage and its bitmaps, not an object per record.
 // Cursors pin the buffers they work on; a pinned buffer is never evicted,
 // refreshed from a block read or flushed, and it keeps its block cached.
 //
@@ -32,7 +34,7 @@ class TRecord {
   static constexpr std::uint32_t kGranularity = 64;
 
   TRecord(TDataFile* dataFile, std::uint16_t recordSize);
-  // A slot of a block: no bytes until AttachToBlock.
+  // A view for the cache: no bytes until AttachToBlock.
   TRecord() = default;
   TRecord(const TRecord&) = delete;
   TRecord& operator=(const TRecord&) = delete;
@@ -59,10 +61,12 @@ class TRecord {
   // Gives the buffer another number; an active record carries it in bytes
   // 1-4 as well.
   void SetRecordNumber(std::int32_t number);
-  // Free-standing buffers only: a slot's size is its block's.
+  // Free-standing buffers only: a view's size is its block's.
   void SetRecordSize(std::uint16_t size);
-  // Makes the buffer a slot of block, its bytes at data (size of them).
-  void AttachToBlock(TDataFile* dataFile, TRecordBlock* block, std::uint8_t* data, std::uint16_t size);
+  // Makes the buffer the view of record number, whose bytes lie at data in
+  // block's storage (size of them).
+  void AttachToBlock(TDataFile* dataFile, TRecordBlock* block, std::uint8_t* data, std::uint16_t size,
+                     std::int32_t number);
   void EnsureKeyBuffer(std::uint32_t size);
 
   // Takes data file, Modified and number from other and copies as many
@@ -89,8 +93,11 @@ class TRecord {
   void ClearPins() { PinCount = 0; }
 
   TDataFile* DataFile = nullptr;
-  // The block of a cached buffer; null for a free-standing one.
+  // The block of a view; null for a free-standing buffer.
   TRecordBlock* Block = nullptr;
+  // The next view of the same block, or the next free view of the data
+  // file's pool.
+  TRecord* NextView = nullptr;
   bool Modified = false;
   std::uint16_t PinCount = 0;
   std::int32_t RecordNumber = 0;
@@ -99,18 +106,30 @@ class TRecord {
   std::uint32_t SourceRun = 0;  // the record sort's run while merging
 
  private:
-  std::uint8_t* data_ = nullptr;  // buffer_'s bytes, or the slot's in its block
+  std::uint8_t* data_ = nullptr;  // buffer_'s bytes, or the slot's in its block's storage
   TByteBuffer buffer_;
   TByteBuffer keyBuffer_;
 };
+
+// Copies size bytes of a record from source (file form, enciphered when
+// file's table is) to target, deciphering them in place in source first; an
+// active record gets number in bytes 1-4.
+void LoadRecordBytes(const TDataFile* file, std::uint8_t* target, std::uint8_t* source, std::uint16_t size,
+                     std::int32_t number);
+// Copies size bytes of a record to target and enciphers the copy there when
+// file's table is encrypted.
+void SaveRecordBytes(const TDataFile* file, std::uint8_t* target, const std::uint8_t* source,
+                     std::uint16_t size);
 
 // An aligned block of consecutive records of the record cache: records
 // First to First + Slots - 1, their bytes in one piece of storage. The
 // cache keeps one map entry and one place in its most-recently-used list
 // per block. A slot holds a record only where its Present bit is set (the
 // block at the file's end, or one whose records were read in part);
-// Modified bits name the slots whose buffers were released modified and
-// not written since (a bit may outlive its flag: a flush clears it).
+// Noted bits name the slots released modified and not written since.
+// Views lists the views lent out for its records, each pinned: usually
+// none, one or two. A slot has at most one view, so that every holder of a
+// record works on the same object, its pins and its Modified flag.
 struct TRecordBlock {
   static constexpr std::uint32_t kMaxSlots = 512;
   static constexpr std::uint32_t kWords = kMaxSlots / 64;
@@ -129,23 +148,31 @@ struct TRecordBlock {
     if (IsNoted(slot)) --NotedCount;
     Noted[slot / 64] &= ~(std::uint64_t{1} << (slot % 64));
   }
+  std::uint8_t* SlotData(std::uint32_t slot) { return Storage.Data() + std::size_t{slot} * Stride; }
+  // The view lent out for record number, or null.
+  TRecord* FindView(std::int32_t number) const {
+    TRecord* view = Views;
+    while (view != nullptr && view->RecordNumber != number) view = view->NextView;
+    return view;
+  }
   // Empty, unpinned, numbered from first.
   void Reset(std::int32_t first);
 
   std::int32_t First = 0;
   std::uint32_t Slots = 0;
   std::uint32_t Stride = 0;         // bytes of one slot in Storage
-  std::uint32_t Pins = 0;           // pins of its buffers, all told
+  std::uint16_t RecordSize = 0;     // bytes of a record (at most Stride)
+  std::uint32_t Pins = 0;           // pins of its views, all told
   std::uint32_t PresentCount = 0;
   std::uint32_t NotedCount = 0;     // Noted bits set
   bool Listed = false;              // in the cache's list of modified blocks
   bool Detached = false;            // dropped while pinned
   TRecordBlock* Older = nullptr;    // towards the least recently used end
   TRecordBlock* Newer = nullptr;    // towards the most recently used end
+  TRecord* Views = nullptr;         // linked through NextView
   std::uint64_t Present[kWords] = {};
   std::uint64_t Noted[kWords] = {};
   TByteBuffer Storage;
-  std::unique_ptr<TRecord[]> Records;
 };
 
 // Spare record buffers of one data file, at most 64.

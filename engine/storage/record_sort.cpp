@@ -235,9 +235,9 @@ std::int32_t TRecordSort::Run() {
   // numbered from 1 to the last, are the whole file.
   bool allCached = file_.CachedRecordCount() == static_cast<std::size_t>(recordCount);
   if (allCached) {
-    for (const TRecord* r : file_.CachedRecords()) {
-      if (r->RecordNumber < 1 || r->RecordNumber > recordCount) allCached = false;
-    }
+    file_.ForEachCachedRecord([&](std::int32_t number, const std::uint8_t*) {
+      if (number < 1 || number > recordCount) allCached = false;
+    });
   }
   if (allCached) {
     SortCachedRecords();
@@ -262,30 +262,41 @@ std::int32_t TRecordSort::Run() {
 }
 
 void TRecordSort::SortCachedRecords() {
-  std::vector<TRecord*> list;
+  // The active records where the cache holds them, each with its key in
+  // keys_ (the cache's bytes are plain, modified ones included).
+  struct TCachedRecord {
+    std::int32_t Number;
+    std::uint8_t* Bytes;
+  };
+  std::vector<TCachedRecord> list;
   list.reserve(file_.CachedRecordCount());
-  for (TRecord* record : file_.CachedRecords()) {
-    if (record->GetStatus() != 0) continue;
-    record->EnsureKeyBuffer(keyLength_);
-    layout_.BuildKey(record->GetBuffer(), record->GetKeyBuffer());
-    list.push_back(record);
-  }
+  file_.ForEachCachedRecord([&](std::int32_t number, std::uint8_t* bytes) {
+    if (bytes[kRecordStatusAt] == 0) list.push_back({number, bytes});
+  });
   // Record number order first: the stable sort keeps it among equal keys.
   std::sort(list.begin(), list.end(),
-            [](const TRecord* a, const TRecord* b) { return a->RecordNumber < b->RecordNumber; });
+            [](const TCachedRecord& a, const TCachedRecord& b) { return a.Number < b.Number; });
+  SizeBuffer(static_cast<std::int64_t>(list.size()) * keyLength_, keyLength_, keys_);
+  order_.clear();
+  order_.reserve(list.size());
+  for (std::uint32_t i = 0; i < list.size(); ++i) {
+    layout_.BuildKey(list[i].Bytes, BlockKey(i));
+    order_.push_back(i);
+  }
   // Stable: should two records share an id, record number order decides,
   // as in the external sort.
-  std::stable_sort(list.begin(), list.end(), [this](const TRecord* a, const TRecord* b) {
-    return CompareSortRecords(layout_, *a, *b) < 0;
+  std::stable_sort(order_.begin(), order_.end(), [this](std::uint32_t a, std::uint32_t b) {
+    return layout_.CompareSortKeys(BlockKey(a), BlockKey(b), true) < 0;
   });
   StartOutput(static_cast<std::uint32_t>(std::max<std::size_t>(1, list.size())));
-  for (TRecord* record : list) {
-    Input(record->GetBuffer(), record->GetKeyBuffer());
+  for (std::uint32_t i : order_) {
+    Input(list[i].Bytes, BlockKey(i));
     if (stop_) break;
   }
   EndOutput();
-  // The buffers no longer match the file. Failing before the write, the
-  // cache stays as it was.
+  keys_.Free();
+  // The cached records no longer match the file. Failing before the write,
+  // the cache stays as it was.
   file_.DropRecordCache();
 }
 

@@ -37,8 +37,8 @@ struct TSessionSettings {
   std::uint16_t ProgressSteps = 20;
 
   // Record cache: at most RecordBufferMemory bytes, counting its blocks'
-  // storage, buffer objects and map entries, never more than
-  // MaxRecordBuffers records.
+  // storage and objects, their map entries and the record views lent out,
+  // never more than MaxRecordBuffers records.
   std::uint32_t RecordBufferMemory = 16384;
   std::uint32_t MaxRecordBuffers = 8192;
   // Index page cache: IndexBufferMemory / 8,192 pages of 8,192 bytes per

@@ -371,8 +371,8 @@ TEST_F(DataFileTest, ABlockReadFillsTheCacheWithOneRead) {
   EXPECT_EQ(file->CachedRecordCount(), 40u);  // 1-40
 }
 
-// The memory budget pays for whole blocks with their buffer objects and
-// map entries, not for the records' bytes alone; a block with a modified
+// The memory budget pays for whole blocks with their objects and map
+// entries, not for the records' bytes alone; a block with a modified
 // record stays until a flush writes it.
 TEST_F(DataFileTest, TheBudgetCountsWhatTheBlocksCost) {
   constexpr std::uint32_t kBudget = 64u << 10;
@@ -391,10 +391,10 @@ TEST_F(DataFileTest, TheBudgetCountsWhatTheBlocksCost) {
     most = std::max(most, file->CachedRecordCount());
   }
   const std::size_t slots = file->BlockSlots();
-  EXPECT_GT(file->BlockBytes(), slots * (100 + sizeof(TRecord)));
+  EXPECT_GT(file->BlockBytes(), slots * 100 + sizeof(TRecordBlock));
   EXPECT_LE(file->RecordCacheCapacity() / slots * file->BlockBytes(), kBudget);
   EXPECT_LE(most, file->RecordCacheCapacity());
-  EXPECT_LT(most * (100 + sizeof(TRecord)), kBudget);
+  EXPECT_LT(most * 100, kBudget);
   // The modified record's block was never a victim; a flush writes it.
   TFileIoCounter io;
   r = file->GetRecord(nullptr, 7, rdForward, false, false);
@@ -468,8 +468,10 @@ TEST_F(DataFileTest, AStepWithoutARunReadsTheAlignedBlockOfNeighbours) {
     file->ReleaseRecord(r);
   }
   EXPECT_EQ(io.Reads(Path()), 2u);
+  modified = file->GetRecord(nullptr, 100, rdForward, false, false);
   EXPECT_EQ(FirstFieldText(*modified), "M100");  // modified: kept
-  EXPECT_EQ(FirstFieldText(*pinned), "R101");    // pinned: not refreshed
+  file->ReleaseRecord(modified);
+  EXPECT_EQ(FirstFieldText(*pinned), "R101");  // pinned: not refreshed
   r = file->GetRecord(nullptr, 102, rdForward, false, false);
   EXPECT_EQ(FirstFieldText(*r), "X102");  // refreshed
   file->ReleaseRecord(r);
