@@ -252,6 +252,8 @@ class TDataFile : public TFileHandler {
   // Pins the view of record number (present in block), lending one out
   // from the pool when the record has none.
   TRecord* PinCached(TRecordBlock* block, std::int32_t number);
+  // A view more for the pool (the first reads only).
+  [[gnu::noinline]] TRecord* NewView();
   // Takes the unpinned view back from its block into the pool.
   void ReturnView(TRecord* view);
   // Bytes the budget counts for the views.

@@ -219,12 +219,16 @@ TRecordBlock* TDataFile::MakeRoom(std::int32_t first) {
   return victim;
 }
 
+TRecord* TDataFile::NewView() {
+  views_.push_back(std::make_unique<TRecord>());
+  return views_.back().get();
+}
+
 TRecord* TDataFile::PinCached(TRecordBlock* block, std::int32_t number) {
-  TRecord* view = block->FindView(number);
+  TRecord* view = block->Views != nullptr ? block->FindView(number) : nullptr;
   if (view == nullptr) {
     if (freeViews_ == nullptr) {
-      views_.push_back(std::make_unique<TRecord>());
-      view = views_.back().get();
+      view = NewView();
     } else {
       view = freeViews_;
       freeViews_ = view->NextView;

@@ -22,16 +22,6 @@ void TRecord::SetRecordSize(std::uint16_t size) {
   data_ = buffer_.Data();
 }
 
-void TRecord::AttachToBlock(TDataFile* dataFile, TRecordBlock* block, std::uint8_t* data, std::uint16_t size,
-                            std::int32_t number) {
-  DataFile = dataFile;
-  Block = block;
-  data_ = data;
-  RecordSize = size;
-  RecordNumber = number;
-  if (!buffer_.IsNil()) buffer_.Free();
-}
-
 void TRecord::EnsureKeyBuffer(std::uint32_t size) { SizeBuffer(size, kGranularity, keyBuffer_); }
 
 void TRecord::InitRecord(bool withId) {

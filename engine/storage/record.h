@@ -66,7 +66,14 @@ class TRecord {
   // Makes the buffer the view of record number, whose bytes lie at data in
   // block's storage (size of them).
   void AttachToBlock(TDataFile* dataFile, TRecordBlock* block, std::uint8_t* data, std::uint16_t size,
-                     std::int32_t number);
+                     std::int32_t number) {
+    if (!buffer_.IsNil()) buffer_.Free();
+    DataFile = dataFile;
+    Block = block;
+    data_ = data;
+    RecordSize = size;
+    RecordNumber = number;
+  }
   void EnsureKeyBuffer(std::uint32_t size);
 
   // Takes data file, Modified and number from other and copies as many
