@@ -134,8 +134,10 @@ TPage* TIndexFile::FindVictim() {
   // newest end with its mark cleared, and the walk goes on; the first
   // unmarked page that is neither modified nor pinned is the victim. A hit
   // thus only marks its page, instead of moving it (and touching both its
-  // neighbours) at every read. The second pass finds a page every first
-  // pass cleared.
+  // neighbours) at every read. A modified or pinned page passed over goes
+  // to the newest end as well: it was just used, and the next walk does
+  // not pass it again (a transaction keeps many pages modified until its
+  // commit). The second pass finds a page every first pass cleared.
   for (int pass = 0; pass < 2; ++pass) {
     std::size_t left = cachedPages_;
     for (TPage* page = recentTail_; page != nullptr && left > 0; --left) {
@@ -143,8 +145,8 @@ TPage* TIndexFile::FindVictim() {
       if (!page->Modified() && page->PinCount() == 0) {
         if (!page->Referenced) return page;
         page->Referenced = false;
-        MoveToFront(page);
       }
+      MoveToFront(page);
       page = older;
     }
   }
