@@ -1106,7 +1106,10 @@ class TDataCursor {
     bool RestructureMode = false;
     std::uint64_t DescriptorGeneration = 0;
     TIndexDesc Desc;
+    // Lent to KeyFields while the cursor's key members hold this slot
+    // (Lent), and given back at the next switch.
     std::vector<TFieldDesc> Fields;
+    bool Lent = false;
     std::array<TKeyPart, kMaxKeyFields> Parts{};
     std::uint8_t PartCount = 0;
     int Bytewise = 0;

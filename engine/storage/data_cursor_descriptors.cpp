@@ -306,6 +306,11 @@ void TDataCursor::LoadIndexInfo() {
       return;
     }
   }
+  // The key fields go back to the slot they were lent from (below).
+  if (KeyInfoSlot < kIndexSlotCount && IndexInfoCache[KeyInfoSlot].Lent) {
+    IndexInfoCache[KeyInfoSlot].Fields.swap(KeyFields);
+    IndexInfoCache[KeyInfoSlot].Lent = false;
+  }
   KeyInfoSlot = kNoIndex;
   KeyPartsValid = false;
   KeyFields.clear();
@@ -321,12 +326,17 @@ void TDataCursor::LoadIndexInfo() {
   KeyTemporary = false;
   if (IndexNumber == kNoIndex || Table == nullptr) return;
 
-  const TIndexDesc desc = Table->IndexFile().GetIndexDescriptor(IndexNumber);
+  const TIndexFile& indexFile = Table->IndexFile();
+  // Checks the slot; the descriptor itself is read in place.
+  indexFile.CheckSlot(IndexNumber);
+  const TIndexDesc& desc = indexFile.Header().Slot(IndexNumber);
   if (desc.KeyLength() > kKeyBufferSize || desc.FieldCount() > kMaxKeyFields)
     RaiseTableError(MOLVEX_HEADERCORRUPT, {}, desc.Name());
   const TDataFile& data = Table->DataFile();
   TIndexInfo& cached = IndexInfoCache[IndexNumber];
-  const bool current = cached.Valid && cached.RestructureMode == RestructureMode &&
+  // A lent entry whose fields never came back (the cursor closed) is
+  // looked up again.
+  const bool current = cached.Valid && !cached.Lent && cached.RestructureMode == RestructureMode &&
                        cached.DescriptorGeneration == data.DescriptorGeneration() && cached.Desc == desc;
   IndexName = desc.Name();
   KeySize = desc.KeyLength();
@@ -339,7 +349,10 @@ void TDataCursor::LoadIndexInfo() {
   KeyTemporary = desc.Temporary();
   for (int i = 0; i < KeyFieldCount; ++i) KeyFieldDescending[static_cast<std::size_t>(i)] = desc.FieldDescending(i);
   if (current) {
-    KeyFields = cached.Fields;
+    // Lent rather than copied: a record write switches indexes about ten
+    // times, and a field descriptor is 768 bytes.
+    KeyFields.swap(cached.Fields);
+    cached.Lent = true;
     KeyParts = cached.Parts;
     KeyPartCount = cached.PartCount;
     KeyBytewise = cached.Bytewise;
@@ -361,6 +374,7 @@ void TDataCursor::LoadIndexInfo() {
     KeyFields.push_back(field);
   }
   cached.Fields = KeyFields;
+  cached.Lent = false;
   cached.Desc = desc;
   cached.DescriptorGeneration = data.DescriptorGeneration();
   LoadKeyParts();

@@ -141,6 +141,8 @@ class TIndexFile : public TFileHandler, public TPageStore {
   std::uint32_t StoredCollatorVersion() const { return header_.CollatorVersion(); }
 
   const TIndexHeader& Header() const { return header_; }
+  // Raises "header corrupt" for a slot number outside the slots.
+  void CheckSlot(int slot) const;
   bool HeaderModified() const { return header_.Modified(); }
 
   // Remote tables: the server's 4,096-byte header image (the table reads
@@ -308,7 +310,6 @@ class TIndexFile : public TFileHandler, public TPageStore {
   bool PageWritesHeld() const;
   bool HasWritten() const;
   void MarkWritten();
-  void CheckSlot(int slot) const;
   void MarkModified() { header_.SetModified(true); }
   void FlushIfForced();
   TIndexCheckContext CheckContext() const;
