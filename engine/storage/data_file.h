@@ -66,6 +66,9 @@ class TDataFile : public TFileHandler {
  public:
   // Records per physical read: 8192 bytes' worth.
   static constexpr std::uint32_t kReadAheadBytes = 8192;
+  // A cursor stepping through consecutive records reads this many times
+  // kReadAheadBytes at once.
+  static constexpr std::int32_t kRunReadFactor = 8;
   // A cursor that positions on a record instead of stepping reads the
   // aligned block of records around it, at most this many bytes' worth.
   static constexpr std::uint32_t kPointReadBytes = 4096;

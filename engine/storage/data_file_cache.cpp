@@ -336,6 +336,10 @@ TRecord* TDataFile::GetRecord(TDataCursor* cursor, std::int32_t recordNumber, TR
         // than steps reads only the record's own block below: the run after
         // the record is wasted on a random key and pushes out cached ones.
         point = askCursor && !stepping;
+        // A cursor stepping through a run of consecutive records (the
+        // physical order, an index that follows the record order) reads
+        // longer runs of it: one call per kRunReadFactor read-aheads.
+        if (stepping) limit *= kRunReadFactor;
         if (!point) count = owner_->CursorReadAheadCount(cursor, recordNumber, limit, backward);
       }
     } else {
@@ -352,7 +356,8 @@ TRecord* TDataFile::GetRecord(TDataCursor* cursor, std::int32_t recordNumber, TR
   // run of neighbours around the record instead: the order comes back to
   // them soon, as a page cache would find them. A fraction of the cache at
   // most, so that one read never pushes out most of what is cached.
-  const std::int32_t neighbours = std::min<std::int32_t>(limit, static_cast<std::int32_t>(RecordLimit() / 4));
+  const std::int32_t neighbours = std::min<std::int32_t>(static_cast<std::int32_t>(readAheadCount_),
+                                                        static_cast<std::int32_t>(RecordLimit() / 4));
   if (stepping && count < neighbours && recordNumber < header_.NextRecordNumber()) {
     first = (recordNumber - 1) / neighbours * neighbours + 1;
     count = std::min(neighbours, header_.NextRecordNumber() - first);
