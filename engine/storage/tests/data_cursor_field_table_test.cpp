@@ -23,23 +23,15 @@
 #include "engine/support/expression_pool.h"
 #include "engine/support/expression_tree.h"
 #include "engine/support/little_endian.h"
+#include "testing/raised_code.h"
 
 namespace molvex {
 namespace {
 
 using lumora::testing::LayOutFields;
 using lumora::testing::MakeField;
+using lumora::testing::RaisedCode;
 using lumora::testing::TCursorBench;
-
-std::uint16_t ErrorOf(const std::function<void()>& f, std::string* field = nullptr) {
-  try {
-    f();
-  } catch (const EMolvexEngineError& e) {
-    if (field != nullptr) *field = e.FieldName();
-    return e.ErrorCode();
-  }
-  return 0;
-}
 
 // An auto-increment id, a string with upper case, an integer, a boolean, a
 // memo and a small string: one field of each way a value is stored.
@@ -158,8 +150,8 @@ TEST(DataCursorFieldTable, ReadsAndWritesFollowEveryChangeOfTheView) {
   // A smaller view: numbers past it are unknown again.
   cursor->SetFieldDescriptors(std::vector<TFieldDesc>{view[1]});
   ExpectTableAgreesWithDescriptors(*cursor, 6);
-  EXPECT_EQ(ErrorOf([&] { cursor->GetFieldValue(2, record.data(), nullptr, isNull); }), MOLVEX_OUTOFRANGE);
-  EXPECT_EQ(ErrorOf([&] { cursor->SetFieldValue(2, record.data(), nullptr); }), MOLVEX_OUTOFRANGE);
+  EXPECT_EQ(RaisedCode([&] { cursor->GetFieldValue(2, record.data(), nullptr, isNull); }), MOLVEX_OUTOFRANGE);
+  EXPECT_EQ(RaisedCode([&] { cursor->SetFieldValue(2, record.data(), nullptr); }), MOLVEX_OUTOFRANGE);
 
   // Restructure mode finds fields by number, not by position.
   cursor->RestructureMode = true;
@@ -171,7 +163,7 @@ TEST(DataCursorFieldTable, ReadsAndWritesFollowEveryChangeOfTheView) {
   std::array<char, 16> text{};
   cursor->GetFieldValue(7, codes.data(), text.data(), isNull);
   EXPECT_STREQ(text.data(), "XQ");
-  EXPECT_EQ(ErrorOf([&] { cursor->GetFieldValue(1, codes.data(), nullptr, isNull); }), MOLVEX_OUTOFRANGE);
+  EXPECT_EQ(RaisedCode([&] { cursor->GetFieldValue(1, codes.data(), nullptr, isNull); }), MOLVEX_OUTOFRANGE);
   cursor->RestructureMode = false;
   cursor->Close(false);
   FreeExpressionTree(name);
@@ -249,14 +241,14 @@ TEST(DataCursorFieldTable, AFieldOutsideTheRecordRaisesAtItsCall) {
     std::array<std::uint8_t, 8> value{};
     bool isNull = false;
     std::string named;
-    EXPECT_EQ(ErrorOf([&] { cursor->GetFieldValue(2, record.data(), value.data(), isNull); }, &named),
+    EXPECT_EQ(RaisedCode([&] { cursor->GetFieldValue(2, record.data(), value.data(), isNull); }, &named),
               MOLVEX_INVALIDFLDTYPE);
     EXPECT_EQ(named, field.FieldName());
     named.clear();
-    EXPECT_EQ(ErrorOf([&] { cursor->SetFieldValue(2, record.data(), value.data()); }, &named),
+    EXPECT_EQ(RaisedCode([&] { cursor->SetFieldValue(2, record.data(), value.data()); }, &named),
               MOLVEX_INVALIDFLDTYPE);
     EXPECT_EQ(named, field.FieldName());
-    EXPECT_EQ(ErrorOf([&] { cursor->GetFieldValue(2, record.data(), nullptr, isNull); }), MOLVEX_INVALIDFLDTYPE);
+    EXPECT_EQ(RaisedCode([&] { cursor->GetFieldValue(2, record.data(), nullptr, isNull); }), MOLVEX_INVALIDFLDTYPE);
     EXPECT_EQ(record, std::vector<std::uint8_t>(cursor->RecordSize, 0)) << "nothing written";
     // The field that fits beside it is served as before.
     const std::int32_t five = 5;

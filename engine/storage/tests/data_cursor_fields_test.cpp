@@ -21,6 +21,7 @@
 #include "engine/support/expression_tree.h"
 #include "engine/support/key_encoding.h"
 #include "engine/support/little_endian.h"
+#include "testing/raised_code.h"
 
 namespace molvex {
 namespace {
@@ -28,18 +29,8 @@ namespace {
 using lumora::testing::CursorTableParams;
 using lumora::testing::LayOutFields;
 using lumora::testing::MakeField;
+using lumora::testing::RaisedCode;
 using lumora::testing::TCursorBench;
-
-// The error a call raises (0 for none) and the field it names.
-std::uint16_t ErrorOf(const std::function<void()>& f, std::string* field = nullptr) {
-  try {
-    f();
-  } catch (const EMolvexEngineError& e) {
-    if (field != nullptr) *field = e.FieldName();
-    return e.ErrorCode();
-  }
-  return 0;
-}
 
 // One field of every kind. Field numbers as the enum says.
 enum Kind : std::uint16_t { Id = 1, Name, Short, Born, At, Stamp, Flag, Small, Count, Ratio, Price, Word, Big, Memo, Raw };
@@ -173,17 +164,17 @@ TEST(DataCursorFields, RecordIdNullsBooleansAndBlobReferences) {
 
   // Field numbers outside the view, and a descriptor outside the record.
   std::string field;
-  EXPECT_EQ(ErrorOf([&] { cursor->GetFieldValue(0, record.data(), nullptr, isNull); }, &field), MOLVEX_OUTOFRANGE);
+  EXPECT_EQ(RaisedCode([&] { cursor->GetFieldValue(0, record.data(), nullptr, isNull); }, &field), MOLVEX_OUTOFRANGE);
   EXPECT_EQ(field, "0");
-  EXPECT_EQ(ErrorOf([&] { cursor->SetFieldValue(Raw + 1, record.data(), nullptr); }, &field), MOLVEX_OUTOFRANGE);
-  EXPECT_EQ(ErrorOf([&] { cursor->GetPhysicalFieldValue(Raw + 1, record.data(), nullptr, isNull); }),
+  EXPECT_EQ(RaisedCode([&] { cursor->SetFieldValue(Raw + 1, record.data(), nullptr); }, &field), MOLVEX_OUTOFRANGE);
+  EXPECT_EQ(RaisedCode([&] { cursor->GetPhysicalFieldValue(Raw + 1, record.data(), nullptr, isNull); }),
             MOLVEX_OUTOFRANGE);
   TFieldDesc outside = cursor->FieldDesc(Raw);
   outside.SetFieldOffset(static_cast<std::uint16_t>(cursor->RecordSize - 2));
-  EXPECT_EQ(ErrorOf([&] { cursor->ReadFieldValue(outside, record.data(), nullptr, isNull); }, &field),
+  EXPECT_EQ(RaisedCode([&] { cursor->ReadFieldValue(outside, record.data(), nullptr, isNull); }, &field),
             MOLVEX_INVALIDFLDTYPE);
   EXPECT_EQ(field, "Raw");
-  EXPECT_EQ(ErrorOf([&] { cursor->WriteFieldValue(outside, record.data(), nullptr, false, false); }),
+  EXPECT_EQ(RaisedCode([&] { cursor->WriteFieldValue(outside, record.data(), nullptr, false, false); }),
             MOLVEX_INVALIDFLDTYPE);
 }
 
@@ -406,7 +397,7 @@ TEST(DataCursorFields, CheckFieldValuesRaisesForTheFirstFailingField) {
     for (const TChange& change : valid) change(*cursor, record.data());
     for (const TChange& change : c.changes) change(*cursor, record.data());
     std::string field;
-    EXPECT_EQ(ErrorOf([&] { cursor->CheckFieldValues(record.data()); }, &field), c.code) << c.what;
+    EXPECT_EQ(RaisedCode([&] { cursor->CheckFieldValues(record.data()); }, &field), c.code) << c.what;
     EXPECT_EQ(field, c.field) << c.what;
   }
 
@@ -436,15 +427,15 @@ TEST(DataCursorFields, DateAndTimeLimitsReadTheClock) {
   cursor->SetFieldValue(1, record.data(), value.data());
   PutLEInt32(value.data(), 3600000);
   cursor->SetFieldValue(2, record.data(), value.data());
-  EXPECT_EQ(ErrorOf([&] { cursor->CheckFieldValues(record.data()); }), 0);
+  EXPECT_EQ(RaisedCode([&] { cursor->CheckFieldValues(record.data()); }), 0);
   PutLEInt32(value.data(), 700001);
   cursor->SetFieldValue(1, record.data(), value.data());
-  EXPECT_EQ(ErrorOf([&] { cursor->CheckFieldValues(record.data()); }), MOLVEX_MAXVALERR);
+  EXPECT_EQ(RaisedCode([&] { cursor->CheckFieldValues(record.data()); }), MOLVEX_MAXVALERR);
   PutLEInt32(value.data(), 700000);
   cursor->SetFieldValue(1, record.data(), value.data());
   PutLEInt32(value.data(), 3599999);
   cursor->SetFieldValue(2, record.data(), value.data());
-  EXPECT_EQ(ErrorOf([&] { cursor->CheckFieldValues(record.data()); }), MOLVEX_MINVALERR);
+  EXPECT_EQ(RaisedCode([&] { cursor->CheckFieldValues(record.data()); }), MOLVEX_MINVALERR);
 }
 
 // --- Accessors --------------------------------------------------------------------------
@@ -461,9 +452,9 @@ TEST(DataCursorFields, DescriptorLookups) {
   EXPECT_EQ(out.FieldName(), "Year");
   std::string field;
   for (std::uint16_t n : {0, 6}) {
-    EXPECT_EQ(ErrorOf([&] { cursor->ReadFieldDescriptor(n, out); }, &field), MOLVEX_OUTOFRANGE) << n;
+    EXPECT_EQ(RaisedCode([&] { cursor->ReadFieldDescriptor(n, out); }, &field), MOLVEX_OUTOFRANGE) << n;
     EXPECT_EQ(field, std::to_string(n));
-    EXPECT_EQ(ErrorOf([&] { cursor->GetPhysicalFieldDescriptor(n, out); }), MOLVEX_OUTOFRANGE) << n;
+    EXPECT_EQ(RaisedCode([&] { cursor->GetPhysicalFieldDescriptor(n, out); }), MOLVEX_OUTOFRANGE) << n;
   }
 
   // By name, without regard to case.
@@ -479,7 +470,7 @@ TEST(DataCursorFields, DescriptorLookups) {
   EXPECT_EQ(untouched.FieldNumber(), 99);
   EXPECT_TRUE(cursor->FindField("TITLE", found));
   EXPECT_EQ(found.FieldName(), "Title");
-  EXPECT_EQ(ErrorOf([&] { cursor->FindField("Missing", found); }, &field), MOLVEX_OUTOFRANGE);
+  EXPECT_EQ(RaisedCode([&] { cursor->FindField("Missing", found); }, &field), MOLVEX_OUTOFRANGE);
   EXPECT_EQ(field, "Missing");
   // A computed field of a view has no source.
   TFieldDesc computed = MakeField(2, "Sum", dtInteger);
@@ -497,7 +488,7 @@ TEST(DataCursorFields, DescriptorLookups) {
   cursor->SetFieldDescriptors(renumbered);
   cursor->GetFieldDescriptor(7, out);
   EXPECT_EQ(out.FieldName(), "Year");
-  EXPECT_EQ(ErrorOf([&] { cursor->GetFieldDescriptor(1, out); }), MOLVEX_OUTOFRANGE);
+  EXPECT_EQ(RaisedCode([&] { cursor->GetFieldDescriptor(1, out); }), MOLVEX_OUTOFRANGE);
   cursor->RestructureMode = false;
 
   // Stored descriptors change through UpdateFieldDescriptor, own change
