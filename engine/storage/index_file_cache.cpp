@@ -89,10 +89,10 @@ std::size_t TIndexFile::PageBytesEstimate(int slot) const {
   const TIndexDesc& d = header_.Slot(slot);
   std::size_t entries = kIndexPageSize;
   if (d.Compression() == kcNone && d.KeyLength() > 0) {
-    // A page of fixed-size entries takes a full leaf and the entry that
-    // splits it (TPage::ReserveEntries).
+    // A leaf of fixed-size entries takes a full page and the entry that
+    // splits it (TPage::ReserveEntries); its stride is the file's.
     const std::size_t length = d.KeyLength();
-    entries = std::max<std::size_t>(entries, (kPageDataSize / (length + 4) + 1) * (length + 10));
+    entries = std::max<std::size_t>(entries, (kPageDataSize / (length + 4) + 1) * (length + 4));
   }
   return sizeof(TPage) + entries + kPageExtraBytes;
 }

@@ -80,6 +80,36 @@ void TPage::Bind(std::uint32_t number, std::uint8_t slot, const TPageFormat& for
   unique_ = format.Unique;
   noCounts_ = format.NoCounts;
   compression_ = format.Compression;
+  UpdateLayout();
+}
+
+std::uint32_t TPage::LayoutStride() const {
+  std::uint32_t extra = 0;
+  if (IsBranch())
+    extra = StoresCounts() ? 4 : 0;
+  else if (IsLeaf() && compression_ != kcNone)
+    extra = 2;
+  return std::uint32_t(keyLength_) + 4 + extra;
+}
+
+void TPage::UpdateLayout() {
+  const std::uint32_t from = stride_;
+  const std::uint32_t to = LayoutStride();
+  if (from == to) return;
+  stride_ = std::uint16_t(to);
+  // A raw data page's bytes are not entries, and nothing else is held.
+  if (count_ == 0 || kind_ == pkRawData) return;
+  // The layouts share the key and its reference; a count and S and T mean
+  // different things, so the new layout's extra bytes start at zero (a
+  // leaf's count is 1 by kind, S and T are measured again).
+  const std::size_t n = count_;
+  std::vector<std::uint8_t> held(entries_.begin(), entries_.begin() + std::ptrdiff_t(n * from));
+  ReserveEntries(n);
+  std::fill(entries_.begin(), entries_.end(), 0);
+  const std::size_t common = std::size_t(keyLength_) + 4;
+  for (std::size_t i = 0; i < n; ++i) std::memcpy(entries_.data() + i * to, held.data() + i * from, common);
+  packedExact_ = false;
+  prefixValid_ = false;
 }
 
 void TPage::ReserveEntries(std::size_t n) {
@@ -141,7 +171,12 @@ void TPage::SetEntryCount(std::uint16_t n) {
 
 void TPage::SetKind(std::uint8_t kind) {
   if (kind != kind_) {
+    const bool raw = kind_ == pkRawData || kind == pkRawData;
     kind_ = kind;
+    if (raw)
+      stride_ = std::uint16_t(LayoutStride());
+    else
+      UpdateLayout();
     modified_ = true;
     packedExact_ = false;
     prefixValid_ = false;
@@ -176,6 +211,7 @@ void TPage::Clear() {
   packedExact_ = false;
   prefixValid_ = false;
   kind_ = pkRootBranch;
+  stride_ = std::uint16_t(LayoutStride());
   priorPage_ = 0;
   nextPage_ = 0;
   free_ = false;
@@ -198,6 +234,7 @@ void TPage::Assign(const TPage& other) {
   noCounts_ = other.noCounts_;
   compression_ = other.compression_;
   kind_ = other.kind_;
+  stride_ = other.stride_;
   priorPage_ = other.priorPage_;
   nextPage_ = other.nextPage_;
   std::memcpy(header_, other.header_, sizeof header_);
@@ -229,6 +266,8 @@ void TPage::LoadFromBuffer(const std::uint8_t* buffer, bool asFree) {
   if (kind > pkRawData) RaiseCorrupt();
   std::memcpy(header_, image, kPageHeaderSize);
   kind_ = kind;
+  // The entries held are replaced below.
+  stride_ = std::uint16_t(LayoutStride());
   priorPage_ = GetLE32(image + 3);
   nextPage_ = GetLE32(image + 7);
   modified_ = false;
@@ -300,14 +339,11 @@ void TPage::DecodeEntries(const std::uint8_t* buffer) {
 
   if (!IsCompressedLeaf()) {
     if (count_ > Capacity()) RaiseCorrupt();
+    // The stride in memory is the file's: the entries are one run.
     FitEntries(count_);
-    std::fill(entries_.begin(), entries_.end(), 0);
-    bool counts = IsBranch() && StoresCounts();
-    std::uint32_t size = L + (counts ? 8 : 4);
-    for (int i = 1; i <= count_; ++i) {
-      const std::uint8_t* in = data + std::size_t(i - 1) * size;
-      std::memcpy(Entry(i), in, counts ? L + 8 : L + 4);
-    }
+    const std::size_t bytes = std::size_t(count_) * Stride();
+    std::memcpy(entries_.data(), data, bytes);
+    std::fill(entries_.begin() + std::ptrdiff_t(bytes), entries_.end(), 0);
     packedSize_ = 0;
     return;
   }
@@ -347,8 +383,8 @@ void TPage::DecodeEntries(const std::uint8_t* buffer) {
     CopyRun(e + s, take(stored), stored);
     if (suffix) std::memcpy(e + L - 4, take(4), 4);
     std::memcpy(e + L, take(4), 4);
-    e[L + 8] = std::uint8_t(s);
-    e[L + 9] = std::uint8_t(t);
+    e[L + 4] = std::uint8_t(s);
+    e[L + 5] = std::uint8_t(t);
     if (exact) exact = MeasuredAsStored(i);
   }
   if (pos != limit) RaiseCorrupt();
@@ -361,7 +397,7 @@ void TPage::DecodeEntries(const std::uint8_t* buffer) {
 bool TPage::MeasuredAsStored(int i) const {
   const std::uint16_t L = keyLength_;
   const std::uint8_t* e = Entry(i);
-  const std::uint32_t s = e[L + 8], t = e[L + 9];
+  const std::uint32_t s = e[L + 4], t = e[L + 5];
   if (s > kMaxCompressedCount || t > kMaxCompressedCount) return false;
   if (compression_ == kcLeadingBytes || compression_ == kcBoth) {
     if (i == 1) {
@@ -393,6 +429,8 @@ bool TPage::MeasuredAsStored(int i) const {
 
 std::uint32_t TPage::PackedEntrySize(int i) const {
   std::uint32_t L = keyLength_;
+  // Only a compressed leaf's entries carry S and T.
+  if (!IsCompressedLeaf()) return L + 4;
   std::uint32_t s = SharedPrefix(i), t = TrailingZeros(i);
   switch (compression_) {
     case kcLeadingBytes: return L - s + 5;
@@ -435,8 +473,8 @@ std::uint32_t TPage::MeasureEntry(int i) {
   std::uint16_t s = 0;
   if ((compression_ == kcLeadingBytes || compression_ == kcBoth) && i > 1)
     s = CommonPrefixLength(Entry(i - 1), e, L);
-  e[L + 8] = std::uint8_t(s);
-  e[L + 9] = TrailingZerosAfter(e, s);
+  e[L + 4] = std::uint8_t(s);
+  e[L + 5] = TrailingZerosAfter(e, s);
   return PackedEntrySize(i);
 }
 
@@ -516,15 +554,13 @@ void TPage::EncodeEntries(std::uint8_t* buffer) {
     // An overfull page (a split that failed half-way) must not spill past
     // the image.
     if (count_ > Capacity()) RaiseCorrupt();
-    bool counts = IsBranch() && StoresCounts();
-    std::uint32_t size = L + (counts ? 8 : 4);
-    for (int i = 1; i <= count_; ++i) std::memcpy(out + std::size_t(i - 1) * size, Entry(i), size);
+    std::memcpy(out, entries_.data(), std::size_t(count_) * Stride());
     return;
   }
   if (packedSize_ > kPageDataSize) RaiseCorrupt();
   for (int i = 1; i <= count_; ++i) {
     const std::uint8_t* e = Entry(i);
-    std::uint32_t s = e[L + 8], t = e[L + 9];
+    std::uint32_t s = e[L + 4], t = e[L + 5];
     if (compression_ == kcLeadingBytes || compression_ == kcBoth) *out++ = std::uint8_t(s);
     if (compression_ == kcTrailingZeros || compression_ == kcBoth) *out++ = std::uint8_t(t);
     bool suffix = !unique_ && (compression_ == kcTrailingZeros ||
@@ -662,7 +698,14 @@ void TPage::TakeEntries(const TPage& source, int from, int n, int at) {
   ReserveEntries(std::size_t(count_) + std::size_t(n));
   std::uint8_t* dest = entries_.data() + std::size_t(at - 1) * Stride();
   std::memmove(dest + std::size_t(n) * Stride(), dest, std::size_t(count_ - (at - 1)) * Stride());
-  std::memcpy(dest, source.Entry(from), std::size_t(n) * Stride());
+  if (source.Stride() == Stride()) {
+    std::memcpy(dest, source.Entry(from), std::size_t(n) * Stride());
+  } else {
+    // Pages of other kinds share the key and the reference (see UpdateLayout).
+    std::memset(dest, 0, std::size_t(n) * Stride());
+    for (int k = 0; k < n; ++k)
+      std::memcpy(dest + std::size_t(k) * Stride(), source.Entry(from + k), std::size_t(keyLength_) + 4);
+  }
   count_ = std::uint16_t(count_ + n);
   modified_ = true;
   packedExact_ = false;

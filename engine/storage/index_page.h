@@ -35,12 +35,19 @@
 // of the key; both stop at 254. Decoding restores the shared bytes from the
 // previous key and the dropped ones as zeros.
 //
-// In memory every entry keeps its full key at a fixed stride of L + 10:
+// In memory every entry keeps its full key, at a fixed stride per page that
+// holds only what the page's kind needs:
 //
-//   key (L), reference (4), subtree count (4), S (1), T (1)
+//   branch with counts    key (L), child page (4), subtree count (4)
+//   branch without counts key (L), child page (4)
+//   leaf, compression 0   key (L), record number (4)
+//   compressed leaf       key (L), record number (4), S (1), T (1)
 //
 // so that searches, insertions and removals are plain array work; packing
-// happens only when the page is written.
+// happens only when the page is written. A page's entries take in memory
+// what an uncompressed page takes in the file, and the page cache, which
+// counts these bytes against its budget, holds as many keys as the file's
+// pages would.
 //
 // The packed size of a compressed leaf decides when the leaf splits, so it
 // must be known after every insertion and removal. Measuring the whole page
@@ -190,8 +197,9 @@ class TPage {
   // Nothing in a leaf, in an index without counts or on an empty page.
   void SetSubtreeCount(int i, std::uint32_t value);
   void SetEntryKey(int i, const std::uint8_t* key);
-  std::uint8_t SharedPrefix(int i) const { return Entry(i)[keyLength_ + 8]; }
-  std::uint8_t TrailingZeros(int i) const { return Entry(i)[keyLength_ + 9]; }
+  // S and T of an entry of a compressed leaf.
+  std::uint8_t SharedPrefix(int i) const { return Entry(i)[keyLength_ + 4]; }
+  std::uint8_t TrailingZeros(int i) const { return Entry(i)[keyLength_ + 5]; }
   // The entry array as bytes; at least 4096 of them (a raw data page's
   // 4083 data bytes start here).
   std::uint8_t* RawData();
@@ -280,7 +288,13 @@ class TPage {
   [[noreturn]] void RaiseTableFull() const;
 
  private:
-  std::uint32_t Stride() const { return std::uint32_t(keyLength_) + 10; }
+  std::uint32_t Stride() const { return stride_; }
+  // The stride the kind, format and slot give: see the top of this file.
+  std::uint32_t LayoutStride() const;
+  // Sets the stride after a change of the kind, format or slot; entries
+  // already held move to the new stride (a key and its reference stay; a
+  // count or S and T that the new layout has start at zero).
+  void UpdateLayout();
   std::uint8_t* Entry(int i) { return entries_.data() + std::size_t(i - 1) * Stride(); }
   const std::uint8_t* Entry(int i) const {
     return entries_.data() + std::size_t(i - 1) * Stride();
@@ -339,6 +353,8 @@ class TPage {
   bool noCounts_ = false;
   std::uint8_t compression_ = kcNone;
   std::uint8_t kind_ = pkRootBranch;
+  // Bytes per entry in entries_ (LayoutStride() after every change).
+  std::uint16_t stride_ = 8;
   std::uint32_t priorPage_ = 0;
   std::uint32_t nextPage_ = 0;
   std::uint8_t header_[kPageHeaderSize] = {};

@@ -196,10 +196,12 @@ void TPage::Split(TPageCursor& cursor, TPage& newPage) {
   const int moved = n - SplitPoint();
   const int kept = n - moved;
   const std::uint8_t kind = IsBranch() ? pkBranch : pkLeaf;
-  newPage.TakeEntries(*this, kept + 1, moved, 1);
-  DropEntries(kept + 1, moved);
+  // Both pages take their kind first, so that the entries move at the
+  // stride they share.
   SetKind(kind);
   newPage.SetKind(kind);
+  newPage.TakeEntries(*this, kept + 1, moved, 1);
+  DropEntries(kept + 1, moved);
   if (right) {
     right->SetPriorPage(newPage.number_);
     newPage.SetNextPage(right->Number());

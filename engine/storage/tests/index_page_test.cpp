@@ -487,6 +487,51 @@ TEST(IndexPageImage, EntriesRoundTripUnderEveryCompression) {
   }
 }
 
+// Entries are held at the stride of the page's kind: a change of kind or of
+// compression moves them, keeping every key and reference.
+TEST(IndexPageImage, EntriesKeepTheirKeysAcrossKindsAndFormats) {
+  std::mt19937 rng(11);
+  const std::vector<Key> keys = RandomKeys(rng, 12, false, 40);
+  auto expectKeys = [&](const TPage& page, const std::string& what) {
+    ASSERT_EQ(page.EntryCount(), int(keys.size())) << what;
+    for (int i = 1; i <= page.EntryCount(); ++i) {
+      ASSERT_EQ(0, std::memcmp(page.EntryKey(i), keys[std::size_t(i) - 1].data(), 12)) << what << " entry " << i;
+      ASSERT_EQ(page.GetReference(i), 100u + std::uint32_t(i) - 1) << what << " entry " << i;
+    }
+  };
+  for (std::uint8_t compression = kcNone; compression <= kcBoth; ++compression) {
+    const std::string what = "compression " + std::to_string(compression);
+    auto page = MakePage(Format(12, false, compression), pkLeaf);
+    Fill(*page, keys, 100);
+    page->SetKind(pkRootBranch);
+    expectKeys(*page, what + " as a branch");
+    for (int i = 1; i <= page->EntryCount(); ++i) page->SetSubtreeCount(i, 2);
+    EXPECT_EQ(page->KeyCount(), 2u * keys.size()) << what;
+    page->SetKind(pkLeaf);
+    expectKeys(*page, what + " as a leaf again");
+    // Another compression of the same key length keeps the entries.
+    page->Bind(1, 1, Format(12, false, std::uint8_t(kcBoth - compression)));
+    expectKeys(*page, what + " bound to another compression");
+    auto back = MakePage(Format(12, false, std::uint8_t(kcBoth - compression)), pkRootBranch);
+    back->LoadFromBuffer(SaveImage(*page).data(), false);
+    expectKeys(*back, what + " read back");
+  }
+}
+
+// A cached leaf costs what its page in the file holds: a full leaf of
+// 4-byte keys keeps about 4 KB of entries, not a wider stride.
+TEST(IndexPageImage, AFullLeafHoldsAboutOnePageOfEntries) {
+  auto leaf = MakePage(Format(4), pkLeaf);
+  std::vector<Key> keys;
+  for (int v = 0; v < leaf->Capacity(); ++v) keys.push_back(NumberKey(std::uint32_t(v)));
+  Fill(*leaf, keys);
+  auto back = MakePage(Format(4), pkRootBranch);
+  back->LoadFromBuffer(SaveImage(*leaf).data(), false);
+  EXPECT_EQ(back->EntryCount(), leaf->Capacity());
+  EXPECT_LE(back->HeldBytes(), sizeof(TPage) + kIndexPageSize + 256);
+  EXPECT_LE(leaf->HeldBytes(), sizeof(TPage) + kIndexPageSize + 256);
+}
+
 TEST(IndexPageImage, KeysDifferingInTheLastByteTakeSixBytes) {
   TPageFormat format = Format(255, true, kcLeadingBytes);
   auto leaf = MakePage(format, pkLeaf);
