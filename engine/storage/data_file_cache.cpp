@@ -438,8 +438,18 @@ void TDataFile::NoteModified(TRecordBlock* block, std::uint32_t slot) {
 void TDataFile::LoadBlock(std::int32_t first, std::int32_t count, std::int32_t wanted) {
   std::uint32_t recordSize = header_.RecordSize();
   std::uint64_t bytes = static_cast<std::uint64_t>(count) * recordSize;
-  SizeBuffer(static_cast<std::int64_t>(bytes), TRecord::kGranularity, readBuffer_);
   std::uint64_t start = RecordOffset(static_cast<std::uint32_t>(descs_.size()), recordSize, first);
+  // A read of one block that is not cached (a point read) goes straight
+  // into the storage of the block that takes it, whose slots lie as the
+  // records lie in the file: no pass through the read buffer.
+  TRecordBlock* direct = nullptr;
+  if (first == BlockFirst(first) && count <= static_cast<std::int32_t>(blockSlots_) && blockStride_ == recordSize &&
+      blockRecordSize_ == recordSize && FindBlock(first) == nullptr) {
+    direct = MakeRoom(first);
+  } else {
+    SizeBuffer(static_cast<std::int64_t>(bytes), TRecord::kGranularity, readBuffer_);
+  }
+  std::uint8_t* into = direct != nullptr ? direct->Storage.Data() : readBuffer_.Data();
 
   struct RegionGuard {
     TDataFile& file;
@@ -455,7 +465,7 @@ void TDataFile::LoadBlock(std::int32_t first, std::int32_t count, std::int32_t w
   {
     TFileAccessGuard access(*this);
     Seek(0, static_cast<std::int64_t>(start));
-    got = ReadBuffer(readBuffer_.Data(), static_cast<std::int32_t>(bytes), true);
+    got = ReadBuffer(into, static_cast<std::int32_t>(bytes), true);
   }
   if (got < 0) Raise(MOLVEX_READERR);
   if (static_cast<std::uint64_t>(got) < bytes) {
@@ -469,6 +479,16 @@ void TDataFile::LoadBlock(std::int32_t first, std::int32_t count, std::int32_t w
 
   std::int32_t whole = static_cast<std::int32_t>(static_cast<std::uint32_t>(got) / recordSize);
   if (whole == 0) return;
+  if (direct != nullptr) {
+    for (std::int32_t n = first; n < first + whole; ++n) {
+      const std::uint32_t slot = static_cast<std::uint32_t>(n - first);
+      std::uint8_t* at = direct->SlotData(slot);
+      LoadRecordBytes(this, at, at, direct->RecordSize, n);
+      direct->SetPresent(slot);
+      ++cachedRecords_;
+    }
+    return;
+  }
   // Records in the cache that are neither pinned nor modified are
   // refreshed; the others stay as they are.
   auto fill = [&](std::int32_t blockFirst) {

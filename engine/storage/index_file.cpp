@@ -13,6 +13,7 @@
 #include "engine/storage/table_owner.h"
 #include "engine/support/collation.h"
 #include "engine/support/data_types.h"
+#include "engine/support/little_endian.h"
 #include "engine/support/engine_error.h"
 #include "engine/support/key_encoding.h"
 #include "engine/support/os_wrappers.h"
@@ -199,6 +200,19 @@ void TIndexFile::ReadHeader() {
 }
 
 bool TIndexFile::RefreshHeader() {
+  // The change count leads the header, and every writer of the header
+  // raises it: while it is the one held, the rest of the 4 KB is not read.
+  // (An enciphered header is deciphered as a whole.)
+  if (!encrypted_) {
+    static_assert(TIndexHeader::kChangeCountAt == 0);
+    std::uint8_t count[4];
+    {
+      TFileAccessGuard access(*this);
+      if (Seek(0, 0) != 0) Raise(MOLVEX_READERR);
+      ReadBuffer(count, sizeof count, false);
+    }
+    if (GetLE32(count) == header_.ChangeCount()) return false;
+  }
   TIndexHeader fresh;
   ReadHeaderImage(fresh);
   if (fresh.ChangeCount() == header_.ChangeCount()) return false;

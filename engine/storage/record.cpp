@@ -36,7 +36,8 @@ void TRecord::InitRecord(bool withId) {
 void LoadRecordBytes(const TDataFile* file, std::uint8_t* target, std::uint8_t* source, std::uint16_t size,
                      std::int32_t number) {
   if (file != nullptr && file->IsEncrypted()) DecryptBuffer(source, size, DataKeyBytes);
-  std::memcpy(target, source, size);
+  // A block read straight into the cache's storage is loaded in place.
+  if (target != source) std::memcpy(target, source, size);
   if (target[kRecordStatusAt] == 0) PutLEInt32(target + kRecordLinkAt, number);
 }
 
