@@ -41,6 +41,7 @@ class TDataCursor;
 class TDataDirectory;
 class TExpToken;
 class TFilter;
+struct TSortParams;
 
 namespace sql {
 
@@ -390,6 +391,9 @@ class TDataQuery final : public molvex::TDataQuery {
   // Sorts of the result table (grouping, DISTINCT, ORDER BY) since Prepare
   // (tests).
   std::int32_t SortCount = 0;
+  // The bytes of result rows an ORDER BY sorts in memory; more go through
+  // the table sort (which spills to files). A setting for tests.
+  std::size_t GatheredRowBytes = std::size_t{32} << 20;
   // Intermediate commits of the last INSERT, UPDATE or DELETE (tests).
   std::int32_t IntervalCommits = 0;
 
@@ -400,6 +404,17 @@ class TDataQuery final : public molvex::TDataQuery {
   void ExecuteDefinition();
   void ExecuteTransaction();
   void FillResult();
+  // The sorts of FillResult in memory (query_execution.cpp): whether they
+  // apply, and the table sort's steps on rows (whole result records, each
+  // with its fill number in the id slot) instead of on the result table.
+  bool SortsInMemory() const;
+  bool OrderSortNeeded() const;
+  TSortParams OrderSortParams() const;
+  TSortParams GroupSortParams();
+  TSortParams DistinctSortParams(bool applyTop) const;
+  void SortGatheredRows(std::vector<std::uint8_t>& rows, const TSortParams& params);
+  // Appends rows with the id slot of initial (a row as InitRecord made it).
+  void AppendGatheredRows(std::vector<std::uint8_t>& rows, const std::uint8_t* initial);
   void ReportProgress(int percent, bool& cancel);
 
   // Join planning and execution helpers.
@@ -446,6 +461,9 @@ class TDataQuery final : public molvex::TDataQuery {
   bool whereChecked_ = false;  // the conditions were checked as Boolean
   TFilter* resultFilter_ = nullptr;  // SetCursorFilter's filter on the result cursor
   std::string temporaryPassword_;  // added to the session for ENCRYPTED WITH
+  // CopySourceColumns' buffers for one value, kept between rows.
+  std::vector<std::uint8_t> copyValue_;
+  std::vector<std::uint8_t> copyConverted_;
 
   // INSERT, UPDATE and DELETE (data_changes.cpp).
   void PrepareChange();

@@ -434,6 +434,13 @@ bool TDataQuery::HavingCallback(std::uint8_t* record) {
 // ---- the sorts of the result table ----
 
 void TDataQuery::GroupRows() {
+  const TSortParams params = GroupSortParams();
+  FirstRowOfGroup = true;
+  ++SortCount;
+  ResultDataCursor->SortRecords(params);
+}
+
+TSortParams TDataQuery::GroupSortParams() {
   TSortParams params;
   for (const auto& item : GroupByList) {
     if (item->ColumnNumber < 1 || item->ColumnNumber > static_cast<std::int32_t>(ResultFields.size())) continue;
@@ -449,12 +456,16 @@ void TDataQuery::GroupRows() {
   params.Filtered = HasHaving && HavingTree != nullptr;
   params.FilterCallback = [this](std::uint8_t* record) { return HavingCallback(record); };
   params.Limit = Top >= 0 && (!HasOrderBy || OrderSortUnnecessary) ? Top : -1;
-  FirstRowOfGroup = true;
+  return params;
+}
+
+void TDataQuery::DistinctRows(bool applyTop) {
+  const TSortParams params = DistinctSortParams(applyTop);
   ++SortCount;
   ResultDataCursor->SortRecords(params);
 }
 
-void TDataQuery::DistinctRows(bool applyTop) {
+TSortParams TDataQuery::DistinctSortParams(bool applyTop) const {
   TSortParams params;
   for (std::size_t n = 1; n <= ResultFields.size(); ++n) {
     TFieldDesc key = ResultDataCursor->FieldDesc(static_cast<std::uint16_t>(n));
@@ -463,8 +474,7 @@ void TDataQuery::DistinctRows(bool applyTop) {
   }
   params.Distinct = true;
   params.Limit = applyTop && Top >= 0 && (!HasOrderBy || OrderSortUnnecessary) ? Top : -1;
-  ++SortCount;
-  ResultDataCursor->SortRecords(params);
+  return params;
 }
 
 // ---- aggregates-only queries ----

@@ -31,6 +31,7 @@
 #include "engine/support/data_types.h"
 #include "engine/support/engine_error.h"
 #include "engine/support/expression_checker.h"
+#include "engine/support/expression_codes.h"
 #include "engine/support/expression_clone.h"
 #include "engine/support/expression_evaluator.h"
 #include "engine/support/expression_pool.h"
@@ -100,7 +101,92 @@ void TakeConjuncts(TExpToken* tree, std::vector<TExpToken*>& parts) {
   }
 }
 
+// A bound of a range over one column: column >= constant or column <=
+// constant, the column written first, the constant a value (not NULL).
+// Text columns are left out: the index serves a comparison with a text
+// that collates like the empty one differently from a BETWEEN's bound, so
+// only other types are sure to be served alike.
+bool IsRangeBound(const TExpToken* node, std::uint8_t op) {
+  if (node == nullptr || node->Kind != nkBinary || OperatorCode(node) != op || node->NoCase ||
+      node->PartialLength != 0) {
+    return false;
+  }
+  const TExpToken* column = node->Left;
+  const TExpToken* value = node->Right;
+  const std::uint8_t type = column != nullptr ? column->DataType : std::uint8_t{dtUnknown};
+  return IsColumnNode(column) && column->FieldNumber > 0 && type != dtUnknown && type != dtString &&
+         type != dtBlob && type != dtBytes && type != dtVarBytes && value != nullptr && value->Kind == nkConstant && !value->IsNull;
+}
+
+bool SameColumn(const TExpToken* a, const TExpToken* b) {
+  return a->FieldNumber == b->FieldNumber && a->Cursor == b->Cursor && a->DataType == b->DataType;
+}
+
 }  // namespace
+
+void MergeRangeBounds(TExpToken*& tree) {
+  if (!IsAndNodeOnly(tree)) return;
+  // The conjuncts, left to right, seen in place first: a tree without a
+  // pair stays as it is.
+  std::vector<TExpToken*> seen;
+  std::vector<TExpToken*> pending{tree};
+  while (!pending.empty()) {
+    TExpToken* node = pending.back();
+    pending.pop_back();
+    if (IsAndNodeOnly(node)) {
+      pending.push_back(node->Right);
+      pending.push_back(node->Left);
+    } else if (node != nullptr) {
+      seen.push_back(node);
+    }
+  }
+  auto pairOf = [&](std::size_t i) -> std::size_t {
+    if (!IsRangeBound(seen[i], ocGreaterOrEqual)) return seen.size();
+    for (std::size_t j = 0; j < seen.size(); ++j) {
+      if (seen[j] != nullptr && IsRangeBound(seen[j], ocLessOrEqual) && SameColumn(seen[i]->Left, seen[j]->Left)) {
+        return j;
+      }
+    }
+    return seen.size();
+  };
+  bool any = false;
+  for (std::size_t i = 0; i < seen.size() && !any; ++i) any = pairOf(i) < seen.size();
+  if (!any) return;
+
+  std::vector<TExpToken*> parts;
+  TakeConjuncts(tree, parts);
+  tree = nullptr;
+  seen = parts;
+  for (std::size_t i = 0; i < seen.size(); ++i) {
+    if (seen[i] == nullptr) continue;
+    const std::size_t j = pairOf(i);
+    if (j == seen.size()) continue;
+    TExpToken* low = seen[i];
+    TExpToken* high = seen[j];
+    // column BETWEEN low AND high, made of the two comparisons' operands,
+    // in the place of the first of them; the comparisons and the second
+    // column reference go.
+    TExpToken* between = NewExpressionNode();
+    between->Kind = nkPredicate;
+    between->Code = pcBetween;
+    between->Text = "BETWEEN";
+    between->DataType = low->DataType;
+    between->SubType = low->SubType;
+    between->SetValueSize(low->ValueSize);
+    between->SetArgument(kTestedValue, low->Left);
+    between->SetArgument(kBetweenLow, low->Right);
+    between->SetArgument(kBetweenHigh, high->Right);
+    for (TExpToken* argument : between->Arguments) argument->Parent = between;
+    low->Left = low->Right = nullptr;
+    high->Right = nullptr;
+    FreeExpressionTree(low);
+    FreeExpressionTree(high);
+    seen[std::min(i, j)] = between;
+    seen[std::max(i, j)] = nullptr;
+  }
+  // AndInto puts each condition before the tree: the last part first.
+  for (auto it = seen.rbegin(); it != seen.rend(); ++it) AndInto(tree, *it);
+}
 
 void TDataQuery::ResetSourceTables() {
   for (auto& source : sources_) {
@@ -284,6 +370,7 @@ void TDataQuery::InstallTableCondition(const TExpToken* part, TSourceTable* tabl
     TExpToken* copy =
         CloneExpression(part, &cursor, &TDataCursor::FetchColumnValue, SqlCloneOptions(), LanguageId, SortId);
     MarkParametersBound(copy);
+    MergeRangeBounds(copy);
     return copy;
   };
   if (LiveResultA || FastCount) {

@@ -46,6 +46,15 @@ void FlipComparisons(TExpToken* tree);
 // from an index (it never serves an unbound marker).
 void MarkParametersBound(TExpToken* tree);
 
+// In a condition's AND chain, column >= a and column <= b of one column
+// (not text) with constant bounds become column BETWEEN a AND b: a cursor
+// serves that from one index range, where it would take each comparison
+// from its own range (a to the index's end, its start to b) and intersect
+// them. BETWEEN is evaluated as exactly those two comparisons, and an AND
+// chain keeps a record only when every part holds, so the records kept are
+// the same. Nothing else in the tree changes.
+void MergeRangeBounds(TExpToken*& tree);
+
 // Raises 11949 with message for query.
 [[noreturn]] void RaiseJoinError(const TDataQuery& query, std::string_view message);
 

@@ -14,9 +14,24 @@
 //      when no ORDER BY, grouping or DISTINCT sorts afterwards. Checking
 //      after the append reads no record beyond the limit.
 // Then the ORDER BY sort, and 100 % when it was not reported yet.
+//
+// The rows of a result that is sorted afterwards (grouping, DISTINCT, ORDER
+// BY; no UNION, no BLOB columns) are gathered in memory, sorted there and
+// appended in their final order, so that the result table is written once
+// instead of written in fill order and rewritten by each table sort (which
+// then also rebuilds its "Sys Deleted" index and reads every record
+// again). SortGatheredRows is the table sort's (record_sort.h) in memory:
+// the same keys (TSortKeyLayout over the result record), with each row's
+// fill number standing in the id slot for the record id that the table
+// sort's keys end with (ids rise with each append, and a group's row keeps
+// its first record's id), the same output pass with the group, compute and
+// HAVING callbacks, and the same limits. Rows past GatheredRowBytes go to
+// the table in fill order and the table sorts run as before.
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,6 +42,7 @@
 #include "engine/storage/data_cursor.h"
 #include "engine/storage/data_directory.h"
 #include "engine/storage/filter.h"
+#include "engine/storage/data_header.h"
 #include "engine/storage/index_header.h"
 #include "engine/storage/record_sort.h"
 #include "engine/support/data_types.h"
@@ -39,6 +55,7 @@
 #include "engine/support/expression_tree.h"
 #include "engine/support/expression_values.h"
 #include "engine/support/field_desc.h"
+#include "engine/support/little_endian.h"
 #include "engine/support/utf8_text.h"
 
 namespace molvex::sql {
@@ -367,7 +384,25 @@ void TDataQuery::FillResult() {
   RowsRead = 0;
   const bool topCuts = Top >= 0 && !HasOrderBy && !Grouped && !Distinct;
   auto limitReached = [&] { return (MaximumRows >= 0 && rows >= MaximumRows) || (topCuts && rows >= Top); };
-
+  const std::size_t rowSize = row.size();
+  bool gathering = SortsInMemory() && rowSize >= kRecordUniqueIdAt + 4;
+  std::vector<std::uint8_t> gathered;
+  std::uint32_t fillNumber = 0;
+  auto append = [&] {
+    if (!gathering) {
+      result.AppendRecord(row.data(), false);
+      return;
+    }
+    const std::size_t at = gathered.size();
+    gathered.insert(gathered.end(), row.begin(), row.end());
+    PutLEInt32(gathered.data() + at + kRecordUniqueIdAt, static_cast<std::int32_t>(++fillNumber));
+    if (gathered.size() <= GatheredRowBytes) return;
+    // Too many for memory: the rows so far in fill order, the table sorts
+    // afterwards.
+    gathering = false;
+    AppendGatheredRows(gathered, row.data());
+    std::vector<std::uint8_t>().swap(gathered);
+  };
   // A cancel ends the loop after the row being processed, before the next
   // row is sought.
   for (bool current = !limitReached() && FirstJoinedRow(); current && !cancel; current = NextJoinedRow()) {
@@ -385,23 +420,47 @@ void TDataQuery::FillResult() {
       result.InitRecord(row.data());
       CopySourceColumns(row.data());
       ComputeExpressionColumns(row.data());
-      result.AppendRecord(row.data(), false);
+      append();
       ++rows;
     }
     if (cancel || limitReached()) break;
   }
   driving.NullRow = true;
-  if (Grouped) {
-    GroupRows();
-  } else if (Distinct) {
-    DistinctRows(true);
+  if (gathering) {
+    if (Grouped) {
+      FirstRowOfGroup = true;
+      ++SortCount;
+      SortGatheredRows(gathered, GroupSortParams());
+    } else if (Distinct) {
+      ++SortCount;
+      SortGatheredRows(gathered, DistinctSortParams(true));
+    }
+    if (OrderSortNeeded()) {
+      ++SortCount;
+      SortGatheredRows(gathered, OrderSortParams());
+    }
+    AppendGatheredRows(gathered, row.data());
+  } else {
+    if (Grouped) {
+      GroupRows();
+    } else if (Distinct) {
+      DistinctRows(true);
+    }
+    if (!HasUnion && !UnionMember) SortOrderBy();
   }
-  if (!HasUnion && !UnionMember) SortOrderBy();
   if (lastReported != 100) ReportProgress(100, cancel);
 }
 
-void TDataQuery::SortOrderBy() {
-  if (!HasOrderBy || OrderSortUnnecessary || OrderByList.empty() || ResultDataCursor == nullptr) return;
+bool TDataQuery::OrderSortNeeded() const {
+  return HasOrderBy && !OrderSortUnnecessary && !OrderByList.empty() && ResultDataCursor != nullptr;
+}
+
+bool TDataQuery::SortsInMemory() const {
+  return (Grouped || Distinct || OrderSortNeeded()) && !HasUnion && !UnionMember && !HasBlobColumns &&
+         !BlobExpressionColumn && ResultDataCursor != nullptr;
+}
+
+TSortParams TDataQuery::OrderSortParams() const {
   TSortParams params;
   for (const auto& item : OrderByList) {
     if (item->ColumnNumber < 1 || item->ColumnNumber > static_cast<std::int32_t>(ResultFields.size())) continue;
@@ -411,6 +470,97 @@ void TDataQuery::SortOrderBy() {
   }
   params.CaseInsensitive = OrderByNoCase;
   params.Limit = Top >= 0 ? Top : -1;
+  return params;
+}
+
+void TDataQuery::SortGatheredRows(std::vector<std::uint8_t>& rows, const TSortParams& params) {
+  TDataCursor& result = *ResultDataCursor;
+  const std::size_t size = result.GetRecordSize();
+  const std::size_t count = rows.size() / size;
+  const TDataDirectory* database = result.Directory;
+  const TSortKeyLayout layout(params.KeyFields, static_cast<std::uint16_t>(size), result.LanguageId, result.SortId,
+                              params.CaseInsensitive,
+                              database != nullptr ? database->GetDatabaseName() : std::string_view{},
+                              result.TableName);
+  const std::size_t keyLength = layout.KeyLength();
+  std::vector<std::uint8_t> keys(count * keyLength);
+  std::vector<std::uint32_t> order(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    layout.BuildKey(rows.data() + i * size, keys.data() + i * keyLength);
+    order[i] = static_cast<std::uint32_t>(i);
+  }
+  auto keyOf = [&](std::size_t i) { return keys.data() + i * keyLength; };
+  std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+    return layout.CompareSortKeys(keyOf(a), keyOf(b), true) < 0;
+  });
+
+  // The output pass, step for step as the table sort's.
+  std::vector<std::uint8_t> out;
+  out.reserve(rows.size());
+  auto last = [&] { return out.data() + out.size() - size; };
+  auto output = [&](const std::uint8_t* record) { out.insert(out.end(), record, record + size); };
+  auto group = [&](bool start, std::uint8_t* a, std::uint8_t* b) {
+    if (params.GroupCallback) params.GroupCallback(start, a, b);
+  };
+  std::int32_t completed = 0;
+  auto finishLast = [&] {
+    if (out.empty()) return;
+    if (params.Computed && params.ComputeCallback) params.ComputeCallback(last());
+    if (params.Filtered && params.FilterCallback && !params.FilterCallback(last())) {
+      out.resize(out.size() - size);
+      return;
+    }
+    ++completed;
+  };
+  auto limitReached = [&] { return params.Limit >= 0 && completed >= params.Limit; };
+  bool stop = params.Limit == 0;
+  bool first = true;
+  const std::uint8_t* previousKey = nullptr;
+  for (std::size_t n = 0; n < count && !stop; ++n) {
+    std::uint8_t* record = rows.data() + order[n] * size;
+    const std::uint8_t* key = keyOf(order[n]);
+    const bool sameKey = !first && layout.CompareSortKeys(previousKey, key, false) == 0;
+    if (params.Grouped) {
+      if (first) {
+        group(true, record, record);
+        output(record);
+      } else if (sameKey) {
+        group(false, record, last());
+      } else {
+        group(true, last(), record);
+        finishLast();
+        if (limitReached()) {
+          stop = true;
+          break;
+        }
+        output(record);
+      }
+    } else if (!params.Distinct || !sameKey) {
+      output(record);
+      finishLast();
+      if (limitReached()) stop = true;
+    }
+    previousKey = key;
+    first = false;
+  }
+  if (params.Grouped && !first && !stop) finishLast();
+  rows.swap(out);
+}
+
+void TDataQuery::AppendGatheredRows(std::vector<std::uint8_t>& rows, const std::uint8_t* initial) {
+  TDataCursor& result = *ResultDataCursor;
+  const std::size_t size = result.GetRecordSize();
+  for (std::size_t at = 0; at + size <= rows.size(); at += size) {
+    std::uint8_t* record = rows.data() + at;
+    // The id slot as the row was made: the append gives the id.
+    std::memcpy(record + kRecordUniqueIdAt, initial + kRecordUniqueIdAt, 4);
+    result.AppendRecord(record, false);
+  }
+}
+
+void TDataQuery::SortOrderBy() {
+  if (!HasOrderBy || OrderSortUnnecessary || OrderByList.empty() || ResultDataCursor == nullptr) return;
+  const TSortParams params = OrderSortParams();
   ++SortCount;
   ResultDataCursor->SortRecords(params);
 }

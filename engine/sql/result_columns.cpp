@@ -431,8 +431,10 @@ void ConvertAggregateInput(std::uint8_t kind, std::uint8_t sourceType, const std
 
 void TDataQuery::CopySourceColumns(std::uint8_t* record) {
   TDataCursor& result = *ResultDataCursor;
-  std::vector<std::uint8_t> value;
-  std::vector<std::uint8_t> converted;
+  // Kept from row to row: no allocation per row.
+  std::vector<std::uint8_t>& value = copyValue_;
+  std::vector<std::uint8_t>& converted = copyConverted_;
+  converted.clear();
   for (const auto& owned : ResultFields) {
     const TResultField& field = *owned;
     if (field.IsExpression || field.SourceTable == nullptr) continue;

@@ -9,13 +9,16 @@
 #include <functional>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/sql/data_query.h"
 #include "engine/sql/query_statement.h"
 #include "engine/sql/source_table.h"
+#include "engine/sql/statement_dump.h"
 #include "engine/sql/tests/sql_table_helpers.h"
 #include "engine/storage/data_cursor.h"
+#include "engine/storage/filter.h"
 #include "engine/support/data_types.h"
 #include "engine/support/engine_error.h"
 #include "engine/support/little_endian.h"
@@ -148,7 +151,9 @@ TEST_P(SqlSelect, CannedRowsFiltersAndSort) {
 // or every record is tested.
 TEST_P(SqlSelect, LiveCannedAndRecordByRecordAgree) {
   const char* conditions[] = {"C = 'c'", "C > 'a' and A < 45", "C >= 'B' or A is null", "upper(Name) = 'BOB'",
-                              "Name like 'e%'", "not (C = 'd')", "ID between 2 and 4"};
+                              "Name like 'e%'", "not (C = 'd')", "ID between 2 and 4",
+                              "ID >= 2 and ID <= 4", "ID <= 5 and A > 15 and ID >= 2", "A >= 20 and A <= 40",
+                              "ID >= 4 and ID <= 2"};
   for (const char* condition : conditions) {
     SCOPED_TRACE(condition);
     const std::string text = std::string("select ID from t where ") + condition + " order by ID";
@@ -161,6 +166,34 @@ TEST_P(SqlSelect, LiveCannedAndRecordByRecordAgree) {
     }
     EXPECT_EQ(canned, expected);
     EXPECT_EQ(live, expected);
+  }
+}
+
+// Both bounds of one column's range reach the cursor as one BETWEEN, which
+// an index serves as one range (two comparisons are served each from its
+// own end of the index). Text columns, strict bounds and a constant written
+// first keep their comparisons (the cursor orders the parts of an AND).
+TEST_P(SqlSelect, RangeBoundsOfOneColumnReachTheCursorAsOneBetween) {
+  struct Case {
+    const char* where;
+    const char* filter;
+  } cases[] = {
+      {"ID >= 2 and ID <= 4", "(t.ID BETWEEN 2, 4)"},
+      {"ID <= 5 and A > 15 and ID >= 2", "((t.ID BETWEEN 2, 5) AND (t.A > 15))"},
+      {"ID >= 2 and ID <= 4 and ID >= 3", "((t.ID > = 3) AND (t.ID BETWEEN 2, 4))"},
+      {"ID > 2 and ID <= 4", "((t.ID > 2) AND (t.ID < = 4))"},
+      {"2 <= ID and ID <= 4", "((t.ID < = 4) AND (2 < = t.ID))"},
+      {"C >= 'a' and C <= 'c'", "((t.C > = 'a') AND (t.C < = 'c'))"},
+      {"ID >= 2 or ID <= 4", "((t.ID > = 2) OR (t.ID < = 4))"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    for (bool live : {false, true}) {
+      Run(std::string("select ID from t where ") + c.where, live);
+      TDataCursor& cursor = *Master().FirstSourceTable()->DataCursor();
+      ASSERT_EQ(cursor.Filters.size(), 1u);
+      EXPECT_EQ(DumpExpression(cursor.Filters.front()->Expression), c.filter);
+    }
   }
 }
 
@@ -216,6 +249,54 @@ TEST_P(SqlSelect, RowLimits) {
   // With ORDER BY the sort applies TOP.
   EXPECT_EQ(Run("select ID, A from t where A is not null order by A top 3"),
             (Rows{{"2", "10"}, {"4", "20"}, {"3", "30"}}));
+}
+
+// The sorts after the fill (grouping, DISTINCT, ORDER BY) run in memory up
+// to GatheredRowBytes and on the result table beyond: both give the same
+// rows in the same order (equal keys in the order the rows were found),
+// with the same aggregates, HAVING, TOP and row limit.
+TEST_P(SqlSelect, SortsInMemoryAndOnTheResultTableAgree) {
+  bench.CreateTable("v", {{"K", dtInteger}, {"S", dtString, 8}, {"N", dtInteger}},
+                    {{3, "b", 1}, {1, "B", 2}, {SqlValue(), "a", 3}, {3, SqlValue(), 4}, {1, "b", 5},
+                     {2, "A", 6}, {SqlValue(), "c", 7}, {3, "a", 8}});
+  const std::pair<const char*, std::int32_t> cases[] = {
+      {"select K, N from v order by K", -1},
+      {"select K, N from v order by K desc, N", -1},
+      {"select S, N from v order by S", -1},
+      {"select S, N from v order by S nocase", -1},
+      {"select S, K, N from v order by S desc, K nocase", -1},
+      {"select K, N from v order by K top 3", -1},
+      {"select K, N from v where N > 2 order by K desc", 4},
+      {"select K * 2 as d, N from v order by 1", -1},
+      {"select K, count(*), sum(N), max(N) from v group by K", -1},
+      {"select K, runsum(N), avg(N) from v group by K order by 3 desc", -1},
+      {"select K, sum(N) from v group by K having sum(N) > 5", -1},
+      {"select S, count(*) from v group by S top 2", -1},
+      {"select K, count(*) from v group by K order by 2 desc top 3", -1},
+      {"select distinct K from v", -1},
+      {"select distinct S from v order by S desc top 2", -1},
+  };
+  for (const auto& [text, maxRows] : cases) {
+    SCOPED_TRACE(text);
+    Rows results[2];
+    std::int32_t sorts[2] = {};
+    for (int spill : {0, 1}) {
+      statement = std::make_unique<TQueryStatement>(bench.Database);
+      statement->MaximumRows = maxRows;
+      statement->Prepare(text);
+      Master().GatheredRowBytes = spill != 0 ? 0 : std::size_t{1} << 20;
+      TDataCursor* cursor = statement->Execute();
+      ASSERT_NE(cursor, nullptr);
+      results[spill] = SqlReadRows(*cursor);
+      sorts[spill] = Master().SortCount;
+    }
+    EXPECT_EQ(results[0], results[1]);
+    EXPECT_FALSE(results[0].empty());
+    EXPECT_EQ(sorts[0], sorts[1]);
+  }
+  // Equal keys keep the order in which the rows were found.
+  EXPECT_EQ(Run("select K, N from v order by K"),
+            (Rows{{"\\N", "3"}, {"\\N", "7"}, {"1", "2"}, {"1", "5"}, {"2", "6"}, {"3", "1"}, {"3", "4"}, {"3", "8"}}));
 }
 
 TEST_P(SqlSelect, ProgressGrowsByTheIntervalAndEndsAt100) {
