@@ -23,6 +23,7 @@
 // has it: its later rows were joined on the values the change replaced.
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -198,18 +199,19 @@ void StoreValue(const TDataQuery& query, const TUpdateField& field, const TUpdat
     return;
   }
   // At most 251 bytes: a text keeps 250 of them, cut at a sequence start,
-  // and its zero.
-  std::vector<std::uint8_t> buffer(kValueBufferSize + 8, 0);
+  // and its zero. The buffer is on the stack: this runs once per column of
+  // every row a bulk statement writes.
+  std::array<std::uint8_t, kValueBufferSize + 8> buffer{};
   std::uint8_t fromType = value->DataType;
   std::uint8_t fromSize = 0;
   bool convertible = true;
   if (text) {
-    std::string cut(valueBytes());
-    Utf8Truncate(cut, kValueBufferSize - 1);
-    std::memcpy(buffer.data(), cut.data(), cut.size());
+    const std::string_view whole = valueBytes();
+    const std::size_t kept = Utf8CutLength(whole, kValueBufferSize - 1);
+    std::memcpy(buffer.data(), whole.data(), kept);
     // A memo converts as the string it holds.
     fromType = dtString;
-    fromSize = static_cast<std::uint8_t>(cut.size() + 1);
+    fromSize = static_cast<std::uint8_t>(kept + 1);
   } else {
     const std::string_view bytes = valueBytes();
     const std::size_t size = std::min(bytes.size(), kValueBufferSize);
@@ -226,6 +228,27 @@ void StoreValue(const TDataQuery& query, const TUpdateField& field, const TUpdat
     }
   }
   cursor.SetPhysicalFieldValue(n, record, buffer.data());
+}
+
+// For each value of an INSERT ... SELECT that is a plain column of the
+// source, a node made once that the column callback fills row after row
+// (nil for any other value, which is evaluated per row). The evaluator
+// would copy the column's node for every row, names and all, only to hand
+// the copy to the same callback.
+std::vector<TPooledNode> ColumnNodes(const std::vector<std::unique_ptr<TUpdateValue>>& values) {
+  std::vector<TPooledNode> columns(values.size());
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    const TExpToken* node = values[i]->Value;
+    if (node == nullptr || node->Kind != nkColumn) continue;
+    TPooledNode column(NewExpressionNode());
+    column->Assign(*node);
+    // Assign shares the children; a column has none of its own to give.
+    column->Left = nullptr;
+    column->Right = nullptr;
+    column->Arguments.clear();
+    columns[i] = std::move(column);
+  }
+  return columns;
 }
 
 }  // namespace
@@ -470,7 +493,9 @@ void TDataQuery::InsertSelect() {
     row = own.data();
   }
   const TColumnValueCallback callback = live ? &TDataQuery::SourceColumnValue : &TDataQuery::ResultColumnValue;
+  const std::uint8_t* callbackRow = live ? nullptr : row;
   std::uint8_t* record = target.RecordBuffer();
+  std::vector<TPooledNode> columns = ColumnNodes(UpdateValues);
 
   TChangeTransaction transaction(*this, target);
   TChangeProgress progress(*OwnerStatement(), result.GetRecordCount(), cursor.GetProgressInterval());
@@ -480,8 +505,15 @@ void TDataQuery::InsertSelect() {
       progress.Step();
       cursor.InitRecord(record);
       for (std::size_t i = 0; i < UpdateFields.size(); ++i) {
-        TPooledNode value(EvaluateExpression(UpdateValues[i]->Value, live ? nullptr : row, &source, callback,
-                                             LanguageId, SortId));
+        if (TExpToken* column = columns[i].get(); column != nullptr) {
+          // What the evaluator does with a column: the callback fills the
+          // node's value.
+          callback(&source, callbackRow, column);
+          StoreValue(*this, *UpdateFields[i], *UpdateValues[i], column, record, false);
+          continue;
+        }
+        TPooledNode value(
+            EvaluateExpression(UpdateValues[i]->Value, callbackRow, &source, callback, LanguageId, SortId));
         StoreValue(*this, *UpdateFields[i], *UpdateValues[i], value.get(), record, false);
       }
       cursor.AppendRecord(record, false);

@@ -311,6 +311,27 @@ TEST_P(SqlChange, InsertSelectCopiesLiveAndCannedResults) {
             "11949 The number of values must match the number of table columns");
 }
 
+// The columns of a source are read into the same value nodes row after row:
+// a NULL, a shorter text or an empty memo after a longer value must not
+// keep anything of the row before, live or canned.
+TEST_P(SqlChange, InsertSelectCopiesEachRowsOwnValues) {
+  Exec("CREATE TABLE u (a INTEGER, s CHAR(20), m MEMO)");
+  for (const char* values : {"(1, 'a longer text here', 'the first memo')", "(2, NULL, NULL)", "(3, 'x', 'm')",
+                             "(4, 'another long text', NULL)", "(5, NULL, 'the last memo text')", "(6, 'yy', 'mm')"}) {
+    Exec(std::string("insert into u values ") + values);
+  }
+  const std::vector<std::string> source = Table("u");
+  ASSERT_EQ(source[1], "2 \\N \\N");
+  Exec("CREATE TABLE t (a INTEGER, s CHAR(20), m MEMO)");
+  EXPECT_EQ(Exec("insert into t select * from u"), 6);
+  EXPECT_TRUE(Master().SourceQuery->LiveResultA);
+  EXPECT_EQ(Table("t"), source);
+  Exec("CREATE TABLE t2 (a INTEGER, s CHAR(20), m MEMO)");
+  EXPECT_EQ(Exec("insert into t2 select a, s, m from u order by a"), 6);
+  EXPECT_FALSE(Master().SourceQuery->LiveResultA);
+  EXPECT_EQ(Table("t2"), source);
+}
+
 // 2,000 rows into a table of 200-byte records: a commit every 2 x 16,384
 // / 200 = 163 rows; a cancel at 50 % keeps the rows appended so far.
 TEST_P(SqlChange, InsertSelectCommitsEveryIntervalAndStopsOnCancel) {
