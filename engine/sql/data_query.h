@@ -431,7 +431,6 @@ class TDataQuery final : public molvex::TDataQuery {
   void AddJoin(TSourceTable* from, std::uint8_t kind, TExpToken* condition, TSourceTable* target);
   void RenumberPositions();
   void SplitJoinConditions();
-  void InstallTableCondition(const TExpToken* part, TSourceTable* table, bool firstPass, bool& handled);
   void CollectWhereParts(TExpToken* node);
   void CollectTables(const TExpToken* node, std::vector<TSourceTable*>& tables, std::string* unknown) const;
   bool FirstRow(TSourceTable* table, std::uint8_t kind, bool fromPadded, bool fromCurrent = false);
@@ -449,8 +448,18 @@ class TDataQuery final : public molvex::TDataQuery {
     TExpToken* Node;  // in WhereTree
     TSourceTable* Table;
     bool Handled;
+    TFilter* Filter = nullptr;  // the cursor filter made of it, if any
   };
   std::vector<TWherePart> whereParts_;
+  // The filters of the WHERE parts of the last execution of a canned
+  // single-table SELECT, by part, kept on the cursor until this execution
+  // gives each its new tree (or drops it): see ResetSourceTables.
+  std::vector<TFilter*> keptWhereFilters_;
+  bool KeepsWhereFilters() const;
+  void DropKeptWhereFilters();
+  // Part number index of the WHERE into its table's cursor (a filter) or
+  // the residual conditions.
+  void InstallTableCondition(TWherePart& part, std::size_t index, bool firstPass);
   bool wherePartsMade_ = false;
   bool joinsSplit_ = false;
   std::vector<TSourceTable*> joinOrder_;

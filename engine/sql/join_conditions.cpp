@@ -188,14 +188,50 @@ void MergeRangeBounds(TExpToken*& tree) {
   for (auto it = seen.rbegin(); it != seen.rend(); ++it) AndInto(tree, *it);
 }
 
+// A canned SELECT over one local table keeps the filters of its WHERE
+// parts from one execution to the next: each gets its new tree in place
+// (SetFilterExpression) instead of being dropped here and made again.
+// Dropping a filter recomputes the cursor's visible records, and so does
+// making one: one rebuild of the cursor's bitmaps fewer per execution.
+// The cursor ends with the same filters on the same trees either way; a
+// kept filter that its part no longer makes (a part not served this time)
+// is dropped after the first pass. Nothing else may be on the cursor: when
+// its filters are not exactly the kept ones, every filter goes as before.
+bool TDataQuery::KeepsWhereFilters() const {
+  if (Kind != skSelect || LiveResultA || FastCount || sources_.size() != 1) return false;
+  const TSourceTable& source = *sources_.front();
+  if (!source.IsOpen() || source.DataCursor()->IsRemote()) return false;
+  std::size_t kept = 0;
+  for (const TWherePart& part : whereParts_) {
+    if (part.Filter == nullptr) continue;
+    ++kept;
+    const auto& filters = source.DataCursor()->Filters;
+    if (std::none_of(filters.begin(), filters.end(), [&](const auto& f) { return f.get() == part.Filter; })) {
+      return false;
+    }
+  }
+  return kept > 0 && kept == source.DataCursor()->Filters.size();
+}
+
+void TDataQuery::DropKeptWhereFilters() {
+  for (TFilter* filter : keptWhereFilters_) {
+    if (filter != nullptr) sources_.front()->DataCursor()->DropFilter(filter);
+  }
+  keptWhereFilters_.clear();
+}
+
 void TDataQuery::ResetSourceTables() {
+  keptWhereFilters_.clear();
+  if (KeepsWhereFilters()) {
+    for (const TWherePart& part : whereParts_) keptWhereFilters_.push_back(part.Filter);
+  }
   for (auto& source : sources_) {
     for (auto& join : source->Joins()) {
       join->Filter = nullptr;
       FreeExpressionTree(join->FilterSource);
       FreeExpressionTree(join->SeekCondition);
     }
-    if (source->IsOpen()) source->DataCursor()->DropFilter(nullptr);
+    if (source->IsOpen() && keptWhereFilters_.empty()) source->DataCursor()->DropFilter(nullptr);
     source->NullRow = false;
     source->Padded = false;
     source->SeekJoin = nullptr;
@@ -342,7 +378,8 @@ void TDataQuery::DistributeWhere(bool firstPass) {
     CollectWhereParts(WhereTree);
     wherePartsMade_ = true;
   }
-  for (TWherePart& part : whereParts_) {
+  for (std::size_t index = 0; index < whereParts_.size(); ++index) {
+    TWherePart& part = whereParts_[index];
     if (part.Table == nullptr) {
       // Over several tables: checked on each joined row, this execution.
       if (!firstPass) {
@@ -351,15 +388,33 @@ void TDataQuery::DistributeWhere(bool firstPass) {
       }
       continue;
     }
-    InstallTableCondition(part.Node, part.Table, firstPass, part.Handled);
+    InstallTableCondition(part, index, firstPass);
   }
+  // Kept filters whose parts went elsewhere this time.
+  if (firstPass) DropKeptWhereFilters();
 }
 
-void TDataQuery::InstallTableCondition(const TExpToken* part, TSourceTable* table, bool firstPass, bool& handled) {
-  if (handled) return;
+void TDataQuery::InstallTableCondition(TWherePart& where, std::size_t index, bool firstPass) {
+  if (where.Handled) return;
+  const TExpToken* part = where.Node;
+  TSourceTable* table = where.Table;
+  bool& handled = where.Handled;
   TDataCursor& cursor = *table->DataCursor();
   auto installFilter = [&](TExpToken* copy) {
+    TFilter* kept = index < keptWhereFilters_.size() ? keptWhereFilters_[index] : nullptr;
+    if (kept != nullptr) {
+      // As AddFilter and ActivateFilter leave a tree: marked, then its AND
+      // chains ordered; SetFilterExpression marks it again.
+      keptWhereFilters_[index] = nullptr;
+      TExpTreeGuard tree(copy);
+      cursor.OptimizeCondition(tree.get(), false, false);
+      TDataCursor::OrderConjunctions(tree.get());
+      cursor.SetFilterExpression(tree.Release(), kept);
+      where.Filter = kept;
+      return;
+    }
     TFilter* filter = cursor.AddFilter(nullptr, std::nullopt, copy, true, false, false, false, false, true);
+    where.Filter = filter;
     cursor.ActivateFilter(filter);
   };
   auto residual = [&] {

@@ -490,9 +490,26 @@ void TDataQuery::SortGatheredRows(std::vector<std::uint8_t>& rows, const TSortPa
     order[i] = static_cast<std::uint32_t>(i);
   }
   auto keyOf = [&](std::size_t i) { return keys.data() + i * keyLength; };
-  std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-    return layout.CompareSortKeys(keyOf(a), keyOf(b), true) < 0;
-  });
+  // The fill numbers make every key unique, so any sort gives the one
+  // order. The layout compares byte by byte in byte order, and in any
+  // language when no key field is text or descending (the key holds a
+  // descending field's bytes inverted only in byte order): then one memcmp
+  // over the whole key decides.
+  bool bytewise = result.LanguageId == 0;
+  if (!bytewise) {
+    bytewise = std::none_of(params.KeyFields.begin(), params.KeyFields.end(), [](const TFieldDesc& field) {
+      return field.DataType() == dtString || field.Descending();
+    });
+  }
+  if (bytewise) {
+    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+      return std::memcmp(keyOf(a), keyOf(b), keyLength) < 0;
+    });
+  } else {
+    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+      return layout.CompareSortKeys(keyOf(a), keyOf(b), true) < 0;
+    });
+  }
 
   // The output pass, step for step as the table sort's.
   std::vector<std::uint8_t> out;

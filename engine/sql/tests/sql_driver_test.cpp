@@ -14,6 +14,7 @@
 
 #include "engine/sql/data_query.h"
 #include "engine/sql/query_statement.h"
+#include "engine/sql/source_table.h"
 #include "engine/sql/statement_guard.h"
 #include "engine/sql/tests/sql_table_helpers.h"
 #include "engine/storage/data_cursor.h"
@@ -164,6 +165,38 @@ TEST_P(SqlDriver, ParametersAreServedByAnIndex) {
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(values, expected);
     EXPECT_EQ(statement.MasterQuery()->RowsRead, static_cast<std::int64_t>(expected.size()));
+  }
+}
+
+// A prepared SELECT run again and again gives each run the rows of its own
+// bounds, with the one filter of its WHERE on the table's cursor: more runs
+// than a cursor holds filters, and among them runs whose bounds no index
+// serves (a NULL) and empty ranges.
+TEST_P(SqlDriver, RunsOfOneSelectEachGetTheirOwnRowsThroughOneFilter) {
+  std::vector<SqlRow> rows;
+  for (int k = 0; k < 200; ++k) rows.push_back({k % 50, k});
+  bench.CreateTable("big", {{"k", dtInteger}, {"v", dtInteger}}, rows, {}, {SqlIndex{"ByK", {1}}});
+  TQueryStatement statement(bench.Database);
+  statement.Prepare("select v from big where k >= ? and k <= ?");
+  const std::vector<TFieldDesc> params = {Param(1, dtInteger, 0, 4, 0), Param(2, dtInteger, 0, 4, 5)};
+  for (int run = 0; run < 80; ++run) {
+    SCOPED_TRACE(run);
+    const int low = (run * 7) % 50;
+    const int high = low + run % 4 - 1;
+    const bool nullLow = run % 9 == 4;
+    std::vector<std::uint8_t> buffer = IntegerSlots({low, high});
+    if (nullLow) buffer[0] = 0;
+    TDataCursor* result = statement.Run(params, buffer);
+    ASSERT_NE(result, nullptr);
+    std::vector<std::string> values = FirstColumn(*result);
+    std::sort(values.begin(), values.end());
+    std::vector<std::string> expected;
+    for (int k = low; k <= high && k < 50 && !nullLow; ++k) {
+      for (int v = k; v < 200; v += 50) expected.push_back(std::to_string(v));
+    }
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(values, expected);
+    EXPECT_LE(statement.MasterQuery()->FirstSourceTable()->DataCursor()->Filters.size(), 1u);
   }
 }
 
