@@ -502,9 +502,24 @@ void TDataQuery::SortGatheredRows(std::vector<std::uint8_t>& rows, const TSortPa
     });
   }
   if (bytewise) {
-    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-      return std::memcmp(keyOf(a), keyOf(b), keyLength) < 0;
+    // The first eight key bytes as a big-endian number decide most
+    // comparisons without a call; memcmp takes the rest.
+    struct TKeyRef {
+      std::uint64_t Prefix;
+      std::uint32_t Row;
+    };
+    const std::size_t head = std::min<std::size_t>(keyLength, 8);
+    std::vector<TKeyRef> refs(count);
+    for (std::size_t i = 0; i < count; ++i) {
+      std::uint64_t prefix = 0;
+      for (std::size_t b = 0; b < 8; ++b) prefix = (prefix << 8) | (b < head ? keyOf(i)[b] : 0);
+      refs[i] = {prefix, static_cast<std::uint32_t>(i)};
+    }
+    std::sort(refs.begin(), refs.end(), [&](const TKeyRef& a, const TKeyRef& b) {
+      if (a.Prefix != b.Prefix) return a.Prefix < b.Prefix;
+      return keyLength > head && std::memcmp(keyOf(a.Row) + head, keyOf(b.Row) + head, keyLength - head) < 0;
     });
+    for (std::size_t i = 0; i < count; ++i) order[i] = refs[i].Row;
   } else {
     std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
       return layout.CompareSortKeys(keyOf(a), keyOf(b), true) < 0;
