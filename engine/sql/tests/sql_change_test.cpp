@@ -332,6 +332,40 @@ TEST_P(SqlChange, InsertSelectCopiesEachRowsOwnValues) {
   EXPECT_EQ(Table("t2"), source);
 }
 
+// u: 1,000 rows, k = n and s its text, but row 500 holds k = 0 and s = "x";
+// t already holds k = 0 under a unique index. Each copy fails at row 500:
+// what its interval commits wrote stays, the rest is undone.
+TEST_P(SqlChange, InsertSelectFailingHalfWayKeepsWhatTheIntervalsCommitted) {
+  std::vector<SqlRow> rows;
+  for (int i = 1; i <= 1000; ++i) rows.push_back({i == 500 ? 0 : i, i == 500 ? "x" : std::to_string(i).c_str()});
+  bench.CreateTable("u", {{"k", dtInteger}, {"s", dtString, 10}}, rows);
+  struct Case {
+    const char* text;
+    const char* error;
+    int intervals;
+    std::size_t kept;  // rows of t afterwards
+  } cases[] = {
+      {"insert into t select k from u", "9729 ", 0, 1},
+      {"insert into t select k from u commit interval 100", "9729 ", 4, 401},
+      {"insert into t select s from u", "11949 Type mismatch between column k and constant value s in INSERT statement",
+       0, 1},
+      {"insert into t select s from u commit interval 100",
+       "11949 Type mismatch between column k and constant value s in INSERT statement", 4, 401},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    Exec("CREATE TABLE t (k INTEGER)");
+    Exec("CREATE UNIQUE INDEX ByK ON t (k)");
+    Exec("insert into t values (0)");
+    const std::string error = ErrorOf([&] { Exec(c.text); });
+    EXPECT_EQ(error.substr(0, std::strlen(c.error)), c.error);
+    EXPECT_EQ(Master().IntervalCommits, c.intervals);
+    EXPECT_FALSE(bench.Database->InTransaction());
+    EXPECT_EQ(Table("t").size(), c.kept);
+    Exec("DROP TABLE t");
+  }
+}
+
 // 2,000 rows into a table of 200-byte records: a commit every 2 x 16,384
 // / 200 = 163 rows; a cancel at 50 % keeps the rows appended so far.
 TEST_P(SqlChange, InsertSelectCommitsEveryIntervalAndStopsOnCancel) {
