@@ -443,6 +443,10 @@ class TDataCursor {
   void BuildActiveBitmap();
   void BuildRangeBitmap();
   void BuildViewBitmap();
+  // After a write changed the bitmaps at one record (and an append grew
+  // them by a few): the view's bits of those records alone, with
+  // FilterRecordCount; the whole view is built when more changed.
+  void UpdateViewAfterWrite(std::int32_t recordNumber, std::int32_t oldCount);
 
   // --- Filters and conditions ------------------------------------------------
   // A cursor shows the records that pass its active filters. Each filter of

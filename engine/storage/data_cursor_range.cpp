@@ -230,8 +230,9 @@ void TDataCursor::RecomputeBoundsAfterWrite(std::int32_t recordNumber, const std
     RecomputeBounds();
     return;
   }
+  const std::int32_t oldCount = ViewBitmap->RecordCount();
   AddRecordToBitmaps(recordNumber, record);
-  BuildViewBitmap();
+  UpdateViewAfterWrite(recordNumber, oldCount);
 }
 
 void TDataCursor::RecomputeBoundsAfterDelete(std::int32_t recordNumber) {
@@ -331,6 +332,46 @@ void TDataCursor::BuildActiveBitmap() {
   }
   SelectIndex(previous);
   ActiveBitmap->Invert();
+}
+
+void TDataCursor::UpdateViewAfterWrite(std::int32_t recordNumber, std::int32_t oldCount) {
+  if (!UseBitmap) return;
+  // Building the view copies and intersects bitmaps of the whole table: at
+  // every appended row that made filling a table quadratic. The view is the
+  // intersection of the active, range and filter bitmaps, and a write
+  // changed them at its record and at the records an append added.
+  constexpr std::int32_t kMostAdded = 64;
+  const std::int32_t count = ViewBitmap->RecordCount();
+  bool filtered = false;
+  bool sameSizes = count > 0 && oldCount > 0 && count >= oldCount && count - oldCount <= kMostAdded &&
+                   ActiveBitmap->RecordCount() == count && (!RangeActive || RangeBitmap->RecordCount() == count);
+  for (const auto& filter : Filters) {
+    if (!(filter && filter->Active && filter->Bitmap)) continue;
+    filtered = true;
+    if (filter->Bitmap->RecordCount() != count) sameSizes = false;
+  }
+  if (!sameSizes || recordNumber < 1 || recordNumber > count) {
+    BuildViewBitmap();
+    return;
+  }
+  auto update = [&](std::int32_t r) {
+    bool visible = ActiveBitmap->IsSet(r) && (!RangeActive || RangeBitmap->IsSet(r));
+    for (const auto& filter : Filters) {
+      if (visible && filter && filter->Active && filter->Bitmap) visible = filter->Bitmap->IsSet(r);
+    }
+    // Bits past the old count may be left from a larger table: they count
+    // as not visible before.
+    const bool was = r <= oldCount && ViewBitmap->IsSet(r);
+    if (visible) {
+      ViewBitmap->SetBit(r);
+    } else {
+      ViewBitmap->ClearBit(r);
+    }
+    if (visible != was) FilterRecordCount += visible ? 1 : -1;
+  };
+  for (std::int32_t r = oldCount + 1; r <= count; ++r) update(r);
+  if (recordNumber <= oldCount) update(recordNumber);
+  if (!RangeActive && !filtered) FilterRecordCount = GetActiveRecordCount();
 }
 
 void TDataCursor::BuildViewBitmap() {

@@ -1,7 +1,8 @@
 // Range bounds on demand: a cursor's count, sequence numbers, positions by
 // number, finds and steps inside a range agree with a sorted list, read in
 // any order after SetRange, after the cursor's own writes inside and
-// outside the range, after another cursor's writes, and after ResetRange.
+// outside the range, after another cursor's writes, and after ResetRange,
+// with and without a filter.
 
 #include <gtest/gtest.h>
 
@@ -53,11 +54,14 @@ struct TOracle {
   std::vector<TRow> Rows;
   bool ByNumber = true;
   std::optional<std::pair<std::int32_t, std::int32_t>> Range;
+  // The filter "Number <> 7 AND Key > 200" while it is active.
+  bool Filtered = false;
 
   std::int32_t ValueOf(const TRow& row) const { return ByNumber ? row.Number : row.Key; }
   std::vector<TRow> View() const {
     std::vector<TRow> view;
     for (const TRow& row : Rows) {
+      if (Filtered && !(row.Number != 7 && row.Key > 200)) continue;
       if (!Range || (ValueOf(row) >= Range->first && ValueOf(row) <= Range->second)) view.push_back(row);
     }
     std::sort(view.begin(), view.end(), [this](const TRow& a, const TRow& b) {
@@ -132,7 +136,8 @@ TEST_P(RangeBoundsTest, CountsSequenceNumbersAndPositionsMatchASortedList) {
     while (c->GetNextRecord(record.data()) == 0) {
       ASSERT_LT(i, view.size()) << where;
       ASSERT_EQ(TDataCursor::GetRecordId(record.data()), view[i].Id) << where << " at " << i;
-      ASSERT_EQ(c->GetSequenceNumber(), static_cast<std::int32_t>(i + 1)) << where;
+      // Sequence numbers are the index's, not the filter's.
+      if (!oracle.Filtered) ASSERT_EQ(c->GetSequenceNumber(), static_cast<std::int32_t>(i + 1)) << where;
       ++i;
     }
     ASSERT_EQ(i, view.size()) << where;
@@ -202,9 +207,13 @@ TEST_P(RangeBoundsTest, CountsSequenceNumbersAndPositionsMatchASortedList) {
   // Another record's value inside or outside the range.
   auto someNumber = [&] { return static_cast<std::int32_t>(random() % 46) - 3; };
 
+  // A filter's bitmap joins the view's intersection: the cursor's writes
+  // update the view record by record, and must agree with it too.
+  TFilter* filter = c->AddFilter({}, "Number <> 7 AND Key > 200", nullptr, true, false, true, true, false, false);
+
   for (int round = 0; round < 400; ++round) {
     const std::string where = "round " + std::to_string(round);
-    const unsigned action = random() % 12;
+    const unsigned action = random() % 13;
     if (action == 0) {
       // The other index, with its range cleared.
       oracle.ByNumber = !oracle.ByNumber;
@@ -225,8 +234,15 @@ TEST_P(RangeBoundsTest, CountsSequenceNumbersAndPositionsMatchASortedList) {
       // whole table through the other cursor).
       const std::vector<TRow> view = oracle.View();
       if (view.empty()) continue;
-      ASSERT_TRUE(c->SetToRecordNumber(static_cast<std::int32_t>(random() % view.size()) + 1)) << where;
+      const auto k = static_cast<std::int32_t>(random() % view.size()) + 1;
       std::vector<std::uint8_t> record(c->RecordSize, 0);
+      if (oracle.Filtered) {
+        // Positions by number are the index's: step to the k-th record.
+        c->SetToBegin();
+        for (std::int32_t step = 0; step < k; ++step) ASSERT_EQ(c->GetNextRecord(record.data()), 0) << where;
+      } else {
+        ASSERT_TRUE(c->SetToRecordNumber(k)) << where;
+      }
       ASSERT_EQ(c->GetCurrentRecord(record.data(), false), 0) << where;
       const std::size_t row = oracle.IndexOfId(TDataCursor::GetRecordId(record.data()));
       ASSERT_LT(row, oracle.Rows.size()) << where;
@@ -247,11 +263,20 @@ TEST_P(RangeBoundsTest, CountsSequenceNumbersAndPositionsMatchASortedList) {
       other->AppendRecord(record.data(), false);
       oracle.Rows.push_back(RowOf(*other, record.data()));
       c->SetToBegin();
+    } else if (action == 11) {
+      if (oracle.Filtered)
+        c->DeactivateFilter(filter);
+      else
+        c->ActivateFilter(filter);
+      oracle.Filtered = !oracle.Filtered;
     }
-    // One or two readers right after the change, in a random order.
-    checks[random() % checks.size()](where.c_str());
+    // One or two readers right after the change, in a random order; under
+    // the filter the count and the scan (positions and sequence numbers
+    // are the index's).
+    const std::size_t readers = oracle.Filtered ? 2 : checks.size();
+    checks[random() % readers](where.c_str());
     if (HasFatalFailure()) return;
-    if (random() % 2 == 0) checks[random() % checks.size()](where.c_str());
+    if (random() % 2 == 0) checks[random() % readers](where.c_str());
     if (HasFatalFailure()) return;
   }
   c->ResetRange();
