@@ -26,7 +26,10 @@ bool TDataCursor::SortRecords(const TSortParams& params) {
   EmptyIndexFile();
   RebuildDeletedIndex();
   TDataFile& data = Table->DataFile();
-  for (std::int32_t n = 1; n <= data.GetRecordCount(); ++n) {
+  // Without a word index no record has words to index: the pass that
+  // reads every record again is left out.
+  const std::int32_t last = TextIndexedFields().empty() ? 0 : data.GetRecordCount();
+  for (std::int32_t n = 1; n <= last; ++n) {
     TRecord* record = ReadRecord(n, false, false, true);
     if (record == nullptr) RaiseTableError(MOLVEX_LOCKTIMEOUT);
     try {
