@@ -526,57 +526,29 @@ void TDataQuery::SortGatheredRows(std::vector<std::uint8_t>& rows, const TSortPa
     });
   }
 
-  // The output pass, step for step as the table sort's.
-  std::vector<std::uint8_t> out;
-  out.reserve(rows.size());
-  auto last = [&] { return out.data() + out.size() - size; };
-  auto output = [&](const std::uint8_t* record) { out.insert(out.end(), record, record + size); };
-  auto group = [&](bool start, std::uint8_t* a, std::uint8_t* b) {
-    if (params.GroupCallback) params.GroupCallback(start, a, b);
-  };
-  std::int32_t completed = 0;
-  auto finishLast = [&] {
-    if (out.empty()) return;
-    if (params.Computed && params.ComputeCallback) params.ComputeCallback(last());
-    if (params.Filtered && params.FilterCallback && !params.FilterCallback(last())) {
-      out.resize(out.size() - size);
-      return;
-    }
-    ++completed;
-  };
-  auto limitReached = [&] { return params.Limit >= 0 && completed >= params.Limit; };
-  bool stop = params.Limit == 0;
-  bool first = true;
+  // The output pass of the table sort, into memory.
+  class TRowSink : public TSortOutputSink {
+   public:
+    TRowSink(std::size_t size, std::size_t capacity) : size_(size) { out.reserve(capacity); }
+    void Append(const std::uint8_t* record) override { out.insert(out.end(), record, record + size_); }
+    bool HasLast() const override { return !out.empty(); }
+    std::uint8_t* Last() override { return out.data() + out.size() - size_; }
+    void DropLast() override { out.resize(out.size() - size_); }
+    std::vector<std::uint8_t> out;
+
+   private:
+    std::size_t size_;
+  } sink(size, rows.size());
+  TSortOutputPass pass(params, sink);
   const std::uint8_t* previousKey = nullptr;
-  for (std::size_t n = 0; n < count && !stop; ++n) {
+  for (std::size_t n = 0; n < count && !pass.Stopped(); ++n) {
     std::uint8_t* record = rows.data() + order[n] * size;
     const std::uint8_t* key = keyOf(order[n]);
-    const bool sameKey = !first && layout.CompareSortKeys(previousKey, key, false) == 0;
-    if (params.Grouped) {
-      if (first) {
-        group(true, record, record);
-        output(record);
-      } else if (sameKey) {
-        group(false, record, last());
-      } else {
-        group(true, last(), record);
-        finishLast();
-        if (limitReached()) {
-          stop = true;
-          break;
-        }
-        output(record);
-      }
-    } else if (!params.Distinct || !sameKey) {
-      output(record);
-      finishLast();
-      if (limitReached()) stop = true;
-    }
+    pass.Input(record, previousKey != nullptr && layout.CompareSortKeys(previousKey, key, false) == 0);
     previousKey = key;
-    first = false;
   }
-  if (params.Grouped && !first && !stop) finishLast();
-  rows.swap(out);
+  pass.End();
+  rows.swap(sink.out);
 }
 
 void TDataQuery::AppendGatheredRows(std::vector<std::uint8_t>& rows, const std::uint8_t* initial) {

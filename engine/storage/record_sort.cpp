@@ -143,9 +143,59 @@ int CompareSortRecords(const TSortKeyLayout& layout, const TRecord& a, const TRe
 }
 
 // ---------------------------------------------------------------------------
+// The output pass
+
+TSortOutputPass::TSortOutputPass(const TSortParams& params, TSortOutputSink& sink)
+    : params_(params), sink_(sink), stop_(params.Limit == 0) {}
+
+void TSortOutputPass::Input(std::uint8_t* record, bool sameKey) {
+  if (stop_) return;
+  if (params_.Grouped) {
+    auto group = [this](bool start, std::uint8_t* a, std::uint8_t* b) {
+      if (params_.GroupCallback) params_.GroupCallback(start, a, b);
+    };
+    if (first_) {
+      group(true, record, record);
+      sink_.Append(record);
+    } else if (sameKey) {
+      group(false, record, sink_.Last());
+    } else {
+      group(true, sink_.Last(), record);
+      FinishLast();
+      if (LimitReached()) {
+        stop_ = true;
+        return;
+      }
+      sink_.Append(record);
+    }
+  } else if (!params_.Distinct || !sameKey) {
+    sink_.Append(record);
+    FinishLast();
+    if (LimitReached()) stop_ = true;
+  }
+  first_ = false;
+}
+
+void TSortOutputPass::End() {
+  if (params_.Grouped && !first_ && !stop_) FinishLast();
+}
+
+// Compute, then filter; a row the filter refuses is taken back, a kept one
+// counts against the limit.
+void TSortOutputPass::FinishLast() {
+  if (!sink_.HasLast()) return;
+  if (params_.Computed && params_.ComputeCallback) params_.ComputeCallback(sink_.Last());
+  if (params_.Filtered && params_.FilterCallback && !params_.FilterCallback(sink_.Last())) {
+    sink_.DropLast();
+    return;
+  }
+  ++completed_;
+}
+
+// ---------------------------------------------------------------------------
 // The sort of one data file, for the length of one SortRecords call
 
-class TRecordSort {
+class TRecordSort : private TSortOutputSink {
  public:
   TRecordSort(TDataFile& file, const TSortParams& params);
   ~TRecordSort();
@@ -174,14 +224,14 @@ class TRecordSort {
   // Output side.
   void StartOutput(std::uint32_t capacity);
   void Input(std::uint8_t* record, const std::uint8_t* key);
-  void Output(const std::uint8_t* record);
-  // Compute, then filter; a row the filter refuses is taken back, a kept
-  // one counts against the limit.
-  void FinishLast();
   void EndOutput();
   void FlushOutput();
-  std::uint8_t* LastOutput() { return out_.Data() + static_cast<std::size_t>(pending_ - 1) * recordSize_; }
-  bool LimitReached() const { return params_.Limit >= 0 && completed_ >= params_.Limit; }
+  // The output buffer as the pass's sink: the last row is still in the
+  // buffer, which is written only before another row is added.
+  void Append(const std::uint8_t* record) override;
+  bool HasLast() const override { return pending_ > 0; }
+  std::uint8_t* Last() override { return out_.Data() + static_cast<std::size_t>(pending_ - 1) * recordSize_; }
+  void DropLast() override { --pending_; }
   void WriteAt(std::uint64_t offset, const std::uint8_t* data, std::uint64_t bytes);
 
   TDataFile& file_;
@@ -204,9 +254,7 @@ class TRecordSort {
   std::uint32_t pending_ = 0;
   std::int32_t written_ = 0;
   std::uint64_t writeOffset_ = 0;
-  std::int32_t completed_ = 0;
-  bool stop_ = false;
-  bool first_ = true;
+  TSortOutputPass pass_;
   TByteBuffer previousKey_;
 };
 
@@ -218,7 +266,8 @@ TRecordSort::TRecordSort(TDataFile& file, const TSortParams& params)
               file.owner_ != nullptr ? file.owner_->OwnerTableName() : std::string_view(file.FileName)),
       recordSize_(file.header_.RecordSize()),
       keyLength_(layout_.KeyLength()),
-      encrypted_(file.IsEncrypted()) {}
+      encrypted_(file.IsEncrypted()),
+      pass_(params, *this) {}
 
 TRecordSort::~TRecordSort() {
   for (TRecord*& head : heads_) file_.pool_.ReturnRecord(head);
@@ -291,7 +340,7 @@ void TRecordSort::SortCachedRecords() {
   StartOutput(static_cast<std::uint32_t>(std::max<std::size_t>(1, list.size())));
   for (std::uint32_t i : order_) {
     Input(list[i].Bytes, BlockKey(i));
-    if (stop_) break;
+    if (pass_.Stopped()) break;
   }
   EndOutput();
   keys_.Free();
@@ -336,7 +385,7 @@ void TRecordSort::SortExternally(std::int32_t recordCount) {
       StartOutput(runSize);
       for (std::uint32_t i : order_) {
         Input(BlockRecord(i), BlockKey(i));
-        if (stop_) break;
+        if (pass_.Stopped()) break;
       }
       EndOutput();
       return;
@@ -413,11 +462,11 @@ void TRecordSort::MergeRuns() {
     return r != 0 ? r > 0 : a->SourceRun > b->SourceRun;
   };
   std::make_heap(heads_.begin(), heads_.end(), after);
-  while (!heads_.empty() && !stop_) {
+  while (!heads_.empty() && !pass_.Stopped()) {
     std::pop_heap(heads_.begin(), heads_.end(), after);
     TRecord* head = heads_.back();
     Input(head->GetBuffer(), head->GetKeyBuffer());
-    if (!stop_ && LoadRunRecord(head)) {
+    if (!pass_.Stopped() && LoadRunRecord(head)) {
       std::push_heap(heads_.begin(), heads_.end(), after);
     } else {
       heads_.pop_back();
@@ -434,40 +483,16 @@ void TRecordSort::StartOutput(std::uint32_t capacity) {
   SizeBuffer(static_cast<std::int64_t>(capacity) * recordSize_, recordSize_, out_);
   SizeBuffer(keyLength_, keyLength_, previousKey_);
   writeOffset_ = RecordOffset(static_cast<std::uint32_t>(file_.descs_.size()), recordSize_, 1);
-  stop_ = params_.Limit == 0;
 }
 
 void TRecordSort::Input(std::uint8_t* record, const std::uint8_t* key) {
-  if (stop_) return;
-  bool sameKey = !first_ && layout_.CompareSortKeys(previousKey_.Data(), key, false) == 0;
-  if (params_.Grouped) {
-    auto group = [this](bool start, std::uint8_t* a, std::uint8_t* b) {
-      if (params_.GroupCallback) params_.GroupCallback(start, a, b);
-    };
-    if (first_) {
-      group(true, record, record);
-      Output(record);
-    } else if (sameKey) {
-      group(false, record, LastOutput());
-    } else {
-      group(true, LastOutput(), record);
-      FinishLast();
-      if (LimitReached()) {
-        stop_ = true;
-        return;
-      }
-      Output(record);
-    }
-  } else if (!params_.Distinct || !sameKey) {
-    Output(record);
-    FinishLast();
-    if (LimitReached()) stop_ = true;
-  }
+  if (pass_.Stopped()) return;
+  const bool sameKey = !pass_.First() && layout_.CompareSortKeys(previousKey_.Data(), key, false) == 0;
+  pass_.Input(record, sameKey);
   std::memcpy(previousKey_.Data(), key, keyLength_);
-  first_ = false;
 }
 
-void TRecordSort::Output(const std::uint8_t* record) {
+void TRecordSort::Append(const std::uint8_t* record) {
   if (pending_ == outCapacity_) FlushOutput();
   std::uint8_t* to = out_.Data() + static_cast<std::size_t>(pending_) * recordSize_;
   std::memcpy(to, record, recordSize_);
@@ -475,20 +500,8 @@ void TRecordSort::Output(const std::uint8_t* record) {
   PutLEInt32(to + kRecordLinkAt, written_ + static_cast<std::int32_t>(pending_));
 }
 
-void TRecordSort::FinishLast() {
-  // The last output row is still in the buffer: the buffer is written only
-  // before another row is added, after this one was finished.
-  if (pending_ == 0) return;
-  if (params_.Computed && params_.ComputeCallback) params_.ComputeCallback(LastOutput());
-  if (params_.Filtered && params_.FilterCallback && !params_.FilterCallback(LastOutput())) {
-    --pending_;
-    return;
-  }
-  ++completed_;
-}
-
 void TRecordSort::EndOutput() {
-  if (params_.Grouped && !first_ && !stop_) FinishLast();
+  pass_.End();
   FlushOutput();
 }
 

@@ -85,6 +85,46 @@ struct TSortParams {
   std::int32_t Limit = -1;
 };
 
+// Where the output pass of a sort puts its rows.
+class TSortOutputSink {
+ public:
+  virtual ~TSortOutputSink() = default;
+  virtual void Append(const std::uint8_t* record) = 0;
+  // The row appended last, while there is one.
+  virtual bool HasLast() const = 0;
+  virtual std::uint8_t* Last() = 0;
+  // Takes back the row appended last.
+  virtual void DropLast() = 0;
+};
+
+// The output pass of a sort, shared by the sort of a table's records and
+// the sort of rows held in memory. Rows arrive in key order. Grouped, a
+// group's rows fold into its first through the group callback; a finished
+// row is computed, then filtered (a refused row is taken back), and a kept
+// one counts against the limit, which ends the pass. DISTINCT drops a row
+// whose key fields repeat the previous row's.
+class TSortOutputPass {
+ public:
+  TSortOutputPass(const TSortParams& params, TSortOutputSink& sink);
+  // One row; sameKey: its key fields equal the previous row's.
+  void Input(std::uint8_t* record, bool sameKey);
+  // After the last row: finishes the last group.
+  void End();
+  bool Stopped() const { return stop_; }
+  // No row has come in yet.
+  bool First() const { return first_; }
+
+ private:
+  void FinishLast();
+  bool LimitReached() const { return params_.Limit >= 0 && completed_ >= params_.Limit; }
+
+  const TSortParams& params_;
+  TSortOutputSink& sink_;
+  std::int32_t completed_ = 0;
+  bool stop_;
+  bool first_ = true;
+};
+
 // The key of one sort: where each key field lies in a record and in the
 // key, built once per sort from the key fields and checked against the
 // record size.
