@@ -198,14 +198,24 @@ void TDataCursor::AppendRecord(std::uint8_t* record, bool reposition) {
     id = SuppressAutoInc ? GetRecordId(record) : NextIdValue(data.GetLastAutoIncValue());
     SetRecordId(record, id);
 
-    TKeyBuffer key{};
     const std::uint8_t first = HasInternalPrimaryIndex() ? 1 : 0;
     const std::uint8_t last = GetIndexCount();
-    if (!QueryResult || QuerySource) {
+    // Each index's key, built once for the uniqueness check and the insert
+    // (the insert selects its index itself).
+    std::array<TKeyBuffer, kIndexSlotCount> built;
+    auto build = [&](std::uint8_t i) {
+      SelectIndex(i);
+      if (i >= built.size()) RaiseTableError(MOLVEX_HEADERCORRUPT);
+      std::uint8_t* key = built[i].data();
+      BuildKey(record, key);
+      std::memset(key + KeySize, 0, kKeyBufferSize - KeySize);
+      return key;
+    };
+    const bool checked = !QueryResult || QuerySource;
+    if (checked) {
       for (std::uint8_t i = first; i <= last; ++i) {
-        SelectIndex(i);
-        BuildKey(record, key.data());
-        if (KeyUnique && KeyExists(key.data())) RaiseDuplicateKey();
+        const std::uint8_t* key = build(i);
+        if (KeyUnique && KeyExists(key)) RaiseDuplicateKey();
       }
     }
     // Ids stay unique also when the counter has wrapped onto an id in use.
@@ -213,11 +223,7 @@ void TDataCursor::AppendRecord(std::uint8_t* record, bool reposition) {
     SelectIndex(kSysDeletedSlot);
     if (KeyExists(activeKey.data())) RaiseDuplicateKey();
 
-    for (std::uint8_t i = first; i <= last; ++i) {
-      SelectIndex(i);
-      BuildKey(record, key.data());
-      keys.Insert(i, key.data(), n);
-    }
+    for (std::uint8_t i = first; i <= last; ++i) keys.Insert(i, checked ? built[i].data() : build(i), n);
     reused = n != data.GetRecordCount() + 1;
     if (!reused) {
       keys.Insert(kSysDeletedSlot, activeKey.data(), n);
