@@ -140,12 +140,15 @@ std::size_t TPage::MostEntryBytes() const {
 
 void TPage::FitEntries(std::size_t n) {
   // Room for n entries and an eighth more, as a page read from the file
-  // needs: an object that held a fuller page (of any index) before gives
-  // back what it would keep unused.
-  std::size_t room = std::max<std::size_t>((n + n / 8 + 1) * Stride(), kIndexPageSize);
+  // needs, and no floor of a whole page: a leaf left half full by a split
+  // then takes half the memory, so the cache's budget holds twice as many
+  // of them. An insertion grows the array (ReserveEntries). An object that
+  // held a fuller page (of any index) before gives back what it would keep
+  // unused.
+  std::size_t room = (n + n / 8 + 1) * Stride();
   if (compression_ == kcNone && keyLength_ > 0) room = std::max(std::min(room, MostEntryBytes()), n * Stride());
   room = (room + kEntryStep - 1) / kEntryStep * kEntryStep;
-  if (entries_.capacity() > room + kIndexPageSize / 2) {
+  if (entries_.capacity() > room + std::max<std::size_t>(room / 4, kEntryStep)) {
     std::vector<std::uint8_t> fitted;
     fitted.reserve(room);
     fitted.resize(room, 0);

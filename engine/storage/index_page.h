@@ -358,7 +358,9 @@ class TPage {
   std::uint32_t priorPage_ = 0;
   std::uint32_t nextPage_ = 0;
   std::uint8_t header_[kPageHeaderSize] = {};
-  // At least 4096 bytes; sized by ReserveEntries and FitEntries.
+  // Sized by ReserveEntries (at least 4096 bytes, growing towards a full
+  // leaf) and FitEntries (what a page read from the file holds, and an
+  // eighth more).
   std::vector<std::uint8_t> entries_;
   // Of a branch with counts: prefix_[k] is the sum of the subtree counts of
   // entries 1 to k, while prefixValid_ (every change of the entries clears

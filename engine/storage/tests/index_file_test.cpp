@@ -460,7 +460,7 @@ TEST_F(IndexFileTest, APageReadAgainOutlivesPagesReadOnce) {
   {
     TKeyMaintenance keys(*file);
     keys.SelectIndex(0);
-    for (std::uint32_t r = 1; r <= 20000; ++r) keys.InsertKey(Key(r, 5).data(), r);
+    for (std::uint32_t r = 1; r <= 40000; ++r) keys.InsertKey(Key(r, 5).data(), r);
   }
   file->FlushPages(false);
   file->WriteHeader(false);
@@ -473,8 +473,9 @@ TEST_F(IndexFileTest, APageReadAgainOutlivesPagesReadOnce) {
   locate(1);
   // Leaves from the far end (about 230 keys each: rising keys split a leaf
   // in the middle), each read once, fill the cache up to its budget.
-  std::uint32_t next = 20000;
+  std::uint32_t next = 40000;
   while (file->CachedBytes() + file->PageBytesEstimate(0) <= file->ByteBudget()) {
+    ASSERT_GT(next, 300u) << "the keys ran out before the cache was full";
     locate(next);
     next -= 300;
   }
@@ -484,6 +485,7 @@ TEST_F(IndexFileTest, APageReadAgainOutlivesPagesReadOnce) {
   // Half a cache of leaves not read before.
   const auto start = file->PageCounts().PagesRead;
   while (file->PageCounts().PagesRead - start < file->CachedPageCount() / 2) {
+    ASSERT_GT(next, 300u) << "the keys ran out before half the cache was read";
     locate(next);
     next -= 300;
   }

@@ -532,6 +532,27 @@ TEST(IndexPageImage, AFullLeafHoldsAboutOnePageOfEntries) {
   EXPECT_LE(leaf->HeldBytes(), sizeof(TPage) + kIndexPageSize + 256);
 }
 
+TEST(IndexPageImage, AHalfFullLeafReadBackTakesHalfAPageAndGrowsToAFullOne) {
+  auto full = MakePage(Format(4), pkLeaf);
+  auto half = MakePage(Format(4), pkLeaf);
+  std::vector<Key> lower;
+  std::vector<Key> upper;
+  for (int v = 0; v < full->Capacity(); ++v) {
+    (v < full->Capacity() / 2 ? lower : upper).push_back(NumberKey(std::uint32_t(v)));
+  }
+  Fill(*full, lower);
+  Fill(*full, upper, std::uint32_t(lower.size()) + 1);
+  Fill(*half, lower);
+  // One object reads the full page, then the half one, as a cache reuses it.
+  auto back = MakePage(Format(4), pkRootBranch);
+  back->LoadFromBuffer(SaveImage(*full).data(), false);
+  back->LoadFromBuffer(SaveImage(*half).data(), false);
+  EXPECT_EQ(back->EntryCount(), int(lower.size()));
+  EXPECT_LE(back->HeldBytes(), sizeof(TPage) + kIndexPageSize * 3 / 4);
+  Fill(*back, upper, std::uint32_t(lower.size()) + 1);
+  EXPECT_EQ(SaveImage(*back), SaveImage(*full));
+}
+
 TEST(IndexPageImage, KeysDifferingInTheLastByteTakeSixBytes) {
   TPageFormat format = Format(255, true, kcLeadingBytes);
   auto leaf = MakePage(format, pkLeaf);
