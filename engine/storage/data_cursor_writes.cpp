@@ -383,21 +383,33 @@ void TDataCursor::ModifyRecord(std::uint8_t* record, bool unlock, bool repositio
     const std::int32_t id = SuppressAutoInc ? GetRecordId(record) : oldId;
     SetRecordId(record, id);
 
-    TKeyBuffer oldKey{};
-    TKeyBuffer newKey{};
     const std::uint8_t first = HasInternalPrimaryIndex() ? 1 : 0;
     const std::uint8_t last = GetIndexCount();
+    if (last >= kIndexSlotCount) RaiseTableError(MOLVEX_HEADERCORRUPT);
     const TKeyBuffer oldActive = DeletedKey(false, oldId);
     const TKeyBuffer newActive = DeletedKey(false, id);
-    if (!QueryResult || QuerySource) {
-      for (std::uint8_t i = first; i <= last; ++i) {
-        SelectIndex(i);
-        BuildKey(record, newKey.data());
-        BuildKey(before.data(), oldKey.data());
-        if (CompareKeys(oldKey.data(), newKey.data(), KeySize) != 0 && KeyUnique && KeyExists(newKey.data())) {
-          RaiseDuplicateKey();
-        }
+    // Each index's old and new key, built once for the uniqueness check and
+    // the change (the change selects its index itself); an index whose key
+    // stays is left out of both.
+    struct TChangedKey {
+      std::uint8_t Slot;
+      TKeyBuffer Old;
+      TKeyBuffer New;
+    };
+    std::vector<TChangedKey> changed;
+    changed.reserve(std::size_t{last} + 1u - first);
+    const bool checked = !QueryResult || QuerySource;
+    for (std::uint8_t i = first; i <= last; ++i) {
+      SelectIndex(i);
+      TChangedKey& key = changed.emplace_back();
+      BuildKey(record, key.New.data());
+      BuildKey(before.data(), key.Old.data());
+      if (CompareKeys(key.Old.data(), key.New.data(), KeySize) == 0) {
+        changed.pop_back();
+        continue;
       }
+      key.Slot = i;
+      if (checked && KeyUnique && KeyExists(key.New.data())) RaiseDuplicateKey();
     }
     // A changed id must not be another active record's (ids stay unique).
     if (id != oldId) {
@@ -406,12 +418,8 @@ void TDataCursor::ModifyRecord(std::uint8_t* record, bool unlock, bool repositio
     }
 
     bool keysChanged = false;
-    for (std::uint8_t i = first; i <= last; ++i) {
-      SelectIndex(i);
-      BuildKey(record, newKey.data());
-      BuildKey(before.data(), oldKey.data());
-      if (CompareKeys(oldKey.data(), newKey.data(), KeySize) == 0) continue;
-      keys.Replace(i, oldKey.data(), newKey.data(), n);
+    for (const TChangedKey& key : changed) {
+      keys.Replace(key.Slot, key.Old.data(), key.New.data(), n);
       keysChanged = true;
     }
     if (id != oldId) {
