@@ -100,6 +100,7 @@ namespace molvex {
 
 class TBlobBuffer;
 class TBlock;
+struct TAsciiOrder;
 class TDataDirectory;
 class TDataFile;
 class TDataTable;
@@ -1099,6 +1100,11 @@ class TDataCursor {
   std::uint16_t KeyPartsSort = 0;
   // The collator of the text parts, looked up at their first comparison.
   mutable const UCollator* KeyCollator = nullptr;
+  // Its ASCII tables (null when it has none), asked for once the cursor
+  // has compared enough text keys for building them to pay.
+  mutable const TAsciiOrder* KeyAscii = nullptr;
+  mutable bool KeyAsciiAsked = false;
+  mutable std::uint32_t KeyTextCompares = 0;
   // What LoadIndexInfo found for each slot, so that switching between
   // indexes (several times per record write) copies it instead of looking
   // every key field up again. An entry stands while the slot's descriptor

@@ -36,6 +36,9 @@ namespace molvex {
 namespace {
 
 // "Sys Text" key: a 3-byte prefix, the word, a 4-byte tail.
+// Text-key compares a cursor makes before it asks for its collator's ASCII
+// tables: building them takes some 100,000 ICU compares, once per process.
+constexpr std::uint32_t kAsciiOrderAfter = 20000;
 constexpr std::uint16_t kWordAt = 3;
 constexpr std::uint16_t kWordSize = 61;
 constexpr std::uint16_t kWordTailAt = kWordAt + kWordSize;  // 64
@@ -112,8 +115,17 @@ int TDataCursor::CompareKeys(const std::uint8_t* a, const std::uint8_t* b, std::
         c = Sign(int(a[at]) - int(b[at]));
         if (c == 0 && left > 1) {
           const std::size_t n = std::min<std::size_t>(part.Size, left - 1);
-          if (KeyCollator == nullptr) KeyCollator = KeyTextCollator(LanguageId, SortId, KeyCaseInsensitive);
-          c = Sign(CompareKeyTextWith(KeyCollator, LanguageId, SortId, Text(a + at + 1, n), Text(b + at + 1, n), n));
+          if (KeyCollator == nullptr) {
+            KeyCollator = KeyTextCollator(LanguageId, SortId, KeyCaseInsensitive);
+            KeyAscii = nullptr;
+            KeyAsciiAsked = false;
+          }
+          if (!KeyAsciiAsked && ++KeyTextCompares > kAsciiOrderAfter) {
+            KeyAscii = KeyTextAsciiOrder(LanguageId, SortId, KeyCaseInsensitive);
+            KeyAsciiAsked = true;
+          }
+          c = Sign(CompareKeyTextWith(KeyCollator, KeyAscii, LanguageId, SortId, Text(a + at + 1, n),
+                                      Text(b + at + 1, n), n));
         }
       } else {
         c = Bytes(a + at, b + at, std::min<std::size_t>(part.Size + 1u, left));

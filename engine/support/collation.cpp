@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -261,6 +262,220 @@ const TContractionEnds& ContractionEnds(std::uint16_t languageId, std::uint16_t 
   return it->second;
 }
 
+// --- ASCII order ----------------------------------------------------------------
+
+// The compare of two texts through the tables: -1, 0 or 1, or 2 when it
+// needs ICU. Each text ends at its first NUL or after n bytes. The walk
+// takes the characters with a primary weight in turn; the first pair of
+// differing ranks decides, provided that the Lookahead characters after
+// each of the two are ASCII too (or the text ends first): a character
+// beyond ASCII may join the ones before it (a combining mark composing with
+// its base, a contraction beginning with ASCII) and change their weight.
+// Texts of equal ranks are then compared by the case keys. A character
+// beyond ASCII met before the decision hands the compare to ICU.
+int CompareAscii(const TAsciiOrder& order, const unsigned char* a, std::size_t na, const unsigned char* b,
+                 std::size_t nb) {
+  auto ends = [](const unsigned char* t, std::size_t n, std::size_t i) { return i >= n || t[i] == 0; };
+  // Whether the characters after position i are ASCII as far as the
+  // lookahead reaches.
+  auto settled = [&](const unsigned char* t, std::size_t n, std::size_t i) {
+    for (std::size_t k = i + 1; k <= i + order.Lookahead; ++k) {
+      if (ends(t, n, k)) return true;
+      if (t[k] >= 0x80) return false;
+    }
+    return true;
+  };
+  // Bytes both texts share walk alike: the walk starts where they first
+  // differ, when what they share is ASCII (a shared character beyond ASCII
+  // may join the first differing one).
+  const std::size_t n = std::min(na, nb);
+  std::size_t d = 0;
+  unsigned high = 0;
+  while (d < n && a[d] == b[d] && a[d] != 0) high |= a[d++];
+  if ((high & 0x80) != 0) return 2;
+  std::size_t i = d;
+  std::size_t j = d;
+  for (;;) {
+    while (!ends(a, na, i) && a[i] < 0x80 && order.Rank[a[i]] == 0) ++i;
+    while (!ends(b, nb, j) && b[j] < 0x80 && order.Rank[b[j]] == 0) ++j;
+    const bool endA = ends(a, na, i);
+    const bool endB = ends(b, nb, j);
+    if (endA && endB) break;
+    if ((!endA && a[i] >= 0x80) || (!endB && b[j] >= 0x80)) return 2;
+    if (endA) return settled(b, nb, j) ? -1 : 2;
+    if (endB) return settled(a, na, i) ? 1 : 2;
+    const int ra = order.Rank[a[i]];
+    const int rb = order.Rank[b[j]];
+    if (ra != rb) return settled(a, na, i) && settled(b, nb, j) ? (ra < rb ? -1 : 1) : 2;
+    ++i;
+    ++j;
+  }
+  if (!order.CaseLevel) return 0;
+  // Equal primaries of two ASCII texts: as many weighted characters on both
+  // sides, compared by their case keys in turn.
+  i = 0;
+  j = 0;
+  for (;;) {
+    while (!ends(a, na, i) && order.Rank[a[i]] == 0) ++i;
+    while (!ends(b, nb, j) && order.Rank[b[j]] == 0) ++j;
+    if (ends(a, na, i) || ends(b, nb, j)) return 0;
+    const int ca = order.Case[a[i]];
+    const int cb = order.Case[b[j]];
+    if (ca != cb) return ca < cb ? -1 : 1;
+    ++i;
+    ++j;
+  }
+}
+
+int IcuCompare(const UCollator* collator, std::string_view a, std::string_view b) {
+  UErrorCode status = U_ZERO_ERROR;
+  const UCollationResult r = ucol_strcollUTF8(collator, a.empty() ? "" : a.data(), std::int32_t(a.size()),
+                                              b.empty() ? "" : b.data(), std::int32_t(b.size()), &status);
+  if (U_FAILURE(status)) return 2;
+  return r == UCOL_LESS ? -1 : (r == UCOL_GREATER ? 1 : 0);
+}
+
+// Whether a contraction (with the prefix rules) or an expansion of the
+// collator consists of ASCII characters alone (true too when ICU cannot
+// tell); one that holds a character beyond ASCII never applies to ASCII
+// text ("L" and a middle dot in the root order). lookahead: the most ASCII
+// characters such a contraction begins with, at least 1.
+bool TouchesAscii(const UCollator* collator, std::uint8_t& lookahead) {
+  UErrorCode status = U_ZERO_ERROR;
+  USet* contractions = uset_openEmpty();
+  USet* expansions = uset_openEmpty();
+  ucol_getContractionsAndExpansions(collator, contractions, expansions, true, &status);
+  bool touches = U_FAILURE(status);
+  std::size_t most = 1;
+  std::vector<UChar> item(64);
+  for (USet* set : {contractions, expansions}) {
+    for (std::int32_t i = 0; !touches && i < uset_getItemCount(set); ++i) {
+      UChar32 start = 0;
+      UChar32 end = 0;
+      status = U_ZERO_ERROR;
+      std::int32_t length = uset_getItem(set, i, &start, &end, item.data(), std::int32_t(item.size()), &status);
+      if (status == U_BUFFER_OVERFLOW_ERROR) {
+        item.resize(std::size_t(length) + 1);
+        status = U_ZERO_ERROR;
+        length = uset_getItem(set, i, &start, &end, item.data(), std::int32_t(item.size()), &status);
+      }
+      if (U_FAILURE(status)) {
+        touches = true;
+      } else if (length == 0) {
+        touches = start < 0x80;  // a range of code points
+      } else {
+        const auto first = std::find_if(item.begin(), item.begin() + length, [](UChar u) { return u >= 0x80; });
+        touches = first == item.begin() + length;
+        most = std::max(most, std::size_t(first - item.begin()));
+      }
+    }
+  }
+  uset_close(contractions);
+  uset_close(expansions);
+  if (most > 8) touches = true;
+  lookahead = static_cast<std::uint8_t>(most);
+  return touches;
+}
+
+// The tables of a collator, or null when its ASCII order is not what they
+// can express. Ranks come from compares of single characters at the primary
+// level; the result is then checked against ICU on every text of up to two
+// characters from a set of 100 (every printable one and some controls).
+std::unique_ptr<TAsciiOrder> BuildAsciiOrder(const UCollator* collator, bool caseSensitive) {
+  std::uint8_t lookahead = 1;
+  if (TouchesAscii(collator, lookahead)) return nullptr;
+  UErrorCode status = U_ZERO_ERROR;
+  UCollator* primary = ucol_clone(collator, &status);
+  if (U_FAILURE(status) || primary == nullptr) return nullptr;
+  ucol_setAttribute(primary, UCOL_CASE_LEVEL, UCOL_OFF, &status);
+  if (U_FAILURE(status)) {
+    ucol_close(primary);
+    return nullptr;
+  }
+  auto order = std::make_unique<TAsciiOrder>();
+  order->Lookahead = lookahead;
+  std::vector<unsigned char> weighted;
+  bool failed = false;
+  for (int c = 1; c < 128; ++c) {
+    const char text = char(c);
+    const int empty = IcuCompare(primary, std::string_view(&text, 1), std::string_view());
+    if (empty == 2) failed = true;
+    if (empty != 0) weighted.push_back(static_cast<unsigned char>(c));
+  }
+  std::stable_sort(weighted.begin(), weighted.end(), [&](unsigned char x, unsigned char y) {
+    const char tx = char(x);
+    const char ty = char(y);
+    return IcuCompare(primary, std::string_view(&tx, 1), std::string_view(&ty, 1)) < 0;
+  });
+  int rank = 0;
+  for (std::size_t k = 0; k < weighted.size(); ++k) {
+    const char tk = char(weighted[k]);
+    const char tp = k > 0 ? char(weighted[k - 1]) : 0;
+    if (k == 0 || IcuCompare(primary, std::string_view(&tp, 1), std::string_view(&tk, 1)) != 0) ++rank;
+    order->Rank[weighted[k]] = static_cast<std::uint8_t>(rank);
+  }
+  ucol_close(primary);
+  if (failed) return nullptr;
+
+  order->CaseLevel = caseSensitive;
+  if (caseSensitive) {
+    // Upper or lower case first, as the collator has it; characters without
+    // case go with the lower case.
+    const bool upperFirst = IcuCompare(collator, "a", "A") > 0;
+    for (int c = 1; c < 128; ++c) {
+      const bool upper = c >= 'A' && c <= 'Z';
+      order->Case[c] = upper == upperFirst ? 0 : 1;
+    }
+  }
+
+  std::vector<std::string> texts(1);
+  std::string chars;
+  for (int c = 0x20; c < 0x7F; ++c) chars.push_back(char(c));
+  chars += "\x01\x09\x0A\x1F\x7F";
+  for (char x : chars) {
+    texts.emplace_back(1, x);
+    for (char y : chars) texts.push_back(std::string{x, y});
+  }
+  auto bytes = [](const std::string& t) { return reinterpret_cast<const unsigned char*>(t.data()); };
+  auto tables = [&](const std::string& x, const std::string& y) {
+    return CompareAscii(*order, bytes(x), x.size(), bytes(y), y.size());
+  };
+  std::sort(texts.begin(), texts.end(), [&](const std::string& x, const std::string& y) { return tables(x, y) < 0; });
+  // Both orders are total preorders: agreeing on every neighbour pair of a
+  // list sorted by one, they agree on every pair of it.
+  for (std::size_t k = 1; k < texts.size(); ++k) {
+    if (tables(texts[k - 1], texts[k]) != IcuCompare(collator, texts[k - 1], texts[k])) return nullptr;
+  }
+  return order;
+}
+
+// The tables by language position, sort and case flag; built on first
+// request and kept, like the collators, until the process ends.
+class TAsciiOrderCache {
+ public:
+  const TAsciiOrder* Get(int position, std::uint16_t sortId, bool caseSensitive, const UCollator* collator) {
+    if (position < 0 || position >= kLanguageCount || sortId >= kMaxSortOrders) return nullptr;
+    TSlot& slot = slots_[position][sortId][caseSensitive ? 1 : 0];
+    // Asked for at every index switch of a busy cursor: one acquire load
+    // once built, as with the collators.
+    if (slot.Built.load(std::memory_order_acquire)) return slot.Order.get();
+    std::lock_guard<std::mutex> guard(lock_);
+    if (!slot.Built.load(std::memory_order_relaxed)) {
+      slot.Order = BuildAsciiOrder(collator, caseSensitive);
+      slot.Built.store(true, std::memory_order_release);
+    }
+    return slot.Order.get();
+  }
+
+ private:
+  struct TSlot {
+    std::atomic<bool> Built{false};
+    std::unique_ptr<TAsciiOrder> Order;
+  };
+  TSlot slots_[kLanguageCount][kMaxSortOrders][2];
+  std::mutex lock_;
+};
+
 }  // namespace
 
 bool IsLocaleInstalled(std::uint32_t localeId) {
@@ -304,6 +519,24 @@ int CompareKeyTextWith(const UCollator* collator, std::uint16_t languageId, std:
                        std::string_view text1, std::string_view text2, std::size_t maxBytes) {
   return Collate(collator, languageId, sortId, WholeSequencesWithin(UpToNul(text1), maxBytes),
                  WholeSequencesWithin(UpToNul(text2), maxBytes));
+}
+
+const TAsciiOrder* KeyTextAsciiOrder(std::uint16_t languageId, std::uint16_t sortId, bool caseInsensitive) {
+  if (languageId == 0) return nullptr;
+  static TAsciiOrderCache cache;
+  const UCollator* collator = CollatorOrRaise(languageId, sortId, !caseInsensitive);
+  return cache.Get(LanguageIndexOfId(languageId), sortId, !caseInsensitive, collator);
+}
+
+int CompareKeyTextWith(const UCollator* collator, const TAsciiOrder* ascii, std::uint16_t languageId,
+                       std::uint16_t sortId, std::string_view text1, std::string_view text2, std::size_t maxBytes) {
+  if (ascii != nullptr) {
+    const int r = CompareAscii(*ascii, reinterpret_cast<const unsigned char*>(text1.data()),
+                               std::min(text1.size(), maxBytes), reinterpret_cast<const unsigned char*>(text2.data()),
+                               std::min(text2.size(), maxBytes));
+    if (r != 2) return r;
+  }
+  return CompareKeyTextWith(collator, languageId, sortId, text1, text2, maxBytes);
 }
 
 int LocaleCompareChars(std::uint16_t languageId, std::uint16_t sortId, char32_t c1, char32_t c2) {

@@ -63,6 +63,31 @@ const UCollator* KeyTextCollator(std::uint16_t languageId, std::uint16_t sortId,
 int CompareKeyTextWith(const UCollator* collator, std::uint16_t languageId, std::uint16_t sortId,
                        std::string_view text1, std::string_view text2, std::size_t maxBytes);
 
+// A collator's order of ASCII text as two small tables: the rank of each
+// character's primary weight (0 for an ignorable one) and, for a
+// case-sensitive collator, its case key. Key compares of texts that are
+// ASCII up to where they differ then need no ICU call. KeyTextAsciiOrder builds it once per collator and
+// hands it out only when the collator orders every ASCII text exactly so:
+// one primary weight per character, no contraction or expansion touching
+// ASCII, and every pair of texts of up to two characters ordered alike
+// (checked against ICU when it is built). Otherwise null, and compares go
+// to ICU.
+struct TAsciiOrder {
+  std::uint8_t Rank[128] = {};
+  std::uint8_t Case[128] = {};
+  bool CaseLevel = false;
+  // How many characters after a deciding one must be ASCII as well for the
+  // tables to decide: the longest run of ASCII a contraction with other
+  // characters begins with (at least 1, for a combining mark that follows).
+  std::uint8_t Lookahead = 1;
+};
+const TAsciiOrder* KeyTextAsciiOrder(std::uint16_t languageId, std::uint16_t sortId, bool caseInsensitive);
+// CompareKeyTextWith, through the ASCII tables where they decide (the texts
+// are ASCII up to their first difference and a little beyond), else through
+// ICU; ascii may be null.
+int CompareKeyTextWith(const UCollator* collator, const TAsciiOrder* ascii, std::uint16_t languageId,
+                       std::uint16_t sortId, std::string_view text1, std::string_view text2, std::size_t maxBytes);
+
 // Whether a text may end inside a contraction of the language's order, so
 // that a continuation could collate together with its end (Spanish
 // (Castilian) "c" before "h", a Cyrillic letter before a combining breve):

@@ -240,6 +240,66 @@ TEST(Collation, HighFillSortsAfterEveryCharacter) {
   EXPECT_EQ(kCollationHighCharUtf8, "\uFFFF");
 }
 
+// Compares through the ASCII tables agree with ICU on random texts
+// (controls, digits, punctuation, both cases, shared beginnings, characters
+// beyond ASCII that join the one before), and a collator whose ASCII order
+// they cannot express (a contraction such as "ch") gets none.
+TEST(Collation, AsciiTablesOrderAsIcuDoesOrAreRefused) {
+  struct TCase {
+    const char* Name;
+    std::uint16_t LanguageId;
+    std::uint16_t SortId;
+    int Expected;  // 1: tables, 0: none, -1: either
+  } cases[] = {
+      {"English", kEnglish, 0, 1},          {"German", kGerman, 0, 1},
+      {"German phone book", kGerman, 1, -1}, {"Swedish", kSwedish, 0, -1},
+      {"Castilian", kCastilian, 0, 0},      {"Modern Spanish", kModernSpanish, 0, -1},
+      {"Czech", 0x0405, 0, 0},              {"Danish", 0x0406, 0, -1},
+      {"Hungarian", 0x040E, 0, -1},         {"Lithuanian", 0x0427, 0, -1},
+      {"Turkish", 0x041F, 0, -1},           {"Russian", kRussian, 0, -1},
+  };
+  // ASCII of every kind, and some characters beyond it that join a letter
+  // next to them (a combining ring, a middle dot after "l", U+FDD1 before
+  // "4" or "L" in the root order).
+  const std::vector<std::string> alphabet = {"a", "A", "b", "B", "c", "C", "h", "H", "i", "I", "l", "L",
+                                             "s", "S", "z", "Z", "0", "4", "9", " ", "-", "_", ".", ",",
+                                             "'", "\x01", "\x09", "\x7F", "\xC3\xA9", "\xC3\xBC",
+                                             "\xCC\x8A", "\xC2\xB7", "\xC3\xA5", "\xEF\xB7\x91"};
+  std::uint32_t seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return seed >> 8;
+  };
+  auto randomText = [&](const std::string& start) {
+    std::string t = start;
+    for (std::uint32_t n = next() % 8; n > 0; --n) t += alphabet[next() % alphabet.size()];
+    return t;
+  };
+  for (const TCase& c : cases) {
+    for (bool caseInsensitive : {false, true}) {
+      SCOPED_TRACE(std::string(c.Name) + (caseInsensitive ? ", case ignored" : ", with case"));
+      const TAsciiOrder* order = KeyTextAsciiOrder(c.LanguageId, c.SortId, caseInsensitive);
+      if (c.Expected >= 0) EXPECT_EQ(order != nullptr, c.Expected == 1);
+      if (order == nullptr) continue;
+      const UCollator* collator = KeyTextCollator(c.LanguageId, c.SortId, caseInsensitive);
+      for (int round = 0; round < 3000; ++round) {
+        const std::string shared = randomText("");
+        std::string a = randomText(shared);
+        std::string b = randomText(next() % 4 == 0 ? a : shared);
+        // Key fields are padded with NULs and may be cut by their size.
+        if (next() % 3 == 0) a.append(next() % 3, '\0');
+        const std::size_t limit = next() % 2 == 0 ? 64 : next() % 10;
+        const int icu = CompareKeyTextWith(collator, c.LanguageId, c.SortId, a, b, limit);
+        const int fast = CompareKeyTextWith(collator, order, c.LanguageId, c.SortId, a, b, limit);
+        ASSERT_EQ(fast, icu) << '"' << a << "\" against \"" << b << "\" within " << limit;
+      }
+      // Non-ASCII text still goes to ICU.
+      EXPECT_EQ(CompareKeyTextWith(collator, order, c.LanguageId, c.SortId, "M\xC3\xBCller", "Muller", 64),
+                CompareKeyTextWith(collator, c.LanguageId, c.SortId, "M\xC3\xBCller", "Muller", 64));
+    }
+  }
+}
+
 TEST(Collation, ThreadsShareCollators) {
   // Many threads open and use the same collators at once; each must see
   // the answers one thread sees alone.
