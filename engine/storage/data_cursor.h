@@ -444,6 +444,9 @@ class TDataCursor {
   void BuildActiveBitmap();
   void BuildRangeBitmap();
   void BuildViewBitmap();
+  // The active-records and range bitmaps no longer hold what their
+  // sources say (changed by hand, or resized).
+  void ForgetBitmapSources();
   // After a write changed the bitmaps at one record (and an append grew
   // them by a few): the view's bits of those records alone, with
   // FilterRecordCount; the whole view is built when more changed.
@@ -504,6 +507,11 @@ class TDataCursor {
   // Range bitmaps computed from the keys outside the range and inverted
   // since the cursor was made (tests).
   std::int64_t ComplementScans = 0;
+  // Walks of the keys that built the active-records and range bitmaps since
+  // the cursor was made (tests); a build that finds its table unchanged
+  // keeps the bitmap and counts nothing.
+  std::int64_t ActiveBitmapBuilds = 0;
+  std::int64_t RangeBitmapBuilds = 0;
 
   // --- Look-ups of a join ----------------------------------------------------
   // The records of the view that may satisfy condition, from the index
@@ -1148,6 +1156,21 @@ class TDataCursor {
   TRecordsBitmapPtr ViewBitmap;
   TRecordsBitmapPtr RangeBitmap;
   TRecordsBitmapPtr ActiveBitmap;
+  // What the active-records and range bitmaps hold, when known: built at
+  // the table's change generation Generation (0: not known) for Records
+  // records of which ActiveRecords active, and the range bitmap for the
+  // keys from StartKey to EndKey of index Index. Every change of a bitmap
+  // other than its build clears Generation.
+  struct TBitmapSource {
+    std::uint64_t Generation = 0;
+    std::int32_t Records = 0;
+    std::int32_t ActiveRecords = 0;
+    std::uint8_t Index = 0;
+    std::vector<std::uint8_t> StartKey;
+    std::vector<std::uint8_t> EndKey;
+  };
+  TBitmapSource ActiveBitmapSource;
+  TBitmapSource RangeBitmapSource;
   bool BitmapBusy = false;
   bool RangeBusy = false;
   std::vector<TOpenBlob> OpenBlobs;

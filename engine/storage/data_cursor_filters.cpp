@@ -157,6 +157,7 @@ void TDataCursor::UpdateFilterState() {
     ViewBitmap->SetRecordCount(0);
     RangeBitmap->SetRecordCount(0);
     ActiveBitmap->SetRecordCount(0);
+    ForgetBitmapSources();
   }
 }
 
@@ -331,6 +332,8 @@ void TDataCursor::ApplyFilter(TFilter* filter) {
 void TDataCursor::AddRecordToBitmaps(std::int32_t recordNumber, const std::uint8_t* record) {
   if (!UseBitmap || recordNumber < 1 || record == nullptr) return;
   const std::int32_t n = std::max(Table->DataFile().GetRecordCount(), recordNumber);
+  // Kept up to date by hand from here on, not built from the keys.
+  ForgetBitmapSources();
   ViewBitmap->SetRecordCount(n);
   ActiveBitmap->SetRecordCount(n);
   ActiveBitmap->SetBit(recordNumber);
@@ -352,6 +355,7 @@ void TDataCursor::AddRecordToBitmaps(std::int32_t recordNumber, const std::uint8
 
 void TDataCursor::RemoveRecordFromBitmaps(std::int32_t recordNumber) {
   if (!UseBitmap || ViewBitmap->RecordCount() == 0) return;
+  ForgetBitmapSources();
   ActiveBitmap->ClearBit(recordNumber);
   if (RangeActive) RangeBitmap->ClearBit(recordNumber);
   for (const auto& filter : Filters) {

@@ -326,6 +326,7 @@ void TDataCursor::ReleaseLocalState() {
   for (TRecordsBitmapPtr* bitmap : {&ViewBitmap, &RangeBitmap, &ActiveBitmap}) {
     if (*bitmap) (*bitmap)->SetRecordCount(0);
   }
+  ForgetBitmapSources();
   RangeActive = false;
   RangeStartKey.clear();
   RangeStartKey.shrink_to_fit();

@@ -23,6 +23,13 @@
 //                 records);
 //   ViewBitmap    active ∩ range ∩ every active filter: what physical order
 //                 and optimised filters visit; FilterRecordCount counts it.
+//
+// The active-records and range bitmaps are kept while what they were built
+// from stays the same (TBitmapSource: the table's change generation, the
+// record counts, and for the range its index and keys): setting a filter
+// again, replacing its tree or refreshing an unchanged table walks no key.
+// Anything else that changes them (the upkeep after the cursor's own
+// writes, resizing) forgets the source, and the next build walks again.
 
 #include <algorithm>
 #include <array>
@@ -267,7 +274,13 @@ void TDataCursor::SizeBitmaps() {
   if (n == 0) {
     RangeBitmap->SetRecordCount(0);
     ActiveBitmap->SetRecordCount(0);
+    ForgetBitmapSources();
   }
+}
+
+void TDataCursor::ForgetBitmapSources() {
+  ActiveBitmapSource.Generation = 0;
+  RangeBitmapSource.Generation = 0;
 }
 
 void TDataCursor::CollectKeyRange(const std::uint8_t* low, const std::uint8_t* high, TRecordsBitmap& bitmap) {
@@ -292,32 +305,73 @@ void TDataCursor::CollectKeyRange(const std::uint8_t* low, const std::uint8_t* h
 void TDataCursor::BuildRangeBitmap() {
   if (!RangeActive) {
     RangeBitmap->SetRecordCount(0);
+    RangeBitmapSource.Generation = 0;
     return;
   }
-  RangeBitmap->SetRecordCount(ViewBitmap->RecordCount());
+  // The same keys of the same index in the same range of an unchanged
+  // table give the same bitmap: a filter set again, or a refresh that
+  // found nothing new, keeps it.
+  const std::int32_t records = ViewBitmap->RecordCount();
+  const std::int32_t active = GetActiveRecordCount();
+  const std::uint64_t generation = Table->ChangeGeneration();
+  TBitmapSource& source = RangeBitmapSource;
+  if (source.Generation != 0 && source.Generation == generation && source.Records == records &&
+      source.ActiveRecords == active && RangeBitmap->RecordCount() == records && source.Index == IndexNumber &&
+      source.StartKey == RangeStartKey && source.EndKey == RangeEndKey) {
+    return;
+  }
+  source.Generation = 0;
+  ++RangeBitmapBuilds;
+  RangeBitmap->SetRecordCount(records);
   // A range holding more than half of the active records is cheaper from
   // the keys outside it; its size is known from the bounds only in byte
   // order. Records without a key (deleted ones) come out set and are
   // removed by the active-records bitmap.
+  bool complement = false;
   if (LanguageId == 0) {
     EnsureRangeBounds();
     const std::int32_t n = RangeFirst > 0 && RangeLast > 0 ? RangeLast - RangeFirst + 1 : 0;
-    if (GetActiveRecordCount() - n < n) {
-      ++ComplementScans;
-      RunRestarting([this] { return ComplementRange(RangeStartKey.data(), RangeEndKey.data(), *RangeBitmap); });
-      return;
-    }
+    complement = active - n < n;
   }
-  CollectKeyRange(RangeStartKey.data(), RangeEndKey.data(), *RangeBitmap);
+  if (complement) {
+    ++ComplementScans;
+    RunRestarting([this] { return ComplementRange(RangeStartKey.data(), RangeEndKey.data(), *RangeBitmap); });
+  } else {
+    CollectKeyRange(RangeStartKey.data(), RangeEndKey.data(), *RangeBitmap);
+  }
+  // A change found during the walk (another session's, taken by a
+  // restart) leaves the source unknown: the next build walks again.
+  if (Table->ChangeGeneration() != generation || GetActiveRecordCount() != active ||
+      ViewBitmap->RecordCount() != records) {
+    return;
+  }
+  source.Generation = generation;
+  source.Records = records;
+  source.ActiveRecords = active;
+  source.Index = IndexNumber;
+  source.StartKey = RangeStartKey;
+  source.EndKey = RangeEndKey;
 }
 
 void TDataCursor::BuildActiveBitmap() {
   const std::int32_t n = ViewBitmap->RecordCount();
+  const std::int32_t active = GetActiveRecordCount();
+  // The deleted records of an unchanged table are the same: a filter set
+  // or replaced, a range set, or a refresh that found nothing new keeps the
+  // bitmap instead of walking every deleted record's key again.
+  const std::uint64_t generation = Table->ChangeGeneration();
+  TBitmapSource& source = ActiveBitmapSource;
+  if (source.Generation != 0 && source.Generation == generation && source.Records == n &&
+      source.ActiveRecords == active && ActiveBitmap->RecordCount() == n) {
+    return;
+  }
+  source.Generation = 0;
   ActiveBitmap->SetRecordCount(n);
-  if (GetActiveRecordCount() == n) {
+  if (active == n) {
     ActiveBitmap->SetAll();
     return;
   }
+  ++ActiveBitmapBuilds;
   // The deleted records are the "Sys Deleted" keys with a non-zero status.
   const std::uint8_t previous = IndexNumber;
   TBusy busy(BitmapBusy);
@@ -332,6 +386,15 @@ void TDataCursor::BuildActiveBitmap() {
   }
   SelectIndex(previous);
   ActiveBitmap->Invert();
+  // A change found during the walk (another session's, taken by a
+  // restart) leaves the source unknown: the next build walks again.
+  if (Table->ChangeGeneration() != generation || GetActiveRecordCount() != active ||
+      ViewBitmap->RecordCount() != n) {
+    return;
+  }
+  source.Generation = generation;
+  source.Records = n;
+  source.ActiveRecords = active;
 }
 
 void TDataCursor::UpdateViewAfterWrite(std::int32_t recordNumber, std::int32_t oldCount) {

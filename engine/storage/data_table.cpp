@@ -75,6 +75,12 @@ void TDataTable::DecCursorCount() {
 
 std::int32_t TDataTable::GetRecordCount() const { return dataFile_->GetRecordCount(); }
 
+std::uint64_t TDataTable::ChangeGeneration() const {
+  // Both numbers come from the one counter of the process, so the greater
+  // is new whenever either is.
+  return std::max(generation_, indexFile_->KeyGeneration());
+}
+
 bool TDataTable::HasBlobFile() const {
   return dataFile_->IsOpen && dataFile_->GetBlobFieldCount() > 0 && blobFile_->IsOpen;
 }
@@ -100,6 +106,7 @@ void TDataTable::SetFileNames() {
 void TDataTable::Open() {
   IncOpenCount();
   if (isOpen_) return;
+  NoteChange();
   if (!IsLocal()) {
     isOpen_ = true;
     return;
@@ -195,11 +202,13 @@ void TDataTable::Close(bool discard) {
   }
   deferredUnlocks_.Clear();
   isOpen_ = false;
+  NoteChange();
 }
 
 void TDataTable::CreateTable(const TTableCreateParams& params) {
   IncOpenCount();
   isOpen_ = true;
+  NoteChange();
   if (!IsLocal()) return;
   try {
     SetFileNames();
@@ -257,6 +266,7 @@ void TDataTable::RenameFiles(std::string_view newName, bool toBackup) {
 }
 
 void TDataTable::EmptyTable() {
+  NoteChange();
   dataFile_->EmptyData();
   indexFile_->DropPages(false);
   indexFile_->EmptyFile();
@@ -407,15 +417,18 @@ void TDataTable::FlushTable(bool trim, bool dataHeader, bool indexHeader, bool b
     if (blobWrote && flushToDevice) blobFile_->FlushBuffers();
     if (trim) blobFile_->TrimCache();
   }
+  if (dataWrote || indexWrote || blobWrote) NoteChange();
 }
 
 void TDataTable::MarkChanged(bool data, bool index, bool blob) {
+  if (data || index || blob) NoteChange();
   if (data && dataFile_->IsOpen) dataFile_->MarkHeaderChanged();
   if (index && indexFile_->IsOpen) indexFile_->MarkHeaderChanged();
   if (blob && HasBlobFile()) blobFile_->MarkHeaderChanged();
 }
 
 void TDataTable::DiscardBuffers(bool trim, bool reload) {
+  NoteChange();
   if (dataFile_->IsOpen) {
     dataFile_->DropRecordCache();
     if (trim) dataFile_->TrimRecordCache();
@@ -456,6 +469,7 @@ void TDataTable::StartTransaction() {
 void TDataTable::Rollback() {
   if (readOnly_ || !inTransaction_) return;
   inTransaction_ = false;
+  NoteChange();
   if (IsLocal()) {
     DiscardBuffers(true, true);
     if (indexFile_->IsOpen) indexFile_->DropPages(true);
@@ -517,6 +531,7 @@ void TDataTable::EndCommit(bool end) {
 // --- Remote tables -------------------------------------------------------------
 
 void TDataTable::LoadHeaderRemote(TReplyValues& reply, std::int64_t serverVersion) {
+  NoteChange();
   const bool readOnly = serverVersion >= kServerVersionReadOnlyFlag ? reply.Bool() : false;
   const bool readOnlyFile = reply.Bool();
   TDataHeader header;
@@ -547,6 +562,7 @@ void TDataTable::LoadHeaderRemote(TReplyValues& reply, std::int64_t serverVersio
 }
 
 void TDataTable::LoadCountersRemote(TReplyValues& reply, bool kept) {
+  NoteChange();
   const std::int32_t highest = reply.Int32();
   const std::int32_t lastAutoInc = reply.Int32();
   const double lastUpdate = reply.Double();

@@ -57,6 +57,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/storage/change_generation.h"
 #include "engine/storage/index_header.h"
 #include "engine/storage/table_owner.h"
 #include "engine/support/field_desc.h"
@@ -199,6 +200,18 @@ class TDataTable final : public TTableOwner {
   void CommitWrite(bool trim, bool forceFlush);
   void EndCommit(bool end);
 
+  // --- Change generation (change_generation.h) --------------------------------
+  // Equal values mean that the table's keys, headers and records have not
+  // changed in between, neither through this process nor as far as it knows
+  // through another one: new with every key change and header change of
+  // the index file, every drop of its cached pages, every record write,
+  // every flush or mark of a changed header, every change of another
+  // session that a lock's header check finds, and open, close, empty and
+  // rollback. Cursors keep what they built from the table (the
+  // active-records and range bitmaps) while it stays the same.
+  std::uint64_t ChangeGeneration() const;
+  void NoteChange() { generation_ = NextChangeGeneration(); }
+
   // --- State ------------------------------------------------------------------
   TDataDirectory& Directory() const { return directory_; }
   std::uint16_t OpenCount() const { return openCount_; }
@@ -286,9 +299,15 @@ class TDataTable final : public TTableOwner {
   // its pages would grow the cache without end.
   bool RecordWriteUnderWay() const override { return recordWrites_ > 0 && !exclusive_; }
   // Around a cursor's append, modify or delete (see RecordWriteUnderWay).
-  void BeginRecordWrite() { ++recordWrites_; }
+  // Each gives the table a new change generation, at its start and at its
+  // end, so that nothing computed during the write passes for its result.
+  void BeginRecordWrite() {
+    ++recordWrites_;
+    NoteChange();
+  }
   void EndRecordWrite() {
     if (recordWrites_ > 0) --recordWrites_;
+    NoteChange();
   }
   bool IsExclusive() const override { return exclusive_; }
   // The table's half of a cursor's change check: the cursor read lock, and
@@ -353,6 +372,7 @@ class TDataTable final : public TTableOwner {
   bool headerLocked_ = false;
   bool inTransaction_ = false;
   int recordWrites_ = 0;
+  std::uint64_t generation_ = NextChangeGeneration();
   bool hasWritten_ = false;
   TVerifyLogFunction verifyLog_;
 };

@@ -197,6 +197,7 @@ void TIndexFile::ReadHeader() {
   header_ = fresh;
   header_.SetModified(false);
   PutBackTemporaryDescriptors(kept);
+  NoteKeyChange();
 }
 
 bool TIndexFile::RefreshHeader() {
@@ -228,6 +229,7 @@ bool TIndexFile::RefreshHeader() {
   if (!TemporarySlotsFit(fresh, kept)) Raise(MOLVEX_HEADERCORRUPT);
   header_ = fresh;
   PutBackTemporaryDescriptors(kept);
+  NoteKeyChange();
   return true;
 }
 
@@ -713,12 +715,14 @@ bool TIndexFile::VerifyHeader(TDataCursor* cursor, bool verifyOnly) {
 void TIndexFile::ReceiveHeader(const std::uint8_t* image) {
   header_.Load(image);
   header_.SetModified(false);
+  NoteKeyChange();
 }
 
 void TIndexFile::ReceiveRecordCount(TReplyValues& reply) {
   const std::int32_t count = reply.Int32();
   if (count < 0) reply.RaiseDamaged();
   header_.SetRecordCount(count);
+  NoteKeyChange();
 }
 
 void TIndexFile::ReceiveCursorRecordCount(TReplyValues& kept) { ReceiveRecordCount(kept); }

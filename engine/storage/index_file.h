@@ -50,6 +50,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/storage/change_generation.h"
 #include "engine/storage/index_header.h"
 #include "engine/storage/page_stack.h"
 #include "engine/storage/page_store.h"
@@ -156,6 +157,11 @@ class TIndexFile : public TFileHandler, public TPageStore {
 
   // --- Counters --------------------------------------------------------------
   std::uint32_t GetChangeCount() const { return header_.ChangeCount(); }
+  // The change generation of the keys (change_generation.h): new at every
+  // key insert or delete (NoteKeyChange, from key maintenance), every
+  // change of the header image and every drop of cached pages.
+  std::uint64_t KeyGeneration() const { return keyGeneration_; }
+  void NoteKeyChange() { keyGeneration_ = NextChangeGeneration(); }
   std::int32_t GetRecordCount() const { return header_.RecordCount(); }
   void SetRecordCount(std::int32_t n);
   void IncRecordCount();
@@ -310,7 +316,10 @@ class TIndexFile : public TFileHandler, public TPageStore {
   bool PageWritesHeld() const;
   bool HasWritten() const;
   void MarkWritten();
-  void MarkModified() { header_.SetModified(true); }
+  void MarkModified() {
+    header_.SetModified(true);
+    NoteKeyChange();
+  }
   void FlushIfForced();
   TIndexCheckContext CheckContext() const;
   std::size_t Budget() const;
@@ -385,6 +394,7 @@ class TIndexFile : public TFileHandler, public TPageStore {
   std::vector<TKeptDescriptor> temporaryWritten_;
 
   TPageCounts counts_;
+  std::uint64_t keyGeneration_ = NextChangeGeneration();
 };
 
 }  // namespace molvex

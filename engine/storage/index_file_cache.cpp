@@ -125,6 +125,8 @@ void TIndexFile::DropSlot(int slot) {
     ReturnToPool(std::unique_ptr<TPage>(page));
   });
   cache.pages.clear();
+  // Pages read again from the file may hold other keys than the dropped.
+  NoteKeyChange();
 }
 
 // --- Page objects ---------------------------------------------------------------

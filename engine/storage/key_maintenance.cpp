@@ -207,6 +207,9 @@ bool TKeyMaintenance::Descend(const std::uint8_t* key, TDescent kind, std::uint3
 }
 
 void TKeyMaintenance::InsertKey(const std::uint8_t* key, std::uint32_t recordNumber) {
+  // The keys change: what cursors built from them is due again, also when
+  // the insert fails half-way.
+  file_.NoteKeyChange();
   std::uint32_t pages[TDescentPath::kMaxLevel + 1] = {};
   for (int attempt = 0; attempt <= kMaxRestarts; ++attempt) {
     Path.Level = 1;
@@ -240,6 +243,7 @@ void TKeyMaintenance::InsertKey(const std::uint8_t* key, std::uint32_t recordNum
 }
 
 void TKeyMaintenance::DeleteKey(const std::uint8_t* key) {
+  file_.NoteKeyChange();
   std::uint32_t pages[TDescentPath::kMaxLevel + 1] = {};
   const std::uint16_t length = KeyLength();
   for (int attempt = 0; attempt <= kMaxRestarts; ++attempt) {

@@ -321,6 +321,7 @@ bool TDataTable::RefreshIfChanged() {
     blobFile_->DropBlocks();
     changed = true;
   }
+  if (changed) NoteChange();
   return changed;
 }
 
