@@ -267,6 +267,45 @@ TEST_F(NavigationTest, FillsOpenEveryPartInTheIndexOrder) {
   EXPECT_GT(c->CompareKeys(highest.data(), mid.data(), c->KeySize), 0);
 }
 
+// A collated text index filled and searched past the point where the
+// cursors compare ASCII keys through tables instead of ICU: the index walks
+// in ICU's order (checked by ICU itself) and every name is found, with
+// names of plain ASCII, accented letters and combining marks mixed.
+TEST_F(NavigationTest, ATextIndexFilledPastTheAsciiTablesKeepsTheCollatorsOrder) {
+  // Swedish: "a" and a combining ring are "å", a letter after "z".
+  constexpr std::uint16_t kSwedish = 0x041D;
+  const char* const units[] = {"ka", "Lo", "mi", "N", "s\xC3\xA9", "b\xC3\xB6", " ", "-", "1",
+                               "a\xCC\x8A", "l\xC2\xB7", "Ka", "lo", "z"};
+  std::mt19937 random(7);
+  std::vector<TRow> rows;
+  for (int i = 1; i <= 3000; ++i) {
+    std::string name;
+    for (int k = 1 + int(random() % 4); k > 0; --k) name += units[random() % std::size(units)];
+    rows.push_back({name.substr(0, 20), i});
+  }
+  TNameTable t = NameTable(kSwedish, {{"ByName", {1}, false}});
+  Bench.CreateTable("t", t.Params, int(rows.size()), Rows(t, rows));
+  auto c = Bench.OpenCursor("t");
+  c->SetIndexName("ByName");
+  std::vector<std::uint8_t> out(c->RecordSize);
+  for (const TRow& row : rows) {
+    ASSERT_TRUE(c->Find(false, RecordOf(*c, row.Name).data(), out.data(), 0, false, 0)) << row.Name;
+    EXPECT_EQ(LocaleCompareStrings(kSwedish, 0, NameOf(*c), row.Name, 0, c->KeyCaseInsensitive), 0) << row.Name;
+  }
+  EXPECT_NE(c->KeyAscii, nullptr) << "the finds compared through the tables";
+  std::string prior;
+  int seen = 0;
+  c->SetToBegin();
+  for (Step(*c, 1); !c->Eof; Step(*c, 1)) {
+    const std::string name = NameOf(*c);
+    if (seen++ > 0) {
+      ASSERT_LE(LocaleCompareStrings(kSwedish, 0, prior, name, 0, c->KeyCaseInsensitive), 0) << prior << " | " << name;
+    }
+    prior = name;
+  }
+  EXPECT_EQ(seen, int(rows.size()));
+}
+
 // --- Positioning ------------------------------------------------------------------
 
 TEST_F(NavigationTest, EmptyTableHasNoRecordAtEitherEnd) {
