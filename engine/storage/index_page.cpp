@@ -296,14 +296,16 @@ void TPage::LoadFromBuffer(const std::uint8_t* buffer, bool asFree) {
 }
 
 void TPage::SaveToBuffer(std::uint8_t* buffer) {
-  std::memset(buffer, 0, kIndexPageSize);
+  std::size_t used = kPageHeaderSize;
   std::uint16_t count = 0;
   std::uint16_t packed = 0;
   if (!free_) {
-    EncodeEntries(buffer);
+    used = EncodeEntries(buffer);
     count = count_;
     packed = packedSize_;
   }
+  // The bytes after the entries are zero; the header comes next.
+  std::memset(buffer + used, 0, kIndexPageSize - used);
   buffer[0] = kind_;
   PutLE16(buffer + 1, count);
   PutLE32(buffer + 3, priorPage_);
@@ -544,21 +546,21 @@ void TPage::RepackAfterRemove(int p, std::uint32_t removedSize, bool wasExact) {
   packedExact_ = true;
 }
 
-void TPage::EncodeEntries(std::uint8_t* buffer) {
+std::size_t TPage::EncodeEntries(std::uint8_t* buffer) {
   std::uint8_t* out = buffer + kPageHeaderSize;
   const std::uint32_t L = keyLength_;
   if (kind_ == pkRawData) {
     std::memcpy(out, RawData(), kPageDataSize);
-    return;
+    return kIndexPageSize;
   }
   if (!packedExact_) ComputePackedSize();
-  if (count_ == 0) return;
+  if (count_ == 0) return kPageHeaderSize;
   if (!IsCompressedLeaf()) {
     // An overfull page (a split that failed half-way) must not spill past
     // the image.
     if (count_ > Capacity()) RaiseCorrupt();
     std::memcpy(out, entries_.data(), std::size_t(count_) * Stride());
-    return;
+    return kPageHeaderSize + std::size_t(count_) * Stride();
   }
   if (packedSize_ > kPageDataSize) RaiseCorrupt();
   for (int i = 1; i <= count_; ++i) {
@@ -579,6 +581,7 @@ void TPage::EncodeEntries(std::uint8_t* buffer) {
     std::memcpy(out, e + L, 4);
     out += 4;
   }
+  return std::size_t(out - buffer);
 }
 
 // --- Entries ----------------------------------------------------------------

@@ -170,8 +170,9 @@ class TPage {
   void SaveToBuffer(std::uint8_t* buffer);
   // Entries of an image whose header this page has taken (count, kind).
   void DecodeEntries(const std::uint8_t* buffer);
-  // Entries into an image; raises 8965 when they do not fit the page.
-  void EncodeEntries(std::uint8_t* buffer);
+  // Entries into an image, after its header; raises 8965 when they do not
+  // fit the page. The bytes of the image written, the header's included.
+  std::size_t EncodeEntries(std::uint8_t* buffer);
   // Recomputes S, T and the packed size of a compressed leaf (0 elsewhere),
   // measuring every entry.
   void ComputePackedSize();

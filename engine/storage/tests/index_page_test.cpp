@@ -553,6 +553,27 @@ TEST(IndexPageImage, AHalfFullLeafReadBackTakesHalfAPageAndGrowsToAFullOne) {
   EXPECT_EQ(SaveImage(*back), SaveImage(*full));
 }
 
+// The write buffer of a run holds the images written before: an image
+// written over them is the image written into zeros.
+TEST(IndexPageImage, AnImageWrittenOverOldBytesIsTheSame) {
+  auto leaf = MakePage(Format(4), pkLeaf);
+  Fill(*leaf, Tens());
+  Key text(30, 0);
+  std::memcpy(text.data(), "\x01" "abc", 4);
+  auto compressed = MakePage(Format(30, true, kcBoth), pkLeaf);
+  Fill(*compressed, {text});
+  auto empty = MakePage(Format(4), pkLeaf);
+  auto freed = MakePage(Format(4), pkLeaf);
+  Fill(*freed, Tens());
+  freed->SetFree(true);
+  for (TPage* page : {leaf.get(), compressed.get(), empty.get(), freed.get()}) {
+    const Image clean = SaveImage(*page);
+    Image dirty(kIndexPageSize, 0xAA);
+    page->SaveToBuffer(dirty.data());
+    EXPECT_EQ(dirty, clean);
+  }
+}
+
 TEST(IndexPageImage, KeysDifferingInTheLastByteTakeSixBytes) {
   TPageFormat format = Format(255, true, kcLeadingBytes);
   auto leaf = MakePage(format, pkLeaf);
