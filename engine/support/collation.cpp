@@ -205,6 +205,20 @@ std::vector<std::uint32_t> PrimaryWeights(const UCollator* collator, const UChar
   return weights;
 }
 
+// Item i of an ICU set into item (grown when it is too small): the length
+// of a string item, 0 for a range of code points (start to end).
+std::int32_t SetItem(const USet* set, std::int32_t i, UChar32& start, UChar32& end, std::vector<UChar>& item,
+                     UErrorCode& status) {
+  status = U_ZERO_ERROR;
+  std::int32_t length = uset_getItem(set, i, &start, &end, item.data(), std::int32_t(item.size()), &status);
+  if (status == U_BUFFER_OVERFLOW_ERROR) {
+    item.resize(std::size_t(length) + 1);
+    status = U_ZERO_ERROR;
+    length = uset_getItem(set, i, &start, &end, item.data(), std::int32_t(item.size()), &status);
+  }
+  return length;
+}
+
 // For one collator: the last primary weight of every proper beginning of a
 // contraction whose own weights do not begin with the beginning's ("c" of
 // Spanish (Castilian) "ch"). Where they do, a text ending in the beginning
@@ -230,13 +244,7 @@ TContractionEnds ComputeContractionEnds(const UCollator* collator) {
   for (std::int32_t i = uset_getRangeCount(contractions); i < uset_getItemCount(contractions); ++i) {
     UChar32 start = 0;
     UChar32 end = 0;
-    status = U_ZERO_ERROR;
-    std::int32_t length = uset_getItem(contractions, i, &start, &end, item.data(), std::int32_t(item.size()), &status);
-    if (status == U_BUFFER_OVERFLOW_ERROR) {
-      item.resize(std::size_t(length) + 1);
-      status = U_ZERO_ERROR;
-      length = uset_getItem(contractions, i, &start, &end, item.data(), std::int32_t(item.size()), &status);
-    }
+    const std::int32_t length = SetItem(contractions, i, start, end, item, status);
     if (U_FAILURE(status) || length <= 0) continue;
     const std::vector<std::uint32_t> whole = PrimaryWeights(collator, item.data(), length);
     // Each proper beginning, cut at code point boundaries.
@@ -352,13 +360,7 @@ bool TouchesAscii(const UCollator* collator, std::uint8_t& lookahead) {
     for (std::int32_t i = 0; !touches && i < uset_getItemCount(set); ++i) {
       UChar32 start = 0;
       UChar32 end = 0;
-      status = U_ZERO_ERROR;
-      std::int32_t length = uset_getItem(set, i, &start, &end, item.data(), std::int32_t(item.size()), &status);
-      if (status == U_BUFFER_OVERFLOW_ERROR) {
-        item.resize(std::size_t(length) + 1);
-        status = U_ZERO_ERROR;
-        length = uset_getItem(set, i, &start, &end, item.data(), std::int32_t(item.size()), &status);
-      }
+      const std::int32_t length = SetItem(set, i, start, end, item, status);
       if (U_FAILURE(status)) {
         touches = true;
       } else if (length == 0) {
