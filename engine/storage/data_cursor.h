@@ -443,6 +443,11 @@ class TDataCursor {
   // visible ones (with FilterRecordCount).
   void BuildActiveBitmap();
   void BuildRangeBitmap();
+  // After a bitmap's walk: notes in source what it was built from, unless
+  // the table changed during the walk (another session's change, taken by
+  // a restart), which leaves the source unknown.
+  void KeepBitmapSource(TBitmapSource& source, std::uint64_t generation, std::int32_t records,
+                        std::int32_t active);
   void BuildViewBitmap();
   // The active-records and range bitmaps no longer hold what their
   // sources say (changed by hand, or resized).
@@ -1168,6 +1173,10 @@ class TDataCursor {
     std::uint8_t Index = 0;
     std::vector<std::uint8_t> StartKey;
     std::vector<std::uint8_t> EndKey;
+    // Whether the bitmap was built from the table as it is now.
+    bool Stands(std::uint64_t generation, std::int32_t records, std::int32_t active) const {
+      return Generation != 0 && Generation == generation && Records == records && ActiveRecords == active;
+    }
   };
   TBitmapSource ActiveBitmapSource;
   TBitmapSource RangeBitmapSource;

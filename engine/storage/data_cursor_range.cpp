@@ -315,9 +315,8 @@ void TDataCursor::BuildRangeBitmap() {
   const std::int32_t active = GetActiveRecordCount();
   const std::uint64_t generation = Table->ChangeGeneration();
   TBitmapSource& source = RangeBitmapSource;
-  if (source.Generation != 0 && source.Generation == generation && source.Records == records &&
-      source.ActiveRecords == active && RangeBitmap->RecordCount() == records && source.Index == IndexNumber &&
-      source.StartKey == RangeStartKey && source.EndKey == RangeEndKey) {
+  if (source.Stands(generation, records, active) && RangeBitmap->RecordCount() == records &&
+      source.Index == IndexNumber && source.StartKey == RangeStartKey && source.EndKey == RangeEndKey) {
     return;
   }
   source.Generation = 0;
@@ -339,18 +338,22 @@ void TDataCursor::BuildRangeBitmap() {
   } else {
     CollectKeyRange(RangeStartKey.data(), RangeEndKey.data(), *RangeBitmap);
   }
-  // A change found during the walk (another session's, taken by a
-  // restart) leaves the source unknown: the next build walks again.
+  KeepBitmapSource(source, generation, records, active);
+  source.Index = IndexNumber;
+  source.StartKey = RangeStartKey;
+  source.EndKey = RangeEndKey;
+}
+
+void TDataCursor::KeepBitmapSource(TBitmapSource& source, std::uint64_t generation, std::int32_t records,
+                                   std::int32_t active) {
   if (Table->ChangeGeneration() != generation || GetActiveRecordCount() != active ||
       ViewBitmap->RecordCount() != records) {
+    source.Generation = 0;
     return;
   }
   source.Generation = generation;
   source.Records = records;
   source.ActiveRecords = active;
-  source.Index = IndexNumber;
-  source.StartKey = RangeStartKey;
-  source.EndKey = RangeEndKey;
 }
 
 void TDataCursor::BuildActiveBitmap() {
@@ -361,8 +364,7 @@ void TDataCursor::BuildActiveBitmap() {
   // bitmap instead of walking every deleted record's key again.
   const std::uint64_t generation = Table->ChangeGeneration();
   TBitmapSource& source = ActiveBitmapSource;
-  if (source.Generation != 0 && source.Generation == generation && source.Records == n &&
-      source.ActiveRecords == active && ActiveBitmap->RecordCount() == n) {
+  if (source.Stands(generation, n, active) && ActiveBitmap->RecordCount() == n) {
     return;
   }
   source.Generation = 0;
@@ -386,15 +388,7 @@ void TDataCursor::BuildActiveBitmap() {
   }
   SelectIndex(previous);
   ActiveBitmap->Invert();
-  // A change found during the walk (another session's, taken by a
-  // restart) leaves the source unknown: the next build walks again.
-  if (Table->ChangeGeneration() != generation || GetActiveRecordCount() != active ||
-      ViewBitmap->RecordCount() != n) {
-    return;
-  }
-  source.Generation = generation;
-  source.Records = n;
-  source.ActiveRecords = active;
+  KeepBitmapSource(source, generation, n, active);
 }
 
 void TDataCursor::UpdateViewAfterWrite(std::int32_t recordNumber, std::int32_t oldCount) {
