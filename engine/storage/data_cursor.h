@@ -443,11 +443,6 @@ class TDataCursor {
   // visible ones (with FilterRecordCount).
   void BuildActiveBitmap();
   void BuildRangeBitmap();
-  // After a bitmap's walk: notes in source what it was built from, unless
-  // the table changed during the walk (another session's change, taken by
-  // a restart), which leaves the source unknown.
-  void KeepBitmapSource(TBitmapSource& source, std::uint64_t generation, std::int32_t records,
-                        std::int32_t active);
   void BuildViewBitmap();
   // The active-records and range bitmaps no longer hold what their
   // sources say (changed by hand, or resized).
@@ -1180,6 +1175,11 @@ class TDataCursor {
   };
   TBitmapSource ActiveBitmapSource;
   TBitmapSource RangeBitmapSource;
+  // After a bitmap's walk: notes in source what it was built from, unless
+  // the table changed during the walk (another session's change, taken by
+  // a restart), which leaves the source unknown.
+  void KeepBitmapSource(TBitmapSource& source, std::uint64_t generation, std::int32_t records,
+                        std::int32_t active);
   bool BitmapBusy = false;
   bool RangeBusy = false;
   std::vector<TOpenBlob> OpenBlobs;
