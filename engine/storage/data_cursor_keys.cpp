@@ -35,10 +35,11 @@ namespace molvex {
 
 namespace {
 
-// "Sys Text" key: a 3-byte prefix, the word, a 4-byte tail.
 // Text-key compares a cursor makes before it asks for its collator's ASCII
 // tables: building them takes some 100,000 ICU compares, once per process.
 constexpr std::uint32_t kAsciiOrderAfter = 20000;
+
+// "Sys Text" key: a 3-byte prefix, the word, a 4-byte tail.
 constexpr std::uint16_t kWordAt = 3;
 constexpr std::uint16_t kWordSize = 61;
 constexpr std::uint16_t kWordTailAt = kWordAt + kWordSize;  // 64

@@ -66,12 +66,12 @@ int CompareKeyTextWith(const UCollator* collator, std::uint16_t languageId, std:
 // A collator's order of ASCII text as two small tables: the rank of each
 // character's primary weight (0 for an ignorable one) and, for a
 // case-sensitive collator, its case key. Key compares of texts that are
-// ASCII up to where they differ then need no ICU call. KeyTextAsciiOrder builds it once per collator and
-// hands it out only when the collator orders every ASCII text exactly so:
-// one primary weight per character, no contraction or expansion touching
-// ASCII, and every pair of texts of up to two characters ordered alike
-// (checked against ICU when it is built). Otherwise null, and compares go
-// to ICU.
+// ASCII up to where they differ then need no ICU call. KeyTextAsciiOrder
+// builds it once per collator and hands it out only when the collator
+// orders every ASCII text exactly so: one primary weight per character, no
+// contraction or expansion touching ASCII, and every pair of texts of up
+// to two characters ordered alike (checked against ICU when it is built).
+// Otherwise null, and compares go to ICU.
 struct TAsciiOrder {
   std::uint8_t Rank[128] = {};
   std::uint8_t Case[128] = {};
