@@ -251,6 +251,15 @@ bool SameAggregateCall(const TExpToken* a, const TExpToken* b) {
   return true;
 }
 
+// The column is read by an aggregate call: its parents, up to the root,
+// hold one.
+bool InsideAggregate(const TExpToken* node) {
+  for (const TExpToken* parent = node->Parent; parent != nullptr; parent = parent->Parent) {
+    if (parent->Kind == nkFunction && IsAggregateCode(parent->Code)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 void TDataQuery::BindHavingClause() {
@@ -258,8 +267,15 @@ void TDataQuery::BindHavingClause() {
   const TDataDirectory* database = OwnerStatement()->Database();
   const TSourceTable* first = FirstSourceTable();
   auto binder = [this](TExpToken* node) {
+    // Inside an aggregate a name is a source column, as in the select list,
+    // so that the call is typed like its twin there (which replaces it
+    // below). Outside one it is a result column by the rule of ORDER BY: a
+    // grouped field by its name, any column by its result name; never an
+    // aggregate column by the column it reads (COUNT(*) carries the first
+    // field's name).
+    if (InsideAggregate(node)) return BindSourceColumn(node);
     std::uint16_t number = 0;
-    const TResultField* column = FindResultColumn(true, node->ColumnName, node->TableName, number);
+    const TResultField* column = FindResultColumn(false, node->ColumnName, node->TableName, number);
     if (column == nullptr) return false;
     node->FieldNumber = number;
     node->TableName = column->SourceTable != nullptr ? column->SourceTable->CorrelationName : column->TableQualifier;

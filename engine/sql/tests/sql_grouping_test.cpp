@@ -98,6 +98,20 @@ TEST_P(SqlGrouping, AggregateEdgeCases) {
        {{"1", "30"}, {"2", "12"}}},
       {"HAVING on a grouped column", "select G, count(*) as c from t group by G having G >= 2 and c = 2",
        {{"2", "2"}, {"3", "2"}}},
+      // A name in HAVING is the grouped field, not an aggregate column
+      // before it that reads a column of that name (COUNT(*) carries the
+      // first field's).
+      {"HAVING names the grouped field after COUNT(*)", "select count(*), ID from t group by 2 having ID = 4",
+       {{"1", "4"}}},
+      {"HAVING names the grouped field after its SUM", "select sum(G), G from t group by 2 having G = 1",
+       {{"2", "1"}}},
+      {"HAVING names an aggregate by its alias", "select sum(X) as G2, G from t group by 2 having G2 > 20",
+       {{"30", "1"}}},
+      // An aggregate of a DATE is a DATE, whatever columns come before it,
+      // and a date constant is compared with it as in WHERE.
+      {"HAVING compares a date aggregate with a date constant",
+       "select count(D), min(D), G from t group by 3 having min(D) <= '0001-04-12'",
+       {{"2", "d100", "1"}, {"1", "d102", "2"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name + ": " + c.text);
