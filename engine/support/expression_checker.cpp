@@ -715,6 +715,10 @@ void TTypeChecker::CheckResultArguments(TExpToken* node, std::string_view name, 
 
   const TExpToken* lead = results.front();
   CopyResult(node, lead);
+  // A string and a memo give a memo, as they do under +: a string result
+  // would keep of a memo no more than the string's room.
+  const auto memo = std::find_if(results.begin(), results.end(), [](const TExpToken* r) { return IsMemo(r); });
+  if (node->DataType == dtString && memo != results.end()) SetResult(node, dtBlob, stMemo, (*memo)->ValueSize, 0);
   const bool anyBlob =
       std::any_of(results.begin(), results.end(), [](const TExpToken* r) { return r->DataType == dtBlob; });
   if (node->DataType == dtString && !anyBlob) {

@@ -431,6 +431,33 @@ TEST_P(SqlSelect, DateTextsAndDoubleQuotedNames) {
   EXPECT_EQ(Run("select d.A from d, u where \"d\".\"A\" = 'B' and u.B = 10"), (Rows{{"B"}}));
 }
 
+// IF, COALESCE and IFNULL choosing between a string and a memo give the
+// memo whole, whichever of them comes first.
+TEST_P(SqlSelect, ChoicesBetweenAStringAndAMemoKeepTheMemoWhole) {
+  const std::string memo = "A memo longer than the string it is chosen against";
+  for (const std::string& text : std::vector<std::string>{"create table m (ID integer, S char(10), M memo)",
+                                 "insert into m values (1, 'short', '" + memo + "')"}) {
+    statement = std::make_unique<TQueryStatement>(bench.Database);
+    statement->Prepare(text);
+    statement->Execute();
+  }
+  struct Case {
+    std::string text;
+    Rows rows;
+  } cases[] = {
+      {"select IF(ID < 0, 'x', M), IF(ID > 0, M, 'x'), M from m", {{memo, memo, memo}}},
+      {"select IF(ID > 0 THEN S ELSE M), IF(ID < 0 THEN S ELSE M) from m", {{"short", memo}}},
+      {"select COALESCE(S, M), IFNULL(ID, 'x', M), IFNULL(ID, M, 'x') from m", {{"short", memo, "x"}}},
+      {"select IF(ID < 0, 'x', M) + '!', LENGTH(IF(ID < 0, S, M)) from m",
+       {{memo + "!", std::to_string(memo.size())}}},
+      {"select ID from m where IF(ID < 0, 'x', M) = '" + memo + "'", {{"1"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(Run(c.text), c.rows);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Stores, SqlSelect, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Memory" : "Directory"; });
 
