@@ -1,5 +1,7 @@
 #include "tools/molvex-sql/molvex_sql.h"
 
+#include <unistd.h>
+
 #include <cstring>
 #include <exception>
 #include <filesystem>
@@ -7,6 +9,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -21,25 +24,44 @@
 #include "engine/storage/data_session.h"
 #include "engine/support/data_types.h"
 #include "engine/support/engine_error.h"
+#include "engine/support/expression_scanner.h"
 #include "engine/support/field_desc.h"
 #include "engine/support/value_conversion.h"
 #include "platform/data/dataset/params.h"
+#include "platform/sys/program_usage.h"
 #include "tools/molvex-sql/describe.h"
 
 namespace molvex::tools {
 
 namespace {
 
-constexpr const char* kUsage =
-    "usage: molvex-sql (--db DIR | --memory) [--live] [--max-rows N] [--verbose]\n"
-    "                  [--param NAME=VALUE ...] (-e TEXT | -f FILE) ...\n"
-    "       molvex-sql (--db DIR | --memory) [--password-file FILE] (--tables | --describe TABLE)\n";
+constexpr const char* kUsageText =
+    "usage: molvex-sql (--db DIR | --memory) [options] (-e TEXT | -f FILE) ...\n"
+    "       molvex-sql (--db DIR | --memory) [--password-file FILE] (--tables | --describe TABLE)\n"
+    "  --db DIR               the database folder\n"
+    "  --memory               the in-memory store\n"
+    "  -e TEXT                statements to run, separated by \";\" (may repeat)\n"
+    "  -f FILE                the statements of FILE (may repeat)\n"
+    "  --param NAME=VALUE     the value of the parameter :NAME (may repeat)\n"
+    "  --live                 ask for live results\n"
+    "  --max-rows N           at most N rows a result (-1: no limit)\n"
+    "  --verbose              say after each result whether it is live\n"
+    "  --stop-on-error        stop at the first statement that fails (the default)\n"
+    "  --continue             report a failed statement and run the next\n"
+    "  --password-file FILE   the password on the first line of FILE\n"
+    "  --tables               the database's tables, one a line\n"
+    "  --describe TABLE       what TABLE is made of\n"
+    "  --help                 this text\n"
+    "  --version              the program's version\n";
+
+constexpr lumora::sys::ProgramUsage kUsage{"molvex-sql", kUsageText};
 
 struct TOptions {
   std::string Directory;
   bool Memory = false;
   bool Live = false;
   bool Verbose = false;
+  bool Continue = false;
   std::int32_t MaxRows = -1;
   std::vector<std::string> Texts;
   bool Tables = false;
@@ -60,15 +82,28 @@ bool ParseArguments(const std::vector<std::string>& args, TOptions& options, std
       out = args[++i];
       return true;
     };
+    // A file or folder name never starts with "--": "--db --tables" lacks
+    // the folder.
+    auto path = [&](std::string& out) {
+      if (i + 1 < args.size() && args[i + 1].starts_with("--")) {
+        problem = arg + " needs a value";
+        return false;
+      }
+      return value(out);
+    };
     std::string text;
     if (arg == "--db") {
-      if (!value(options.Directory)) return false;
+      if (!path(options.Directory)) return false;
     } else if (arg == "--memory") {
       options.Memory = true;
     } else if (arg == "--live") {
       options.Live = true;
     } else if (arg == "--verbose") {
       options.Verbose = true;
+    } else if (arg == "--continue") {
+      options.Continue = true;
+    } else if (arg == "--stop-on-error") {
+      options.Continue = false;
     } else if (arg == "--max-rows") {
       if (!value(text)) return false;
       try {
@@ -85,7 +120,7 @@ bool ParseArguments(const std::vector<std::string>& args, TOptions& options, std
     } else if (arg == "--describe") {
       if (!value(options.Describe)) return false;
     } else if (arg == "--password-file") {
-      if (!value(options.PasswordFile)) return false;
+      if (!path(options.PasswordFile)) return false;
     } else if (arg == "-e") {
       if (!value(text)) return false;
       options.Texts.push_back(text);
@@ -99,7 +134,7 @@ bool ParseArguments(const std::vector<std::string>& args, TOptions& options, std
       options.Params.CreateParam(lumora::TFieldType::ftString, text.substr(0, equals), lumora::TParamType::ptInput)
           .SetAsString(text.substr(equals + 1));
     } else if (arg == "-f") {
-      if (!value(text)) return false;
+      if (!path(text)) return false;
       std::ifstream in(text, std::ios::binary);
       std::ostringstream content;
       if (!in || !(content << in.rdbuf())) {
@@ -107,8 +142,11 @@ bool ParseArguments(const std::vector<std::string>& args, TOptions& options, std
         return false;
       }
       options.Texts.push_back(content.str());
+    } else if (lumora::sys::IsOption(arg)) {
+      problem = "unknown option " + arg;
+      return false;
     } else {
-      problem = "unknown argument " + arg;
+      problem = "unexpected argument " + arg;
       return false;
     }
   }
@@ -229,16 +267,85 @@ void PrintResult(TDataCursor& cursor, bool live, bool verbose, std::ostream& out
   if (verbose) out << "live: " << (live ? "yes" : "no") << '\n';
 }
 
+// The statements of a script, split at its ";" tokens as the engine's own
+// scanner reads them, so that a ";" inside a string, a quoted or bracketed
+// name or a comment splits nothing; stretches without a token (blanks,
+// comments, a ";" at the end) are no statement. A text the scanner refuses
+// (an unclosed quote) stays whole, for the engine to report.
+std::vector<std::string> SplitStatements(const std::string& text) {
+  std::vector<std::string> statements;
+  TExpressionScanner scanner;
+  scanner.SetText(text);
+  std::size_t start = 0;
+  bool tokens = false;
+  try {
+    for (std::uint8_t kind = scanner.NextToken(); kind != tkEnd; kind = scanner.NextToken()) {
+      if (kind != ';') {
+        tokens = true;
+        continue;
+      }
+      if (tokens) statements.push_back(text.substr(start, scanner.TokenStart() - start));
+      start = scanner.Current();
+      tokens = false;
+    }
+  } catch (const std::exception&) {
+    return {text};
+  }
+  if (tokens) statements.push_back(text.substr(start));
+  if (statements.empty()) statements.push_back(text);
+  return statements;
+}
+
+// The database folder named by --db: a message when it is missing or
+// cannot be read, before the engine is asked for anything.
+std::string FolderProblem(const std::string& folder) {
+  std::error_code ec;
+  const std::filesystem::file_status status = std::filesystem::status(folder, ec);
+  if (!std::filesystem::exists(status)) return "the database folder " + folder + " does not exist";
+  if (!std::filesystem::is_directory(status)) return folder + " is not a folder";
+  if (::access(folder.c_str(), R_OK | X_OK) != 0) return "the database folder " + folder + " cannot be read";
+  return {};
+}
+
+// Runs one statement and prints its result: the rows of a SELECT, else
+// "rows affected: N".
+void RunStatement(const std::string& database, const std::string& statement, TOptions& options,
+                  std::ostream& out) {
+  TMolvexQuery query;
+  query.SetDatabaseName(database);
+  query.RequestLive = options.Live;
+  query.SetMaxRowCount(options.MaxRows);
+  query.SetSQLText(statement);
+  // Named parameters (":name") take the --param values; one without a
+  // value is refused by the query.
+  for (int i = 0; i < query.ParamCount(); ++i) {
+    lumora::TParam& param = query.Params()[i];
+    if (const lumora::TParam* given = options.Params.FindParam(param.Name)) param.SetAsString(given->AsString());
+  }
+  query.ExecSQL();
+  if (query.Active()) {
+    PrintResult(*query.Cursor(), query.StmtHandle()->LiveResultA, options.Verbose, out);
+    query.Close();
+  } else {
+    out << "rows affected: " << query.RowsAffected() << '\n';
+  }
+  out.flush();
+}
+
 }  // namespace
 
 int RunMolvexSql(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  if (const std::optional<int> answered = lumora::sys::AnswerHelpOrVersion(kUsage, args, out)) return *answered;
   TOptions options;
   std::string problem;
-  if (!ParseArguments(args, options, problem)) {
-    err << "molvex-sql: " << problem << '\n' << kUsage;
-    return 2;
+  if (!ParseArguments(args, options, problem)) return lumora::sys::RefuseArguments(kUsage, problem, err);
+  if (!options.Directory.empty()) {
+    if (const std::string folder = FolderProblem(options.Directory); !folder.empty()) {
+      err << "molvex-sql: " << folder << '\n';
+      return 1;
+    }
   }
-  // Each text runs through a query component of the default session,
+  // Each statement runs through a query component of the default session,
   // which stays active (and the in-memory store with it) until the
   // process ends. A folder is named by its absolute path, so that the session takes it
   // as a path and never as a database's name.
@@ -273,27 +380,6 @@ int RunMolvexSql(const std::vector<std::string>& args, std::ostream& out, std::o
       PrintTableDescription(*table.Cursor(), options.Describe, out);
       return 0;
     }
-    for (const std::string& text : options.Texts) {
-      TMolvexQuery query;
-      query.SetDatabaseName(database);
-      query.RequestLive = options.Live;
-      query.SetMaxRowCount(options.MaxRows);
-      query.SetSQLText(text);
-      // Named parameters (":name") take the --param values; one without a
-      // value is refused by the query.
-      for (int i = 0; i < query.ParamCount(); ++i) {
-        lumora::TParam& param = query.Params()[i];
-        if (const lumora::TParam* given = options.Params.FindParam(param.Name)) param.SetAsString(given->AsString());
-      }
-      query.ExecSQL();
-      if (query.Active()) {
-        PrintResult(*query.Cursor(), query.StmtHandle()->LiveResultA, options.Verbose, out);
-        query.Close();
-      } else {
-        out << "rows affected: " << query.RowsAffected() << '\n';
-      }
-      out.flush();
-    }
   } catch (const EMolvexEngineError& e) {
     out.flush();
     err << e.what() << '\n';
@@ -303,7 +389,29 @@ int RunMolvexSql(const std::vector<std::string>& args, std::ostream& out, std::o
     err << "molvex-sql: " << e.what() << '\n';
     return 1;
   }
-  return 0;
+  std::vector<std::string> statements;
+  for (const std::string& text : options.Texts) {
+    for (std::string& statement : SplitStatements(text)) statements.push_back(std::move(statement));
+  }
+  // Each statement's result is printed as it comes; a failed one is named
+  // by its number (from 1, over all texts) when there are several.
+  int code = 0;
+  for (std::size_t n = 0; n < statements.size(); ++n) {
+    const std::string number = statements.size() > 1 ? "statement " + std::to_string(n + 1) + ": " : "";
+    try {
+      RunStatement(database, statements[n], options, out);
+      continue;
+    } catch (const EMolvexEngineError& e) {
+      out.flush();
+      err << (number.empty() ? "" : "molvex-sql: " + number) << e.what() << '\n';
+    } catch (const std::exception& e) {
+      out.flush();
+      err << "molvex-sql: " << number << e.what() << '\n';
+    }
+    code = 1;
+    if (!options.Continue) break;
+  }
+  return code;
 }
 
 }  // namespace molvex::tools

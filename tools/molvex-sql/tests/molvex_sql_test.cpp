@@ -64,14 +64,43 @@ TEST_F(MolvexSqlTool, LiveVerboseAndMaxRows) {
 }
 
 TEST_F(MolvexSqlTool, EngineErrorEndsTheRunWithExitCode1) {
-  const Outcome o = RunTool({"--db", dir, "-e", "select N from t where N = 1", "-e", "select Missing from t", "-e",
-                         "select N from t"});
+  Outcome o = RunTool({"--db", dir, "-e", "select Missing from t"});
+  EXPECT_EQ(o.code, 1);
+  EXPECT_EQ(o.err.rfind("Molvex Engine Error # 11949 SQL error - Invalid column name 'Missing'", 0), 0u) << o.err;
+  // With several statements the failed one is named by its number.
+  o = RunTool({"--db", dir, "-e", "select N from t where N = 1", "-e", "select Missing from t", "-e",
+               "select N from t"});
   EXPECT_EQ(o.code, 1);
   EXPECT_EQ(o.out, "N\n1\nrows: 1\n");
-  EXPECT_EQ(o.err.rfind("Molvex Engine Error # 11949 SQL error - Invalid column name 'Missing'", 0), 0u) << o.err;
+  EXPECT_EQ(o.err.rfind("molvex-sql: statement 2: Molvex Engine Error # 11949", 0), 0u) << o.err;
 }
 
-// A file runs as one script: the last SELECT's rows, or the script's total.
+// Every statement of a text runs on its own and prints its result in
+// order; the first failure stops the run unless --continue is given.
+TEST_F(MolvexSqlTool, EachStatementPrintsItsResult) {
+  Outcome o = RunTool({"--db", dir, "-e", "select count(*) from t; delete from t where N = 1; select count(*) from t"});
+  EXPECT_EQ(o.code, 0) << o.err;
+  EXPECT_EQ(o.out, "Count Of *\n4\nrows: 1\nrows affected: 1\nCount Of *\n3\nrows: 1\n");
+
+  // A ";" inside a string, a quoted name or a comment splits nothing; a
+  // last ";" and a comment alone are no statement.
+  o = RunTool({"--db", dir, "-e", "select 'a;b' as \"x;y\" from t where N = 2 /* ; */; /* end */"});
+  EXPECT_EQ(o.code, 0) << o.err;
+  EXPECT_EQ(o.out, "x;y\na;b\nrows: 1\n");
+
+  const std::string failing = "select count(*) from t; select Missing from t; drop table t";
+  o = RunTool({"--db", dir, "-e", failing});
+  EXPECT_EQ(o.code, 1);
+  EXPECT_EQ(o.out, "Count Of *\n3\nrows: 1\n");
+  EXPECT_EQ(o.err.rfind("molvex-sql: statement 2: Molvex Engine Error # 11949", 0), 0u) << o.err;
+  EXPECT_EQ(RunTool({"--db", dir, "--tables"}).out, "t\n") << "the drop after the failure did not run";
+  o = RunTool({"--db", dir, "--continue", "-e", failing});
+  EXPECT_EQ(o.code, 1);
+  EXPECT_EQ(o.out, "Count Of *\n3\nrows: 1\nrows affected: 0\n");
+  EXPECT_EQ(RunTool({"--db", dir, "--tables"}).out, "");
+}
+
+// A file runs statement by statement as a text does.
 TEST_F(MolvexSqlTool, ScriptFilesRunStatementByStatement) {
   lumora::testing::TempDir scripts;
   const std::string select = scripts.file("select.sql");
@@ -80,13 +109,23 @@ TEST_F(MolvexSqlTool, ScriptFilesRunStatementByStatement) {
                            "select N from t where N > 10;\n";
   Outcome o = RunTool({"--db", dir, "-f", select});
   EXPECT_EQ(o.code, 0) << o.err;
-  EXPECT_EQ(o.out, "N\n14\n15\nrows: 2\n");
-  const std::string update = scripts.file("update.sql");
-  std::ofstream(update) << "delete from t where N = 15; update t set N = 0";
-  o = RunTool({"--db", dir, "-f", update});
-  EXPECT_EQ(o.code, 0) << o.err;
-  EXPECT_EQ(o.out, "rows affected: 5\n");
+  EXPECT_EQ(o.out, "rows affected: 1\nrows affected: 2\nN\n14\n15\nrows: 2\n");
   EXPECT_EQ(RunTool({"--db", dir, "-f", scripts.file("missing.sql")}).code, 2);
+}
+
+// A database folder that is not there is named as such, whatever is asked.
+TEST_F(MolvexSqlTool, AMissingDatabaseFolderIsNamed) {
+  const std::string missing = dir + "/nowhere";
+  for (const std::vector<std::string>& action :
+       {std::vector<std::string>{"--tables"}, {"-e", "select * from t"}, {"--describe", "t"}}) {
+    std::vector<std::string> args = {"--db", missing};
+    args.insert(args.end(), action.begin(), action.end());
+    const Outcome o = RunTool(args);
+    EXPECT_EQ(o.code, 1) << action[0];
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(o.err, "molvex-sql: the database folder " + missing + " does not exist\n");
+  }
+  EXPECT_FALSE(std::filesystem::exists(missing));
 }
 
 // Named parameters take the --param values: a long one as a memo, a blank
@@ -109,11 +148,14 @@ TEST_F(MolvexSqlTool, NamedParametersTakeTheGivenValues) {
 TEST_F(MolvexSqlTool, WrongArgumentsGiveTheUsage) {
   for (const auto& args : std::vector<std::vector<std::string>>{
            {}, {"--db", dir}, {"--memory", "--db", dir, "-e", "x"}, {"--max-rows", "many", "--memory", "-e", "x"}, {"--memory", "--param", "=x", "-e", "x"},
-           {"--bogus"}}) {
+           {"--bogus"}, {"--db", "--tables"}}) {
     const Outcome o = RunTool(args);
     EXPECT_EQ(o.code, 2);
     EXPECT_NE(o.err.find("usage: molvex-sql"), std::string::npos);
   }
+  const Outcome help = RunTool({"--help"});
+  EXPECT_EQ(help.code, 0);
+  EXPECT_NE(help.out.find("  --continue "), std::string::npos) << help.out;
 }
 
 TEST(MolvexSqlDefinition, CreateTableOnTheMemoryStore) {
