@@ -1,6 +1,6 @@
 // rtf2text on the shared fixtures: one line per paragraph without hidden
-// text or field instructions, text that is not RTF line by line, nothing
-// for empty input, and errors with their byte offset.
+// text or field instructions, input that is not RTF refused, nothing for
+// empty input, and errors with their byte offset.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -57,8 +57,14 @@ TEST(Rtf2Text, ModelAndRoundTrip) {
   EXPECT_EQ(Tool({"-"}, round.out).out, Tool({kNote}).out);
 }
 
-TEST(Rtf2Text, PlainTextEmptyInputAndErrors) {
-  EXPECT_EQ(Tool({"-"}, "first line\r\nsecond line\n").out, "first line\nsecond line\n");
+TEST(Rtf2Text, InputThatIsNotRtfEmptyInputAndErrors) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"-"}, {"--model", "-"}, {"--roundtrip", "-"}}) {
+    const Result notRtf = Tool(args, "first line\r\n\x01\xfe random bytes\n");
+    EXPECT_EQ(notRtf.code, 1);
+    EXPECT_EQ(notRtf.out, "");
+    EXPECT_EQ(notRtf.err, "rtf2text: standard input is not an RTF document.\n");
+  }
   const Result empty = Tool({"-"}, "");
   EXPECT_EQ(empty.code, 0);
   EXPECT_EQ(empty.out, "");
@@ -66,18 +72,21 @@ TEST(Rtf2Text, PlainTextEmptyInputAndErrors) {
   const Result bad = Tool({"-"}, "{\\rtf1 ab\\'4");
   EXPECT_EQ(bad.code, 1);
   EXPECT_EQ(bad.err, "rtf2text: -: \\' without two hex digits at byte 9\n");
-  const Result notRtf = Tool({"--model", "-"}, "plain");
-  EXPECT_EQ(notRtf.code, 1);
-  EXPECT_EQ(notRtf.err, "rtf2text: -: the input is not RTF: it does not start with {\\rtf at byte 0\n");
 
   const Result warned = Tool({"-"}, "{\\rtf1 a\\par }}");
   EXPECT_EQ(warned.code, 0);
   EXPECT_EQ(warned.out, "a\n");
   EXPECT_EQ(warned.err, "rtf2text: -: warning: text after the end of the document is not read at byte 14\n");
 
-  EXPECT_EQ(Tool({"/nonexistent/file.rtf"}).code, 1);
+  const Result missing = Tool({"/nonexistent/file.rtf"});
+  EXPECT_EQ(missing.code, 1);
+  EXPECT_EQ(missing.err, "rtf2text: /nonexistent/file.rtf does not exist\n");
   EXPECT_EQ(Tool({}).code, 2);
-  EXPECT_EQ(Tool({"--bogus", "x"}).code, 2);
+  const Result bogus = Tool({"--bogus", "x"});
+  EXPECT_EQ(bogus.code, 2);
+  EXPECT_EQ(bogus.err.rfind("rtf2text: unknown option --bogus\nusage: rtf2text", 0), 0u) << bogus.err;
+  // After "--" a name that looks like an option is a file.
+  EXPECT_EQ(Tool({"--", "--help"}).err, "rtf2text: --help does not exist\n");
 }
 
 }  // namespace
