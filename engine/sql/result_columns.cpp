@@ -32,6 +32,7 @@ namespace {
 // Largest string result (value bytes and the NUL) and largest bytes result.
 constexpr std::int32_t kMaxStringResultSize = 251;
 constexpr std::int32_t kMaxBytesResultSize = 250;
+constexpr std::uint16_t kMemoResultSize = 8;  // a memo column's value size
 constexpr std::string_view kSourceColumnsContext = "source columns";
 
 [[noreturn]] void RaiseSql(const TDataQuery& query, std::string_view message) {
@@ -299,6 +300,14 @@ void TDataQuery::BindResultColumns() {
       field.ResultScale = node->Decimals;
     }
     if (field.ResultType == dtInteger && field.ResultSubType == stAutoInc) field.ResultSubType = 0;
+    // A text wider than a string column holds (a long literal, a
+    // concatenation with a long field) is a memo column: every value keeps
+    // all its bytes, whatever the width its parts declare.
+    if (field.ResultType == dtString && field.ResultSize > kMaxStringResultSize) {
+      field.ResultType = dtBlob;
+      field.ResultSubType = stMemo;
+      field.ResultSize = kMemoResultSize;
+    }
     // 5. BLOB columns.
     if (field.ResultType == dtBlob) {
       HasBlobColumns = true;

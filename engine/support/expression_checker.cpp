@@ -9,6 +9,7 @@
 #include "engine/support/date_time_values.h"
 #include "engine/support/engine_error.h"
 #include "engine/support/expression_codes.h"
+#include "engine/support/expression_functions.h"
 #include "engine/support/expression_pool.h"
 #include "engine/support/expression_token.h"
 #include "engine/support/expression_tree.h"
@@ -125,6 +126,18 @@ void SetResult(TExpToken* node, std::uint8_t type, std::uint8_t subType, std::in
 
 void CopyResult(TExpToken* node, const TExpToken* from) {
   SetResult(node, from->DataType, from->SubType, from->ValueSize, from->Decimals);
+}
+
+// The size of a string REPLACE gives: a replacement longer than what it
+// replaces makes the text grow, at most as if every piece of it (one byte,
+// or the search constant's length) were replaced.
+std::int32_t ReplacedTextSize(const TExpToken* text, const TExpToken* search, const TExpToken* with) {
+  const std::int64_t length = std::max(text->ValueSize - 1, 0);
+  const std::int64_t piece = search->Kind == nkConstant && search->ValueSize > 1 ? search->ValueSize - 1 : 1;
+  const std::int64_t grown = std::max(with->ValueSize - 1, 0);
+  if (grown <= piece) return text->ValueSize;
+  const std::int64_t size = length / piece * grown + length % piece + 1;
+  return static_cast<std::int32_t>(std::min<std::int64_t>(size, kMaxComputedTextBytes));
 }
 
 // UPPER, LOWER, SUBSTRING, REPLACE and TRIM give a string, or a memo when
@@ -434,11 +447,13 @@ void TTypeChecker::CheckFunction(TExpToken* node, bool expand, bool names) {
     case fcReplace: {
       TExpToken* text = CheckArgument(node, kReplaceIn, expand, names);
       if (!IsText(text)) FailIn({"IN argument of REPLACE function must be a string or memo"});
-      if (CheckArgument(node, kReplaceSearch, expand, false)->DataType != dtString)
-        FailIn({"Type mismatch between REPLACE function and search string argument"});
-      if (CheckArgument(node, kReplaceWith, expand, false)->DataType != dtString)
+      const TExpToken* search = CheckArgument(node, kReplaceSearch, expand, false);
+      if (search->DataType != dtString) FailIn({"Type mismatch between REPLACE function and search string argument"});
+      const TExpToken* with = CheckArgument(node, kReplaceWith, expand, false);
+      if (with->DataType != dtString)
         FailIn({"Type mismatch between REPLACE function and replacement string argument"});
       SetTextResult(node, text);
+      if (node->DataType == dtString) node->ValueSize = ReplacedTextSize(text, search, with);
       return;
     }
 

@@ -182,7 +182,9 @@ void Concatenate(const TExpToken& left, const TExpToken& right, TExpToken& resul
   if (!a.empty()) std::memcpy(result.Value, a.data(), a.size());
   if (!b.empty()) std::memcpy(result.Value + a.size(), b.data(), b.size());
   result.Value[needed - 1] = 0;
-  if (declared > needed) {
+  // Padded to a string column's width at most: a long text's declared size
+  // is a bound (REPLACE's), not a width.
+  if (declared > needed && declared <= static_cast<std::int32_t>(kValueBufferSize)) {
     result.SetValueSize(declared);
     std::memset(result.Value + needed, 0, static_cast<std::size_t>(declared - needed));
   }
@@ -364,13 +366,20 @@ void Identity(const TExpToken& operand, TExpToken& result) {
 
 // ---- converted assignment ----
 
+// A BLOB's value, or a string's into a string (the text whole up to the
+// target's room, never through the work buffer below, so that a text of
+// any length reaches a result declared wide enough for it).
 void AssignFromBlob(TExpToken& target, const TExpToken& source) {
   if (target.DataType == dtString) {
     // As many bytes as fit, ending in a NUL, never half a UTF-8 sequence.
-    const std::int32_t room = target.ValueSize > 0 ? target.ValueSize - 1 : 0;
+    // A size wider than a string column is a bound, not a width: the text
+    // is kept whole, in the room it needs.
     std::string_view bytes(reinterpret_cast<const char*>(source.Value),
                            static_cast<std::size_t>(ReadableValueSize(source)));
     bytes = bytes.substr(0, bytes.find('\0'));
+    const bool wide = target.ValueSize > static_cast<std::int32_t>(kValueBufferSize);
+    const std::int32_t room = wide ? static_cast<std::int32_t>(bytes.size())
+                                   : (target.ValueSize > 0 ? target.ValueSize - 1 : 0);
     const std::size_t keep = Utf8CutLength(bytes, static_cast<std::size_t>(room));
     target.SetValueSize(room + 1);
     std::memcpy(target.Value, bytes.data(), keep);
@@ -557,7 +566,10 @@ void AssignConvertedValue(TExpToken* target, const TExpToken* source) {
     target->IsNull = true;
     return;
   }
-  if (target->DataType == dtBlob || source->DataType == dtBlob) return AssignFromBlob(*target, *source);
+  if (target->DataType == dtBlob || source->DataType == dtBlob ||
+      (target->DataType == dtString && source->DataType == dtString)) {
+    return AssignFromBlob(*target, *source);
+  }
 
   std::uint8_t work[kValueBufferSize] = {};
   std::uint8_t fromSize = WorkSize(source->ValueSize);

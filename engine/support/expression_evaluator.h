@@ -86,9 +86,10 @@ void ComparePartialStrings(std::uint8_t code, std::int32_t partialLength, bool n
 // Puts source's value into target converted to target's type, size and
 // decimal places (CAST, and the results of IF, COALESCE and IFNULL). A
 // NULL source makes target NULL. A conversion that fails makes target
-// NULL; it never raises. The conversion works in a value buffer of
-// kValueBufferSize (251) bytes: a longer string is cut there, never in
-// the middle of a UTF-8 sequence.
+// NULL; it never raises. A text into a string keeps as much as the
+// target's size holds, cut at a UTF-8 sequence start; other conversions
+// work in a value buffer of kValueBufferSize (251) bytes, where a longer
+// string is cut the same way.
 void AssignConvertedValue(TExpToken* target, const TExpToken* source);
 
 }  // namespace molvex

@@ -458,6 +458,51 @@ TEST_P(SqlSelect, ChoicesBetweenAStringAndAMemoKeepTheMemoWhole) {
   }
 }
 
+// Texts longer than a string column holds: literals, concatenations,
+// functions of a memo and the choices between them give every byte; a
+// result column too wide for a string is a memo, and an INSERT of one into
+// a string column keeps what the column holds.
+TEST_P(SqlSelect, TextExpressionsOfAnyLength) {
+  const std::string a(300, 'a');
+  const std::string b = "b" + std::string(200, 'c');
+  for (const std::string& text : std::vector<std::string>{
+           "create table m (ID integer, S char(10), M memo)", "insert into m values (1, 'short', '" + b + "')",
+           "create table n (ID integer, S char(250), M memo)"}) {
+    statement = std::make_unique<TQueryStatement>(bench.Database);
+    statement->Prepare(text);
+    statement->Execute();
+  }
+  struct Case {
+    std::string text;
+    Rows rows;
+  } cases[] = {
+      {"select '" + a + "' from m", {{a}}},
+      {"select '" + a + "' + S, LENGTH('" + a + "' + S) from m", {{a + "short", "305"}}},
+      {"select M + '/' + M from m", {{b + "/" + b}}},
+      {"select SUBSTRING(M + M FROM 2 FOR 300) from m", {{(b + b).substr(1, 300)}}},
+      {"select IF(ID > 0, '" + a + "', S), COALESCE(S, '" + a + "') from m", {{a, "short"}}},
+      {"select UPPER('" + a + "') from m", {{std::string(300, 'A')}}},
+      // REPLACE grows its text where the replacement is the longer.
+      {"select REPLACE('|' WITH '<br>' + #13 + #10 IN 'a|b|'), REPLACE('c' WITH 'CC' IN M) from m",
+       {{"a<br>\r\nb<br>\r\n", "b" + std::string(400, 'C')}}},
+      {"select ID from m where '" + a + "' + S = '" + a + "short'", {{"1"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text.substr(0, 80));
+    EXPECT_EQ(Run(c.text), c.rows);
+  }
+  EXPECT_EQ(Master().ResultFields[0]->ResultType, dtInteger);
+  Run("select S + '" + a + "' as w from m");
+  EXPECT_EQ(Master().ResultFields[0]->ResultType, dtBlob);
+  EXPECT_EQ(Master().ResultFields[0]->ResultSubType, stMemo);
+  // INSERT ... SELECT of long texts: the memo takes them whole, the string
+  // column its 250 bytes.
+  statement = std::make_unique<TQueryStatement>(bench.Database);
+  statement->Prepare("insert into n select ID, M + '" + a + "', M + '" + a + "' from m");
+  statement->Execute();
+  EXPECT_EQ(Run("select S, M from n"), (Rows{{(b + a).substr(0, 250), b + a}}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Stores, SqlSelect, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Memory" : "Directory"; });
 

@@ -632,7 +632,12 @@ TEST_F(ExpressionCheckerTest, FunctionResults) {
       {"UPPER of a string", [] { return Fn(fcUpper, "UPPER", {Col("Name")}); }, {dtString, 0, 31, 0}},
       {"LOWER of a memo", [] { return Fn(fcLower, "LOWER", {Col("Notes")}); }, {dtBlob, stMemo, 8, 0}},
       {"SUBSTRING", [] { return Fn(fcSubstring, "SUBSTRING", {Col("Title"), Int(1), Int(3)}); }, {dtString, 0, 201, 0}},
-      {"REPLACE", [] { return Fn(fcReplace, "REPLACE", {Str("a"), Str("bb"), Col("Name")}); }, {dtString, 0, 31, 0}},
+      // REPLACE's text grows by what each piece of it may become.
+      {"REPLACE", [] { return Fn(fcReplace, "REPLACE", {Str("a"), Str("bb"), Col("Name")}); }, {dtString, 0, 61, 0}},
+      {"REPLACE of pieces", [] { return Fn(fcReplace, "REPLACE", {Str("ab"), Str("xyz"), Col("Name")}); },
+       {dtString, 0, 46, 0}},
+      {"REPLACE by a shorter text", [] { return Fn(fcReplace, "REPLACE", {Str("ab"), Str("b"), Col("Name")}); },
+       {dtString, 0, 31, 0}},
       {"POS", [] { return Fn(fcPos, "POS", {Str("a"), Col("Notes")}); }, {dtInteger, 0, 4, 0}},
       {"TRIM of one multi-byte character", [] { return Fn(fcTrimLeading, "TRIM", {Str("\xC3\xA9"), Col("Name")}); },
        {dtString, 0, 31, 0}},

@@ -532,19 +532,23 @@ TEST(ExpressionEvaluator, AssignConvertedValue) {
     EXPECT_EQ(v, 0);
   }
   {
-    // Sizes are full width: a 400-byte text into a 300-byte string is cut
-    // at the work buffer's 250 bytes, never inside a character, and
-    // nothing past the buffer is touched.
+    // A size wider than a string column (300, as a concatenation declares
+    // it) is a bound: a 400-byte text comes whole, not cut at the 250
+    // bytes of a column. Within a column's width it is cut at a
+    // character, nothing past the buffer touched.
     std::string text;
     while (text.size() < 400) text += "ü";  // two bytes each
     TExpTreeGuard target = node(dtString, 300);
     TExpTreeGuard source(TextNode(text));
     AssignConvertedValue(target.get(), source.get());
     ASSERT_FALSE(target->IsNull);
-    EXPECT_EQ(target->ValueSize, 300);
-    std::string copied(reinterpret_cast<const char*>(target->Value));
-    EXPECT_EQ(copied, text.substr(0, 250));
-    EXPECT_EQ(target->Value[299], 0);
+    EXPECT_EQ(target->ValueSize, 401);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(target->Value)), text);
+    TExpTreeGuard column = node(dtString, 251);
+    AssignConvertedValue(column.get(), source.get());
+    EXPECT_EQ(column->ValueSize, 251);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(column->Value)), text.substr(0, 250));
+    EXPECT_EQ(column->Value[250], 0);
   }
   {
     TExpTreeGuard target = node(dtString, 4);  // three bytes and the NUL
