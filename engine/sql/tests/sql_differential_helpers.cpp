@@ -9,6 +9,7 @@
 #include <map>
 
 #include "engine/sql/query_statement.h"
+#include "engine/sql/tests/sql_table_helpers.h"
 #include "engine/storage/data_cursor.h"
 #include "engine/storage/data_directory.h"
 #include "engine/storage/data_session.h"
@@ -203,6 +204,14 @@ DiffCell OurCell(TDataCursor& cursor, std::uint16_t n, const std::uint8_t* recor
       cell.String = text;
       break;
     }
+    case dtBlob:
+      if (field.SubType() == stMemo) {
+        // A memo reads as its text, empty as NULL like a string.
+        cell.String = SqlBlobText(cursor, n, record);
+        cell.Kind = cell.String.empty() ? DiffCell::Null : DiffCell::Text;
+        break;
+      }
+      [[fallthrough]];
     default:
       cell.Kind = DiffCell::Text;
       cell.String = "<type " + std::to_string(field.DataType()) + ">";

@@ -6,7 +6,7 @@
 // Values are compared, never header names: integers exactly, floats within
 // a relative tolerance, texts bytewise. Our DATE reads as ISO text
 // (YYYY-MM-DD), which is how SQLite holds the same dates; a Boolean reads
-// as 0 or 1. An empty text from SQLite counts as NULL, since our engine
+// as 0 or 1; a memo as its text. An empty text from SQLite counts as NULL, since our engine
 // reads an empty string result as NULL.
 
 #include <cstdint>

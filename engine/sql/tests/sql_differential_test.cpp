@@ -100,6 +100,41 @@ void MakeTables(DiffEngines& engines, std::mt19937& random) {
 }
 
 
+// m: the texts of the memo and long-text cases, filled from a random
+// source of its own so that the other tables and the statements generated
+// over them stay as they were for a seed.
+//   ID INTEGER (primary key), K INTEGER (0-6), S CHAR(12) (words, never
+//   empty), M MEMO (NULL in about a fifth of the rows; words with CR LF, LF
+//   or CR between some of them; every third text longer than 255 bytes),
+//   D DATE.
+const char* const kLineBreaks[] = {" ", " ", " ", "\r\n", "\n", "\r"};
+
+std::string MemoText(std::mt19937& random) {
+  const int words = random() % 3 == 0 ? 50 + static_cast<int>(random() % 40) : 1 + static_cast<int>(random() % 6);
+  std::string text;
+  for (int i = 0; i < words; ++i) {
+    if (i > 0) text += kLineBreaks[random() % std::size(kLineBreaks)];
+    text += kWords[random() % std::size(kWords)];
+  }
+  return text;
+}
+
+void MakeMemoTable(DiffEngines& engines, std::uint32_t seed) {
+  std::mt19937 random(seed ^ 0x6d656d6fU);
+  engines.Both("CREATE TABLE m (ID INTEGER, K INTEGER, S CHAR(12), M MEMO, D DATE, PRIMARY KEY (ID))",
+               "CREATE TABLE m (ID INTEGER PRIMARY KEY, K INTEGER, S TEXT, M TEXT, D TEXT)");
+  std::string inserts;
+  for (int id = 1; id <= 16; ++id) {
+    char date[16];
+    std::snprintf(date, sizeof date, "%04d-%02d-%02d", 2000 + static_cast<int>(random() % 31),
+                  1 + static_cast<int>(random() % 12), 1 + static_cast<int>(random() % 28));
+    const std::string memo = random() % 5 == 0 ? std::string("NULL") : "'" + MemoText(random) + "'";
+    inserts += "INSERT INTO m VALUES (" + std::to_string(id) + ", " + std::to_string(random() % 7) + ", '" +
+               kWords[random() % std::size(kWords)] + "', " + memo + ", '" + date + "');\n";
+  }
+  engines.Both(inserts, inserts);
+}
+
 // ---- the generator ----
 
 // One generated SELECT, kept in parts so that a mismatch can be reduced.
@@ -457,6 +492,103 @@ class Generator {
     return q;
   }
 
+  // A text literal of words with line breaks between them (CR LF, LF, CR),
+  // longer than 255 bytes when longText is set.
+  std::string Literal(bool lineBreaks, bool longText) {
+    std::string text;
+    const int words = longText ? 50 + Pick(30) : 1 + Pick(4);
+    for (int i = 0; i < words; ++i) {
+      if (i > 0) text += lineBreaks ? kLineBreaks[Pick(static_cast<int>(std::size(kLineBreaks)))] : " ";
+      text += kWords[Pick(static_cast<int>(std::size(kWords)))];
+    }
+    return "'" + text + "'";
+  }
+
+  // The forms of five faults mended: IF, COALESCE and IFNULL over a
+  // string and a memo; literals holding line breaks; texts longer than
+  // 255 bytes; HAVING on a grouped field after aggregates that read a
+  // column of its name; HAVING comparing a date aggregate with a date.
+  Query FaultCase() {
+    Query q;
+    q.from = "m x";
+    const std::string n = Number(7);
+    switch (Pick(5)) {
+      case 0: {  // a string and a memo chosen, either first
+        static const char* choices[] = {"IF(x.K > @, x.S, x.M)", "IF(x.K > @ THEN x.M ELSE x.S)",
+                                        "IF(x.K > @, 'none', x.M)", "COALESCE(x.M, x.S)", "COALESCE(x.S, x.M)",
+                                        "IFNULL(x.M, x.S, x.M)", "IFNULL(x.M, 'empty', x.M || '.')"};
+        q.items.push_back({"x.ID", false});
+        for (int i = 1 + Pick(2); i > 0; --i) {
+          std::string item = choices[Pick(static_cast<int>(std::size(choices)))];
+          if (const auto at = item.find('@'); at != std::string::npos) item.replace(at, 1, n);
+          q.items.push_back({item});
+        }
+        if (Chance(40)) q.where.push_back("LENGTH(IF(x.K > " + Number(7) + ", x.M, x.S)) > " + Number(30));
+        break;
+      }
+      case 1: {  // literals with line breaks, in the select list and the WHERE
+        q.items.push_back({"x.ID", false});
+        q.items.push_back({Literal(true, false) + " || x.S"});
+        if (Chance(50)) q.items.push_back({"POS(" + Literal(true, false) + " IN " + Literal(true, false) + ")"});
+        if (Chance(50)) {
+          // A NULL text is matched as the empty one in our dialect.
+          q.where.push_back("x.M IS NOT NULL");
+          q.where.push_back("x.M " + std::string(Chance(50) ? "LIKE '%" : "NOT LIKE '%") +
+                            kLineBreaks[3 + Pick(3)] + "%'");
+        }
+        break;
+      }
+      case 2: {  // texts longer than 255 bytes
+        static const char* texts[] = {"x.M || x.S", "x.S || @", "@ || x.M", "SUBSTRING(x.M FROM 2 FOR 280)",
+                                      "UPPER(x.M)", "REPLACE('a' WITH 'AA' IN x.M)", "IF(x.K > 3, @, x.S)",
+                                      "COALESCE(x.M, @)", "LENGTH(x.M || @)"};
+        q.items.push_back({"x.ID", false});
+        for (int i = 1 + Pick(2); i > 0; --i) {
+          std::string item = texts[Pick(static_cast<int>(std::size(texts)))];
+          if (const auto at = item.find('@'); at != std::string::npos) item.replace(at, 1, Literal(Chance(30), true));
+          q.items.push_back({item});
+        }
+        // A NULL joined to a text is the text in our dialect, NULL in
+        // SQLite's (sql_dialect_test.cpp): the memo is never NULL here.
+        q.where.push_back("x.M IS NOT NULL");
+        if (Chance(30)) q.where.push_back("x.M || x.S <> " + Literal(false, true));
+        break;
+      }
+      case 3: {  // HAVING on the grouped field after aggregates of it
+        q.from = Table() + " x";
+        static const char* aggregates[] = {"COUNT(*)", "SUM(x.K)", "COUNT(x.K)", "MIN(x.K)", "MAX(x.ID)", "SUM(x.ID)"};
+        for (int i = 1 + Pick(2); i > 0; --i) q.items.push_back({aggregates[Pick(static_cast<int>(std::size(aggregates)))]});
+        const bool byId = Chance(30);
+        const std::string group = byId ? "ID" : "K";
+        q.items.push_back({"x." + group, false});
+        q.groupBy = std::to_string(q.items.size());
+        q.having = (Chance(50) ? "x." : "") + group + (Chance(50) ? " = " : " >= ") + (byId ? Number(25) : Number(7));
+        // HAVING takes no "*": COUNT(*) stays out of it.
+        if (Chance(30) && q.items.front().text != "COUNT(*)") q.having += " AND " + q.items.front().text + " > 0";
+        q.where = Conjuncts({"x"}, 1);
+        break;
+      }
+      default: {  // HAVING comparing a date aggregate with a date constant
+        q.from = Chance(50) ? "m x" : Table() + " x";
+        static const char* dates[] = {"'2005-06-15'", "'2010-01-01'", "'2015-12-31'", "'2020-03-01'"};
+        static const char* before[] = {"COUNT(x.D)", "COUNT(*)", "SUM(x.K)"};
+        q.items.push_back({before[Pick(3)]});
+        const std::string aggregate = std::string(Chance(50) ? "MIN" : "MAX") + "(x.D)";
+        q.items.push_back({aggregate, false});
+        q.items.push_back({"x.K", false});
+        q.groupBy = Chance(50) ? "3" : "x.K";
+        static const char* ops[] = {"<=", ">", "=", "<>", ">=", "<"};
+        q.having = aggregate + " " + ops[Pick(6)] + " " + dates[Pick(4)];
+        break;
+      }
+    }
+    if (q.groupBy.empty() && Chance(30)) {
+      q.order.emplace_back(0, Chance(40));
+      q.items[0].removable = false;
+    }
+    return q;
+  }
+
   Query Any() {
     const int kind = Pick(100);
     if (kind < 30) return SingleTable();
@@ -529,7 +661,10 @@ struct Case {
 
 class SqlDifferential : public ::testing::Test {
  protected:
-  SqlDifferential() : seed(Seed()), random(seed) { MakeTables(engines, random); }
+  SqlDifferential() : seed(Seed()), random(seed) {
+    MakeTables(engines, random);
+    MakeMemoTable(engines, seed);
+  }
 
   // "" when both engines agree on the case, else the report.
   std::string Mismatch(const Case& c) {
@@ -636,6 +771,20 @@ TEST_F(SqlDifferential, Corpus) {
       {"count alone", "SELECT COUNT(*) FROM t1 WHERE S > 'c'", {}, ""},
       {"regression: COUNT(*) beside other aggregates over no row is 0", "SELECT COUNT(*), SUM(K), MIN(F), MAX(D), AVG(F) FROM t1 WHERE K > 100", {}, ""},
       {"regression: COUNT of a column over no row is 0", "SELECT COUNT(N), COUNT(*) FROM t2 WHERE ID < 0", {}, ""},
+      {"regression: HAVING names the grouped field, not COUNT(*) before it",
+       "SELECT COUNT(*), ID FROM t1 GROUP BY 2 HAVING ID = 2", {}, ""},
+      {"regression: HAVING names the grouped field, not its SUM before it",
+       "SELECT SUM(K), K FROM t2 GROUP BY 2 HAVING K >= 3", {}, ""},
+      {"regression: HAVING compares a date aggregate after COUNT of the date with a date",
+       "SELECT COUNT(D), MIN(D), K FROM t1 GROUP BY 3 HAVING MIN(D) <= '2010-06-30'", {}, ""},
+      // memos, line breaks and long texts
+      {"regression: IF of a string and a memo gives the memo whole",
+       "SELECT ID, IF(ID < 0, 'x', M), IF(ID > 0, M, 'x'), COALESCE(S, M), M FROM m", {}, ""},
+      {"regression: a literal keeps its CR LF and CR", "SELECT ID, 'a\r\nb' || S || '\rc' FROM m WHERE ID < 4", {}, ""},
+      {"regression: texts longer than 255 bytes",
+       "SELECT ID, M || M, LENGTH(M || S), SUBSTRING(M FROM 3 FOR 300), '" + std::string(300, 'z') + "' || S FROM m "
+       "WHERE M IS NOT NULL",
+       {}, ""},
       // DISTINCT and UNION
       {"distinct", "SELECT DISTINCT K, B FROM t1", {}, ""},
       {"distinct ordered", "SELECT DISTINCT K FROM t2 ORDER BY K DESC", By({0}), ""},
@@ -749,6 +898,19 @@ TEST_F(SqlDifferential, GeneratedQueries) {
     });
     ADD_FAILURE() << "generated query " << n << ": " << mismatch << "\n  reduced: " << reduced.Text()
                   << "\n  reduced for SQLite: " << ToSqliteDialect(reduced.Text());
+  }
+}
+
+TEST_F(SqlDifferential, GeneratedFaultCases) {
+  Generator generate(random);
+  const int count = std::max(QueryCount() / 3, 1);
+  int mismatches = 0;
+  for (int n = 0; n < count && mismatches < 5; ++n) {
+    const Query q = generate.FaultCase();
+    const std::string mismatch = Mismatch({"", q.Text(), q.Order(), ""});
+    if (mismatch.empty()) continue;
+    ++mismatches;
+    ADD_FAILURE() << "generated fault case " << n << ": " << mismatch;
   }
 }
 
