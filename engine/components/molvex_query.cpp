@@ -91,7 +91,25 @@ void TMolvexQuery::SetSQL(const lumora::TStrings& lines) {
 void TMolvexQuery::SetSQLText(const std::string& text) {
   lumora::TStringList lines;
   lines.SetText(text);
+  const bool sameLines = sql_.Text() == lines.Text();
+  const bool otherText = SQLText() != text;
+  writtenText_ = text;
+  if (sameLines && otherText) {
+    // The lines stay, the line breaks between or inside them changed: the
+    // statement text is made again all the same.
+    Disconnect();
+    SQLChanged();
+    return;
+  }
   SetSQL(lines);
+}
+
+std::string TMolvexQuery::SQLText() const {
+  std::string joined = sql_.Text();
+  if (writtenText_.empty()) return joined;
+  lumora::TStringList written;
+  written.SetText(writtenText_);
+  return written.Text() == joined ? writtenText_ : joined;
 }
 
 void TMolvexQuery::SetParams(const lumora::TParams& params) { params_.AssignValues(params); }
@@ -109,17 +127,17 @@ void TMolvexQuery::SQLChanged() {
     // Only the statement text; the parameters come with the rest of what
     // is being read.
     lumora::TParams scratch;
-    text_ = scratch.ParseSQL(sql_.Text(), false);
+    text_ = scratch.ParseSQL(SQLText(), false);
     return;
   }
   Disconnect();
   if (ParamCheck) {
     lumora::TParams parsed;
-    text_ = parsed.ParseSQL(sql_.Text(), true);
+    text_ = parsed.ParseSQL(SQLText(), true);
     parsed.AssignValues(params_);
     params_.Assign(parsed);
   } else {
-    text_ = sql_.Text();
+    text_ = SQLText();
   }
   DataEvent(lumora::TDataEvent::dePropertyChange, 0);
 }

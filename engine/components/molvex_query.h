@@ -117,7 +117,14 @@ class TMolvexQuery : public TMolvexDBDataSet {
   lumora::TStrings& SQL() { return sql_; }
   // Disconnects, then takes the lines when their text differs.
   void SetSQL(const lumora::TStrings& lines);
+  // Takes the text as written: its line breaks (a CR or CR LF inside a
+  // literal too) reach the statement unchanged, though the lines split
+  // the text at each of them.
   void SetSQLText(const std::string& text);
+  // The SQL text as the statement gets it before parameters are marked:
+  // the text SetSQLText was given, or the lines joined when they were
+  // changed since.
+  std::string SQLText() const;
   lumora::TParams& Params() { return params_; }
   // Takes the values of the parameters of the same names.
   void SetParams(const lumora::TParams& params);
@@ -182,6 +189,9 @@ class TMolvexQuery : public TMolvexDBDataSet {
   void RefreshParams();
 
   lumora::TStringList sql_;
+  // The text SetSQLText was given; it stands for the lines while they are
+  // what it splits into.
+  std::string writtenText_;
   std::string text_;
   lumora::TParams params_;
   std::unique_ptr<sql::TQueryStatement> statement_;

@@ -228,6 +228,44 @@ TEST_P(QueryTest, ExecSqlAndOpenByStatementKind) {
   EXPECT_EQ(DatabaseErrorText([&] { query->ExecSQL(); }), "Cannot perform this operation on an open dataset");
 }
 
+// A statement's text keeps its line breaks: CR, LF and CR LF between
+// tokens are blanks, and inside a literal they are stored byte for byte.
+TEST_P(QueryTest, LineBreaksReachTheStatementAsWritten) {
+  Refs(1);
+  const struct {
+    const char* name;
+    std::string text;
+    std::string notes;
+  } cases[] = {
+      {"CR LF inside a literal, three lines", "update refs\r\nset Notes = 'one\r\ntwo'\r\nwhere ID = 1", "one\r\ntwo"},
+      {"a lone CR inside a literal", "update refs set Notes = 'a\rb\r' where ID = 1", "a\rb\r"},
+      {"LF and CR between tokens", "update refs\nset Notes = 'x\ny'\rwhere\r\n\r\nID = 1\r\n", "x\ny"},
+  };
+  auto query = std::make_unique<TMolvexQuery>();
+  query->SetDatabaseName(DatabaseName());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    query->SetSQLText(c.text);
+    EXPECT_EQ(query->SQLText(), c.text);
+    query->ExecSQL();
+    EXPECT_EQ(query->RowsAffected(), 1);
+    auto read = NewQuery("select Notes from refs where ID = 1");
+    read->Open();
+    EXPECT_EQ(read->FieldByName("Notes")->AsString(), c.notes);
+  }
+  // The same lines with other line breaks are another statement.
+  query->SetSQLText("update refs set Notes = 'p\nq' where ID = 1");
+  query->ExecSQL();
+  query->SetSQLText("update refs set Notes = 'p\r\nq' where ID = 1");
+  query->ExecSQL();
+  auto read = NewQuery("select Notes from refs where ID = 1");
+  read->Open();
+  EXPECT_EQ(read->FieldByName("Notes")->AsString(), "p\r\nq");
+  // Lines changed one by one stand for themselves again.
+  query->SQL().SetText("select Notes from refs\nwhere ID = 1");
+  EXPECT_EQ(query->SQLText(), "select Notes from refs\nwhere ID = 1\n");
+}
+
 TEST_P(QueryTest, PrepareAndUnprepareFollowTheFlags) {
   Refs(4);
   auto query = NewQuery("");
