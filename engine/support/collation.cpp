@@ -140,9 +140,9 @@ std::string_view WholeSequencesWithin(std::string_view s, std::size_t maxBytes) 
   return s.substr(0, n);
 }
 
-int Sign(int v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); }
+int SignOf(int v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); }
 
-int CompareBytes(std::string_view a, std::string_view b) { return Sign(a.compare(b)); }
+int CompareBytes(std::string_view a, std::string_view b) { return SignOf(a.compare(b)); }
 
 // ICU takes 32-bit lengths. A longer text is compared over its first 2 GiB,
 // cut at a sequence start; shorter ones go as they are, ill-formed tail

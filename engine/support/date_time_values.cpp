@@ -5,18 +5,13 @@
 
 #include "engine/support/convert_error.h"
 #include "engine/support/number_values.h"
+#include "platform/data/text.h"
 
 namespace molvex {
 
 namespace {
 
-std::string_view TrimBlanks(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
-
-std::string Quoted(std::string_view text) {
+std::string QuotedDateTime(std::string_view text) {
   std::string message = "'";
   message.append(text);
   message.push_back('\'');
@@ -53,7 +48,7 @@ bool TryTextToTime(std::string_view text, std::int32_t& milliseconds) {
     offset = 12;
     s.erase(pm, 2);
   }
-  std::string_view rest = TrimBlanks(s);
+  std::string_view rest = lumora::text::TrimmedOf(s, " \t");
   std::size_t colon = rest.find(':');
   if (colon == std::string_view::npos) return false;
   std::string_view hoursText = rest.substr(0, colon);
@@ -89,7 +84,7 @@ bool TryTextToTime(std::string_view text, std::int32_t& milliseconds) {
 }
 
 bool TryTextToDateTime(std::string_view text, std::int32_t& dayNumber, std::int32_t& milliseconds) {
-  std::string_view s = TrimBlanks(text);
+  std::string_view s = lumora::text::TrimmedOf(text, " \t");
   std::size_t blank = s.find(' ');
   // A time alone may hold a blank too ("12:05 AM"): a first part with ':'
   // is no date, so the whole text is read as a time.
@@ -106,20 +101,20 @@ bool TryTextToDateTime(std::string_view text, std::int32_t& dayNumber, std::int3
 
 TDateTime StrToDateValue(std::string_view text) {
   std::int32_t day;
-  if (!TryTextToDate(text, day)) RaiseConvertError(Quoted(text) + " is not a valid date");
+  if (!TryTextToDate(text, day)) RaiseConvertError(QuotedDateTime(text) + " is not a valid date");
   return DateTimeFromParts(day, 0);
 }
 
 TDateTime StrToTimeValue(std::string_view text) {
   std::int32_t ms;
-  if (!TryTextToTime(text, ms)) RaiseConvertError(Quoted(text) + " is not a valid time");
+  if (!TryTextToTime(text, ms)) RaiseConvertError(QuotedDateTime(text) + " is not a valid time");
   return static_cast<double>(ms) / kMSecsPerDay;
 }
 
 TDateTime StrToDateTimeValue(std::string_view text) {
   std::int32_t day, ms;
   if (!TryTextToDateTime(text, day, ms))
-    RaiseConvertError(Quoted(text) + " is not a valid date and time");
+    RaiseConvertError(QuotedDateTime(text) + " is not a valid date and time");
   return DateTimeFromParts(day, ms);
 }
 

@@ -21,8 +21,6 @@ namespace molvex {
 
 namespace {
 
-constexpr std::uint8_t kCodeMask = 0x7F;
-
 // Limits of the size arguments of CHAR(n), BYTES(n) and DECIMAL(p, s).
 constexpr std::int32_t kMaxDeclaredLength = 250;
 constexpr std::string_view kMaxDeclaredLengthText = "250";
@@ -32,7 +30,7 @@ constexpr std::int32_t kMaxBcdDecimals = 4;
 constexpr std::int32_t kMaxRoundDecimals = 32;
 
 bool IsText(const TExpToken* node) { return IsTextType(node->DataType, node->SubType); }
-bool IsMemo(const TExpToken* node) { return node->DataType == dtBlob && node->SubType == stMemo; }
+bool IsMemoNode(const TExpToken* node) { return node->DataType == dtBlob && node->SubType == stMemo; }
 
 // The word that names a node's kind in messages.
 const char* KindWord(const TExpToken* node) {
@@ -143,7 +141,7 @@ std::int32_t ReplacedTextSize(const TExpToken* text, const TExpToken* search, co
 // UPPER, LOWER, SUBSTRING, REPLACE and TRIM give a string, or a memo when
 // their text is one.
 void SetTextResult(TExpToken* node, const TExpToken* text) {
-  if (IsMemo(text))
+  if (IsMemoNode(text))
     SetResult(node, dtBlob, stMemo, text->ValueSize, 0);
   else
     SetResult(node, dtString, stNone, text->ValueSize, 0);
@@ -354,7 +352,7 @@ void TTypeChecker::CheckBinaryChain(TExpToken* node, bool expand, bool names) {
 void TTypeChecker::FinishBinary(TExpToken* node) {
   TExpToken* left = node->Left;
   TExpToken* right = node->Right;
-  const std::uint8_t code = node->Code & kCodeMask;
+  const std::uint8_t code = node->Code & kOperatorCodeMask;
 
   // Two columns compared or joined: a side that was a string constant
   // naming a column goes back to being that string, the right side first.
@@ -732,7 +730,7 @@ void TTypeChecker::CheckResultArguments(TExpToken* node, std::string_view name, 
   CopyResult(node, lead);
   // A string and a memo give a memo, as they do under +: a string result
   // would keep of a memo no more than the string's room.
-  const auto memo = std::find_if(results.begin(), results.end(), [](const TExpToken* r) { return IsMemo(r); });
+  const auto memo = std::find_if(results.begin(), results.end(), [](const TExpToken* r) { return IsMemoNode(r); });
   if (node->DataType == dtString && memo != results.end()) SetResult(node, dtBlob, stMemo, (*memo)->ValueSize, 0);
   const bool anyBlob =
       std::any_of(results.begin(), results.end(), [](const TExpToken* r) { return r->DataType == dtBlob; });

@@ -24,8 +24,6 @@ namespace molvex {
 
 namespace {
 
-constexpr std::uint8_t kCodeMask = 0x7F;
-
 // UPPER(column) or LOWER(column) against UPPER(...) of the same function:
 // a comparison that ignores case in effect.
 bool SameCaseFunctions(const TExpToken* column, const TExpToken* value) {
@@ -36,23 +34,23 @@ bool SameCaseFunctions(const TExpToken* column, const TExpToken* value) {
 // ---- converting numbers ----
 
 template <typename T>
-T Load(const void* p) {
+T LoadRaw(const void* p) {
   T v;
   std::memcpy(&v, p, sizeof v);
   return v;
 }
 
 template <typename T>
-void Store(void* p, T v) {
+void StoreRaw(void* p, T v) {
   std::memcpy(p, &v, sizeof v);
 }
 
-std::int64_t LoadInteger(std::uint8_t type, const void* p) {
+std::int64_t LoadRawInteger(std::uint8_t type, const void* p) {
   switch (type) {
-    case dtSmallInt: return Load<std::int16_t>(p);
-    case dtWord: return Load<std::uint16_t>(p);
-    case dtInteger: return Load<std::int32_t>(p);
-    default: return Load<std::int64_t>(p);
+    case dtSmallInt: return LoadRaw<std::int16_t>(p);
+    case dtWord: return LoadRaw<std::uint16_t>(p);
+    case dtInteger: return LoadRaw<std::int32_t>(p);
+    default: return LoadRaw<std::int64_t>(p);
   }
 }
 
@@ -65,16 +63,16 @@ std::int64_t TruncatedInt64(double value) {
   return static_cast<std::int64_t>(std::trunc(value));
 }
 
-std::int64_t CurrencyOf(const void* p) { return lumora::BCDToCurrency(Load<lumora::TBcd>(p)); }
+std::int64_t CurrencyOf(const void* p) { return lumora::BCDToCurrency(LoadRaw<lumora::TBcd>(p)); }
 
 // The whole part of a number source (integer kinds, float, BCD), truncated.
 bool WholeNumber(std::uint8_t type, const void* p, std::int64_t& value) {
   if (IsIntegerKind(type)) {
-    value = LoadInteger(type, p);
+    value = LoadRawInteger(type, p);
     return true;
   }
   if (type == dtFloat) {
-    value = TruncatedInt64(Load<double>(p));
+    value = TruncatedInt64(LoadRaw<double>(p));
     return true;
   }
   if (type == dtBCD) {
@@ -95,13 +93,13 @@ bool ConvertNumericValue(const TExpToken* source, const void* sourceValue, const
     case dtDate: {
       if (from != dtTimestamp) return false;
       std::int32_t day, milliseconds;
-      if (!TimestampToParts(Load<double>(sourceValue), day, milliseconds)) return false;
-      Store(output, day);
+      if (!TimestampToParts(LoadRaw<double>(sourceValue), day, milliseconds)) return false;
+      StoreRaw(output, day);
       return true;
     }
     case dtTimestamp:
       if (from != dtDate) return false;
-      Store(output, TimestampFromParts(Load<std::int32_t>(sourceValue), 0));
+      StoreRaw(output, TimestampFromParts(LoadRaw<std::int32_t>(sourceValue), 0));
       return true;
     case dtSmallInt:
     case dtWord:
@@ -109,33 +107,33 @@ bool ConvertNumericValue(const TExpToken* source, const void* sourceValue, const
     case dtLargeInt:
       if (from == to || !WholeNumber(from, sourceValue, whole)) return false;
       switch (to) {
-        case dtSmallInt: Store(output, static_cast<std::int16_t>(whole)); break;
-        case dtWord: Store(output, static_cast<std::uint16_t>(whole)); break;
-        case dtInteger: Store(output, static_cast<std::int32_t>(whole)); break;
-        default: Store(output, whole); break;
+        case dtSmallInt: StoreRaw(output, static_cast<std::int16_t>(whole)); break;
+        case dtWord: StoreRaw(output, static_cast<std::uint16_t>(whole)); break;
+        case dtInteger: StoreRaw(output, static_cast<std::int32_t>(whole)); break;
+        default: StoreRaw(output, whole); break;
       }
       return true;
     case dtFloat:
       if (IsIntegerKind(from)) {
-        Store(output, static_cast<double>(LoadInteger(from, sourceValue)));
+        StoreRaw(output, static_cast<double>(LoadRawInteger(from, sourceValue)));
         return true;
       }
       if (from == dtBCD) {
-        Store(output, static_cast<double>(static_cast<long double>(CurrencyOf(sourceValue)) / kCurrencyScale));
+        StoreRaw(output, static_cast<double>(static_cast<long double>(CurrencyOf(sourceValue)) / kCurrencyScale));
         return true;
       }
       return false;
     case dtBCD: {
       std::int64_t currency;
       if (IsIntegerKind(from)) {
-        const __int128 scaled = static_cast<__int128>(LoadInteger(from, sourceValue)) * kCurrencyScale;
+        const __int128 scaled = static_cast<__int128>(LoadRawInteger(from, sourceValue)) * kCurrencyScale;
         if (scaled > std::numeric_limits<std::int64_t>::max() || scaled < std::numeric_limits<std::int64_t>::min())
           return false;
         currency = static_cast<std::int64_t>(scaled);
       } else if (from == dtFloat) {
         // Rounded half to even, as the float-to-currency conversion of the
         // value conversions rounds.
-        const double scaled = std::nearbyint(Load<double>(sourceValue) * kCurrencyScale);
+        const double scaled = std::nearbyint(LoadRaw<double>(sourceValue) * kCurrencyScale);
         if (!(scaled >= -9223372036854775808.0 && scaled < 9223372036854775808.0)) return false;
         currency = static_cast<std::int64_t>(scaled);
       } else {
@@ -143,7 +141,7 @@ bool ConvertNumericValue(const TExpToken* source, const void* sourceValue, const
       }
       lumora::TBcd bcd;
       lumora::CurrencyToBCD(target->Decimals, bcd, currency);
-      Store(output, bcd);
+      StoreRaw(output, bcd);
       return true;
     }
     default:
@@ -158,13 +156,13 @@ bool SameStoredValue(std::uint8_t type, const void* a, const void* b) {
   switch (type) {
     case dtFloat:
     case dtTimestamp:
-      return Load<double>(a) == Load<double>(b);
+      return LoadRaw<double>(a) == LoadRaw<double>(b);
     case dtBCD:
       return CurrencyOf(a) == CurrencyOf(b);
     case dtDate:
-      return Load<std::int32_t>(a) == Load<std::int32_t>(b);
+      return LoadRaw<std::int32_t>(a) == LoadRaw<std::int32_t>(b);
     default:
-      return IsIntegerKind(type) && LoadInteger(type, a) == LoadInteger(type, b);
+      return IsIntegerKind(type) && LoadRawInteger(type, a) == LoadRawInteger(type, b);
   }
 }
 
@@ -276,7 +274,7 @@ void TCloner::CloneComparison(const TExpToken* node, TExpToken* copy) {
   copy->Right = CloneOrBind(left, right);
   Adopt(copy, copy->Right);
 
-  const std::uint8_t code = node->Code & kCodeMask;
+  const std::uint8_t code = node->Code & kOperatorCodeMask;
   TExpToken* value = copy->Right;
   if (!IsStringConstant(value) || (code != ocEqual && code != ocNotEqual)) return;
   if (!options_.CaseInsensitive && !IsPrefixPattern(NodeText(*value), "*")) return;
@@ -355,7 +353,7 @@ void TCloner::CloneLinks(const TExpToken* node, TExpToken* copy) {
 // from the bottom up, rather than by nesting.
 TExpToken* TCloner::CloneChain(const TExpToken* node) {
   auto isChainLink = [](const TExpToken* n) {
-    return n != nullptr && n->Kind == nkBinary && !IsComparisonCode(n->Code & kCodeMask);
+    return n != nullptr && n->Kind == nkBinary && !IsComparisonCode(n->Code & kOperatorCodeMask);
   };
   std::vector<const TExpToken*> spine{node};
   while (isChainLink(spine.back()->Left)) spine.push_back(spine.back()->Left);
@@ -373,7 +371,7 @@ TExpToken* TCloner::CloneChain(const TExpToken* node) {
 
 TExpToken* TCloner::Clone(const TExpToken* node) {
   if (node == nullptr) return nullptr;
-  if (node->Kind == nkBinary && !IsComparisonCode(node->Code & kCodeMask)) return CloneChain(node);
+  if (node->Kind == nkBinary && !IsComparisonCode(node->Code & kOperatorCodeMask)) return CloneChain(node);
   TExpTreeGuard copy(CopyNode(node));
   switch (node->Kind) {
     case nkBinary:

@@ -23,12 +23,10 @@ namespace molvex {
 
 namespace {
 
-constexpr std::uint8_t kCodeMask = 0x7F;
-
-bool IsStringOrBlob(std::uint8_t type) { return type == dtString || type == dtBlob; }
+bool IsStringOrBlobType(std::uint8_t type) { return type == dtString || type == dtBlob; }
 
 bool IsAndOr(const TExpToken* node) {
-  const std::uint8_t code = node->Code & kCodeMask;
+  const std::uint8_t code = node->Code & kOperatorCodeMask;
   return node->Kind == nkBinary && (code == ocAnd || code == ocOr);
 }
 
@@ -85,7 +83,7 @@ bool CompareValues(std::uint8_t code, const TExpToken& left, const TExpToken& ri
     order = TOrder::Unordered;
     return true;
   }
-  if (IsStringOrBlob(lt) && IsStringOrBlob(rt)) {
+  if (IsStringOrBlobType(lt) && IsStringOrBlobType(rt)) {
     order = OrderOfInt(LocaleCompareStrings(languageId, sortId, NodeText(left), NodeText(right), 0, false));
     return true;
   }
@@ -144,7 +142,7 @@ void EvaluateComparison(std::uint8_t code, const TExpToken& left, const TExpToke
   if (equality) {
     if (left.IsNull && right.IsNull) return SetNodeBoolean(result, code == ocEqual);
     if (left.IsNull || right.IsNull) return SetNodeBoolean(result, code == ocNotEqual);
-  } else if (!(IsStringOrBlob(left.DataType) && IsStringOrBlob(right.DataType))) {
+  } else if (!(IsStringOrBlobType(left.DataType) && IsStringOrBlobType(right.DataType))) {
     // Strings order a NULL as the empty text; every other type answers here.
     if (left.IsNull && right.IsNull) return SetNodeBoolean(result, code == ocGreaterOrEqual || code == ocLessOrEqual);
     if (left.IsNull || right.IsNull) return SetNodeBoolean(result, false);
@@ -192,8 +190,8 @@ void Concatenate(const TExpToken& left, const TExpToken& right, TExpToken& resul
   result.IsNull = needed == 1;
   // Joined with the untyped NULL the type check left the type open; the
   // value is the text operand's.
-  if (!IsStringOrBlob(result.DataType)) {
-    const TExpToken& text = IsStringOrBlob(left.DataType) ? left : right;
+  if (!IsStringOrBlobType(result.DataType)) {
+    const TExpToken& text = IsStringOrBlobType(left.DataType) ? left : right;
     result.DataType = text.DataType;
     result.SubType = text.SubType;
   }
@@ -311,7 +309,7 @@ void DateArithmetic(std::uint8_t code, const TExpToken& left, const TExpToken& r
 void EvaluateArithmetic(std::uint8_t code, const TExpToken& left, const TExpToken& right, TExpToken& result) {
   const std::uint8_t lt = left.DataType;
   const std::uint8_t rt = right.DataType;
-  if (code == ocAdd && (IsStringOrBlob(lt) || IsStringOrBlob(rt))) return Concatenate(left, right, result);
+  if (code == ocAdd && (IsStringOrBlobType(lt) || IsStringOrBlobType(rt))) return Concatenate(left, right, result);
   if (left.IsNull || right.IsNull) return SetNodeNull(result);
   if (IsDateKind(lt) || IsDateKind(rt)) return DateArithmetic(code, left, right, result);
   if (!IsNumericType(lt) || !IsNumericType(rt)) return;
@@ -484,7 +482,7 @@ void TEvaluation::EvaluateBinaryChain(const TExpToken* top, TExpToken* topResult
     if (!IsAndOr(node)) continue;
     rights[i] = Evaluate(node->Right);
     const bool right = NodeBoolean(*rights[i]);
-    if ((node->Code & kCodeMask) == ocAnd ? right : !right) continue;
+    if ((node->Code & kOperatorCodeMask) == ocAnd ? right : !right) continue;
     if (i > 0) value = NewResultNode(*node);
     CopyNodeValue(i == 0 ? *topResult : *value, *rights[i]);
     known = i;
@@ -503,7 +501,7 @@ void TEvaluation::EvaluateBinaryChain(const TExpToken* top, TExpToken* topResult
 
 void TEvaluation::CombineOperands(const TExpToken* node, const TExpToken* left, const TExpToken* right,
                                   TExpToken* result) {
-  if (node->Kind == nkPartialCompare && IsStringOrBlob(left->DataType)) {
+  if (node->Kind == nkPartialCompare && IsStringOrBlobType(left->DataType)) {
     ComparePartialStrings(node->Code, node->PartialLength, node->NoCase, left, right, result, LanguageId, SortId);
     return;
   }
@@ -523,7 +521,7 @@ TExpToken* EvaluateExpression(const TExpToken* node, const std::uint8_t* record,
 // ---- public entry points ----
 
 void EvaluateUnaryOperator(std::uint8_t code, const TExpToken* operand, TExpToken* result) {
-  code &= kCodeMask;
+  code &= kOperatorCodeMask;
   switch (code) {
     case ocIsNull: return SetNodeBoolean(*result, operand->IsNull);
     case ocIsNotNull: return SetNodeBoolean(*result, !operand->IsNull);
@@ -539,7 +537,7 @@ void EvaluateUnaryOperator(std::uint8_t code, const TExpToken* operand, TExpToke
 
 void EvaluateBinaryOperator(std::uint8_t code, const TExpToken* left, const TExpToken* right,
                             std::uint16_t languageId, std::uint16_t sortId, TExpToken* result) {
-  code &= kCodeMask;
+  code &= kOperatorCodeMask;
   if (IsComparisonCode(code)) return EvaluateComparison(code, *left, *right, languageId, sortId, *result);
   if (code == ocAnd) return SetNodeBoolean(*result, NodeBoolean(*left) && NodeBoolean(*right));
   if (code == ocOr) return SetNodeBoolean(*result, NodeBoolean(*left) || NodeBoolean(*right));
@@ -549,12 +547,12 @@ void EvaluateBinaryOperator(std::uint8_t code, const TExpToken* left, const TExp
 void ComparePartialStrings(std::uint8_t code, std::int32_t partialLength, bool noCase,
                            const TExpToken* left, const TExpToken* right, TExpToken* result,
                            std::uint16_t languageId, std::uint16_t sortId) {
-  code &= kCodeMask;
+  code &= kOperatorCodeMask;
   if (code != ocEqual && code != ocNotEqual) return;
   if (left->IsNull && right->IsNull) return SetNodeBoolean(*result, code == ocEqual);
   if (left->IsNull || right->IsNull) return SetNodeBoolean(*result, code == ocNotEqual);
   if (left->DataType == dtUnknown || right->DataType == dtUnknown) return SetNodeBoolean(*result, code == ocNotEqual);
-  if (!IsStringOrBlob(left->DataType) || !IsStringOrBlob(right->DataType)) return;
+  if (!IsStringOrBlobType(left->DataType) || !IsStringOrBlobType(right->DataType)) return;
   const std::size_t length = partialLength > 0 ? static_cast<std::size_t>(partialLength) : 0;
   const bool equal =
       LocaleCompareStrings(languageId, sortId, NodeText(*left), NodeText(*right), length, noCase) == 0;

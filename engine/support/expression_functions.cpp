@@ -19,6 +19,7 @@
 #include "engine/support/query_services.h"
 #include "engine/support/text_utils.h"
 #include "engine/support/utf8_text.h"
+#include "platform/data/text.h"
 
 namespace molvex {
 
@@ -96,7 +97,7 @@ void EvaluateReplace(TEvaluation& evaluation, const TExpToken& node, TExpToken& 
     return;
   }
   CheckComputedTextSize(static_cast<std::int64_t>(ReplacedLength(sub, with, source)) + 1);
-  SetNodeText(result, ReplaceAll(sub, with, source), true);
+  SetNodeText(result, lumora::text::ReplaceAll(source, sub, with), true);
 }
 
 // POS and OCCURS: never NULL; 0 for a NULL text or an empty search.

@@ -80,7 +80,7 @@ struct TExpressionParser::TKeyword {
 
 // Every word here is reserved in expressions: written plainly it is never
 // a column name.
-const TExpressionParser::TKeyword* TExpressionParser::FindKeyword() const {
+std::span<const TExpressionParser::TKeyword> TExpressionParser::KeywordTable() {
   using TSyntax = TKeyword::TSyntax;
   static const TKeyword kKeywords[] = {
       {"SUM", TSyntax::Aggregate, fcSum, dtUnknown},
@@ -115,11 +115,38 @@ const TExpressionParser::TKeyword* TExpressionParser::FindKeyword() const {
       {"CURRENT_TIME", TSyntax::CurrentTime, 0, dtTime},
       {"CURRENT_TIMESTAMP", TSyntax::CurrentTimestamp, 0, dtTimestamp},
   };
+  return kKeywords;
+}
+
+const TExpressionParser::TKeyword* TExpressionParser::FindKeyword() const {
   if (!TokenIs(tkName)) return nullptr;
-  for (const auto& keyword : kKeywords) {
+  for (const auto& keyword : KeywordTable()) {
     if (IsKeyword(keyword.Name)) return &keyword;
   }
   return nullptr;
+}
+
+namespace {
+
+// The words the parser reads between and around operands, and the words a
+// statement puts around a condition ("ESCAPE" is kept reserved although the
+// engine's LIKE takes no escape clause).
+constexpr const char* kOperatorWords[] = {"AND", "OR", "NOT", "LIKE", "BETWEEN", "IN", "IS"};
+constexpr const char* kStatementWords[] = {"SELECT", "FROM", "WHERE", "ORDER", "BY", "GROUP", "EXISTS", "ESCAPE"};
+
+}  // namespace
+
+bool TExpressionParser::IsReservedWord(std::string_view word) {
+  for (const auto& keyword : KeywordTable()) {
+    if (SameAsciiWord(word, keyword.Name)) return true;
+  }
+  for (const char* w : kOperatorWords) {
+    if (SameAsciiWord(word, w)) return true;
+  }
+  for (const char* w : kStatementWords) {
+    if (SameAsciiWord(word, w)) return true;
+  }
+  return false;
 }
 
 namespace {

@@ -32,6 +32,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -113,6 +114,13 @@ class TExpressionParser : public TExpressionScanner {
   // The function TEXTSEARCH (kind 10, code 69).
   static bool IsTextSearchFunction(const TExpToken* node);
 
+  // Whether word, written plainly, is no column name to the parser, without
+  // regard to case: a name of its keyword table (functions, aggregates,
+  // constants), a word it reads between operands (AND, LIKE, IS ...) or a
+  // word a statement puts around a condition (WHERE, ORDER, GROUP ...).
+  // Writers of SQL put a field of such a name in brackets.
+  static bool IsReservedWord(std::string_view word);
+
  private:
   // A tree under construction: released to the node pool when an error
   // passes before it is handed on.
@@ -146,6 +154,7 @@ class TExpressionParser : public TExpressionScanner {
   TTree SubSelect(int options);
 
   // Primaries.
+  static std::span<const TKeyword> KeywordTable();
   const TKeyword* FindKeyword() const;
   TTree FunctionPrimary(const TKeyword& keyword, int options);
   TTree ConstantKeyword(const TKeyword& keyword);

@@ -15,19 +15,6 @@ bool IsNameRest(char c) {
 }
 bool IsDigit(char c) { return IsDigitChar(static_cast<std::uint8_t>(c)); }
 
-// Keywords are ASCII: compared without regard to ASCII case.
-bool SameAsciiWord(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    unsigned char x = static_cast<unsigned char>(a[i]);
-    unsigned char y = static_cast<unsigned char>(b[i]);
-    if (x >= 'a' && x <= 'z') x = static_cast<unsigned char>(x - 'a' + 'A');
-    if (y >= 'a' && y <= 'z') y = static_cast<unsigned char>(y - 'a' + 'A');
-    if (x != y) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 TExpressionScanner::TExpressionScanner() = default;
@@ -192,6 +179,18 @@ std::string TExpressionScanner::TokenText() const {
 
 bool TExpressionScanner::IsNameToken() const {
   return tokenKind_ >= tkName && tokenKind_ <= tkDoubleQuoted;
+}
+
+bool TExpressionScanner::SameAsciiWord(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    unsigned char x = static_cast<unsigned char>(a[i]);
+    unsigned char y = static_cast<unsigned char>(b[i]);
+    if (x >= 'a' && x <= 'z') x = static_cast<unsigned char>(x - 'a' + 'A');
+    if (y >= 'a' && y <= 'z') y = static_cast<unsigned char>(y - 'a' + 'A');
+    if (x != y) return false;
+  }
+  return true;
 }
 
 bool TExpressionScanner::IsKeyword(std::string_view word) const {

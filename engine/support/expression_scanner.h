@@ -77,6 +77,9 @@ class TExpressionScanner {
   // The current token is a plain name equal to word, ignoring ASCII case.
   // Bracketed and quoted names are never keywords.
   bool IsKeyword(std::string_view word) const;
+  // Keywords are ASCII: whether a and b are equal without regard to ASCII
+  // case.
+  static bool SameAsciiWord(std::string_view a, std::string_view b);
   bool TokenIs(std::uint8_t kind) const { return tokenKind_ == kind; }
 
   // Remembers the current token's start; MarkedText gives the text of the

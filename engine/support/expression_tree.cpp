@@ -19,7 +19,7 @@ namespace {
 // Size of the boolean value of the nodes AndCondition makes.
 constexpr std::int32_t kBooleanValueSize = 2;
 
-constexpr std::int64_t kMaxPosition = std::numeric_limits<std::int32_t>::max();
+constexpr std::int64_t kMaxTreePosition = std::numeric_limits<std::int32_t>::max();
 
 [[noreturn]] void RaiseNotLinkable(const char* what) {
   RaiseEngineError(MOLVEX_INVALIDFILTER, {}, {}, {}, {}, {}, {}, what);
@@ -394,7 +394,7 @@ std::int32_t WriteSubtree(TExpToken* node, std::vector<std::uint8_t>& buffer, st
                           bool linked) {
   const std::int64_t end =
       static_cast<std::int64_t>(offset) + (linked ? node->LinkedRecordSize() : node->RecordSize());
-  if (end > kMaxPosition) RaiseEngineError(MOLVEX_OSENOMEM);
+  if (end > kMaxTreePosition) RaiseEngineError(MOLVEX_OSENOMEM);
   std::int32_t position = static_cast<std::int32_t>(end);
   node->LeftOffset = 0;
   node->RightOffset = 0;

@@ -11,8 +11,6 @@ namespace molvex {
 
 namespace {
 
-constexpr std::uint8_t kCodeMask = 0x7F;
-
 bool IsBlob(std::uint8_t type) { return type == dtBlob; }
 bool IsMemo(std::uint8_t type, std::uint8_t subType) { return type == dtBlob && subType == stMemo; }
 bool IsStringOrBlob(std::uint8_t type) { return type == dtString || type == dtBlob; }
@@ -91,7 +89,7 @@ bool TypesCompatible(std::uint8_t code, std::uint8_t leftType, std::uint8_t left
   for (std::uint8_t type : {leftType, rightType})
     if (type == dtLongWord || type == dtExtended || type == dtVarBytes) return false;
   if (leftType == dtUnknown) return false;
-  switch (code & kCodeMask) {
+  switch (code & kOperatorCodeMask) {
     case ocEqual:
     case ocNotEqual:
       return EqualityCompatible(leftType, leftSubType, rightType, rightSubType, false);
@@ -116,7 +114,7 @@ bool TypesCompatible(std::uint8_t code, std::uint8_t leftType, std::uint8_t left
 }
 
 std::uint8_t BinaryResultType(std::uint8_t code, std::uint8_t leftType, std::uint8_t rightType) {
-  code &= kCodeMask;
+  code &= kOperatorCodeMask;
   if (IsComparisonCode(code) || code == ocAnd || code == ocOr) return dtBoolean;
   if (code < ocAdd || code > ocDivide) return dtUnknown;
   if (rightType == dtUnknown) return dtUnknown;
@@ -140,7 +138,7 @@ std::uint8_t BinaryResultType(std::uint8_t code, std::uint8_t leftType, std::uin
 
 std::uint8_t BinaryResultSubType(std::uint8_t code, std::uint8_t leftType, std::uint8_t leftSubType,
                                  std::uint8_t rightType, std::uint8_t rightSubType) {
-  code &= kCodeMask;
+  code &= kOperatorCodeMask;
   const bool moneyCarried = leftSubType == stMoney && IsNumericType(rightType);
   switch (code) {
     case ocAdd:
@@ -162,7 +160,7 @@ void SetBinaryResultType(TExpToken* node, const TExpToken* left, const TExpToken
   if (node == nullptr || left == nullptr || right == nullptr) return;
   node->DataType = BinaryResultType(node->Code, left->DataType, right->DataType);
   node->SubType = BinaryResultSubType(node->Code, left->DataType, left->SubType, right->DataType, right->SubType);
-  if ((node->Code & kCodeMask) == ocAdd && IsStringOrBlob(left->DataType) && IsStringOrBlob(right->DataType)) {
+  if ((node->Code & kOperatorCodeMask) == ocAdd && IsStringOrBlob(left->DataType) && IsStringOrBlob(right->DataType)) {
     // Both sizes count a terminating NUL, of which the joined text keeps one.
     const std::int64_t joined = std::int64_t{left->ValueSize} + right->ValueSize - 1;
     node->ValueSize = static_cast<std::int32_t>(std::clamp<std::int64_t>(joined, 0, std::numeric_limits<std::int32_t>::max()));
@@ -198,7 +196,7 @@ void SetBinaryResultType(TExpToken* node, const TExpToken* left, const TExpToken
 }
 
 bool UnaryOperandAllowed(std::uint8_t code, std::uint8_t type) {
-  switch (code & kCodeMask) {
+  switch (code & kOperatorCodeMask) {
     case ocIsNull:
     case ocIsNotNull:
     case ocNot:
@@ -215,7 +213,7 @@ bool UnaryOperandAllowed(std::uint8_t code, std::uint8_t type) {
 }
 
 std::uint8_t UnaryResultType(std::uint8_t code, std::uint8_t type) {
-  switch (code & kCodeMask) {
+  switch (code & kOperatorCodeMask) {
     case ocIsNull:
     case ocIsNotNull:
     case ocNot:
@@ -226,7 +224,7 @@ std::uint8_t UnaryResultType(std::uint8_t code, std::uint8_t type) {
 }
 
 std::uint8_t UnaryResultSubType(std::uint8_t code, std::uint8_t subType) {
-  switch (code & kCodeMask) {
+  switch (code & kOperatorCodeMask) {
     case ocIsNull:
     case ocIsNotNull:
     case ocNot:

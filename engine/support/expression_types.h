@@ -21,6 +21,10 @@
 
 namespace molvex {
 
+// The bits of an operator's code that name the operator (the top bit is
+// ignored).
+inline constexpr std::uint8_t kOperatorCodeMask = 0x7F;
+
 class TExpToken;
 
 bool IsIntegerKind(std::uint8_t type);

@@ -7,7 +7,7 @@ namespace molvex {
 
 namespace {
 
-std::string_view UpToNul(std::string_view s) { return s.substr(0, s.find('\0')); }
+std::string_view PatternUpToNul(std::string_view s) { return s.substr(0, s.find('\0')); }
 
 bool OnlyPercents(std::string_view pattern, std::size_t from) {
   return pattern.find_first_not_of('%', from) == std::string_view::npos;
@@ -17,8 +17,8 @@ bool OnlyPercents(std::string_view pattern, std::size_t from) {
 
 bool MatchLikePattern(std::uint16_t languageId, std::uint16_t sortId, std::string_view value,
                       std::string_view pattern) {
-  value = UpToNul(value);
-  pattern = UpToNul(pattern);
+  value = PatternUpToNul(value);
+  pattern = PatternUpToNul(pattern);
   std::size_t v = 0, p = 0;
   // The backtrack point: the last "%" met and the value position there.
   bool haveBacktrack = false;

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "engine/support/convert_error.h"
+#include "platform/data/text.h"
 
 namespace molvex {
 
@@ -13,14 +14,7 @@ namespace {
 
 std::atomic<char> userDecimalSeparator{'.'};
 
-std::string_view TrimBlanks(std::string_view s) {
-  auto blank = [](char c) { return c == ' ' || c == '\t'; };
-  while (!s.empty() && blank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && blank(s.back())) s.remove_suffix(1);
-  return s;
-}
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
 
 // A decimal number split into its parts: value = (negative ? -1 : 1) x
 // digits x 10^exponent, digits without leading zeros (empty for zero).
@@ -38,7 +32,7 @@ constexpr long kExponentClamp = 100000;
 // where point is the user's decimal separator or, with dotToo, '.' as
 // well; at least one mantissa digit is needed.
 bool ParseDecimal(std::string_view text, DecimalNumber& number, bool dotToo = true) {
-  std::string_view s = TrimBlanks(text);
+  std::string_view s = lumora::text::TrimmedOf(text, " \t");
   char separator = UserDecimalSeparator();
   std::size_t i = 0;
   number = DecimalNumber();
@@ -47,7 +41,7 @@ bool ParseDecimal(std::string_view text, DecimalNumber& number, bool dotToo = tr
   long fractionDigits = 0;
   for (; i < s.size(); ++i) {
     char c = s[i];
-    if (IsDigit(c)) {
+    if (IsAsciiDigit(c)) {
       anyDigit = true;
       if (!number.digits.empty() || c != '0') number.digits.push_back(c);
       if (point) ++fractionDigits;
@@ -63,8 +57,8 @@ bool ParseDecimal(std::string_view text, DecimalNumber& number, bool dotToo = tr
     ++i;
     bool negativeExponent = false;
     if (i < s.size() && (s[i] == '+' || s[i] == '-')) negativeExponent = s[i++] == '-';
-    if (i == s.size() || !IsDigit(s[i])) return false;
-    for (; i < s.size() && IsDigit(s[i]); ++i)
+    if (i == s.size() || !IsAsciiDigit(s[i])) return false;
+    for (; i < s.size() && IsAsciiDigit(s[i]); ++i)
       exponent = std::min(kExponentClamp, exponent * 10 + (s[i] - '0'));
     if (negativeExponent) exponent = -exponent;
   }
@@ -84,7 +78,7 @@ bool ParseDecimal(std::string_view text, DecimalNumber& number, bool dotToo = tr
 
 template <typename Int>
 bool ParseInteger(std::string_view text, Int& value) {
-  std::string_view s = TrimBlanks(text);
+  std::string_view s = lumora::text::TrimmedOf(text, " \t");
   if (!s.empty() && s.front() == '+') {
     s.remove_prefix(1);
     if (!s.empty() && s.front() == '-') return false;
@@ -97,7 +91,7 @@ bool ParseInteger(std::string_view text, Int& value) {
   return true;
 }
 
-std::string Quoted(std::string_view text) {
+std::string QuotedNumber(std::string_view text) {
   std::string message = "'";
   message.append(text);
   message.push_back('\'');
@@ -116,7 +110,7 @@ bool TryTextToInt32(std::string_view text, std::int32_t& value) { return ParseIn
 bool TryTextToInt64(std::string_view text, std::int64_t& value) { return ParseInteger(text, value); }
 
 bool TryTextToBoolean(std::string_view text, std::uint16_t& value) {
-  std::string_view s = TrimBlanks(text);
+  std::string_view s = lumora::text::TrimmedOf(text, " \t");
   auto same = [s](std::string_view word) {
     if (s.size() != word.size()) return false;
     for (std::size_t i = 0; i < s.size(); ++i) {
@@ -218,21 +212,21 @@ bool TryLocaleTextToCurrency(std::string_view text, std::int64_t& currency) {
 
 std::uint16_t StrToBooleanValue(std::string_view text) {
   std::uint16_t value;
-  if (!TryTextToBoolean(text, value)) RaiseConvertError(Quoted(text) + " is not a valid boolean");
+  if (!TryTextToBoolean(text, value)) RaiseConvertError(QuotedNumber(text) + " is not a valid boolean");
   return value;
 }
 
 double StrToFloatValue(std::string_view text) {
   double value;
   if (!TryTextToFloat(text, value))
-    RaiseConvertError(Quoted(text) + " is not a valid floating point value");
+    RaiseConvertError(QuotedNumber(text) + " is not a valid floating point value");
   return value;
 }
 
 std::int64_t StrToCurrencyValue(std::string_view text) {
   std::int64_t value;
   if (!TryTextToCurrency(text, value))
-    RaiseConvertError(Quoted(text) + " is not a valid currency value");
+    RaiseConvertError(QuotedNumber(text) + " is not a valid currency value");
   return value;
 }
 

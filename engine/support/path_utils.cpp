@@ -7,17 +7,11 @@
 #include "engine/support/engine_error.h"
 #include "engine/support/file_list.h"
 #include "engine/support/utf8_text.h"
+#include "platform/data/text.h"
 
 namespace molvex {
 
 namespace {
-
-std::string_view Trimmed(std::string_view s) {
-  auto blank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
-  while (!s.empty() && blank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && blank(s.back())) s.remove_suffix(1);
-  return s;
-}
 
 std::size_t LastDelimiter(std::string_view s) { return s.find_last_of("/\\"); }
 
@@ -41,7 +35,7 @@ std::string RemoveFileExt(std::string_view name, std::string_view ext) {
 
 std::string ReplaceFileExt(std::string_view name, std::string_view expectedExt,
                            std::string_view newExt) {
-  std::string_view trimmed = Trimmed(name);
+  std::string_view trimmed = lumora::text::Trimmed(name);
   std::size_t dot = ExtensionStart(trimmed);
   std::string_view current = dot == std::string_view::npos ? std::string_view() : trimmed.substr(dot);
   std::string result;
@@ -54,31 +48,31 @@ std::string ReplaceFileExt(std::string_view name, std::string_view expectedExt,
 }
 
 std::string IncludeTrailingBackslash(std::string_view directory) {
-  std::string result(Trimmed(directory));
+  std::string result(lumora::text::Trimmed(directory));
   if (!result.empty() && !IsPathDelimiter(result.back())) result.push_back('/');
   return result;
 }
 
 std::string ExcludeTrailingBackslash(std::string_view path) {
-  std::string_view s = Trimmed(path);
+  std::string_view s = lumora::text::Trimmed(path);
   if (!s.empty() && IsPathDelimiter(s.back())) s.remove_suffix(1);
   return std::string(s);
 }
 
 std::string ExcludeLeadingBackslash(std::string_view path) {
-  std::string_view s = Trimmed(path);
+  std::string_view s = lumora::text::Trimmed(path);
   if (!s.empty() && IsPathDelimiter(s.front())) s.remove_prefix(1);
   return std::string(s);
 }
 
 std::string ExcludeTrailingBackslashes(std::string_view path) {
-  std::string_view s = Trimmed(path);
+  std::string_view s = lumora::text::Trimmed(path);
   while (!s.empty() && IsPathDelimiter(s.back())) s.remove_suffix(1);
   return std::string(s);
 }
 
 std::string ExcludeLeadingBackslashes(std::string_view path) {
-  std::string_view s = Trimmed(path);
+  std::string_view s = lumora::text::Trimmed(path);
   while (!s.empty() && IsPathDelimiter(s.front())) s.remove_prefix(1);
   return std::string(s);
 }

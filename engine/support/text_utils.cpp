@@ -91,22 +91,6 @@ std::size_t ReplacedLength(std::string_view sub, std::string_view replacement,
   return text.size() - n * sub.size() + n * replacement.size();
 }
 
-std::string ReplaceAll(std::string_view sub, std::string_view replacement,
-                       std::string_view source) {
-  if (sub.empty() || sub == replacement) return std::string(source);
-  std::string result;
-  result.reserve(ReplacedLength(sub, replacement, source));
-  std::size_t from = 0;
-  for (std::size_t at = source.find(sub); at != std::string_view::npos;
-       at = source.find(sub, from)) {
-    result.append(source.substr(from, at - from));
-    result.append(replacement);
-    from = at + sub.size();
-  }
-  result.append(source.substr(from));
-  return result;
-}
-
 std::string RemoveLineBreaks(std::string_view text) {
   std::string result;
   result.reserve(text.size());

@@ -41,14 +41,10 @@ void TrimChar(std::string& text, std::string_view ch);
 // Non-overlapping occurrences of sub, counted from the left; 0 for an empty sub.
 std::size_t CountOccurrences(std::string_view sub, std::string_view text);
 
-// Byte length of ReplaceAll(sub, replacement, text).
+// Byte length of text with each occurrence of sub replaced by replacement
+// (lumora::text::ReplaceAll in platform/data/text.h, which REPLACE uses).
 std::size_t ReplacedLength(std::string_view sub, std::string_view replacement,
                            std::string_view text);
-
-// source with each occurrence of sub replaced, left to right, not
-// overlapping. An empty sub, or a sub equal to the replacement, gives a copy.
-std::string ReplaceAll(std::string_view sub, std::string_view replacement,
-                       std::string_view source);
 
 // text without any carriage return or line feed.
 std::string RemoveLineBreaks(std::string_view text);

@@ -124,7 +124,7 @@ double RoundHalfEven(double v) {
 }
 
 // A double as a 64-bit integer when it lies within the range.
-bool FitsInt64(double v) { return v >= -9223372036854775808.0 && v < 9223372036854775808.0; }
+bool DoubleFitsInt64(double v) { return v >= -9223372036854775808.0 && v < 9223372036854775808.0; }
 
 // T: the value written as text.
 bool ToText(std::uint8_t fromType, const std::uint8_t* src, Bytes out) {
@@ -241,7 +241,7 @@ bool NumberToBcd(std::uint8_t fromType, const std::uint8_t* src, std::uint8_t de
   std::int64_t currency;
   if (fromType == dtFloat) {
     double scaled = RoundHalfEven(Load<double>(src) * kCurrencyScale);
-    if (!FitsInt64(scaled)) return false;
+    if (!DoubleFitsInt64(scaled)) return false;
     currency = static_cast<std::int64_t>(scaled);
   } else {
     __int128 scaled = static_cast<__int128>(LoadInteger(fromType, src)) * kCurrencyScale;
@@ -256,7 +256,7 @@ bool ToIntegerKind(std::uint8_t fromType, const std::uint8_t* src, std::uint8_t 
   std::int64_t whole;
   if (fromType == dtFloat) {
     double t = std::trunc(Load<double>(src));
-    if (!FitsInt64(t)) return false;  // also not a number
+    if (!DoubleFitsInt64(t)) return false;  // also not a number
     whole = static_cast<std::int64_t>(t);
   } else {
     std::int64_t currency;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/data/bcd.h"
+#include "platform/data/text.h"
 
 namespace lumora {
 
@@ -12,12 +13,6 @@ namespace {
 
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
 
 // One element of a pattern: a run of one field letter, or literal text.
 struct TToken {
@@ -181,25 +176,25 @@ std::string DateTimeToStr(TDateTime value) {
 
 bool TryStrToDate(std::string_view text, TDateTime& value) {
   std::int32_t day;
-  if (!ReadDate(Trim(text), day)) return false;
+  if (!ReadDate(text::TrimmedOf(text, " \t"), day)) return false;
   value = DateTimeFromParts(day, 0);
   return true;
 }
 
 bool TryStrToTime(std::string_view text, TDateTime& value) {
   std::int32_t ms;
-  if (!ReadTime(Trim(text), ms)) return false;
+  if (!ReadTime(text::TrimmedOf(text, " \t"), ms)) return false;
   value = DateTimeFromParts(ZeroDateTimeDay, ms);
   return true;
 }
 
 bool TryStrToDateTime(std::string_view text, TDateTime& value) {
-  text = Trim(text);
+  text = text::TrimmedOf(text, " \t");
   std::int32_t day = ZeroDateTimeDay, ms = 0;
   std::size_t blank = text.find(' ');
   bool ok;
   if (blank != std::string_view::npos)
-    ok = ReadDate(text.substr(0, blank), day) && ReadTime(Trim(text.substr(blank + 1)), ms);
+    ok = ReadDate(text.substr(0, blank), day) && ReadTime(text::TrimmedOf(text.substr(blank + 1), " \t"), ms);
   else
     ok = ReadDate(text, day) || (day = ZeroDateTimeDay, ReadTime(text, ms));
   if (!ok) return false;
@@ -221,7 +216,7 @@ std::string FloatToStr(double value) {
 }
 
 bool TryStrToFloat(std::string_view text, double& value) {
-  std::string s(Trim(text));
+  std::string s(text::TrimmedOf(text, " \t"));
   char separator = FormatSettings().DecimalSeparator;
   for (char& c : s)
     if (c == separator) c = '.';
@@ -245,13 +240,13 @@ std::string CurrToStr(std::int64_t currency) {
 
 bool TryStrToCurr(std::string_view text, std::int64_t& currency) {
   TBcd bcd;
-  std::string_view t = Trim(text);
+  std::string_view t = text::TrimmedOf(text, " \t");
   if (!TextToBCD(t, bcd, FormatSettings().DecimalSeparator) && !TextToBCD(t, bcd, '.')) return false;
   return TryBCDToCurrency(bcd, currency);
 }
 
 bool TryStrToInt64(std::string_view text, std::int64_t& value) {
-  std::string_view s = Trim(text);
+  std::string_view s = text::TrimmedOf(text, " \t");
   if (!s.empty() && s.front() == '+') s.remove_prefix(1);
   if (s.empty()) return false;
   std::int64_t v;

@@ -18,7 +18,7 @@ namespace lumora::net {
 
 namespace {
 
-void NoteErrno() { SetSocketErrorNumber(errno); }
+void NoteListenErrno() { SetSocketErrorNumber(errno); }
 
 // Milliseconds left until deadline for poll: 0 when it has passed.
 int MillisecondsLeft(TDeadline deadline) {
@@ -39,7 +39,7 @@ int WaitUntil(int fd, short events, TDeadline deadline) {
       continue;
     }
     if (errno != EINTR) {
-      NoteErrno();
+      NoteListenErrno();
       return -1;
     }
   }
@@ -59,7 +59,7 @@ bool TListenSocket::Listen(std::string_view address, std::uint16_t port, int bac
   if (wakeFd_ < 0) {
     wakeFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (wakeFd_ < 0) {
-      NoteErrno();
+      NoteListenErrno();
       return false;
     }
   }
@@ -73,7 +73,7 @@ bool TListenSocket::Listen(std::string_view address, std::uint16_t port, int bac
   }
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) {
-    NoteErrno();
+    NoteListenErrno();
     return false;
   }
   const int on = 1;
@@ -82,7 +82,7 @@ bool TListenSocket::Listen(std::string_view address, std::uint16_t port, int bac
       ::bind(fd, reinterpret_cast<sockaddr*>(&socketAddress), sizeof socketAddress) != 0 ||
       ::listen(fd, backlog) != 0 ||
       ::getsockname(fd, reinterpret_cast<sockaddr*>(&socketAddress), &length) != 0) {
-    NoteErrno();
+    NoteListenErrno();
     ::close(fd);
     return false;
   }
@@ -115,7 +115,7 @@ TListenSocket::TAcceptResult TListenSocket::Accept(int& fd, std::string& peerAdd
     const int rc = ::poll(p, 2, timeoutMs < 0 ? -1 : MillisecondsLeft(deadline));
     if (rc < 0) {
       if (errno == EINTR) continue;
-      NoteErrno();
+      NoteListenErrno();
       return TAcceptResult::Failed;
     }
     if (p[1].revents != 0) {
@@ -133,7 +133,7 @@ TListenSocket::TAcceptResult TListenSocket::Accept(int& fd, std::string& peerAdd
     if (accepted < 0) {
       // A connection reset before it was taken, or a signal: wait again.
       if (errno == EINTR || errno == ECONNABORTED || errno == EAGAIN || errno == EPROTO) continue;
-      NoteErrno();
+      NoteListenErrno();
       return TAcceptResult::Failed;
     }
     char text[INET_ADDRSTRLEN] = {};
@@ -162,7 +162,7 @@ TReadResult TConnectionSocket::Receive(void* data, std::size_t length, TDeadline
     if (n == 0) return TReadResult::Closed;
     if (errno == EINTR) continue;
     if (errno != EAGAIN && errno != EWOULDBLOCK) {
-      NoteErrno();
+      NoteListenErrno();
       return TReadResult::Failed;
     }
     const int ready = WaitUntil(fd_, POLLIN, deadline);
@@ -182,7 +182,7 @@ bool TConnectionSocket::SendAll(const void* data, std::size_t length, TDeadline 
     }
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
-      NoteErrno();
+      NoteListenErrno();
       return false;
     }
     if (WaitUntil(fd_, POLLOUT, deadline) != 1) return false;
@@ -211,7 +211,7 @@ bool TConnectionSocket::SendFile(int file, std::uint64_t offset, std::uint64_t c
         continue;
       }
       if (errno != EAGAIN) {
-        NoteErrno();
+        NoteListenErrno();
         return false;
       }
       if (WaitUntil(fd_, POLLOUT, deadline) != 1) return false;
@@ -220,7 +220,7 @@ bool TConnectionSocket::SendFile(int file, std::uint64_t offset, std::uint64_t c
     const ssize_t n = ::pread(file, chunk, std::min(want, sizeof chunk), static_cast<off_t>(offset + sent));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
-      if (n < 0) NoteErrno();
+      if (n < 0) NoteListenErrno();
       return false;
     }
     if (!SendAll(chunk, static_cast<std::size_t>(n), deadline)) return false;

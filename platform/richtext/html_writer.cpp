@@ -71,9 +71,9 @@ std::string CssName(const std::string& name) {
   return out;
 }
 
-class Writer {
+class THtmlWriter {
  public:
-  explicit Writer(const Document& doc) : doc_(doc) {}
+  explicit THtmlWriter(const Document& doc) : doc_(doc) {}
 
   std::string Run(const HtmlWriteOptions& options) {
     out_ += "<!DOCTYPE html>";
@@ -341,7 +341,7 @@ class Writer {
 
 
 std::string HtmlWriter::Write(const Document& doc, const HtmlWriteOptions& options) {
-  return Writer(doc).Run(options);
+  return THtmlWriter(doc).Run(options);
 }
 
 }  // namespace lumora::rtf

@@ -6,7 +6,7 @@ namespace lumora::rtf {
 
 namespace {
 
-std::string Hex(const std::optional<Rgb>& c) {
+std::string HexOrNone(const std::optional<Rgb>& c) {
   char buf[8];
   std::snprintf(buf, sizeof buf, "#%02X%02X%02X", c->red, c->green, c->blue);
   return buf;
@@ -75,8 +75,8 @@ std::string CharText(const CharFormat& c) {
   if (c.smallCaps) add("scaps");
   if (c.hidden) add("hidden");
   if (c.protect) add("protect");
-  if (c.color) add("color=" + Hex(c.color));
-  if (c.background) add("bg=" + Hex(c.background));
+  if (c.color) add("color=" + HexOrNone(c.color));
+  if (c.background) add("bg=" + HexOrNone(c.background));
   return s;
 }
 
@@ -97,7 +97,7 @@ std::string ParaText(const ParaFormat& f) {
         std::to_string(static_cast<int>(t.leader)));
   }
   if (f.outlineLevel >= 0) add("outline=" + std::to_string(f.outlineLevel));
-  if (f.shading) add("shading=" + Hex(f.shading));
+  if (f.shading) add("shading=" + HexOrNone(f.shading));
   if (f.pageBreakBefore) add("pagebb");
   if (f.keepTogether) add("keep");
   if (f.keepWithNext) add("keepn");
@@ -152,7 +152,7 @@ void DumpParagraph(std::string& out, const Paragraph& p, const std::string& inde
 std::string BorderText(const char* side, const Border& b) {
   if (b.style == BorderStyle::None && b.width == 0 && !b.color) return "";
   std::string s = std::string(" ") + side + "=" + BorderName(b.style) + "/" + std::to_string(b.width);
-  if (b.color) s += "/" + Hex(b.color);
+  if (b.color) s += "/" + HexOrNone(b.color);
   return s;
 }
 
@@ -186,7 +186,7 @@ std::string DumpDocument(const Document& doc) {
         if (cell.verticalMerge != Merge::None) out += cell.verticalMerge == Merge::First ? " vmerge=first" : " vmerge=next";
         out += BorderText("top", cell.top) + BorderText("left", cell.left) + BorderText("bottom", cell.bottom) +
                BorderText("right", cell.right);
-        if (cell.shading) out += " shading=" + Hex(cell.shading);
+        if (cell.shading) out += " shading=" + HexOrNone(cell.shading);
         out += "\n";
         for (const Paragraph& p : cell.paragraphs) DumpParagraph(out, p, "      ");
       }

@@ -10,7 +10,7 @@ namespace lumora::rtf {
 
 namespace {
 
-constexpr const char* kLineEnd = "\r\n";
+constexpr const char* kRtfLineEnd = "\r\n";
 
 bool KnownFamily(const std::string& family) {
   return family == "nil" || family == "roman" || family == "swiss" || family == "modern" || family == "script" ||
@@ -75,9 +75,9 @@ std::string FirstCharacters(const std::string& s, std::size_t n) {
   return s.substr(0, bytes);
 }
 
-class Writer {
+class TRtfWriter {
  public:
-  explicit Writer(const Document& doc) : doc_(doc) {
+  explicit TRtfWriter(const Document& doc) : doc_(doc) {
     base_.font = doc.fonts.empty() ? -1 : 0;
   }
 
@@ -97,14 +97,14 @@ class Writer {
       out_ += ";}";
     }
     out_ += "}";
-    out_ += kLineEnd;
+    out_ += kRtfLineEnd;
     out_ += "{\\colortbl;";
     for (const Rgb& c : colors_) {
       out_ += "\\red" + std::to_string(c.red) + "\\green" + std::to_string(c.green) + "\\blue" +
               std::to_string(c.blue) + ";";
     }
     out_ += "}";
-    out_ += kLineEnd;
+    out_ += kRtfLineEnd;
     if (!doc_.lists.empty()) WriteLists();
     for (const Block& block : doc_.blocks) {
       if (const auto* p = std::get_if<Paragraph>(&block)) {
@@ -114,7 +114,7 @@ class Writer {
       }
     }
     out_ += "}";
-    out_ += kLineEnd;
+    out_ += kRtfLineEnd;
     return std::move(out_);
   }
 
@@ -191,7 +191,7 @@ class Writer {
               "}";
     }
     out_ += "}";
-    out_ += kLineEnd;
+    out_ += kRtfLineEnd;
   }
 
   void WriteParagraph(const Paragraph& p, bool inTable, const char* end) {
@@ -226,7 +226,7 @@ class Writer {
     out_ += "\\plain ";
     WriteItems(p.items);
     out_ += end;
-    out_ += kLineEnd;
+    out_ += kRtfLineEnd;
   }
 
   void Number(const char* word, int value) {
@@ -315,7 +315,7 @@ class Writer {
             std::to_string(p.goalWidth) + "\\pichgoal" + std::to_string(p.goalHeight);
     static const char kHex[] = "0123456789abcdef";
     for (std::size_t i = 0; i < p.data.size(); ++i) {
-      if (i % 64 == 0) out_ += kLineEnd;
+      if (i % 64 == 0) out_ += kRtfLineEnd;
       const auto b = static_cast<unsigned char>(p.data[i]);
       out_.push_back(kHex[b >> 4]);
       out_.push_back(kHex[b & 15]);
@@ -338,7 +338,7 @@ class Writer {
         if (cell.shading) out_ += "\\clcbpat" + std::to_string(ColorNumber(*cell.shading));
         out_ += "\\cellx" + std::to_string(cell.rightEdge);
       }
-      out_ += kLineEnd;
+      out_ += kRtfLineEnd;
       for (const Cell& cell : row.cells) {
         if (cell.paragraphs.empty()) {
           WriteParagraph(Paragraph{}, true, "\\cell");
@@ -349,7 +349,7 @@ class Writer {
         }
       }
       out_ += "\\row";
-      out_ += kLineEnd;
+      out_ += kRtfLineEnd;
     }
   }
 
@@ -370,6 +370,6 @@ class Writer {
 
 }  // namespace
 
-std::string RtfWriter::Write(const Document& doc) { return Writer(doc).Run(); }
+std::string RtfWriter::Write(const Document& doc) { return TRtfWriter(doc).Run(); }
 
 }  // namespace lumora::rtf

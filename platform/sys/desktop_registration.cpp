@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "platform/data/text.h"
 #include "platform/sys/registry_store.h"
 #include "platform/sys/text_file.h"
 
@@ -42,13 +43,6 @@ bool OnPath(const std::string& tool) {
     if (!dir.empty() && ::access((dir + "/" + tool).c_str(), X_OK) == 0) return true;
   }
   return false;
-}
-
-std::string Trim(std::string_view text) {
-  const std::size_t b = text.find_first_not_of(" \t\r");
-  if (b == std::string_view::npos) return {};
-  const std::size_t e = text.find_last_not_of(" \t\r");
-  return std::string(text.substr(b, e - b + 1));
 }
 
 bool IsBlank(std::string_view line) { return line.find_first_not_of(" \t\r\n") == std::string_view::npos; }
@@ -103,7 +97,7 @@ std::string MergeMimeAppsList(std::string_view existing, const std::vector<std::
   bool inSection = false;
   bool found = false;
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    const std::string line = Trim(lines[i].substr(0, lines[i].size() - 1));
+    const std::string line = std::string(text::TrimmedOf(lines[i].substr(0, lines[i].size() - 1), " \t\r"));
     if (!line.empty() && line[0] == '[') {
       if (inSection) {
         sectionEnd = i;
@@ -117,7 +111,7 @@ std::string MergeMimeAppsList(std::string_view existing, const std::vector<std::
     if (!inSection) continue;
     const std::size_t eq = line.find('=');
     if (eq == std::string::npos) continue;
-    const std::string key = Trim(line.substr(0, eq));
+    const std::string key = std::string(text::TrimmedOf(line.substr(0, eq), " \t\r"));
     for (std::size_t t = 0; t < mimeTypes.size(); ++t) {
       if (key == mimeTypes[t]) {
         lines[i] = done[t] ? std::string() : ourLine(mimeTypes[t]);  // a repeated key of ours goes

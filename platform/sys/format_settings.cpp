@@ -20,12 +20,12 @@ namespace {
 // deep, so a format that names itself cannot recurse without end.
 constexpr int kMaxFormatDepth = 3;
 
-char Lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
+char LowerChar(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
 
 bool StartsNoCase(std::string_view s, std::size_t at, std::string_view word) {
   if (s.size() - at < word.size()) return false;
   for (std::size_t i = 0; i < word.size(); ++i) {
-    if (Lower(s[at + i]) != word[i]) return false;
+    if (LowerChar(s[at + i]) != word[i]) return false;
   }
   return true;
 }
@@ -54,9 +54,9 @@ bool HasAmPm(std::string_view format) {
 }
 
 std::size_t RunLength(std::string_view format, std::size_t at, std::size_t max) {
-  const char c = Lower(format[at]);
+  const char c = LowerChar(format[at]);
   std::size_t n = 1;
-  while (n < max && at + n < format.size() && Lower(format[at + n]) == c) ++n;
+  while (n < max && at + n < format.size() && LowerChar(format[at + n]) == c) ++n;
   return n;
 }
 
@@ -113,7 +113,7 @@ std::string DateOrder(std::string_view format) {
       i = close;
       continue;
     }
-    const char l = Lower(c);
+    const char l = LowerChar(c);
     const char field = l == 'd' ? 'D' : l == 'm' ? 'M' : l == 'y' ? 'Y' : 0;
     if (field != 0 && order.find(field) == std::string::npos) order += field;
   }
@@ -154,7 +154,7 @@ void FormatSettings::Format(std::string& out, std::string_view format, TDateTime
   std::size_t i = 0;
   while (i < format.size()) {
     const char c = format[i];
-    const char l = Lower(c);
+    const char l = LowerChar(c);
     std::size_t n = 1;
     switch (l) {
       case '"':
@@ -625,7 +625,7 @@ void ApplyToFramework(const FormatSettings& settings) {
     if (c == '/') {
       date += settings.DateSeparator();
       ++i;
-    } else if (Lower(c) == 'm') {
+    } else if (LowerChar(c) == 'm') {
       const std::size_t n = RunLength(format, i, 4);
       date += n >= 3 ? "mm" : std::string(n, 'm');
       i += n;

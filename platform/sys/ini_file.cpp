@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <climits>
 
+#include "platform/data/text.h"
 #include "platform/data/utf8_text.h"
 #include "platform/sys/sys_error.h"
 #include "platform/sys/text_file.h"
@@ -10,12 +11,6 @@
 namespace lumora::sys {
 
 namespace {
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
 
 // A written piece stays on its line.
 std::string OneLine(std::string_view s) {
@@ -29,7 +24,7 @@ std::string OneLine(std::string_view s) {
 // Integer text as the platform's StrToIntDef reads it: optional sign,
 // decimal digits or "$"/"0x" hexadecimal, nothing else, within 32 bits.
 bool ParseInteger(std::string_view s, int& out) {
-  s = Trim(s);
+  s = text::TrimmedOf(s, " \t");
   bool negative = false;
   if (!s.empty() && (s.front() == '-' || s.front() == '+')) {
     negative = s.front() == '-';
@@ -89,19 +84,19 @@ void IniFile::Parse(std::string_view text) {
   lineBreak_ = brk != std::string_view::npos && text[brk] == '\n' ? "\n" : "\r\n";
   for (std::string& raw : SplitTextLines(text)) {
     Line line;
-    const std::string_view t = Trim(raw);
+    const std::string_view t = text::TrimmedOf(raw, " \t");
     if (!t.empty() && t.front() == '[') {
       std::string_view name = t.substr(1);
       const std::size_t close = name.rfind(']');
       if (close != std::string_view::npos) name = name.substr(0, close);
       line.kind = Kind::kSection;
-      line.name = Trim(name);
+      line.name = text::TrimmedOf(name, " \t");
     } else if (!t.empty() && t.front() != ';') {
       const std::size_t eq = t.find('=');
-      if (eq != std::string_view::npos && !Trim(t.substr(0, eq)).empty()) {
+      if (eq != std::string_view::npos && !text::TrimmedOf(t.substr(0, eq), " \t").empty()) {
         line.kind = Kind::kEntry;
-        line.name = Trim(t.substr(0, eq));
-        line.value = Trim(t.substr(eq + 1));
+        line.name = text::TrimmedOf(t.substr(0, eq), " \t");
+        line.value = text::TrimmedOf(t.substr(eq + 1), " \t");
       }
     }
     line.text = std::move(raw);
@@ -110,7 +105,7 @@ void IniFile::Parse(std::string_view text) {
 }
 
 long IniFile::FindSection(std::string_view section) const {
-  const std::string_view wanted = Trim(section);
+  const std::string_view wanted = text::TrimmedOf(section, " \t");
   for (std::size_t i = 0; i < lines_.size(); ++i) {
     if (lines_[i].kind == Kind::kSection && SameNameText(lines_[i].name, wanted)) {
       return static_cast<long>(i);
@@ -128,7 +123,7 @@ long IniFile::SectionEnd(long header) const {
 long IniFile::FindEntry(std::string_view section, std::string_view name) const {
   const long header = FindSection(section);
   if (header < 0) return -1;
-  const std::string_view wanted = Trim(name);
+  const std::string_view wanted = text::TrimmedOf(name, " \t");
   const long end = SectionEnd(header);
   for (long i = header + 1; i < end; ++i) {
     const Line& line = lines_[static_cast<std::size_t>(i)];
@@ -144,7 +139,7 @@ std::string IniFile::ReadString(std::string_view section, std::string_view name,
 }
 
 void IniFile::WriteString(std::string_view section, std::string_view name, std::string_view value) {
-  const std::string cleanValue(Trim(OneLine(value)));
+  const std::string cleanValue(text::TrimmedOf(OneLine(value), " \t"));
   const long found = FindEntry(section, name);
   if (found >= 0) {
     Line& line = lines_[static_cast<std::size_t>(found)];
@@ -156,7 +151,7 @@ void IniFile::WriteString(std::string_view section, std::string_view name, std::
   }
   Line entry;
   entry.kind = Kind::kEntry;
-  entry.name = Trim(OneLine(name));
+  entry.name = text::TrimmedOf(OneLine(name), " \t");
   entry.value = cleanValue;
   entry.text = entry.name + "=" + cleanValue;
   long header = FindSection(section);
@@ -178,10 +173,10 @@ void IniFile::WriteString(std::string_view section, std::string_view name, std::
 
 void IniFile::AppendSection(std::string_view section) {
   // A new section goes to the end, after a blank line that sets it apart.
-  if (!lines_.empty() && !Trim(lines_.back().text).empty()) lines_.push_back(Line{});
+  if (!lines_.empty() && !text::TrimmedOf(lines_.back().text, " \t").empty()) lines_.push_back(Line{});
   Line head;
   head.kind = Kind::kSection;
-  head.name = Trim(OneLine(section));
+  head.name = text::TrimmedOf(OneLine(section), " \t");
   head.text = "[" + head.name + "]";
   lines_.push_back(std::move(head));
   modified_ = true;
@@ -194,7 +189,7 @@ void IniFile::AddSection(std::string_view section) {
 std::size_t IniFile::IgnoredLineCount() const {
   std::size_t count = 0;
   for (const Line& line : lines_) {
-    const std::string_view t = Trim(line.text);
+    const std::string_view t = text::TrimmedOf(line.text, " \t");
     if (line.kind == Kind::kOther && !t.empty() && t.front() != ';') ++count;
   }
   return count;

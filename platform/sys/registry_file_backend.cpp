@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <filesystem>
 
+#include "platform/data/text.h"
 #include "platform/sys/disk_names.h"
 #include "platform/data/utf8_text.h"
 #include "platform/sys/sys_error.h"
@@ -73,13 +74,6 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
 
 const char kHex[] = "0123456789ABCDEF";
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 void AppendEscaped(std::string& out, char c) {
   const auto b = static_cast<unsigned char>(c);
   out += '%';
@@ -92,7 +86,7 @@ bool IsControl(char c) {
   return b < 0x20 || b == 0x7F;
 }
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsSpaceOrTab(char c) { return c == ' ' || c == '\t'; }
 
 enum class NameKind { kValueName, kSection };
 
@@ -102,7 +96,7 @@ std::string EncodeName(std::string_view s, NameKind kind) {
   for (std::size_t i = 0; i < s.size(); ++i) {
     const char c = s[i];
     const bool edge = i == 0 || i + 1 == s.size();
-    const bool escape = c == '%' || IsControl(c) || (edge && IsBlank(c)) ||
+    const bool escape = c == '%' || IsControl(c) || (edge && IsSpaceOrTab(c)) ||
                         (kind == NameKind::kValueName && c == '=') ||
                         (kind == NameKind::kSection && c == ']') ||
                         (i == 0 && (c == ';' || c == '[' || (kind == NameKind::kValueName && c == '@')));
@@ -112,28 +106,15 @@ std::string EncodeName(std::string_view s, NameKind kind) {
   return out;
 }
 
-std::string PercentDecode(std::string_view s) {
-  std::string out;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '%' && i + 2 < s.size() && HexDigit(s[i + 1]) >= 0 && HexDigit(s[i + 2]) >= 0) {
-      out += static_cast<char>(HexDigit(s[i + 1]) * 16 + HexDigit(s[i + 2]));
-      i += 2;
-    } else {
-      out += s[i];
-    }
-  }
-  return out;
-}
-
 // The key path a section names: "\" for the file's own key, else its
 // components as NormalizeRegistryKey gives them (a hand-made "[A\\B]" is
 // "A\B", "[]" the empty path that names nothing).
 std::string SectionKey(std::string_view encoded) {
-  const std::string decoded = PercentDecode(encoded);
+  const std::string decoded = text::PercentDecoded(encoded);
   return decoded == kFileKeySection ? decoded : NormalizeRegistryKey(decoded);
 }
 
-std::string DecodeValueName(std::string_view s) { return s == "@" ? std::string() : PercentDecode(s); }
+std::string DecodeValueName(std::string_view s) { return s == "@" ? std::string() : text::PercentDecoded(s); }
 
 std::string EncodeValue(const RegistryValue& value) {
   switch (value.Type) {
@@ -158,13 +139,13 @@ std::string EncodeValue(const RegistryValue& value) {
   }
   const std::string_view s = value.Data;
   bool plain = !StartsWithNoCase(s, "sz:") && !StartsWithNoCase(s, "dword:") && !StartsWithNoCase(s, "hex:") &&
-               (s.empty() || (!IsBlank(s.front()) && !IsBlank(s.back())));
+               (s.empty() || (!IsSpaceOrTab(s.front()) && !IsSpaceOrTab(s.back())));
   for (const char c : s) plain = plain && !IsControl(c);
   if (plain) return std::string(s);
   std::string out = "sz:";
   for (std::size_t i = 0; i < s.size(); ++i) {
     const char c = s[i];
-    if (c == '%' || IsControl(c) || ((i == 0 || i + 1 == s.size()) && IsBlank(c))) AppendEscaped(out, c);
+    if (c == '%' || IsControl(c) || ((i == 0 || i + 1 == s.size()) && IsSpaceOrTab(c))) AppendEscaped(out, c);
     else out += c;
   }
   return out;
@@ -176,7 +157,7 @@ std::optional<RegistryValue> DecodeValue(std::string_view text) {
     if (digits.empty() || digits.size() > 8) return std::nullopt;
     std::uint32_t u = 0;
     for (const char c : digits) {
-      const int d = HexDigit(c);
+      const int d = text::HexDigitValue(c);
       if (d < 0) return std::nullopt;
       u = u << 4 | static_cast<std::uint32_t>(d);
     }
@@ -186,8 +167,8 @@ std::optional<RegistryValue> DecodeValue(std::string_view text) {
     std::string bytes;
     std::string_view rest = text.substr(4);
     while (!rest.empty()) {
-      if (rest.size() < 2 || HexDigit(rest[0]) < 0 || HexDigit(rest[1]) < 0) return std::nullopt;
-      bytes += static_cast<char>(HexDigit(rest[0]) * 16 + HexDigit(rest[1]));
+      if (rest.size() < 2 || text::HexDigitValue(rest[0]) < 0 || text::HexDigitValue(rest[1]) < 0) return std::nullopt;
+      bytes += static_cast<char>(text::HexDigitValue(rest[0]) * 16 + text::HexDigitValue(rest[1]));
       rest.remove_prefix(2);
       if (!rest.empty()) {
         if (rest.front() != ',' || rest.size() == 1) return std::nullopt;
@@ -196,7 +177,7 @@ std::optional<RegistryValue> DecodeValue(std::string_view text) {
     }
     return RegistryValue::Binary(bytes);
   }
-  if (StartsWithNoCase(text, "sz:")) return RegistryValue::String(PercentDecode(text.substr(3)));
+  if (StartsWithNoCase(text, "sz:")) return RegistryValue::String(text::PercentDecoded(text.substr(3)));
   return RegistryValue::String(text);
 }
 

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "platform/data/text.h"
 #include "platform/sys/disk_names.h"
 #include "platform/sys/sys_error.h"
 
@@ -23,22 +24,8 @@ namespace {
 
 bool IsWebOrMail(std::string_view scheme) { return scheme == "http" || scheme == "https" || scheme == "mailto"; }
 
-std::string Lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
-
 bool EndsWithNoCase(std::string_view text, std::string_view tail) {
-  return text.size() >= tail.size() && Lower(text.substr(text.size() - tail.size())) == tail;
-}
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
+  return text.size() >= tail.size() && text::AsciiLowerCase(text.substr(text.size() - tail.size())) == tail;
 }
 
 // The local path of a file: URL ("file:///a%20b" or "file://localhost/a"),
@@ -49,23 +36,14 @@ std::string FileUrlPath(std::string_view url) {
     rest.remove_prefix(2);
     const std::size_t slash = rest.find('/');
     if (slash == std::string_view::npos) return {};
-    const std::string host = Lower(rest.substr(0, slash));
+    const std::string host = text::AsciiLowerCase(rest.substr(0, slash));
     if (!host.empty() && host != "localhost") return {};
     rest.remove_prefix(slash);
   }
   if (rest.empty() || rest[0] != '/') return {};
-  std::string path;
-  for (std::size_t i = 0; i < rest.size(); ++i) {
-    if (rest[i] == '%' && i + 2 < rest.size() && HexValue(rest[i + 1]) >= 0 && HexValue(rest[i + 2]) >= 0) {
-      path.push_back(static_cast<char>(HexValue(rest[i + 1]) * 16 + HexValue(rest[i + 2])));
-      i += 2;
-    } else if (rest[i] == '?' || rest[i] == '#') {
-      break;
-    } else {
-      path.push_back(rest[i]);
-    }
-  }
-  return path;
+  // The query and fragment are no part of the path; an encoded "?" or "#"
+  // is.
+  return text::PercentDecoded(rest.substr(0, rest.find_first_of("?#")));
 }
 
 std::string Absolute(const std::string& path) {
@@ -135,7 +113,7 @@ std::string UrlScheme(std::string_view text) {
     const char c = text[i];
     if (!isAlpha(c) && !(c >= '0' && c <= '9') && c != '+' && c != '-' && c != '.') return {};
   }
-  return Lower(text.substr(0, colon));
+  return text::AsciiLowerCase(text.substr(0, colon));
 }
 
 bool IsProgramFile(const std::string& path) {
@@ -163,7 +141,7 @@ std::string ResolveFileLink(std::string_view target, std::string_view databasePa
 }
 
 ShellResult OpenShellCommand(IShell& shell, const std::string& text, ShellOrigin origin) {
-  if (Lower(text.substr(0, 8)) == "hiwords=") return ShellResult::kIgnored;
+  if (text::AsciiLowerCase(text.substr(0, 8)) == "hiwords=") return ShellResult::kIgnored;
   if (!UrlScheme(text).empty()) return shell.openUrl(text, origin);
   return shell.openDocument(text, origin);
 }
@@ -344,7 +322,7 @@ ShellResult SystemShell::startProgram(const std::vector<std::string>& argv, cons
 }
 
 namespace {
-std::string Join(const std::vector<std::string>& argv) {
+std::string JoinArguments(const std::vector<std::string>& argv) {
   std::string out;
   for (std::size_t i = 0; i < argv.size(); ++i) {
     if (i) out += '|';
@@ -365,7 +343,7 @@ ShellResult RecordingShell::openDocument(const std::string& path, ShellOrigin or
 }
 
 ShellResult RecordingShell::startProgram(const std::vector<std::string>& argv, const std::string& workingDir) {
-  Calls.push_back("program " + workingDir + " " + Join(argv));
+  Calls.push_back("program " + workingDir + " " + JoinArguments(argv));
   return Result;
 }
 

@@ -8,7 +8,7 @@
 #include "engine/support/engine_error.h"
 
 namespace molvex {
-namespace {
+namespace buffer_utils_test {
 
 bool AllZero(const std::uint8_t* p, std::size_t n) {
   for (std::size_t i = 0; i < n; ++i)
@@ -108,5 +108,5 @@ TEST(Numbers, CountersNegationAndMinMax) {
   EXPECT_EQ(bytes[255], 0xFF);
 }
 
-}  // namespace
+}  // namespace buffer_utils_test
 }  // namespace molvex

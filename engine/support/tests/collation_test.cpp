@@ -11,7 +11,7 @@
 #include "engine/support/language_names.h"
 
 namespace molvex {
-namespace {
+namespace collation_test {
 
 constexpr std::uint16_t kEnglish = 0x0409;
 constexpr std::uint16_t kGerman = 0x0407;
@@ -319,5 +319,5 @@ TEST(Collation, ThreadsShareCollators) {
   for (const auto& r : results) EXPECT_EQ(r, expected);
 }
 
-}  // namespace
+}  // namespace collation_test
 }  // namespace molvex

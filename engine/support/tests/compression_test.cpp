@@ -11,7 +11,7 @@
 #include "engine/support/engine_error.h"
 
 namespace molvex {
-namespace {
+namespace compression_test {
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -164,5 +164,5 @@ TEST(Compression, ABombStopsAtTheCapWithoutInflatingItAll) {
   EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 32 << 10);
 }
 
-}  // namespace
+}  // namespace compression_test
 }  // namespace molvex

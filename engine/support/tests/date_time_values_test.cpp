@@ -10,7 +10,7 @@
 #include "engine/support/convert_error.h"
 
 namespace molvex {
-namespace {
+namespace date_time_values_test {
 
 std::int32_t Day(int y, int m, int d) {
   std::int32_t n = 0;
@@ -211,5 +211,5 @@ TEST(DateTimeValues, TextToStoredForm) {
   EXPECT_EQ(ms, Ms(1, 0));
 }
 
-}  // namespace
+}  // namespace date_time_values_test
 }  // namespace molvex

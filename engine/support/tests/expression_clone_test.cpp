@@ -18,7 +18,7 @@
 #include "engine/support/tests/expression_evaluator_helpers.h"
 #include "platform/data/bcd.h"
 
-namespace {
+namespace expression_clone_test {
 
 using namespace molvex;
 using namespace lumora::testing;
@@ -407,9 +407,9 @@ TEST(ExpressionClone, BindExpressionValue) {
   }
 }
 
-}  // namespace
+}  // namespace expression_clone_test
 
-namespace {
+namespace expression_clone_test {
 
 // Conditions as users write them, parsed, checked and cloned.
 TEST(ExpressionClone, FromText) {
@@ -444,4 +444,4 @@ TEST(ExpressionClone, FromText) {
   }
 }
 
-}  // namespace
+}  // namespace expression_clone_test

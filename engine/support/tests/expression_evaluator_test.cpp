@@ -21,7 +21,7 @@
 #include "engine/support/tests/expression_evaluator_helpers.h"
 #include "platform/data/bcd.h"
 
-namespace {
+namespace expression_evaluator_test {
 
 using namespace molvex;
 using namespace lumora::testing;
@@ -583,9 +583,9 @@ TEST(ExpressionEvaluator, AssignConvertedValue) {
   }
 }
 
-}  // namespace
+}  // namespace expression_evaluator_test
 
-namespace {
+namespace expression_evaluator_test {
 
 // The dialect as users write it: parsed, type-checked and evaluated.
 TEST(ExpressionEvaluator, FromText) {
@@ -648,9 +648,9 @@ TEST(ExpressionEvaluator, FromText) {
   }
 }
 
-}  // namespace
+}  // namespace expression_evaluator_test
 
-namespace {
+namespace expression_evaluator_test {
 
 // Joined texts longer than a node's first value buffer (256 bytes): the
 // result grows to hold them, however the type check sized the operator.
@@ -667,4 +667,4 @@ TEST(ExpressionEvaluator, ConcatenationBeyondTheFirstValueBuffer) {
   }
 }
 
-}  // namespace
+}  // namespace expression_evaluator_test

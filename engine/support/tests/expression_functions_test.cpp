@@ -23,7 +23,7 @@
 #include "testing/fake_expression_cursor.h"
 #include "testing/fake_query_services.h"
 
-namespace {
+namespace expression_functions_test {
 
 using namespace molvex;
 using namespace lumora::testing;
@@ -452,4 +452,4 @@ TEST(ExpressionFunctions, ComputedTextsHaveALimit) {
   }
 }
 
-}  // namespace
+}  // namespace expression_functions_test

@@ -9,7 +9,7 @@
 #include "engine/support/engine_error.h"
 
 namespace molvex {
-namespace {
+namespace expression_scanner_test {
 
 using Tokens = std::vector<std::pair<int, std::string>>;
 
@@ -173,5 +173,5 @@ TEST(ExpressionScanner, TextLifecycle) {
   EXPECT_TRUE(scanner.TokenIs(tkEnd));
 }
 
-}  // namespace
+}  // namespace expression_scanner_test
 }  // namespace molvex

@@ -9,7 +9,7 @@
 #include "engine/support/expression_codes.h"
 
 namespace molvex {
-namespace {
+namespace expression_token_test {
 
 bool AllZero(const TExpToken& n) {
   for (int i = 0; i < n.ValueCapacity; ++i)
@@ -264,5 +264,5 @@ TEST(ExpToken, ReadRecordLimitsAtTheBoundAndOnePast) {
   }
 }
 
-}  // namespace
+}  // namespace expression_token_test
 }  // namespace molvex

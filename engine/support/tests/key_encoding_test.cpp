@@ -12,7 +12,7 @@
 #include "engine/support/data_types.h"
 
 namespace molvex {
-namespace {
+namespace key_encoding_test {
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -237,5 +237,5 @@ TEST(KeyEncoding, KeysOrderLikeValues) {
                         DrawDouble);
 }
 
-}  // namespace
+}  // namespace key_encoding_test
 }  // namespace molvex

@@ -8,7 +8,7 @@
 #include "engine/support/collation.h"
 
 namespace molvex {
-namespace {
+namespace language_string_list_test {
 
 constexpr std::uint16_t kGerman = 0x0407;
 
@@ -128,5 +128,5 @@ TEST(LanguageStringList, UnsortedListAppendsAndSortsOnRequest) {
   EXPECT_THROW(list.Strings(3), std::out_of_range);
 }
 
-}  // namespace
+}  // namespace language_string_list_test
 }  // namespace molvex

@@ -8,7 +8,7 @@
 #include <vector>
 
 namespace molvex {
-namespace {
+namespace table_cipher_test {
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -70,5 +70,5 @@ TEST(TableCipher, OnlyTheLow16BitsOfTheLengthDecide) {
   }
 }
 
-}  // namespace
+}  // namespace table_cipher_test
 }  // namespace molvex

@@ -1,5 +1,7 @@
 #include "engine/support/text_utils.h"
 
+#include "platform/data/text.h"
+
 #include <gtest/gtest.h>
 
 namespace molvex {
@@ -89,7 +91,7 @@ TEST(TextUtils, ReplaceAndCount) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(CountOccurrences(c.sub, c.text), c.count) << c.text;
-    std::string replaced = ReplaceAll(c.sub, c.repl, c.text);
+    std::string replaced = lumora::text::ReplaceAll(c.text, c.sub, c.repl);
     EXPECT_EQ(replaced, c.result) << c.text;
     EXPECT_EQ(ReplacedLength(c.sub, c.repl, c.text), replaced.size()) << c.text;
   }

@@ -16,7 +16,7 @@
 #include "platform/data/bcd.h"
 
 namespace molvex {
-namespace {
+namespace value_conversion_test {
 
 using Bytes = std::string;  // a value's stored bytes; the rest of the buffer is zero
 
@@ -366,5 +366,5 @@ TEST(ValueConversion, CheckFieldValueText) {
     EXPECT_EQ(CheckFieldValueText(c.text, c.type), c.ok) << c.text << " for " << int(c.type);
 }
 
-}  // namespace
+}  // namespace value_conversion_test
 }  // namespace molvex

@@ -7,7 +7,7 @@
 #include <vector>
 
 namespace molvex {
-namespace {
+namespace word_split_test {
 
 using Words = std::vector<std::pair<std::string, std::size_t>>;
 
@@ -121,5 +121,5 @@ TEST(WordSplit, StopWordsAndLists) {
   EXPECT_FALSE(SameStringLists(0, 0, &a, nullptr));
 }
 
-}  // namespace
+}  // namespace word_split_test
 }  // namespace molvex

@@ -12,7 +12,7 @@
 #include "testing/loopback_listener.h"
 
 namespace lumora::net {
-namespace {
+namespace listen_socket_test {
 
 using namespace std::chrono_literals;
 
@@ -133,5 +133,5 @@ TEST(ConnectionSocket, SendsAFileRange) {
   ::close(file);
 }
 
-}  // namespace
+}  // namespace listen_socket_test
 }  // namespace lumora::net

@@ -17,7 +17,7 @@
 #include "testing/temp_dir.h"
 
 namespace lumora::net {
-namespace {
+namespace local_socket_test {
 
 using namespace std::chrono_literals;
 
@@ -161,5 +161,5 @@ TEST(FrameReader, ByteByByteAndWhole) {
             TFrameReader::TState::TooLarge);
 }
 
-}  // namespace
+}  // namespace local_socket_test
 }  // namespace lumora::net

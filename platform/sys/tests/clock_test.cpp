@@ -9,7 +9,7 @@
 #include <string>
 
 namespace lumora::sys {
-namespace {
+namespace clock_test {
 
 TDateTime At(int year, int month, int day, int hour, int minute) {
   std::int32_t dayNumber = 0;
@@ -116,5 +116,5 @@ TEST(ClockTest, SourceDateEpochStopsTheSystemClock) {
   EXPECT_GE(system.MonotonicMilliseconds(), before) << "waits run on";
 }
 
-}  // namespace
+}  // namespace clock_test
 }  // namespace lumora::sys

@@ -13,7 +13,7 @@
 #include "testing/temp_dir.h"
 
 namespace lumora::sys {
-namespace {
+namespace desktop_registration_test {
 
 namespace fs = std::filesystem;
 
@@ -161,5 +161,5 @@ TEST_F(DesktopRegistrationTest, UnusablePathsFailClearly) {
   EXPECT_TRUE(Contains(registration.Error(), "lumora.desktop")) << registration.Error();
 }
 
-}  // namespace
+}  // namespace desktop_registration_test
 }  // namespace lumora::sys

@@ -7,7 +7,7 @@
 #include "platform/sys/clock.h"
 
 namespace lumora::sys {
-namespace {
+namespace format_settings_test {
 
 TDateTime At(int year, int month, int day, int hour = 0, int minute = 0, int second = 0) {
   std::int32_t dayNumber = 0;
@@ -169,5 +169,5 @@ TEST(FormatSettingsTest, TheFrameworkTakesTheNumericForms) {
   lumora::FormatSettings() = saved;
 }
 
-}  // namespace
+}  // namespace format_settings_test
 }  // namespace lumora::sys

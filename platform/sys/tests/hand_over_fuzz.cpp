@@ -40,7 +40,7 @@ int HandOverFrame(const std::uint8_t* data, std::size_t size) {
 }  // namespace lumora::fuzz
 
 namespace lumora::sys {
-namespace {
+namespace hand_over_fuzz {
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -56,5 +56,5 @@ TEST(HandOverFuzz, FrameReaderSurvivesMutatedFrames) {
   EXPECT_GT(fed, seeds.size());
 }
 
-}  // namespace
+}  // namespace hand_over_fuzz
 }  // namespace lumora::sys

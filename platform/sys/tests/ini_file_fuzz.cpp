@@ -82,7 +82,7 @@ int DateText(const std::uint8_t* data, std::size_t size) {
 }  // namespace lumora::fuzz
 
 namespace lumora::sys {
-namespace {
+namespace ini_file_fuzz {
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -118,5 +118,5 @@ TEST(IniFileFuzz, RegistryFileSurvivesMutatedFiles) {
   SetSysLogSink(old);
 }
 
-}  // namespace
+}  // namespace ini_file_fuzz
 }  // namespace lumora::sys

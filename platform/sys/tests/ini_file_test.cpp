@@ -12,7 +12,7 @@
 #include "testing/temp_dir.h"
 
 namespace lumora::sys {
-namespace {
+namespace ini_file_test {
 
 std::string Slurp(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -201,5 +201,5 @@ TEST(IniFileTest, EncodingsAndLongLines) {
   }
 }
 
-}  // namespace
+}  // namespace ini_file_test
 }  // namespace lumora::sys

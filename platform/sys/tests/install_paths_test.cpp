@@ -12,7 +12,7 @@
 #include "testing/temp_dir.h"
 
 namespace lumora::sys {
-namespace {
+namespace install_paths_test {
 
 namespace fs = std::filesystem;
 
@@ -156,5 +156,5 @@ TEST(InstallationFolderTest, EachProgramFindsTheSharedFolder) {
   EXPECT_FALSE(RunningProgramFolder().empty());
 }
 
-}  // namespace
+}  // namespace install_paths_test
 }  // namespace lumora::sys

@@ -14,7 +14,7 @@
 #include "testing/temp_dir.h"
 
 namespace lumora::sys {
-namespace {
+namespace instance_guard_test {
 
 using lumora::testing::TForkedChild;
 
@@ -186,5 +186,5 @@ TEST_F(InstanceGuardTest, UnsafeFoldersAndNamesAreRefused) {
   EXPECT_NE(foreign.Error().find("0700"), std::string::npos) << foreign.Error();
 }
 
-}  // namespace
+}  // namespace instance_guard_test
 }  // namespace lumora::sys

@@ -15,7 +15,7 @@
 #include "testing/temp_dir.h"
 
 namespace lumora::sys {
-namespace {
+namespace registry_store_test {
 
 constexpr const char* kProductKey = "\\SOFTWARE\\Harnwick Software\\Lumora 8";
 
@@ -263,5 +263,5 @@ TEST(FileRegistryTest, ReadersSeeOtherWritersAndDamageIsReadAsFarAsItGoes) {
   EXPECT_EQ(logged.size(), 1u) << "damage is logged once";
 }
 
-}  // namespace
+}  // namespace registry_store_test
 }  // namespace lumora::sys

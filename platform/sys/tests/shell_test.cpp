@@ -21,7 +21,7 @@
 #include "testing/temp_dir.h"
 
 namespace lumora::sys {
-namespace {
+namespace shell_test {
 
 namespace fs = std::filesystem;
 
@@ -272,5 +272,5 @@ TEST(SystemInfo, NamesVersionsAndFolders) {
   EXPECT_EQ(SystemInfoText(paths, "").find("Qt:"), std::string::npos);
 }
 
-}  // namespace
+}  // namespace shell_test
 }  // namespace lumora::sys

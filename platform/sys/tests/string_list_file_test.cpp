@@ -11,7 +11,7 @@
 #include "testing/temp_dir.h"
 
 namespace lumora::sys {
-namespace {
+namespace string_list_file_test {
 
 void Spit(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
@@ -74,5 +74,5 @@ TEST(StringListFileTest, MissingFilesLoadEmptyAndFailuresRaise) {
   EXPECT_EQ(Lines(list), std::vector<std::string>{"x"}) << "a failed load leaves the list";
 }
 
-}  // namespace
+}  // namespace string_list_file_test
 }  // namespace lumora::sys

@@ -1,10 +1,12 @@
 #include "platform/ui/model/file_filter.h"
 
+#include "platform/data/text.h"
+
 namespace lumora::ui {
 
 namespace {
 
-std::string Trim(std::string_view text) {
+std::string TrimFilterText(std::string_view text) {
   const std::size_t b = text.find_first_not_of(" \t");
   if (b == std::string_view::npos) return {};
   const std::size_t e = text.find_last_not_of(" \t");
@@ -13,10 +15,6 @@ std::string Trim(std::string_view text) {
 
 std::string ToolkitPattern(const std::string& pattern) { return pattern == "*.*" ? "*" : pattern; }
 
-void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
-  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-    text.replace(at, from.size(), to);
-}
 
 }  // namespace
 
@@ -36,11 +34,11 @@ std::vector<TDialogFilter> ParseDialogFilter(std::string_view filter) {
   std::vector<TDialogFilter> filters;
   for (std::size_t i = 0; i < parts.size(); i += 2) {
     TDialogFilter f;
-    f.Description = Trim(parts[i]);
+    f.Description = TrimFilterText(parts[i]);
     std::string_view rest = parts[i + 1];
     while (!rest.empty()) {
       const std::size_t semi = rest.find(';');
-      const std::string pattern = Trim(rest.substr(0, semi));
+      const std::string pattern = TrimFilterText(rest.substr(0, semi));
       if (!pattern.empty()) f.Patterns.push_back(ToolkitPattern(pattern));
       rest = semi == std::string_view::npos ? std::string_view() : rest.substr(semi + 1);
     }
@@ -55,7 +53,7 @@ std::vector<std::string> ToolkitFilters(const std::vector<TDialogFilter>& filter
     std::string patterns;
     for (const std::string& p : f.Patterns) patterns += (patterns.empty() ? "" : " ") + p;
     std::string description = f.Description;
-    ReplaceAll(description, "*.*", "*");
+    description = text::ReplaceAll(description, "*.*", "*");
     const std::string bracketed = "(" + patterns + ")";
     const bool hasPatterns = description.size() >= bracketed.size() &&
                              description.compare(description.size() - bracketed.size(), bracketed.size(), bracketed) == 0;

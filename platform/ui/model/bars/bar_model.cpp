@@ -2,18 +2,12 @@
 
 #include <stdexcept>
 
+#include "platform/data/text.h"
 #include "platform/data/utf8_text.h"
 
 namespace lumora::ui {
 
 namespace {
-
-bool SameText(std::string a, std::string b) {
-  if (a.size() != b.size()) return false;
-  Utf8UpperCaseInPlace(a.data(), a.size());
-  Utf8UpperCaseInPlace(b.data(), b.size());
-  return a == b;
-}
 
 constexpr const char* kDockNames[] = {"top", "bottom", "left", "right", "floating"};
 
@@ -69,7 +63,7 @@ void BarModel::AddItem(BarItem item) {
 
 int BarModel::FindItem(const std::string& name) const {
   for (int i = 0; i < ItemCount(); ++i)
-    if (SameText(items_[i].name, name)) return i;
+    if (text::SameText(items_[i].name, name)) return i;
   return -1;
 }
 
@@ -107,13 +101,13 @@ int BarModel::AddBar(Bar bar) {
 
 int BarModel::FindBar(const std::string& name) const {
   for (int i = 0; i < BarCount(); ++i)
-    if (SameText(bars_[i].name, name)) return i;
+    if (text::SameText(bars_[i].name, name)) return i;
   return -1;
 }
 
 int BarModel::FindBarByCaption(const std::string& caption) const {
   for (int i = 0; i < BarCount(); ++i)
-    if (SameText(bars_[i].caption, caption)) return i;
+    if (text::SameText(bars_[i].caption, caption)) return i;
   return -1;
 }
 

@@ -7,26 +7,14 @@
 #include <optional>
 #include <utility>
 
+#include "engine/support/sql_quoting.h"
 #include "platform/data/date_time.h"
+#include "platform/data/text.h"
 #include "platform/sys/clock.h"
 
 namespace lumora::ui {
 
 namespace {
-
-bool SameText(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
-  }
-  return true;
-}
-
-std::string_view Trim(std::string_view text) {
-  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
-  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
-  return text;
-}
 
 std::size_t CodePointCount(std::string_view text) {
   std::size_t count = 0;
@@ -34,33 +22,6 @@ std::size_t CodePointCount(std::string_view text) {
     if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++count;
   }
   return count;
-}
-
-bool IsIdentifier(std::string_view name) {
-  if (name.empty() || std::isdigit(static_cast<unsigned char>(name[0]))) return false;
-  for (const char c : name) {
-    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') return false;
-  }
-  return true;
-}
-
-// Words the engine reads as keywords in a condition: a field of that name
-// is written in double quotes.
-bool IsReservedWord(std::string_view name) {
-  static const char* const kWords[] = {"AND",   "OR",    "NOT",      "LIKE",  "BETWEEN", "IS",     "NULL", "IN",
-                                       "TRUE",  "FALSE", "SELECT",   "FROM",  "WHERE",   "ORDER",  "BY",   "GROUP",
-                                       "POS",   "SUBSTRING", "LENGTH", "UPPER", "LOWER", "CAST", "EXISTS", "ESCAPE"};
-  for (const char* word : kWords) {
-    if (SameText(name, word)) return true;
-  }
-  return false;
-}
-
-// A name that is no plain identifier goes in brackets: in the engine's
-// conditions a double-quoted text is a string, not a name.
-std::string FieldSql(std::string_view name) {
-  if (IsIdentifier(name) && !IsReservedWord(name)) return std::string(name);
-  return "[" + std::string(name) + "]";
 }
 
 bool HasWildcard(std::string_view text) { return text.find_first_of("%_") != std::string_view::npos; }
@@ -164,7 +125,7 @@ class TCursor {
     return at_ + ahead < tokens_.size() ? tokens_[at_ + ahead] : end;
   }
   bool Word(std::string_view word) {
-    if (Peek().Kind == TTok::Name && SameText(Peek().Text, word)) return ++at_, true;
+    if (Peek().Kind == TTok::Name && text::SameAsciiText(Peek().Text, word)) return ++at_, true;
     return false;
   }
   bool Symbol(std::string_view symbol) {
@@ -203,7 +164,7 @@ bool IsStringLiteral(std::string_view source) { return !source.empty() && source
 // ---- values ----
 
 bool ReadInteger(std::string_view text, std::int64_t& value) {
-  text = Trim(text);
+  text = text::TrimmedOf(text, " \t\n\v\f\r");
   if (!text.empty() && text.front() == '+') text.remove_prefix(1);
   if (text.empty()) return false;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -211,7 +172,7 @@ bool ReadInteger(std::string_view text, std::int64_t& value) {
 }
 
 bool ReadFloat(std::string_view text, double& value) {
-  std::string copy(Trim(text));
+  std::string copy(text::TrimmedOf(text, " \t\n\v\f\r"));
   if (!copy.empty() && copy.front() == '+') copy.erase(0, 1);
   for (char& c : copy) {
     if (c == ',') c = '.';
@@ -247,12 +208,12 @@ bool ReadIsoDate(std::string_view text, std::int32_t& day) {
 }
 
 std::optional<bool> ReadBoolean(std::string_view text) {
-  text = Trim(text);
+  text = text::TrimmedOf(text, " \t\n\v\f\r");
   for (const char* yes : {"true", "t", "yes", "y", "1"}) {
-    if (SameText(text, yes)) return true;
+    if (text::SameAsciiText(text, yes)) return true;
   }
   for (const char* no : {"false", "f", "no", "n", "0"}) {
-    if (SameText(text, no)) return false;
+    if (text::SameAsciiText(text, no)) return false;
   }
   return std::nullopt;
 }
@@ -269,7 +230,7 @@ const char* KindName(TFieldKind kind) {
 
 // The last word of text (letters only), upper-cased.
 std::string LastWord(std::string_view text) {
-  text = Trim(text);
+  text = text::TrimmedOf(text, " \t\n\v\f\r");
   std::size_t start = text.size();
   while (start > 0 && std::isalpha(static_cast<unsigned char>(text[start - 1]))) --start;
   if (start > 0 && !std::isspace(static_cast<unsigned char>(text[start - 1])) && text[start - 1] != ')' &&
@@ -294,7 +255,7 @@ bool HasWhere(std::string_view text) {
       quote = c;
       continue;
     }
-    if (i + 5 <= text.size() && SameText(text.substr(i, 5), "where") &&
+    if (i + 5 <= text.size() && text::SameAsciiText(text.substr(i, 5), "where") &&
         (i == 0 || !std::isalnum(static_cast<unsigned char>(text[i - 1]))) &&
         (i + 5 == text.size() || !std::isalnum(static_cast<unsigned char>(text[i + 5])))) {
       return true;
@@ -313,14 +274,14 @@ std::string Joiner(std::string_view head) {
 // The head with a dangling WHERE, AND or OR taken off, for a statement
 // without conditions.
 std::string BareHead(std::string_view head) {
-  head = Trim(head);
+  head = text::TrimmedOf(head, " \t\n\v\f\r");
   const std::string last = LastWord(head);
-  if (last == "WHERE" || last == "AND" || last == "OR") head = Trim(head.substr(0, head.size() - last.size()));
+  if (last == "WHERE" || last == "AND" || last == "OR") head = text::TrimmedOf(head.substr(0, head.size() - last.size()), " \t\n\v\f\r");
   return std::string(head);
 }
 
 std::string WithTail(std::string text, std::string_view tail) {
-  tail = Trim(tail);
+  tail = text::TrimmedOf(tail, " \t\n\v\f\r");
   if (!tail.empty()) {
     text += ' ';
     text += tail;
@@ -396,23 +357,14 @@ bool IsSelfContainedCondition(std::string_view text) {
   return quote == 0 && depth == 0;
 }
 
-std::string QuoteSqlString(std::string_view text) {
-  std::string quoted = "'";
-  for (const char c : text) {
-    quoted += c;
-    if (c == '\'') quoted += '\'';
-  }
-  return quoted + "'";
-}
-
 bool ExtractCondition(std::string_view statement, std::string_view head, std::string_view tail,
                       std::string& condition) {
-  statement = Trim(statement);
+  statement = text::TrimmedOf(statement, " \t\n\v\f\r");
   if (statement == WithTail(BareHead(head), tail)) {
     condition.clear();
     return true;
   }
-  const std::string prefix = std::string(Trim(head)) + Joiner(head) + "(";
+  const std::string prefix = std::string(text::TrimmedOf(head, " \t\n\v\f\r")) + Joiner(head) + "(";
   const std::string suffix = WithTail(")", tail);
   if (statement.size() < prefix.size() + suffix.size() || statement.substr(0, prefix.size()) != prefix ||
       statement.substr(statement.size() - suffix.size()) != suffix) {
@@ -435,7 +387,7 @@ void ConditionModel::SetOptions(TConditionOptions options) { options_ = std::mov
 
 const TConditionField* ConditionModel::FindField(std::string_view name) const {
   for (const TConditionField& field : fields_) {
-    if (SameText(field.Name, name)) return &field;
+    if (text::SameAsciiText(field.Name, name)) return &field;
   }
   return nullptr;
 }
@@ -486,15 +438,15 @@ void ConditionModel::Clear() {
 
 std::string ConditionModel::DateLiteral(const std::string& value, int index, const TConditionField& field) const {
   std::int32_t day = 0;
-  if (!ReadIsoDate(Trim(value), day)) {
+  if (!ReadIsoDate(text::TrimmedOf(value, " \t\n\v\f\r"), day)) {
     TDateTime typed = 0;
     std::int32_t milliseconds = 0;
-    if (!typed_.TryStrToDate(Trim(value), typed, sys::DefaultClock()) || !DateTimeToParts(typed, day, milliseconds)) {
+    if (!typed_.TryStrToDate(text::TrimmedOf(value, " \t\n\v\f\r"), typed, sys::DefaultClock()) || !DateTimeToParts(typed, day, milliseconds)) {
       throw EConditionError(index, "\"" + value + "\" is not a valid date for \"" + field.Label + "\".");
     }
   }
   const sys::FormatSettings sql = sys::FormatSettings().withShortDate(options_.SqlDateFormat, options_.SqlDateSeparator);
-  return QuoteSqlString(sql.FormatDateTime(options_.SqlDateFormat, DateTimeFromParts(day, 0)));
+  return molvex::SqlStringLiteral(sql.FormatDateTime(options_.SqlDateFormat, DateTimeFromParts(day, 0)));
 }
 
 std::string ConditionModel::Literal(const TConditionField& field, const std::string& value, int index) const {
@@ -503,7 +455,7 @@ std::string ConditionModel::Literal(const TConditionField& field, const std::str
                            "\"" + value + "\" is not a valid " + KindName(field.Kind) + " for \"" + field.Label + "\".");
   };
   switch (field.Kind) {
-    case TFieldKind::fkString: return QuoteSqlString(value);
+    case TFieldKind::fkString: return molvex::SqlStringLiteral(value);
     case TFieldKind::fkInteger: {
       std::int64_t number = 0;
       if (!ReadInteger(value, number)) throw invalid();
@@ -526,7 +478,7 @@ std::string ConditionModel::Literal(const TConditionField& field, const std::str
 
 std::string ConditionModel::Term(const TConditionRow& row, int index) const {
   if (row.IsRaw()) {
-    const std::string_view raw = Trim(row.Raw);
+    const std::string_view raw = text::TrimmedOf(row.Raw, " \t\n\v\f\r");
     if (!IsSelfContainedCondition(raw)) {
       throw EConditionError(index, "The condition \"" + std::string(raw) + "\" is not complete.");
     }
@@ -534,7 +486,7 @@ std::string ConditionModel::Term(const TConditionRow& row, int index) const {
   }
   const TConditionField* field = FindField(row.Field);
   if (field == nullptr) throw EConditionError(index, "There is no field \"" + row.Field + "\" to search.");
-  const std::string name = FieldSql(field->Name);
+  const std::string name = molvex::SqlFieldName(field->Name);
   using O = TConditionOperator;
   switch (row.Operator) {
     case O::coIsEmpty: return name + " IS NULL";
@@ -552,13 +504,13 @@ std::string ConditionModel::Term(const TConditionRow& row, int index) const {
         const std::string pattern = row.Operator == O::coBeginsWith ? v + "%"
                                     : row.Operator == O::coContains ? "%" + v + "%"
                                                                     : "%" + v;
-        return name + " LIKE " + QuoteSqlString(pattern);
+        return name + " LIKE " + molvex::SqlStringLiteral(pattern);
       }
       // The engine's LIKE has no escape: literal matching by position.
-      if (row.Operator == O::coBeginsWith) return "POS(" + QuoteSqlString(v) + " IN " + name + ") = 1";
-      if (row.Operator == O::coContains) return "POS(" + QuoteSqlString(v) + " IN " + name + ") > 0";
+      if (row.Operator == O::coBeginsWith) return "POS(" + molvex::SqlStringLiteral(v) + " IN " + name + ") = 1";
+      if (row.Operator == O::coContains) return "POS(" + molvex::SqlStringLiteral(v) + " IN " + name + ") > 0";
       return "SUBSTRING(" + name + " FROM LENGTH(" + name + ") - " + std::to_string(CodePointCount(v)) +
-             " + 1) = " + QuoteSqlString(v);
+             " + 1) = " + molvex::SqlStringLiteral(v);
     }
     default: {
       const char* op = ComparisonSql(row.Operator);
@@ -577,7 +529,7 @@ std::string ConditionModel::expression() const {
   std::string text;
   for (std::size_t i = 0; i < rows_.size(); ++i) {
     const TConditionRow& row = rows_[i];
-    if (row.IsRaw() && Trim(row.Raw).empty()) continue;
+    if (row.IsRaw() && text::TrimmedOf(row.Raw, " \t\n\v\f\r").empty()) continue;
     if (!text.empty()) text += row.Join == TConditionJoin::cjOr ? " OR " : " AND ";
     text += "(" + Term(row, static_cast<int>(i)) + ")";
   }
@@ -587,7 +539,7 @@ std::string ConditionModel::expression() const {
 std::string ConditionModel::statement() const {
   const std::string condition = expression();
   if (condition.empty()) return WithTail(BareHead(head_), tail_);
-  return WithTail(std::string(Trim(head_)) + Joiner(head_) + "(" + condition + ")", tail_);
+  return WithTail(std::string(text::TrimmedOf(head_, " \t\n\v\f\r")) + Joiner(head_) + "(" + condition + ")", tail_);
 }
 
 std::string ConditionModel::RowError(int index) const {
@@ -749,7 +701,7 @@ bool ConditionModel::ParseRows(std::string_view text, std::vector<TConditionRow>
 }
 
 bool ConditionModel::parse(std::string_view text) {
-  text = Trim(text);
+  text = text::TrimmedOf(text, " \t\n\v\f\r");
   rows_.clear();
   if (text.empty()) return true;
   std::vector<TConditionRow> rows;

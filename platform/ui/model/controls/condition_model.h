@@ -195,9 +195,6 @@ class ConditionModel {
 // quotes.
 bool IsSelfContainedCondition(std::string_view text);
 
-// text in single quotes with its quotes doubled.
-std::string QuoteSqlString(std::string_view text);
-
 // The condition of statement when it is head and tail around conditions
 // as ConditionModel::statement() writes them (the brackets taken off); ""
 // for head and tail alone; false when statement has another shape.

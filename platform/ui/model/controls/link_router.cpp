@@ -3,6 +3,7 @@
 #include <cctype>
 #include <filesystem>
 
+#include "platform/data/text.h"
 #include "platform/sys/shell.h"
 #include "platform/sys/sys_error.h"
 #include "platform/ui/model/controls/command_sink.h"
@@ -10,31 +11,6 @@
 namespace lumora::ui {
 
 ICommandSink::~ICommandSink() = default;
-
-namespace {
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// %XX escapes of a file address decoded; a broken escape stays as it is.
-std::string PercentDecoded(std::string_view text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 && HexValue(text[i + 2]) >= 0) {
-      out += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
-      i += 2;
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
-}
-
-}  // namespace
 
 TLinkDecision ClassifyLink(std::string_view href, std::string_view baseFolder) {
   while (!href.empty() && std::isspace(static_cast<unsigned char>(href.front()))) href.remove_prefix(1);
@@ -65,12 +41,12 @@ TLinkDecision ClassifyLink(std::string_view href, std::string_view baseFolder) {
         if (!host.empty() && host != "localhost") return decision;
         rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash);
       }
-      path = PercentDecoded(rest);
+      path = text::PercentDecoded(rest);
     } else {
       // A relative address ("other.htm#x"): below the page's folder.
       std::string_view local = href.substr(0, href.find_first_of("?#"));
       if (local.empty()) return decision;
-      std::filesystem::path target(PercentDecoded(local));
+      std::filesystem::path target(text::PercentDecoded(local));
       if (target.is_relative()) target = std::filesystem::path(baseFolder) / target;
       path = target.lexically_normal().string();
     }

@@ -12,8 +12,8 @@ namespace lumora::ui {
 
 namespace {
 
-constexpr const char* kFormat = "LumoraGridLayout";
-constexpr int kVersion = 1;
+constexpr const char* kGridFormat = "LumoraGridLayout";
+constexpr int kGridVersion = 1;
 
 std::vector<std::string> SplitList(const std::string& text) {
   std::vector<std::string> parts;
@@ -37,12 +37,12 @@ std::string JoinList(const std::vector<std::string>& parts) {
   return text;
 }
 
-bool ParseInt(const std::string& text, int& value) {
+bool ParseGridInt(const std::string& text, int& value) {
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
   return ec == std::errc() && end == text.data() + text.size();
 }
 
-bool ParseFlag(const std::string& text, bool& value) {
+bool ParseGridFlag(const std::string& text, bool& value) {
   if (text == "1") value = true;
   else if (text == "0") value = false;
   else return false;
@@ -66,8 +66,8 @@ LayoutLoad Reject(ColumnSet& columns, const std::string& section, const std::str
 
 void SaveLayout(const ColumnSet& columns, sys::IniFile& ini, const std::string& section) {
   ini.EraseSection(section);
-  ini.WriteString(section, "Format", kFormat);
-  ini.WriteInteger(section, "Version", kVersion);
+  ini.WriteString(section, "Format", kGridFormat);
+  ini.WriteInteger(section, "Version", kGridVersion);
   std::vector<std::string> names;
   for (const auto& c : columns.Columns()) names.push_back(c.name);
   ini.WriteString(section, "Columns", JoinList(names));
@@ -85,8 +85,8 @@ void SaveLayout(const ColumnSet& columns, sys::IniFile& ini, const std::string& 
 
 LayoutLoad LoadLayout(ColumnSet& columns, const sys::IniFile& ini, const std::string& section) {
   if (!ini.SectionExists(section)) return LayoutLoad::Missing;
-  if (ini.ReadString(section, "Format", "") != kFormat) return Reject(columns, section, "not a grid layout");
-  if (ini.ReadString(section, "Version", "") != std::to_string(kVersion))
+  if (ini.ReadString(section, "Format", "") != kGridFormat) return Reject(columns, section, "not a grid layout");
+  if (ini.ReadString(section, "Version", "") != std::to_string(kGridVersion))
     return Reject(columns, section, "unknown version");
   // Everything is read and checked against the defaults' columns first.
   columns.RestoreDefaults();
@@ -96,9 +96,9 @@ LayoutLoad LoadLayout(ColumnSet& columns, const sys::IniFile& ini, const std::st
     int index = columns.IndexOf(name);
     if (index < 0 || !seen.insert(index).second) return Reject(columns, section, "unknown column " + name);
     ColumnState s{index, 0, true, SortState::None};
-    if (!ParseInt(ini.ReadString(section, name + ".Width", ""), s.width) || s.width < 1 || s.width > 10000)
+    if (!ParseGridInt(ini.ReadString(section, name + ".Width", ""), s.width) || s.width < 1 || s.width > 10000)
       return Reject(columns, section, "bad width of " + name);
-    if (!ParseFlag(ini.ReadString(section, name + ".Visible", ""), s.visible))
+    if (!ParseGridFlag(ini.ReadString(section, name + ".Visible", ""), s.visible))
       return Reject(columns, section, "bad visibility of " + name);
     if (!ParseSortState(ini.ReadString(section, name + ".Sort", ""), s.sort))
       return Reject(columns, section, "bad sort of " + name);
@@ -111,9 +111,9 @@ LayoutLoad LoadLayout(ColumnSet& columns, const sys::IniFile& ini, const std::st
     groupBy.push_back(columns.At(index).name);
   }
   GridOptions options;
-  if (!ParseFlag(ini.ReadString(section, "GroupPanel", ""), options.showGroupPanel) ||
-      !ParseFlag(ini.ReadString(section, "Footer", ""), options.showFooter) ||
-      !ParseFlag(ini.ReadString(section, "Preview", ""), options.showPreview))
+  if (!ParseGridFlag(ini.ReadString(section, "GroupPanel", ""), options.showGroupPanel) ||
+      !ParseGridFlag(ini.ReadString(section, "Footer", ""), options.showFooter) ||
+      !ParseGridFlag(ini.ReadString(section, "Preview", ""), options.showPreview))
     return Reject(columns, section, "bad option");
   options.previewField = ini.ReadString(section, "PreviewField", "");
 

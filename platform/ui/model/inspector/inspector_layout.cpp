@@ -9,7 +9,7 @@
 namespace lumora::ui {
 
 namespace {
-InspectorLayoutLoad Apply(InspectorRows& rows, const std::string& text) {
+InspectorLayoutLoad ApplyInspectorLayout(InspectorRows& rows, const std::string& text) {
   if (rows.LoadLayout(text)) return InspectorLayoutLoad::Loaded;
   rows.ResetToDesigned();
   return InspectorLayoutLoad::Rejected;
@@ -27,7 +27,7 @@ InspectorLayoutLoad LoadInspectorLayout(InspectorRows& rows, sys::RegistryStore&
   const bool there = registry.ValueExists(kInspectorLayoutValue);
   const std::string text = there ? registry.ReadString(kInspectorLayoutValue) : std::string();
   registry.CloseKey();
-  return there ? Apply(rows, text) : InspectorLayoutLoad::Missing;
+  return there ? ApplyInspectorLayout(rows, text) : InspectorLayoutLoad::Missing;
 }
 
 // An ini value holds one line, so the text goes line by line: "Lines" and
@@ -48,7 +48,7 @@ InspectorLayoutLoad LoadInspectorLayout(InspectorRows& rows, const sys::IniFile&
     const int n = std::stoi(count);
     for (int i = 1; i <= n; ++i) text += ini.ReadString(section, "Line" + std::to_string(i), "") + "\n";
   }
-  return Apply(rows, text);
+  return ApplyInspectorLayout(rows, text);
 }
 
 }  // namespace lumora::ui

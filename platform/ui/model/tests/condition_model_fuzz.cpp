@@ -45,7 +45,7 @@ int ConditionText(const std::uint8_t* data, std::size_t size) {
 }  // namespace lumora::fuzz
 
 namespace lumora::ui {
-namespace {
+namespace condition_model_fuzz {
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -63,5 +63,5 @@ TEST(ConditionModelFuzz, ParseSurvivesMutatedConditions) {
   EXPECT_GT(fed, seeds.size());
 }
 
-}  // namespace
+}  // namespace condition_model_fuzz
 }  // namespace lumora::ui

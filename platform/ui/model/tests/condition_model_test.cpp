@@ -79,6 +79,25 @@ TEST(ConditionModel, RowsToSql) {
   }
 }
 
+// A field named after a function or aggregate of the engine's SQL (COUNT,
+// TRIM, IF) is written in brackets, so that the engine reads a field, and
+// the condition reads back as the same rows.
+TEST(ConditionModel, FieldsNamedAfterKeywordsAreBracketed) {
+  ConditionModel model({{"Count", "Count", TFieldKind::fkInteger},
+                        {"Trim", "Trim", TFieldKind::fkString},
+                        {"If", "If", TFieldKind::fkString},
+                        {"Counter", "Counter", TFieldKind::fkInteger}});
+  model.AddRow(Row("Count", O::coGreater, "2"));
+  model.AddRow(Row("Trim", O::coContains, "a"));
+  model.AddRow(Row("If", O::coIsEmpty, "", "", J::cjOr));
+  model.AddRow(Row("Counter", O::coEqual, "1"));
+  const std::string text = model.expression();
+  EXPECT_EQ(text, "([Count] > 2) AND ([Trim] LIKE '%a%') OR ([If] IS NULL) AND (Counter = 1)");
+  ConditionModel back(model.Fields());
+  EXPECT_TRUE(back.parse(text));
+  EXPECT_EQ(back.Rows(), model.Rows());
+}
+
 TEST(ConditionModel, InvalidValuesAreRefused) {
   struct Case {
     TConditionRow row;

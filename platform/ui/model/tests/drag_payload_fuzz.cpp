@@ -25,7 +25,7 @@ int DragPayload(const std::uint8_t* data, std::size_t size) {
 }  // namespace lumora::fuzz
 
 namespace lumora::ui {
-namespace {
+namespace drag_payload_fuzz {
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -50,5 +50,5 @@ TEST(DragPayloadFuzz, DecodeSurvivesMutatedPayloads) {
   EXPECT_GT(fed, seeds.size());
 }
 
-}  // namespace
+}  // namespace drag_payload_fuzz
 }  // namespace lumora::ui

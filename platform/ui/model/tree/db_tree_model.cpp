@@ -33,7 +33,7 @@ bool IsNumericField(const TField& field) {
 }
 
 // Reads an integer field; false for a null or a value that is no number.
-bool ReadInteger(const TField* field, std::int64_t& out) {
+bool ReadIntegerField(const TField* field, std::int64_t& out) {
   if (!field || field->IsNull()) return false;
   try {
     out = field->AsLargeInt();
@@ -180,16 +180,16 @@ void DbTreeModel::Build() {
   rows_.ForEachRow([&](int row, const TBookmark& bookmark) {
     Node n;
     n.row = row;
-    n.hasKey = ReadInteger(key, n.key);
+    n.hasKey = ReadIntegerField(key, n.key);
     if (static_cast<int>(rowToNode_.size()) <= row) rowToNode_.resize(row + 1, kNone);
     if (n.hasKey && !byKey.emplace(n.key, static_cast<int>(nodes_.size())).second) {
       duplicates_.push_back(n.key);
       return;
     }
-    if (!ReadInteger(parent, n.parentKey)) n.parentKey = -1;
+    if (!ReadIntegerField(parent, n.parentKey)) n.parentKey = -1;
     std::int64_t value = 0;
-    n.image = ReadInteger(image, value) && value >= 0 && value <= 0x7fffffff ? static_cast<int>(value) : -1;
-    n.order = ReadInteger(order, value) ? value : 1;
+    n.image = ReadIntegerField(image, value) && value >= 0 && value <= 0x7fffffff ? static_cast<int>(value) : -1;
+    n.order = ReadIntegerField(order, value) ? value : 1;
     if (sort) {
       if (sortNumeric_) {
         n.sortNumber = sort->IsNull() ? 0 : sort->AsFloat();
