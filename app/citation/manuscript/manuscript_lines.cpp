@@ -40,6 +40,61 @@ bool EndsObject(const std::string& line) {
          Holds(line, "\\par") || Holds(line, "}");
 }
 
+std::size_t ClosingBracesStart(const std::string& line) {
+  if (IsObjectLine(line) || line.rfind("\\par }", 0) == 0) return std::string::npos;
+  std::size_t at = line.size();
+  bool brace = false;
+  while (at > 0 && (line[at - 1] == '}' || line[at - 1] == ' ' || line[at - 1] == '\t')) {
+    if (line[at - 1] == '}') {
+      // An odd run of backslashes before it makes the brace text.
+      std::size_t slashes = 0;
+      while (at >= slashes + 2 && line[at - 2 - slashes] == '\\') ++slashes;
+      if (slashes % 2 == 1) break;
+      brace = true;
+    }
+    --at;
+  }
+  while (at < line.size() && line[at] != '}') ++at;
+  if (!brace || line.find_first_not_of(" \t") >= at) return std::string::npos;
+  return at;
+}
+
+InputShape RtfInputLines::Count() {
+  InputShape shape = in_.Count();
+  n_ = 0;
+  pending_.reset();
+  splitLine_ = 0;
+  if (shape.lastNonEmptyLine == 0) return shape;
+  const std::size_t at = ClosingBracesStart(shape.lastNonEmpty);
+  if (at == std::string::npos) return shape;
+  splitLine_ = shape.lastNonEmptyLine;
+  splitAt_ = at;
+  ++shape.lines;
+  ++shape.lastNonEmptyLine;
+  shape.lastNonEmpty = shape.lastNonEmpty.substr(at);
+  return shape;
+}
+
+bool RtfInputLines::Next(std::string& line) {
+  if (pending_) {
+    line = std::move(*pending_);
+    pending_.reset();
+    return true;
+  }
+  if (!in_.Next(line)) return false;
+  if (++n_ == splitLine_) {
+    pending_ = line.substr(splitAt_);
+    line.resize(splitAt_);
+  }
+  return true;
+}
+
+void RtfInputLines::Rewind() {
+  in_.Rewind();
+  n_ = 0;
+  pending_.reset();
+}
+
 void RtfLineState::Read(const std::string& line) {
   ++n;
   objectLine = IsObjectLine(line);

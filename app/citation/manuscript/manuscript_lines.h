@@ -11,12 +11,43 @@
 // document's lone closing brace (the last line that is not empty, "}"), so
 // that the bibliography never lands after the document.
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/citation/manuscript/manuscript_file.h"
 
 namespace lumora::citation {
+
+// The input's lines as the RTF formatter reads them. The last line that is
+// not empty, when it holds text before the document's closing braces, is
+// read as two lines: that text, then the braces. The last paragraph of a
+// document written on one line (or closed on the line of its final brace,
+// "Text [Smith 2001 #1].\par}") so ends like any other and is scanned for
+// citations, and the bibliography goes in front of the closing braces.
+// Both passes read the same lines; K counts the extra one.
+class RtfInputLines {
+ public:
+  explicit RtfInputLines(ManuscriptInput& in) : in_(in) {}
+  // The counting pass (ManuscriptInput::Count) with the split line counted
+  // as two.
+  InputShape Count();
+  bool Next(std::string& line);
+  void Rewind();
+
+ private:
+  ManuscriptInput& in_;
+  long long splitLine_ = 0;  // the line read as two, from 1; 0 for none
+  std::size_t splitAt_ = 0;  // where its closing braces start
+  long long n_ = 0;
+  std::optional<std::string> pending_;
+};
+
+// Where the closing braces that end line start (the blanks before them
+// stay with the text), npos when the line is not split: it has no such
+// braces (a "\}" is text), nothing but blanks before them, or it already
+// stands alone as an object line or a line that begins with "\par }".
+std::size_t ClosingBracesStart(const std::string& line);
 
 struct RtfLineState {
   explicit RtfLineState(const InputShape& shape) : lines(shape.lines), lastNonEmpty(shape.lastNonEmptyLine) {}

@@ -168,7 +168,8 @@ RunStatus RtfManuscriptFormatter::Run(const std::string& inPath, const std::stri
 
   ManuscriptInput in(inPath);
   if (in.Failed()) return RunStatus::Failure(FileError("open the manuscript", inPath));
-  const InputShape shape = in.Count();
+  RtfInputLines lines(in);
+  const InputShape shape = lines.Count();
   if (in.Failed()) return RunStatus::Failure(FileError("read the manuscript", inPath));
   ManuscriptOutput out(outPath, shape.lineEnd);
   if (out.Failed()) return RunStatus::Failure(FileError("create the output", outPath));
@@ -178,7 +179,7 @@ RunStatus RtfManuscriptFormatter::Run(const std::string& inPath, const std::stri
   std::string line;
   RtfLineState state(shape);
   RtfParagraphs paragraphs;
-  while (e.scanRunning && in.Next(line)) {
+  while (e.scanRunning && lines.Next(line)) {
     state.Read(line);
     run.SetPosition(state.n);
     EndControlWordAtLineEnd(line);
@@ -195,11 +196,11 @@ RunStatus RtfManuscriptFormatter::Run(const std::string& inPath, const std::stri
   CitationReplacer replacer(e, run.StartNumber(), marked);
   const TempCitationScanner scanner(e.symbols, ManuscriptKind::Rtf, e.scanProceed);
   const TempCitationScanner::Replace replace = [&replacer](const std::string& c) { return replacer.Replace(c); };
-  in.Rewind();
+  lines.Rewind();
   run.SetMaximum(2, shape.lines);
   state = RtfLineState(shape);
   paragraphs = RtfParagraphs();
-  while (e.scanRunning && in.Next(line)) {
+  while (e.scanRunning && lines.Next(line)) {
     state.Read(line);
     run.SetPosition(state.n);
     if (state.n <= kFontTableLines) {

@@ -13,6 +13,7 @@
 #include "app/citation/citations/first_pass.h"
 #include "app/citation/format_row.h"
 #include "app/citation/formatting_engine.h"
+#include "app/citation/manuscript/manuscript_lines.h"
 #include "app/citation/manuscript/rtf_manuscript.h"
 #include "app/citation/manuscript/run_observer.h"
 #include "app/citation/memory_stores.h"
@@ -334,6 +335,59 @@ TEST_F(RtfManuscriptTest, ABibliographyGoesBeforeTheDocumentsClosingBraceNotAfte
   EXPECT_EQ(*(brace - 1), "{\\v ref_end}") << out;
   EXPECT_EQ(*(brace - 2), "\\par {A Adams}{ }{1999}{. }{Cells}{}") << out;
   for (auto it = brace + 1; it != lines.end(); ++it) EXPECT_EQ(*it, "");
+}
+
+// A citation on the document's last line is formatted as on any other: the
+// end of the document ends its paragraph, and the bibliography goes in
+// front of the closing braces.
+TEST_F(RtfManuscriptTest, ACitationOnTheLastLineIsFormatted) {
+  const std::string libreOfficeHead =
+      "{\\rtf1\\ansi\\deff4\\adeflang1025\n"
+      "{\\fonttbl{\\f0\\froman\\fprq2\\fcharset0 Times New Roman;}{\\f4\\froman\\fprq2\\fcharset0 Liberation Serif;}}\n"
+      "{\\colortbl;\\red0\\green0\\blue0;\\red0\\green0\\blue255;}\n"
+      "{\\stylesheet{\\s0\\snext0\\widctlpar\\hyphpar0\\cf0\\kerning1\\loch\\f4\\fs24\\lang2057 Normal;}}\n"
+      "{\\*\\generator LibreOffice/7.4.7.2$Linux_X86_64 LibreOffice_project/40$Build-2}\\deftab709\n"
+      "\\viewscale100\n"
+      "\\formshade\\paperh16838\\paperw11906\\margl1134\\margr1134\\margt1134\\margb1134\\sectd\\sbknone\\pgndec\n";
+  const struct {
+    const char* name;
+    std::string text;
+  } cases[] = {
+      {"the only line", "{\\rtf1\\ansi Text [Adams 1999 #3].\\par}"},
+      {"the only line, braces apart", "{\\rtf1\\ansi Text [Adams 1999 #3].\\par }\n\n"},
+      {"the last line before the closing brace", "{\\rtf1\\ansi\n\\pard Text [Adams 1999 #3].}\n"},
+      {"the last line before \\par}", "{\\rtf1\\ansi\n\\pard\\plain\\fs24 Start.\\par\nText [Adams 1999 #3].\\par}\n"},
+      {"split over two runs of text", "{\\rtf1\\ansi\n\\pard Text {\\i [Adams} {1999 #3]}.\\par}\n"},
+      {"a one-line body as LibreOffice writes it",
+       libreOfficeHead + "{\\*\\ftnsep\\chftnsep}\\pgndec\\pard\\plain \\s0\\widctlpar\\hyphpar0\\cf0\\loch\\f4\\fs24"
+                         "{\\rtlch \\ltrch\\loch Text [Adams 1999 #3].}\\par }\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string out = Format("Author Date", c.text);
+    EXPECT_EQ(Count(out, "{\\v cit_bf}{(}{\\i {}{Adams}{}{ }{1999}{}}{)}{\\v cit_af ref_bf(Adams 1999 ref_num3)ref_af}"),
+              1u)
+        << out;
+    const std::vector<std::string> lines = SplitLines(out);
+    const auto brace = std::find_if(lines.rbegin(), lines.rend(), [](const std::string& l) { return !l.empty(); });
+    ASSERT_NE(brace, lines.rend()) << out;
+    EXPECT_EQ(*brace, "}") << out;
+    EXPECT_EQ(*(brace + 1), "{\\v ref_end}") << out;
+    EXPECT_EQ(*(brace + 2), "\\par {A Adams}{ }{1999}{. }{Cells}{}") << out;
+    // The output formats to itself.
+    EXPECT_EQ(Format("Author Date", out), out);
+  }
+  // Where the last line is cut: before its closing braces, never at a
+  // brace that is text, never on a line that stands alone already.
+  const struct {
+    const char* line;
+    std::size_t at;
+  } cuts[] = {
+      {"Text.\\par}", 9},          {"Text.\\par }} ", 10},  {"A brace \\}", std::string::npos},
+      {"Slash \\\\}", 8},           {"\\par }", std::string::npos}, {"  }", std::string::npos},
+      {"{\\pict 0102}", std::string::npos}, {"No brace", std::string::npos},
+  };
+  for (const auto& c : cuts) EXPECT_EQ(ClosingBracesStart(c.line), c.at) << c.line;
 }
 
 // The committed manuscripts, each in the styles that have a golden output.
