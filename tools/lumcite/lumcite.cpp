@@ -14,6 +14,7 @@
 #include "app/citation/formatting_engine.h"
 #include "app/citation/stores.h"
 #include "platform/richtext/rtf_error.h"
+#include "platform/sys/program_usage.h"
 
 namespace lumora::tools {
 
@@ -23,12 +24,29 @@ using citation::FormattingEngine;
 using citation::SingleRecord;
 using citation::TextKind;
 
-constexpr const char* kUsage =
-    "usage: lumcite --fixtures F.json --style NAME --ref ID [--format rtf|html|text]\n"
-    "               [--entry|--citation|--preview-citation|--both] [--cite RAW] [--number N|--no-number]\n"
+constexpr sys::ProgramUsage kUsage{
+    "lumcite",
+    "usage: lumcite --fixtures F.json --style NAME --ref ID [--format rtf|html|text] [what] [--cite RAW] [--number N|--no-number]\n"
     "       lumcite --fixtures F.json --style NAME --refs ID,ID,... [--format rtf|html|text]\n"
     "       lumcite --fixtures F.json --list-styles\n"
-    "       (in place of --fixtures F.json: [--install-dir DIR] --db MARKER)\n";
+    "       (in place of --fixtures F.json: [--install-dir DIR] --db MARKER)\n"
+    "  --fixtures F.json     the styles, references and settings of a JSON fixture\n"
+    "  --db MARKER           the references of the user database of MARKER\n"
+    "  --install-dir DIR     the installation of --db (else LUMORA_HOME, else the program's folder)\n"
+    "  --style NAME          the output style\n"
+    "  --ref ID              one reference\n"
+    "  --refs ID,ID,...      a list of entries of these references\n"
+    "  --list-styles         the styles, one a line\n"
+    "  --format rtf|html|text  the output's form (rtf)\n"
+    "  --entry               the reference's bibliography entry (the default)\n"
+    "  --citation            its citation\n"
+    "  --preview-citation    its preview citation\n"
+    "  --both                its entry and its citation\n"
+    "  --cite RAW            the citation of the temporary citation RAW\n"
+    "  --number N            the citation number\n"
+    "  --no-number           no citation number\n"
+    "  --help                this text\n"
+    "  --version             the program's version\n"};
 
 class UsageError : public std::runtime_error {
  public:
@@ -98,7 +116,8 @@ Arguments Parse(const std::vector<std::string>& args) {
     else if (arg == "--cite") a.cite = value(i);
     else if (arg == "--number") a.number = Number(value(i), arg);
     else if (arg == "--no-number") a.noNumber = true;
-    else throw UsageError("unknown argument \"" + arg + "\"");
+    else if (sys::IsOption(arg)) throw UsageError("unknown option " + arg);
+    else throw UsageError("unexpected argument \"" + arg + "\"");
   }
   if (a.fixtures.empty() && a.db.empty()) throw UsageError("--fixtures or --db is required");
   if (!a.fixtures.empty() && !a.db.empty()) throw UsageError("--fixtures and --db exclude each other");
@@ -247,10 +266,11 @@ int Run(const Arguments& a, std::ostream& out, std::ostream& err) {
 }  // namespace
 
 int Lumcite(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  if (const std::optional<int> answered = sys::AnswerHelpOrVersion(kUsage, args, out)) return *answered;
   try {
     return Run(Parse(args), out, err);
   } catch (const UsageError& e) {
-    err << "lumcite: " << e.what() << "\n" << kUsage;
+    return sys::RefuseArguments(kUsage, e.what(), err);
   } catch (const citation::EFixtureError& e) {
     err << "lumcite: " << e.what() << "\n";
   } catch (const rtf::RtfError& e) {

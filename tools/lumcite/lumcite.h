@@ -15,9 +15,12 @@
 // of its reference-type folder. --list-styles then lists the styles of
 // table "journal".
 //
+//   lumcite --help | --version
+//
 // Results go to out, the engine's error lines (scanErrorList) to err, and
-// the exit code is 0. A bad argument, a fixture that cannot be read, a
-// missing style or reference: one message on err and exit code 1.
+// the exit code is 0. A fixture that cannot be read, a missing style or
+// reference: one message on err and exit code 1. Wrong arguments: the
+// message and the usage on err, exit code 2.
 
 #include <iosfwd>
 #include <string>

@@ -1,6 +1,7 @@
 #include "tools/lumfmt/lumfmt.h"
 
 #include <charconv>
+#include <fstream>
 #include <optional>
 #include <ostream>
 #include <stdexcept>
@@ -15,6 +16,8 @@
 #include "app/citation/manuscript/run_observer.h"
 #include "app/citation/manuscript/run_status.h"
 #include "app/citation/stores.h"
+#include "platform/richtext/rtf_reader.h"
+#include "platform/sys/program_usage.h"
 
 namespace lumora::tools {
 
@@ -22,11 +25,35 @@ namespace {
 
 using citation::RunOutcome;
 
-constexpr const char* kUsage =
-    "usage: lumfmt format [--html] --fixtures F.json --style NAME --in x.rtf --out y.rtf [--header H]\n"
-    "                     [--unformat-support yes|no] [--answer yes|no] [--stop-at-line N] [--set KEY=VALUE]...\n"
-    "       lumfmt unformat [--html | --wp [--writer-panel]] [--fixtures F.json] --in x.rtf --out y.rtf [--stop-at-line N] [--set KEY=VALUE]...\n"
-    "       (in place of --fixtures F.json: [--install-dir DIR] --db MARKER, without --set)\n";
+constexpr int kDeclinedExitCode = 4;
+// Enough of a file's start for a byte-order mark, blanks and "{\\rtf".
+constexpr std::size_t kRtfHeadBytes = 4096;
+
+constexpr sys::ProgramUsage kUsage{
+    "lumfmt",
+    "usage: lumfmt format [--html [--links yes|no]] --fixtures F.json --style NAME --in x.rtf --out y.rtf [options]\n"
+    "       lumfmt unformat [--html | --wp [--writer-panel]] [--fixtures F.json] --in x.rtf --out y.rtf [options]\n"
+    "       (in place of --fixtures F.json: [--install-dir DIR] --db MARKER, without --set)\n"
+    "  format                   format an RTF (or --html) manuscript in the style NAME\n"
+    "  unformat                 turn its formatted citations back and drop its bibliography\n"
+    "  --fixtures F.json        the styles, references and settings of a JSON fixture\n"
+    "  --db MARKER              the references of the user database of MARKER\n"
+    "  --install-dir DIR        the installation of --db (else LUMORA_HOME, else the program's folder)\n"
+    "  --style NAME             the output style\n"
+    "  --in FILE                the manuscript\n"
+    "  --out FILE               the output, never the manuscript itself\n"
+    "  --html                   an HTML manuscript\n"
+    "  --links yes|no           HTML citations link to their entries (no)\n"
+    "  --wp                     a note written by the RTF core's writer (unformat)\n"
+    "  --writer-panel           with --wp: \"}}\" where its bibliography ended\n"
+    "  --header H               the preview header naming the document font\n"
+    "  --unformat-support yes|no  hidden markers (yes)\n"
+    "  --answer yes|no          the answer to every question of the run (no); questions go to standard error\n"
+    "  --stop-at-line N         Stop is pressed at line N, the second pass's lines counted after the first's\n"
+    "  --set KEY=VALUE          a setting of the fixture put or replaced (may repeat)\n"
+    "  --help                   this text\n"
+    "  --version                the program's version\n"
+    "exit codes: 0 completed, 1 failed, 2 wrong arguments, 3 stopped, 4 declined (No to a question)\n"};
 
 class UsageError : public std::runtime_error {
  public:
@@ -99,6 +126,7 @@ bool YesNo(const std::string& text, const std::string& option) {
 }
 
 Arguments Parse(const std::vector<std::string>& args) {
+  if (!args.empty() && sys::IsOption(args.front())) throw UsageError("unknown option " + args.front());
   if (args.empty() || (args.front() != "format" && args.front() != "unformat")) {
     throw UsageError("the first argument is the command: format or unformat");
   }
@@ -108,15 +136,20 @@ Arguments Parse(const std::vector<std::string>& args) {
     if (i + 1 >= args.size()) throw UsageError(args[i] + " needs a value");
     return args[++i];
   };
+  // A file or folder name never starts with "--".
+  const auto path = [&](std::size_t& i) -> const std::string& {
+    if (i + 1 < args.size() && args[i + 1].starts_with("--")) throw UsageError(args[i] + " needs a value");
+    return value(i);
+  };
   for (std::size_t i = 1; i < args.size(); ++i) {
     const std::string& arg = args[i];
-    if (arg == "--fixtures") a.fixtures = value(i);
-    else if (arg == "--install-dir") a.installDir = value(i);
-    else if (arg == "--db") a.db = value(i);
+    if (arg == "--fixtures") a.fixtures = path(i);
+    else if (arg == "--install-dir") a.installDir = path(i);
+    else if (arg == "--db") a.db = path(i);
     else if (arg == "--style") a.style = value(i);
-    else if (arg == "--in") a.in = value(i);
-    else if (arg == "--out") a.out = value(i);
-    else if (arg == "--header") a.header = value(i);
+    else if (arg == "--in") a.in = path(i);
+    else if (arg == "--out") a.out = path(i);
+    else if (arg == "--header") a.header = path(i);
     else if (arg == "--html") a.html = true;
     else if (arg == "--wp") a.wp = true;
     else if (arg == "--writer-panel") a.writerPanel = true;
@@ -136,8 +169,10 @@ Arguments Parse(const std::vector<std::string>& args) {
       const std::size_t eq = text.find('=');
       if (eq == std::string::npos || eq == 0) throw UsageError("--set takes KEY=VALUE, not \"" + text + "\"");
       a.settings.emplace_back(text.substr(0, eq), text.substr(eq + 1));
+    } else if (sys::IsOption(arg)) {
+      throw UsageError("unknown option " + arg);
     } else {
-      throw UsageError("unknown argument \"" + arg + "\"");
+      throw UsageError("unexpected argument \"" + arg + "\"");
     }
   }
   for (const auto& [option, given] : {std::pair<const char*, const std::string*>{"--fixtures", &a.fixtures},
@@ -156,6 +191,20 @@ Arguments Parse(const std::vector<std::string>& args) {
 }
 
 int RunWith(const Arguments& a, citation::FormattingEngine& engine, std::ostream& err);
+
+// An RTF manuscript (every run but --html) that does not start with
+// "{\\rtf": "FILE is not an RTF document.", before anything is written. A
+// file that cannot be opened is left to the run, which names the cause.
+std::optional<std::string> NotRtf(const Arguments& a) {
+  if (a.html) return std::nullopt;
+  std::ifstream in(a.in, std::ios::binary);
+  if (!in.is_open()) return std::nullopt;
+  std::string head(kRtfHeadBytes, '\0');
+  in.read(head.data(), static_cast<std::streamsize>(head.size()));
+  head.resize(static_cast<std::size_t>(in.gcount()));
+  if (rtf::LooksLikeRtf(head)) return std::nullopt;
+  return a.in + " is not an RTF document.";
+}
 
 // The engine over an installation's global database and a user database.
 int RunOnDatabase(const Arguments& a, std::ostream& err) {
@@ -224,7 +273,7 @@ int RunWith(const Arguments& a, citation::FormattingEngine& engine, std::ostream
     case RunOutcome::Completed:
       return 0;
     case RunOutcome::Declined:
-      return 2;
+      return kDeclinedExitCode;
     case RunOutcome::Stopped:
       return 3;
     case RunOutcome::Failed:
@@ -237,11 +286,16 @@ int RunWith(const Arguments& a, citation::FormattingEngine& engine, std::ostream
 }  // namespace
 
 int Lumfmt(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  (void)out;
+  if (const std::optional<int> answered = sys::AnswerHelpOrVersion(kUsage, args, out)) return *answered;
   try {
-    return Run(Parse(args), err);
+    const Arguments a = Parse(args);
+    if (const std::optional<std::string> refused = NotRtf(a)) {
+      err << "lumfmt: " << *refused << "\n";
+      return 1;
+    }
+    return Run(a, err);
   } catch (const UsageError& e) {
-    err << "lumfmt: " << e.what() << "\n" << kUsage;
+    return sys::RefuseArguments(kUsage, e.what(), err);
   } catch (const citation::EFixtureError& e) {
     err << "lumfmt: " << e.what() << "\n";
   } catch (const std::exception& e) {

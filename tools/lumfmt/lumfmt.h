@@ -31,9 +31,14 @@
 // first line of the second pass). --set: a setting of the fixture put or
 // replaced.
 //
-// Exit codes (both commands): 0 completed, 2 declined (No to a question), 3 stopped, 1
-// failed or a bad argument, with one message on err. The engine's error
-// lines (scanErrorList) go to err.
+// An RTF manuscript that does not start with "{\rtf" is refused with
+// "FILE is not an RTF document." before anything is written.
+//
+//   lumfmt --help | --version   the usage, the version, on out
+//
+// Exit codes (both commands): 0 completed, 1 failed, 2 wrong arguments
+// (with the usage), 3 stopped, 4 declined (No to a question), with one
+// message on err. The engine's error lines (scanErrorList) go to err.
 
 #include <iosfwd>
 #include <string>

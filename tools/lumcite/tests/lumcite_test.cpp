@@ -72,24 +72,26 @@ TEST(Lumcite, CitationsOfATemporaryCitationAndNumbers) {
   EXPECT_EQ(r.out, "Author Date\nNumbered\n*Notes\nLater Names\n");
 }
 
-TEST(Lumcite, BadArgumentsAndMissingDataExitWithOne) {
+// Wrong arguments exit with 2 and the usage, missing data with 1.
+TEST(Lumcite, BadArgumentsAndMissingData) {
   struct Case {
     std::vector<std::string> args;
     std::string message;
+    int code;
   };
   const Case cases[] = {
-      {{"--style", "Author Date", "--ref", "12"}, "--fixtures or --db is required"},
-      {{"--fixtures", kFixture, "--style", "Nope", "--ref", "12"}, "no output style \"Nope\""},
-      {{"--fixtures", kFixture, "--style", "Author Date", "--ref", "999"}, "no reference 999"},
-      {{"--fixtures", kFixture, "--style", "Author Date", "--refs", "1,x"}, "whole number"},
-      {{"--fixtures", kFixture, "--style", "Author Date", "--ref", "12", "--format", "pdf"}, "--format"},
-      {{"--fixtures", kFixture, "--style", "Author Date", "--ref", "12", "--wat"}, "unknown argument"},
-      {{"--fixtures", kFixture, "--style", "Author Date", "--ref"}, "needs a value"},
-      {{"--fixtures", "/nonexistent/fixture.json", "--list-styles"}, "fixture.json"},
+      {{"--style", "Author Date", "--ref", "12"}, "--fixtures or --db is required", 2},
+      {{"--fixtures", kFixture, "--style", "Nope", "--ref", "12"}, "no output style \"Nope\"", 1},
+      {{"--fixtures", kFixture, "--style", "Author Date", "--ref", "999"}, "no reference 999", 1},
+      {{"--fixtures", kFixture, "--style", "Author Date", "--refs", "1,x"}, "whole number", 2},
+      {{"--fixtures", kFixture, "--style", "Author Date", "--ref", "12", "--format", "pdf"}, "--format", 2},
+      {{"--fixtures", kFixture, "--style", "Author Date", "--ref", "12", "--wat"}, "unknown option --wat\nusage:", 2},
+      {{"--fixtures", kFixture, "--style", "Author Date", "--ref"}, "needs a value", 2},
+      {{"--fixtures", "/nonexistent/fixture.json", "--list-styles"}, "fixture.json", 1},
   };
   for (const Case& c : cases) {
     const Result r = Lumc(c.args);
-    EXPECT_EQ(r.code, 1) << c.message;
+    EXPECT_EQ(r.code, c.code) << c.message;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     EXPECT_TRUE(r.out.empty());
   }

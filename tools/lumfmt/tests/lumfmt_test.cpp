@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -65,7 +66,7 @@ TEST_F(LumfmtTest, ExitCodesOfDeclinedStoppedAndFailedRuns) {
   const std::string missing = dir_.file("missing.rtf");
   std::ofstream(missing, std::ios::binary) << "{\\rtf1\n\\pard One [Adams 1999 #3] [Nobody #99].\\par\n}\n";
   Result r = Fmt(Args(missing, {"--answer", "no"}));
-  EXPECT_EQ(r.code, 2) << r.err;
+  EXPECT_EQ(r.code, 4) << r.err;
   EXPECT_NE(r.err.find("Reference [Nobody #99] does not exist."), std::string::npos) << r.err;
   EXPECT_EQ(Fmt(Args(missing, {"--answer", "yes"})).code, 0);
 
@@ -82,8 +83,28 @@ TEST_F(LumfmtTest, ExitCodesOfDeclinedStoppedAndFailedRuns) {
   EXPECT_EQ(r.code, 1);
   EXPECT_NE(r.err.find("is the input file"), std::string::npos) << r.err;
   EXPECT_EQ(Fmt(Args(article, {"--style", "Nothing"})).code, 1);
-  EXPECT_EQ(Fmt(Args(article, {"--answer", "maybe"})).code, 1);
-  EXPECT_EQ(Fmt({"format", "--in", article}).code, 1);
+  EXPECT_EQ(Fmt(Args(article, {"--answer", "maybe"})).code, 2);
+  EXPECT_EQ(Fmt({"format", "--in", article}).code, 2);
+  r = Fmt(Args(article, {"--bogus"}));
+  EXPECT_EQ(r.code, 2);
+  EXPECT_EQ(r.err.rfind("lumfmt: unknown option --bogus\nusage: lumfmt", 0), 0u) << r.err;
+}
+
+// A file that is not RTF is refused before the output is made, in both
+// commands; so is an output name that is an option.
+TEST_F(LumfmtTest, AFileThatIsNotRtfIsRefused) {
+  const std::string text = dir_.file("notes.txt");
+  std::ofstream(text, std::ios::binary) << "Plain notes [Adams 1999 #3].\n";
+  for (const std::string& command : {"format", "unformat"}) {
+    std::vector<std::string> args = Args(text);
+    args[0] = command;
+    const Result r = Fmt(args);
+    EXPECT_EQ(r.code, 1) << command;
+    EXPECT_EQ(r.err, "lumfmt: " + text + " is not an RTF document.\n");
+    EXPECT_FALSE(std::filesystem::exists(out_));
+  }
+  EXPECT_EQ(Fmt(Args(kManuscripts + "/article.rtf", {"--out", "--answer", "yes"})).code, 2);
+  EXPECT_FALSE(std::filesystem::exists("--answer"));
 }
 
 TEST_F(LumfmtTest, SettingsOnTheCommandLine) {

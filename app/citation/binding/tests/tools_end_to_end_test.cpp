@@ -220,24 +220,25 @@ TEST_F(ToolsEndToEnd, ToolErrorsOverTheDatabase) {
   struct Case {
     std::vector<std::string> args;
     std::string err;
+    int code;
   };
   const std::vector<Case> cases = {
       {{"--style", "APA", "--ref", "1", "--install-dir", Root(), "--db", Root() + "/X/None.lsl"},
-       "lumcite: no database marker \"" + Root() + "/X/None.lsl\"\n"},
+       "lumcite: no database marker \"" + Root() + "/X/None.lsl\"\n", 1},
       {{"--style", "Nothing", "--ref", "1", "--install-dir", Root(), "--db", Marker},
-       "lumcite: no output style \"Nothing\"\n"},
-      {{"--style", "APA", "--ref", "1", "--install-dir", Root(), "--db", Marker}, "lumcite: no reference 1\n"},
+       "lumcite: no output style \"Nothing\"\n", 1},
+      {{"--style", "APA", "--ref", "1", "--install-dir", Root(), "--db", Marker}, "lumcite: no reference 1\n", 1},
       {{"--style", "APA", "--ref", "1", "--install-dir", Root(), "--fixtures", kCorpus, "--db", Marker},
-       "lumcite: --fixtures and --db exclude each other\n"},
+       "lumcite: --fixtures and --db exclude each other\n", 2},
   };
   for (const Case& c : cases) {
     const Result r = RunTool(tools::Lumcite, c.args);
-    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.code, c.code);
     EXPECT_EQ(r.err.substr(0, c.err.size()), c.err);
   }
   const Result set = RunTool(tools::Lumfmt, {"format", "--style", "APA", "--in", "a.rtf", "--out", "b.rtf", "--db",
                                              Marker, "--set", "a=b"});
-  EXPECT_EQ(set.code, 1);
+  EXPECT_EQ(set.code, 2);
   const std::string expected = "lumfmt: --set belongs to --fixtures\n";
   EXPECT_EQ(set.err.substr(0, expected.size()), expected);
 }
