@@ -7,6 +7,11 @@
 //               [--max-threads N] [--max-body BYTES] [--head-timeout S]
 //               [--listing] [--legacy-error-status] [--timeout-ms MS]
 //               [--session-idle-seconds N]
+//   tamba_serve --help | --version
+//
+// A web root that is not a folder stops it at once (exit code 1); wrong
+// arguments, a port outside 1-65535 among them, give the message and the
+// usage with exit code 2.
 //
 // Actions (text/plain unless said):
 //   /echo               the request line, headers, fields ("name = value")
@@ -25,15 +30,20 @@
 
 #include <signal.h>
 
-#include <cstdio>
+#include <algorithm>
 #include <cstdlib>
-#include <cstring>
+#include <filesystem>
 #include <iostream>
+#include <iterator>
+#include <optional>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/data/stream.h"
 #include "platform/sys/clock.h"
+#include "platform/sys/program_usage.h"
 #include "webserver/tamba.h"
 #include "webserver/tamba_actions.h"
 #include "webserver/tamba_request.h"
@@ -163,52 +173,84 @@ void AddTestActions(TTamba& server, lumora::web::TTambaSessions& sessions, TPage
   });
 }
 
-int Usage() {
-  std::cerr << "usage: tamba_serve --root DIR [--port N] [--bind ADDR] [--timeout S] [--max-threads N]\n"
-               "                   [--max-body BYTES] [--head-timeout S] [--listing]\n"
-               "                   [--legacy-error-status] [--timeout-ms MS] [--session-idle-seconds N]\n";
-  return 2;
-}
+constexpr lumora::sys::ProgramUsage kUsage{
+    "tamba_serve",
+    "usage: tamba_serve --root DIR [options]\n"
+    "  --root DIR                  the web root (must exist)\n"
+    "  --port N                    the port, 1 to 65535 (8080)\n"
+    "  --bind ADDR                 the address to listen on (127.0.0.1)\n"
+    "  --timeout S                 seconds a connection may stay idle (100)\n"
+    "  --max-threads N             connections served at once (100)\n"
+    "  --max-body BYTES            the largest request body\n"
+    "  --head-timeout S            seconds for a request's head (10)\n"
+    "  --timeout-ms MS             an idle time in milliseconds, over --timeout (0: none)\n"
+    "  --session-idle-seconds N    seconds a session lives unused (0: the default)\n"
+    "  --listing                   list folders without an index page\n"
+    "  --legacy-error-status       answer errors with the old status codes\n"
+    "  --help                      this text\n"
+    "  --version                   the program's version\n"};
 
-bool ToNumber(const char* text, long long& value) {
-  char* end = nullptr;
-  value = std::strtoll(text, &end, 10);
-  return end != text && *end == '\0' && value >= 0;
+constexpr long long kLowestPort = 1;
+constexpr long long kHighestPort = 65535;
+
+bool ToNumber(const std::string& text, long long& value) {
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos || text.size() > 18) return false;
+  value = std::stoll(text);
+  return true;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  if (const std::optional<int> answered = lumora::sys::AnswerHelpOrVersion(kUsage, args, std::cout)) return *answered;
   std::string root;
   std::string bind = "127.0.0.1";
   long long port = 8080, timeout = 100, maxThreads = 100, maxBody = lumora::web::kDefaultMaxBodyBytes,
             headTimeout = 10, timeoutMs = 0, sessionIdleSeconds = 0;
   bool listing = false, legacy = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    const bool hasValue = i + 1 < argc;
-    long long number = 0;
-    auto take = [&](long long& target) {
-      if (!hasValue || !ToNumber(argv[++i], number)) return false;
-      target = number;
-      return true;
-    };
-    if (arg == "--root" && hasValue) {
-      root = argv[++i];
-    } else if (arg == "--bind" && hasValue) {
-      bind = argv[++i];
-    } else if (arg == "--listing") {
-      listing = true;
-    } else if (arg == "--legacy-error-status") {
-      legacy = true;
-    } else if (!((arg == "--port" && take(port)) || (arg == "--timeout" && take(timeout)) ||
-                 (arg == "--max-threads" && take(maxThreads)) || (arg == "--max-body" && take(maxBody)) ||
-                 (arg == "--head-timeout" && take(headTimeout)) || (arg == "--timeout-ms" && take(timeoutMs)) ||
-                 (arg == "--session-idle-seconds" && take(sessionIdleSeconds)))) {
-      return Usage();
+  const std::pair<const char*, long long*> numbers[] = {
+      {"--port", &port},           {"--timeout", &timeout},       {"--max-threads", &maxThreads},
+      {"--max-body", &maxBody},     {"--head-timeout", &headTimeout}, {"--timeout-ms", &timeoutMs},
+      {"--session-idle-seconds", &sessionIdleSeconds}};
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    // Every option but the two flags takes a value, never one that is an
+    // option itself.
+    const bool flag = arg == "--listing" || arg == "--legacy-error-status";
+    const auto number = std::find_if(std::begin(numbers), std::end(numbers),
+                                     [&](const auto& n) { return arg == n.first; });
+    const bool known = flag || arg == "--root" || arg == "--bind" || number != std::end(numbers);
+    if (!known) {
+      return lumora::sys::IsOption(arg) ? lumora::sys::RefuseUnknownOption(kUsage, arg, std::cerr)
+                                        : lumora::sys::RefuseArguments(kUsage, "unexpected argument " + arg, std::cerr);
+    }
+    if (flag) {
+      (arg == "--listing" ? listing : legacy) = true;
+      continue;
+    }
+    if (i + 1 >= args.size() || args[i + 1].starts_with("--"))
+      return lumora::sys::RefuseArguments(kUsage, arg + " needs a value", std::cerr);
+    const std::string& value = args[++i];
+    if (arg == "--root") {
+      root = value;
+    } else if (arg == "--bind") {
+      bind = value;
+    } else if (!ToNumber(value, *number->second)) {
+      return lumora::sys::RefuseArguments(kUsage, arg + " takes a whole number, not " + value, std::cerr);
     }
   }
-  if (root.empty() || port > 65535) return Usage();
+  if (root.empty()) return lumora::sys::RefuseArguments(kUsage, "give the web root with --root DIR", std::cerr);
+  if (port < kLowestPort || port > kHighestPort) {
+    return lumora::sys::RefuseArguments(
+        kUsage, "the port " + std::to_string(port) + " is outside 1-65535", std::cerr);
+  }
+  // The web root is named as missing before anything listens.
+  std::error_code ec;
+  if (!std::filesystem::is_directory(root, ec)) {
+    std::cerr << "tamba_serve: the web root " << root << " does not exist\n";
+    return 1;
+  }
 
   // The signals are taken by sigwait below; every thread started from here
   // on inherits the blocked mask.
