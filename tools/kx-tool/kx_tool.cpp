@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <iostream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <tuple>
 
@@ -30,6 +31,7 @@
 #include "fulltext/word_text.h"
 #include "fulltext/words_table.h"
 #include "platform/data/fields/field.h"
+#include "platform/sys/program_usage.h"
 #include "platform/sys/string_list_file.h"
 
 namespace lumora::tools {
@@ -50,7 +52,18 @@ constexpr const char* kUsage =
     "                      [--mode narrow|widen]\n"
     "                      [--international] [--rank count|percent|presence] [--sub-fields F,F] [--near N]\n"
     "       kx-tool compile [--tokens AND,OR,NOT,LIKE,NEAR] QUERY ...\n"
-    "       kx-tool match FOLDER TABLE TEXT [TEXT ...] [search options] [--into NAME] [--limit N] [--fields F,F]\n";
+    "       kx-tool match FOLDER TABLE TEXT [TEXT ...] [search options] [--into NAME] [--limit N] [--fields F,F]\n"
+    "  words      a text cut into words as an index stores them\n"
+    "  like       the sound-alike key of each word\n"
+    "  bits       a stored bitmap encoded or decoded\n"
+    "  build      the full-text index of a table built\n"
+    "  props      the settings stored in a words table\n"
+    "  search     the hits of a full-text search\n"
+    "  compile    the byte code of a full-text query\n"
+    "  match      a search's hits in a match table\n"
+    "  --help     this text\n"
+    "  --version  the program's version\n";
+constexpr lumora::sys::ProgramUsage kProgram{"kx-tool", kUsage};
 
 // A words link that only carries the field sizes of a words table.
 class TSizesOnlyWordsLink : public TkxWordsLink {
@@ -706,10 +719,9 @@ int Compile(const std::vector<std::string>& args, std::ostream& out, std::ostrea
 }  // namespace
 
 int KxTool(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {
-  if (args.empty()) {
-    err << kUsage;
-    return 2;
-  }
+  if (const std::optional<int> answered = lumora::sys::AnswerHelpOrVersion(kProgram, args, out)) return *answered;
+  if (args.empty()) return lumora::sys::RefuseArguments(kProgram, "give a command", err);
+  if (lumora::sys::IsOption(args[0])) return lumora::sys::RefuseUnknownOption(kProgram, args[0], err);
   if (args[0] == "words") return Words(args, in, out, err);
   if (args[0] == "like") return Like(args, in, out);
   if (args[0] == "bits") return Bits(args, out, err);
@@ -718,8 +730,7 @@ int KxTool(const std::vector<std::string>& args, std::istream& in, std::ostream&
   if (args[0] == "search") return Search(args, out, err);
   if (args[0] == "compile") return Compile(args, out, err);
   if (args[0] == "match") return Search(args, out, err);
-  err << "kx-tool: unknown command " << args[0] << "\n" << kUsage;
-  return 2;
+  return lumora::sys::RefuseArguments(kProgram, "unknown command " + args[0], err);
 }
 
 }  // namespace lumora::tools

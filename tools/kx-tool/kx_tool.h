@@ -59,6 +59,9 @@
 //       a header of field names, then a tab-separated line a row, then
 //       "rows: R" and "hits: N".
 //
+//   kx-tool --help | --version
+//       the usage, or the program's version, on standard output.
+//
 // Exit status 0, 1 for a damaged record, a missing table or a failed
 // build, or 2 for bad arguments (with a message on standard error).
 
