@@ -4,15 +4,19 @@
 //   lumora-datagen generate [--source DIR] --out DIR
 //   lumora-datagen check-sql [--source DIR] [--skip-missing] SCRIPT
 //
+//   lumora-datagen --help | --version
+//
 // Exit status: 0 done, 1 an inconsistent source, a difference or a file
 // that cannot be read or written (each named with its line on stderr),
-// 2 a usage error.
+// 2 a usage error (the message and the usage on stderr).
 
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/sys/program_usage.h"
 #include "tools/lumora-datagen/sql_check.h"
 #include "tools/lumora-datagen/vocab_error.h"
 #include "tools/lumora-datagen/vocab_files.h"
@@ -22,14 +26,16 @@ namespace {
 
 using namespace lumora::vocab;
 
-constexpr const char* kUsage =
+constexpr lumora::sys::ProgramUsage kUsage{
+    "lumora-datagen",
     "usage: lumora-datagen generate [--source DIR] --out DIR\n"
-    "       lumora-datagen check-sql [--source DIR] [--skip-missing] SCRIPT\n";
-
-int Usage() {
-  std::cerr << kUsage;
-  return 2;
-}
+    "       lumora-datagen check-sql [--source DIR] [--skip-missing] SCRIPT\n"
+    "  generate        the vocabulary files written into the folder --out\n"
+    "  check-sql       the creation script SCRIPT compared with the vocabulary\n"
+    "  --source DIR    the vocabulary's source (data/vocab)\n"
+    "  --skip-missing  a missing SCRIPT is no error\n"
+    "  --help          this text\n"
+    "  --version       the program's version\n"};
 
 struct Options {
   std::string command;
@@ -39,24 +45,32 @@ struct Options {
   bool skip_missing = false;
 };
 
-bool ParseOptions(int argc, char** argv, Options& o) {
-  if (argc < 2) return false;
-  o.command = argv[1];
-  for (int i = 2; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if ((arg == "--source" || arg == "--out") && i + 1 < argc) {
-      (arg == "--source" ? o.source : o.out) = argv[++i];
+// What is wrong with the arguments; empty when nothing is.
+std::string ParseOptions(const std::vector<std::string>& args, Options& o) {
+  if (args.empty()) return "give a command";
+  o.command = args[0];
+  if (lumora::sys::IsOption(o.command)) return "unknown option " + o.command;
+  if (o.command != "generate" && o.command != "check-sql") return "unknown command " + o.command;
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "--source" || arg == "--out") {
+      if (i + 1 >= args.size() || args[i + 1].starts_with("--")) return arg + " needs a folder";
+      (arg == "--source" ? o.source : o.out) = args[++i];
     } else if (arg == "--skip-missing") {
       o.skip_missing = true;
-    } else if (!arg.starts_with("--") && o.script.empty()) {
+    } else if (lumora::sys::IsOption(arg)) {
+      return "unknown option " + arg;
+    } else if (o.script.empty()) {
       o.script = arg;
     } else {
-      return false;
+      return "unexpected argument " + arg;
     }
   }
-  if (o.command == "generate") return !o.out.empty() && o.script.empty() && !o.skip_missing;
-  if (o.command == "check-sql") return !o.script.empty() && o.out.empty();
-  return false;
+  if (o.command == "generate" && (o.out.empty() || !o.script.empty() || o.skip_missing))
+    return "generate takes --out DIR and [--source DIR]";
+  if (o.command == "check-sql" && (o.script.empty() || !o.out.empty()))
+    return "check-sql takes SCRIPT, [--source DIR] and [--skip-missing]";
+  return {};
 }
 
 int Run(const Options& o) {
@@ -85,8 +99,11 @@ int Run(const Options& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  if (const std::optional<int> answered = lumora::sys::AnswerHelpOrVersion(kUsage, args, std::cout)) return *answered;
   Options options;
-  if (!ParseOptions(argc, argv, options)) return Usage();
+  if (const std::string problem = ParseOptions(args, options); !problem.empty())
+    return lumora::sys::RefuseArguments(kUsage, problem, std::cerr);
   try {
     return Run(options);
   } catch (const VocabError& e) {
