@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <tuple>
 #include <utility>
@@ -24,6 +25,7 @@
 #include "engine/support/engine_error.h"
 #include "platform/sys/clock.h"
 #include "platform/sys/install_paths.h"
+#include "platform/sys/program_usage.h"
 #include "tools/lumora-refs/batch_commands.h"
 #include "tools/lumora-refs/citetext_commands.h"
 #include "tools/lumora-refs/statement_commands.h"
@@ -45,6 +47,39 @@ constexpr const char* kUsage =
     "       lumora-refs refine PHRASE [--by LABEL=VALUE]... [--date LABEL=VALUE] [--cmp <|=|>]\n"
     "                   (--fields F1,F2 | --db FOLDER)\n"
     "       lumora-refs repair-categories TEXT\n";
+
+// Every command of the tool, for --help: this file's, then those of
+// statement_commands.h, citetext_commands.h and batch_commands.h.
+constexpr const char* kHelp =
+    "usage: lumora-refs COMMAND ARGUMENTS...\n"
+    "  smart TEXT [--db FOLDER]                              the smart search box's statement\n"
+    "  fast PHRASE (--fields F1,F2 | --db FOLDER) [--table T] [--and]  the text-search statement\n"
+    "  caseins STATEMENT --fields F1,F2                      the statement made case-insensitive\n"
+    "  mark-html PHRASE [FILE]                               an HTML document with the phrase's words marked\n"
+    "  mark-rtf PHRASE [FILE]                                an RTF document with the phrase's words marked\n"
+    "  query FILE.lqf [--global DIR] [--today DATE] [--db FOLDER]  the query builder's statement\n"
+    "  glance PARENT [CHILD] [--today DATE] [--db FOLDER]    the glance tree's statement\n"
+    "  lookup LABEL [--retrieve VALUE] [--global DIR] [--db FOLDER]  the lookup list's statement\n"
+    "  refine PHRASE [--by LABEL=VALUE]... [--date LABEL=VALUE] [--cmp <|=|>] (--fields F1,F2 | --db FOLDER)\n"
+    "  repair-categories TEXT                                the category text repaired\n"
+    "  analyze ITEM [--list STATEMENT --folder N] [--by-name] [--asc] [--db FOLDER]  the analyzer's count statement\n"
+    "  sort LABEL[:asc|:desc]... --global DIR                the sort text of up to three levels\n"
+    "  filter-add FIELD (VALUE [--exact] | --range START END) [--to TEXT]  the filter text with a condition added\n"
+    "  report GROUP [--list STATEMENT --folder N] [--layout ORDER] [--db FOLDER]  a report's list statement\n"
+    "  tempcit (--db FOLDER --ids ID,ID... | --ref 'ID|AUTHORS|YEAR|TITLE|FILE_AS'...) [--symbols \"S E N\"]\n"
+    "          [--order ORDER] [--latex PREFIX] [--file-as] [--prefix TEXT]  a temporary citation\n"
+    "  bibtexkey AUTHORS YEAR ID                             the LaTeX key\n"
+    "  dde-parse TEXT                                        a word-processor bridge text parsed\n"
+    "  note-scan --db FOLDER --note ID [--symbols \"S E N\"] [--user NAME]  a note's citation links rebuilt\n"
+    "  similarity A B                                        how alike two texts are\n"
+    "  titlecase --words FILE TEXT                           the text in title case\n"
+    "  sentencecase TEXT                                     the text in sentence case\n"
+    "  replace-all [--case] [--word] [--regex] FIND REPLACE < text  every match replaced\n"
+    "  --db FOLDER    also run the statement on the database folder and print its rows\n"
+    "  --help         this text\n"
+    "  --version      the program's version\n";
+
+constexpr lumora::sys::ProgramUsage kProgram{"lumora-refs", kHelp};
 
 struct TOptions {
   std::string Command;
@@ -261,6 +296,8 @@ std::string BuildStatement(const TOptions& options, std::string& problem) {
 }  // namespace
 
 int RunLumoraRefs(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {
+  if (const std::optional<int> answered = lumora::sys::AnswerHelpOrVersion(kProgram, args, out)) return *answered;
+  if (!args.empty() && lumora::sys::IsOption(args[0])) return lumora::sys::RefuseUnknownOption(kProgram, args[0], err);
   if (IsBatchCommand(args)) return RunBatchCommand(args, in, out, err);
   if (IsStatementCommand(args)) return RunStatementCommand(args, out, err);
   if (IsCiteTextCommand(args)) return RunCiteTextCommand(args, out, err);

@@ -34,6 +34,9 @@
 // value or a node that runs nothing prints its message on standard error
 // with exit code 1.
 //
+//   lumora-refs --help | --version
+//       every command, one a line, or the program's version.
+//
 // Each prints its result and a line end. With --db the statement is also
 // run through the query component and its rows printed as molvex-sql
 // prints them. Exit codes: 0 done, 1 an engine error (its message on
