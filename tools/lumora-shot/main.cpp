@@ -10,12 +10,16 @@
 #include <QTextEdit>
 #include <cstdio>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/data/dataset/mem_dataset.h"
 #include "platform/data/fields/field.h"
+#include "platform/sys/program_usage.h"
 #include "platform/ui/application_shell.h"
 #include "platform/ui/bars/bar_manager.h"
 #include "platform/ui/kit/image_combo.h"
@@ -246,14 +250,22 @@ const std::map<std::string, Demo>& Demos() {
   return demos;
 }
 
-int Usage() {
-  std::fprintf(stderr, "usage: lumora-shot --demo NAME [--install-dir DIR] -o FILE.png | --list\n");
-  return 2;
-}
+constexpr lumora::sys::ProgramUsage kUsage{
+    "lumora-shot",
+    "usage: lumora-shot --demo NAME [--install-dir DIR] -o FILE.png\n"
+    "       lumora-shot --list\n"
+    "  --demo NAME        the demo to show offscreen\n"
+    "  -o FILE.png        the picture to write\n"
+    "  --install-dir DIR  the installation tree the demos that need one open\n"
+    "  --list             the demos' names, one a line\n"
+    "  --help             this text\n"
+    "  --version          the program's version\n"};
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  if (const std::optional<int> answered = lumora::sys::AnswerHelpOrVersion(kUsage, args, std::cout)) return *answered;
   std::string demo;
   std::string output;
   bool list = false;
@@ -263,13 +275,16 @@ int main(int argc, char** argv) {
     else if (arg == "-o" && i + 1 < argc) output = argv[++i];
     else if (arg == "--list") list = true;
     else if (arg == "--install-dir" && i + 1 < argc) ShotInstallDir = argv[++i];
-    else return Usage();
+    else if (arg == "--demo" || arg == "-o" || arg == "--install-dir")
+      return lumora::sys::RefuseArguments(kUsage, arg + " needs a value", std::cerr);
+    else if (lumora::sys::IsOption(arg)) return lumora::sys::RefuseUnknownOption(kUsage, arg, std::cerr);
+    else return lumora::sys::RefuseArguments(kUsage, "unexpected argument " + arg, std::cerr);
   }
   if (list) {
     for (const auto& [name, make] : Demos()) std::printf("%s\n", name.c_str());
     return 0;
   }
-  if (demo.empty() || output.empty()) return Usage();
+  if (demo.empty() || output.empty()) return lumora::sys::RefuseArguments(kUsage, "give --demo NAME and -o FILE.png", std::cerr);
   ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QApplication app(argc, argv);
   lumora::ui::InstallFontSubstitutions();
