@@ -27,13 +27,14 @@
 #include "platform/sys/install_paths.h"
 #include "platform/sys/registry_memory_backend.h"
 #include "platform/ui/model/form_registry.h"
+#include "platform/sys/program_usage.h"
 #include "platform/sys/text_file.h"
 
 namespace lumora::tools {
 
 namespace {
 
-constexpr const char* kUsage =
+constexpr const char* kUsageText =
     "usage: lumora-admin [--install-dir DIR] settings get KEY\n"
     "       lumora-admin [--install-dir DIR] settings read-or-insert|update-if-present|update-or-insert KEY VALUE\n"
     "       lumora-admin seed --db DIR FILE.tsv ...\n"
@@ -42,7 +43,27 @@ constexpr const char* kUsage =
     "       lumora-admin [--install-dir DIR] verify MARKER\n"
     "       lumora-admin [--install-dir DIR] backup MARKER --to DIR\n"
     "       lumora-admin [--install-dir DIR] rebuild-lookup MARKER\n"
-    "       lumora-admin [--install-dir DIR] pack MARKER\n";
+    "       lumora-admin [--install-dir DIR] pack MARKER\n"
+    "  settings        read or write a key of the global database's settings table\n"
+    "  seed            rows of tab-separated files appended to the tables they name\n"
+    "  new-db          a new user database and its marker file MARKER\n"
+    "  upgrade         the database of MARKER brought to the current version\n"
+    "  verify          every table of the database of MARKER checked and repaired\n"
+    "  backup          the database of MARKER copied into DIR\n"
+    "  rebuild-lookup  the lookup tables filled again from the records\n"
+    "  pack            every table rewritten\n"
+    "  --install-dir DIR  the installation (else LUMORA_HOME, else the program's folder)\n"
+    "  --yes, --no     the answer to the upgrade's questions\n"
+    "  --help          this text\n"
+    "  --version       the program's version\n";
+
+constexpr sys::ProgramUsage kProgram{"lumora-admin", kUsageText};
+
+// The options the commands take; anything else that starts with "-" is
+// refused by name.
+bool IsKnownOption(const std::string& arg) {
+  return arg == "--install-dir" || arg == "--db" || arg == "--to" || arg == "--yes" || arg == "--no";
+}
 
 // Every session inactive (the engine stopped) when the command ends.
 struct SessionsGuard {
@@ -85,8 +106,7 @@ int Settings(const std::string& installDir, const std::vector<std::string>& args
   const bool get = command == "get";
   if (!(get || command == "read-or-insert" || command == "update-if-present" || command == "update-or-insert") ||
       args.size() != (get ? 2u : 3u)) {
-    err << kUsage;
-    return 2;
+    return sys::RefuseArguments(kProgram, "wrong arguments for settings", err);
   }
   const std::string absolute = installDir.empty() ? std::string() : std::filesystem::absolute(installDir).string();
   const sys::InstallPaths paths = sys::InstallPaths::ForProgram(sys::ProgramKind::kDesktop, absolute);
@@ -218,6 +238,7 @@ int NewDb(const std::string& installDir, const std::string& marker, std::ostream
   if (!run.Manager().newDatabase(run.markerPath)) return 1;
   const std::string folder = std::filesystem::path(run.markerPath).parent_path().string();
   core::DatabaseMarker({run.markerPath, folder + "/backup", core::kCurrentSchemaText}).Save(run.markerPath);
+  out << "lumora-admin: made the database " << run.markerPath << " (its tables in " << folder << ")\n";
   return 0;
 }
 
@@ -375,11 +396,26 @@ int Pack(const std::string& installDir, const std::string& marker, std::ostream&
 }  // namespace
 
 int RunLumoraAdmin(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  if (const std::optional<int> answered = sys::AnswerHelpOrVersion(kProgram, args, out)) return *answered;
+  if (args.empty()) return sys::RefuseArguments(kProgram, "give a command", err);
+  for (const std::string& arg : args) {
+    if (arg == "--") break;
+    // Values such as "-1" are no options.
+    if (arg.starts_with("--") && !IsKnownOption(arg)) return sys::RefuseUnknownOption(kProgram, arg, err);
+  }
   std::string installDir;
   std::size_t at = 0;
-  if (at + 1 < args.size() && args[at] == "--install-dir") {
+  if (at < args.size() && args[at] == "--install-dir") {
+    if (at + 1 >= args.size() || args[at + 1].starts_with("--"))
+      return sys::RefuseArguments(kProgram, "--install-dir needs a folder", err);
     installDir = args[at + 1];
     at += 2;
+    // The installation is named as missing before any command looks in it.
+    std::error_code ec;
+    if (!std::filesystem::is_directory(installDir, ec)) {
+      err << "lumora-admin: the installation folder " << installDir << " does not exist\n";
+      return 1;
+    }
   }
   try {
     if (at < args.size() && args[at] == "settings" && at + 1 < args.size())
@@ -411,8 +447,12 @@ int RunLumoraAdmin(const std::vector<std::string>& args, std::ostream& out, std:
     err << "lumora-admin: " << e.what() << '\n';
     return 1;
   }
-  err << kUsage;
-  return 2;
+  const bool known = at < args.size() && (args[at] == "settings" || args[at] == "seed" || args[at] == "new-db" ||
+                                          args[at] == "upgrade" || args[at] == "verify" || args[at] == "backup" ||
+                                          args[at] == "rebuild-lookup" || args[at] == "pack");
+  if (at >= args.size()) return sys::RefuseArguments(kProgram, "give a command", err);
+  if (!known) return sys::RefuseArguments(kProgram, "unknown command " + args[at], err);
+  return sys::RefuseArguments(kProgram, "wrong arguments for " + args[at], err);
 }
 
 }  // namespace lumora::tools

@@ -47,8 +47,15 @@
 // and fills them from the live records; pack rewrites every table, keeping
 // backup files. Error messages go to standard error with exit code 1.
 //
+// new-db says what it made: "lumora-admin: made the database MARKER (its
+// tables in FOLDER)". A --install-dir that is not a folder is named before
+// any command runs (exit code 1).
+//
+//   lumora-admin --help | --version
+//
 // An engine error prints the engine's message on standard error and gives
-// exit code 1; wrong arguments print the usage and give 2.
+// exit code 1; wrong arguments (an unknown option among them) print the
+// message and the usage and give 2.
 
 #include <iosfwd>
 #include <string>

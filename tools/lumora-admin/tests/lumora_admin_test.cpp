@@ -68,6 +68,14 @@ TEST_F(LumoraAdminTest, UsageAndEngineErrors) {
   EXPECT_EQ(Settings({"frob", "k"}).code, 2);
   EXPECT_EQ(Settings({"get", "k", "extra"}).code, 2);
   EXPECT_EQ(Admin({}).code, 2);
+  AdminRun bogus = Admin({"new-db", "--bogus", "x.lsl"});
+  EXPECT_EQ(bogus.code, 2);
+  EXPECT_EQ(bogus.err.rfind("lumora-admin: unknown option --bogus\nusage: lumora-admin", 0), 0u) << bogus.err;
+  // A missing installation is named before any command looks in it.
+  bogus = Admin({"--install-dir", Dir.file("nowhere"), "new-db", Dir.file("nowhere/x.lsl")});
+  EXPECT_EQ(bogus.code, 1);
+  EXPECT_EQ(bogus.err, "lumora-admin: the installation folder " + Dir.file("nowhere") + " does not exist\n");
+  EXPECT_FALSE(std::filesystem::exists(Dir.file("nowhere")));
   std::filesystem::remove_all(Global());
   std::filesystem::create_directories(Global());
   const AdminRun r = Settings({"get", "k"});
@@ -98,6 +106,7 @@ TEST_F(LumoraAdminTest, NewDatabaseUpgradeAndVerify) {
   const std::string marker = Dir.file("X/Thesis.lsl");
   AdminRun r = Admin({"--install-dir", Dir.path().string(), "new-db", marker});
   ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, "lumora-admin: made the database " + marker + " (its tables in " + Dir.file("X") + ")\n");
   std::ifstream in(marker);
   std::string line1, line2, line3;
   std::getline(in, line1), std::getline(in, line2), std::getline(in, line3);
