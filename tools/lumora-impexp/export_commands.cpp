@@ -297,10 +297,8 @@ ordered_json FormattedExportCommand(const ExportArguments& a) {
   FormattedExportReport report;
   if (format == "bibtex") {
     const BibTeXExportReport bibtex = expSaveBibTeX(path, selection, formatter, observer);
-    if (bibtex.styleMissing) {
-      const std::string message(kMissingBibTeXStyleMessage);
-      throw ExportRunError(message, {{"error", message}});
-    }
+    // Nothing was written: the message alone, on standard error.
+    if (bibtex.styleMissing) throw std::runtime_error(std::string(kMissingBibTeXStyleMessage));
     report = bibtex;
   } else {
     FormattedExportRequest request;
@@ -355,10 +353,8 @@ ordered_json HandheldImportCommand(const ExportArguments& a) {
                     {"errors", report.errors},
                     {"duplicates", report.duplicates},
                     {"log", report.log}};
-  if (!report.error.empty()) {
-    j["error"] = report.error;
-    throw ExportRunError(report.error, j);
-  }
+  // The result on standard output, the error once, on standard error.
+  if (!report.error.empty()) throw ExportRunError(report.error, j);
   return j;
 }
 

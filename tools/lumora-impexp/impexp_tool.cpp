@@ -43,11 +43,13 @@
 #include "engine/components/molvex_table.h"
 #include "engine/support/engine_error.h"
 #include "platform/sys/format_settings.h"
+#include "platform/sys/program_usage.h"
 #include "platform/sys/text_file.h"
 #include "tools/lumora-admin/lumora_admin.h"
 #include "tools/lumora-impexp/csv_commands.h"
 #include "tools/lumora-impexp/export_commands.h"
 #include "tools/lumora-impexp/filter_vocab.h"
+#include "tools/lumora-impexp/impexp_usage.h"
 #include "tools/lumora-impexp/note_commands.h"
 #include "tools/lumora-impexp/compile_commands.h"
 #include "tools/lumora-impexp/composition_commands.h"
@@ -68,6 +70,62 @@ class UsageError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
+
+// No command, or one the tool does not have: the message and the usage as
+// text, exit status 2.
+class CommandError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// An import that read a file with something in it but recognised no
+// record: the result on standard output, the message on standard error,
+// exit status kNothingRecognisedExitCode.
+class NothingRecognised : public std::runtime_error {
+ public:
+  NothingRecognised(const std::string& what, ordered_json result)
+      : std::runtime_error(what), result(std::move(result)) {}
+  ordered_json result;
+};
+
+constexpr int kNothingRecognisedExitCode = 3;
+constexpr sys::ProgramUsage kProgram{"lumora-impexp", kImpexpUsage};
+
+// Options whose value names a file or folder: such a value never starts
+// with "--" ("-o --db" lacks the file).
+bool IsPathOption(const std::string& a) {
+  static const std::vector<std::string> options = {
+      "-o", "--plain-out", "--out", "--global", "--db", "--detail-file", "--casewords", "--filter-file",
+      "--filters-dir", "--reftypes-dir", "--source-dir", "--vocab-dir", "--fixture", "--global-dir"};
+  return std::find(options.begin(), options.end(), a) != options.end();
+}
+
+// The lines of the usage that show command (its line and the lines that
+// go on from it), for a usage error of that command.
+std::string CommandUsage(const std::string& command) {
+  std::string lines;
+  bool inCommand = false;
+  std::string_view rest = kImpexpUsage;
+  while (!rest.empty()) {
+    const std::size_t end = rest.find('\n');
+    const std::string_view line = rest.substr(0, end);
+    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+    if (line.starts_with("         ")) {
+      if (inCommand) lines += std::string(line) + "\n";
+      continue;
+    }
+    inCommand = false;
+    if (!line.starts_with("  ")) continue;
+    const std::string_view names = line.substr(2, line.find(' ', 2) - 2);
+    for (std::size_t at = 0; at <= names.size();) {
+      const std::size_t bar = std::min(names.find('|', at), names.size());
+      if (names.substr(at, bar - at) == command) inCommand = true;
+      at = bar + 1;
+    }
+    if (inCommand) lines += "lumora-impexp " + std::string(line.substr(2)) + "\n";
+  }
+  return lines;
+}
 
 struct Arguments {
   std::vector<std::string> files;
@@ -111,7 +169,8 @@ Arguments Parse(const std::vector<std::string>& args, std::size_t from) {
       parsed.files.insert(parsed.files.end(), args.begin() + static_cast<long>(i) + 1, args.end());
       break;
     } else if (IsValueOption(a)) {
-      if (i + 1 >= args.size()) throw UsageError(a + " needs a value");
+      if (i + 1 >= args.size() || (IsPathOption(a) && args[i + 1].starts_with("--")))
+        throw UsageError(a + " needs a value");
       parsed.options[a] = args[++i];
     } else if (a.size() > 1 && a[0] == '-') {
       throw UsageError("unknown option " + a);
@@ -566,6 +625,12 @@ ordered_json ImportReferencesCommand(const Arguments& a) {
   const std::string& file = Single(a, "import file");
   if (!a.options.count("--global") || !a.options.count("--db"))
     throw UsageError("give the global database with --global and the user database with --db");
+  // What is missing is named before anything is opened.
+  for (const std::string& folder : {Option(a, "--global"), Option(a, "--db")}) {
+    if (!std::filesystem::is_directory(folder)) throw std::runtime_error("The folder \"" + folder + "\" does not exist.");
+  }
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(file, ec)) throw std::runtime_error("The file \"" + file + "\" does not exist.");
   std::unique_ptr<MemoryRowStore> store;
   std::unique_ptr<FilterRepository> filters;
   std::string filterName = Option(a, "--filter");
@@ -634,9 +699,13 @@ ordered_json ImportReferencesCommand(const Arguments& a) {
                     {"duplicates", report.duplicates},
                     {"log", report.log}};
   if (!host.Messages().empty()) j["messages"] = host.Messages();
-  if (!report.error.empty()) {
-    j["error"] = report.error;
-    throw CollectError(report.error, j, {{"error", report.error}});
+  // The result on standard output, the error once, on standard error.
+  if (!report.error.empty()) throw CollectError(report.error, j, {{"error", report.error}});
+  if (report.imported == 0 && report.errors == 0 && report.duplicates == 0 &&
+      std::filesystem::file_size(file, ec) > 0) {
+    const std::string message = "No record was recognised in " + file + " with the filter " + filterName + ".";
+    j["message"] = message;
+    throw NothingRecognised(message, j);
   }
   return j;
 }
@@ -941,7 +1010,7 @@ DialogArguments DialogArgs(const Arguments& a) {
 
 ordered_json Run(const std::vector<std::string>& args) {
   if (args.empty())
-    throw UsageError("give a command: filter-show, lif-encode, lif-decode, lsf-decode, mkdb, lif-import, lif-export, "
+    throw CommandError("give a command: filter-show, lif-encode, lif-decode, lsf-decode, mkdb, lif-import, lif-export, "
         "filter-load, filter-copy, lsf-import, lsf-export, style-copy, import, dump, filters, csv-import, csv-export, pattern, rule, normalise, collect, style-default, template, fontstyle, citmisc, fieldformat, authorformat, tempcit, linked-ref, snapshot, note-preview, links, recycle, sql, folder, notes, outline, chapters, sugread, glossary, quickadd, compile, lcs, draft, export, handheld-export, handheld-import");
   const std::string& command = args[0];
   if (IsCompositionCommand(command)) return CompositionCommand(args);
@@ -1011,7 +1080,7 @@ ordered_json Run(const std::vector<std::string>& args) {
   if (command == "dump") return DumpCommand(a);
   if (command == "filters") return FiltersCommand(a);
   if (IsExportCommand(command)) return ExportCommand(command, ExportArguments{a.options, a.files});
-  throw UsageError("unknown command " + command);
+  throw CommandError("unknown command " + command);
 }
 
 std::string Dump(const ordered_json& j) { return j.dump(2, ' ', false, ordered_json::error_handler_t::replace); }
@@ -1019,6 +1088,15 @@ std::string Dump(const ordered_json& j) { return j.dump(2, ' ', false, ordered_j
 }  // namespace
 
 int ImpexpTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  if (const std::optional<int> answered = sys::AnswerHelpOrVersion(kProgram, args, out)) return *answered;
+  if (!args.empty() && sys::IsOption(args[0])) return sys::RefuseUnknownOption(kProgram, args[0], err);
+  // A usage error of a command: the message and that command's usage.
+  const auto usage = [&](const std::exception& e) {
+    ordered_json j = {{"error", e.what()}};
+    if (const std::string lines = CommandUsage(args[0]); !lines.empty()) j["usage"] = lines;
+    err << Dump(j) << "\n";
+    return sys::kUsageExitCode;
+  };
   try {
     const ordered_json result = Run(args);
     // --text: the built value alone, as the dialog's OK would store it.
@@ -1028,29 +1106,30 @@ int ImpexpTool(const std::vector<std::string>& args, std::ostream& out, std::ost
     else
       out << Dump(result) << "\n";
     return 0;
+  } catch (const CommandError& e) {
+    return sys::RefuseArguments(kProgram, e.what(), err);
+  } catch (const NothingRecognised& e) {
+    out << Dump(e.result) << "\n";
+    err << Dump({{"error", e.what()}}) << "\n";
+    return kNothingRecognisedExitCode;
   } catch (const CollectError& e) {
     out << Dump(e.records) << "\n";
     err << Dump(e.detail) << "\n";
     return 1;
   } catch (const UsageError& e) {
-    err << Dump({{"error", e.what()}}) << "\n";
-    return 2;
+    return usage(e);
   } catch (const DialogUsageError& e) {
-    err << Dump({{"error", e.what()}}) << "\n";
-    return 2;
+    return usage(e);
   } catch (const ExportRunError& e) {
     out << Dump(e.result) << "\n";
     err << Dump({{"error", e.what()}}) << "\n";
     return 1;
   } catch (const ExportUsageError& e) {
-    err << Dump({{"error", e.what()}}) << "\n";
-    return 2;
+    return usage(e);
   } catch (const NoteUsageError& e) {
-    err << Dump({{"error", e.what()}}) << "\n";
-    return 2;
+    return usage(e);
   } catch (const CsvUsageError& e) {
-    err << Dump({{"error", e.what()}}) << "\n";
-    return 2;
+    return usage(e);
   } catch (const std::exception& e) {
     err << Dump({{"error", e.what()}}) << "\n";
     return 1;

@@ -2,7 +2,12 @@
 // lumora-impexp: import filters and output styles on the command line.
 // Every sub-command prints one JSON value on standard output; an error is
 // {"error": "..."} on standard error with exit status 1 (2 for bad
-// arguments).
+// arguments, with "usage": the command's usage lines). A run that ends with
+// an error prints its result once, on standard output, and the error once,
+// on standard error. --help prints every command (impexp_usage.h) and
+// --version the program's version, on standard output; no command, an
+// unknown command or an unknown option before the command print the
+// message and the usage as text on standard error, exit status 2.
 //
 //   lumora-impexp filter-show F.filter...
 //       {"filters": [...]}: each filter's fields by name, its parsed codes
@@ -39,7 +44,11 @@
 //       without one (short date of --locale, default en_US); the duplicate
 //       fields default to V/Global/dupCheckFields.txt (V: the build's
 //       vocabulary), the option to 3. Prints {"imported", "errors",
-//       "duplicates", "log"}; a run that stopped adds "error" and exits 1.
+//       "duplicates", "log"}; a run that stopped prints its error on
+//       standard error and exits 1. The folders and FILE are checked
+//       first. A FILE with something in it from which no record was
+//       recognised adds "message": "No record was recognised in FILE with
+//       the filter NAME.", prints it on standard error too and exits 3.
 //   lumora-impexp dump --db D [--fields F,...] [--sql "select ..."]
 //       the rows of bib in Ref_ID order (or of the SELECT given) as JSON
 //       objects, every value as text, dates 'yyyy-mm-dd'.
@@ -59,7 +68,7 @@
 //       same folder, with "message" saying so.
 //   lumora-impexp handheld-import --global G --db D [--overwrite] FILE
 //       a handheld file into D: {"imported", "errors", "duplicates", "log"};
-//       a run that stopped adds "error" and exits 1.
+//       a run that stopped prints its error on standard error and exits 1.
 //   lumora-impexp mkdb --out DIR --fixture FILE.sql [--source-dir D]
 //       an installation in DIR instead: DIR/Global (that global database,
 //       the shipped files of Global/ and the field lists the build

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -62,8 +63,19 @@ TEST(ImpexpTool, ErrorsAreJsonWithAStatus) {
   EXPECT_EQ(notLif.code, 1);
   EXPECT_EQ(nlohmann::json::parse(notLif.err)["error"],
             "The file \"" + kFixtures + "/lif/not_uuencoded.txt\" is not a Lumora exchange file.");
-  EXPECT_EQ(Tool({"lif-encode", kFixtures + "/lif/two_filters/ris.filter"}).code, 2);  // no -o
-  EXPECT_EQ(Tool({"nothing"}).code, 2);
+  const Result noOut = Tool({"lif-encode", kFixtures + "/lif/two_filters/ris.filter"});
+  EXPECT_EQ(noOut.code, 2);
+  // A command's usage error names the command's usage.
+  EXPECT_EQ(nlohmann::json::parse(noOut.err)["usage"],
+            "lumora-impexp lif-encode F.filter... -o OUT [--plain-out P]    the filters as one exchange file\n");
+  EXPECT_EQ(Tool({"lif-encode", "-o", "--plain-out", "p.txt"}).code, 2);
+  // No command, an unknown one or an option in its place: text and the usage.
+  for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"nothing"}, {"--bogus"}}) {
+    const Result r = Tool(args);
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.err.rfind("lumora-impexp: ", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find("\nusage: lumora-impexp COMMAND"), std::string::npos) << r.err;
+  }
   EXPECT_EQ(Tool({"filter-show", kFixtures + "/lif/missing.filter"}).code, 1);
 }
 
@@ -419,6 +431,29 @@ TEST(ImpexpTool, ReferencesImportedIntoAUserDatabase) {
   EXPECT_EQ(stopped.code, 1);
   EXPECT_NE(stopped.err.find("none.ris"), std::string::npos) << stopped.err;
   EXPECT_EQ(Tool({"dump", "--db", g.user, "--sql", "delete from bib"}).code, 2);
+  EXPECT_EQ(Json({"dump", "--db", g.user}).size(), 3u);
+
+  // A file with something in it but no record the filter recognises: the
+  // result says so, and so does standard error, with exit status 3. An
+  // empty file is no fault.
+  std::string noise(3000, '\0');
+  for (std::size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<char>((i * 7919 + 13) % 256);
+  const struct {
+    const char* name;
+    std::string bytes;
+    int code;
+  } files[] = {{"noise.ris", noise, 3}, {"prose.ris", "Dear reader,\nno references here.\n", 3}, {"empty.ris", "", 0}};
+  for (const auto& f : files) {
+    std::vector<std::string> args = import;
+    args.back() = g.dir.file(f.name);
+    std::ofstream(args.back(), std::ios::binary) << f.bytes;
+    const Result r = Tool(args);
+    EXPECT_EQ(r.code, f.code) << f.name << ": " << r.err;
+    if (f.code == 0) continue;
+    const std::string message = "No record was recognised in " + args.back() + " with the filter RIS -- Reference Manager.";
+    EXPECT_EQ(nlohmann::json::parse(r.out)["message"], message) << r.out;
+    EXPECT_EQ(nlohmann::json::parse(r.err)["error"], message) << r.err;
+  }
   EXPECT_EQ(Json({"dump", "--db", g.user}).size(), 3u);
 }
 
