@@ -8,18 +8,14 @@
    2. its links, in both directions, are marked deleted;
    3. the task itself is marked (Deleted "T"), and that post stamps it as
       modified by "Sample" today.
-   The entries are first joined with "<br>|", then "|" becomes CR LF. An SQL
-   text keeps no CR of its own (its lines are split at any line break), so
-   CR and LF are made from their byte values. A memo field leads its IF so
-   that the IF takes the memo's type and keeps the whole text. */
+   The entries are first joined with "<br>|", then "|" becomes CR LF. */
 
 INSERT INTO deleted (Rec_ID, Rec_type, Rec_subject, Rec_data, Rec_folder, Rec_folder_ID, Created_by, Deleted_by,
                      Date_created, Date_deleted, Time_deleted)
   SELECT Task_ID, 'Task', CAST(Task AS CHAR(150)),
-         REPLACE('<br>|' WITH '<br>' + CAST(CAST(13 AS BYTES(1)) AS CHAR(1)) + CAST(CAST(10 AS BYTES(1)) AS CHAR(1)) IN
-             CAST('' AS MEMO)
-           + IF(Task_ID IS NULL THEN '' ELSE '[Task_ID]: ' + CAST(Task_ID AS CHAR(12)) + '<br>|')
-           + IF(LENGTH(Task) > 0 THEN '[Task]: ' + Task + '<br>|' ELSE '')
+         REPLACE('<br>|' WITH '<br>' + #13 + #10 IN
+             IF(Task_ID IS NULL THEN '' ELSE '[Task_ID]: ' + CAST(Task_ID AS CHAR(12)) + '<br>|')
+           + IF(COALESCE(Task, '') = '' THEN '' ELSE '[Task]: ' + Task + '<br>|')
            + IF(COALESCE(Priority, '') = '' THEN '' ELSE '[Priority]: ' + Priority + '<br>|')
            + IF(COALESCE(Status, '') = '' THEN '' ELSE '[Status]: ' + Status + '<br>|')
            + IF(COALESCE(Complete, '') = '' THEN '' ELSE '[Complete]: ' + Complete + '<br>|')
@@ -31,9 +27,9 @@ INSERT INTO deleted (Rec_ID, Rec_type, Rec_subject, Rec_data, Rec_folder, Rec_fo
            + IF(Rem_date IS NULL THEN '' ELSE '[Rem_date]: ' + CAST(Rem_date AS CHAR(10)) + '<br>|')
            + IF(COALESCE(Rem_time, '') = '' THEN '' ELSE '[Rem_time]: ' + Rem_time + '<br>|')
            + IF(COALESCE(Description, '') = '' THEN '' ELSE '[Description]: ' + Description + '<br>|')
-           + IF(LENGTH(Task_misc) > 0 THEN '[Task_misc]: ' + Task_misc + '<br>|' ELSE '')
+           + IF(COALESCE(Task_misc, '') = '' THEN '' ELSE '[Task_misc]: ' + Task_misc + '<br>|')
            + IF(COALESCE(Internal, '') = '' THEN '' ELSE '[Internal]: ' + Internal + '<br>|')
-           + IF(LENGTH(Categories) > 0 THEN '[Categories]: ' + Categories + '<br>|' ELSE '')
+           + IF(COALESCE(Categories, '') = '' THEN '' ELSE '[Categories]: ' + Categories + '<br>|')
            + IF(Task_type_ID IS NULL THEN '' ELSE '[Task_type_ID]: ' + CAST(Task_type_ID AS CHAR(12)) + '<br>|')
            + IF(COALESCE(Created_by, '') = '' THEN '' ELSE '[Created_by]: ' + Created_by + '<br>|')
            + IF(Date_created IS NULL THEN '' ELSE '[Date_created]: ' + CAST(Date_created AS CHAR(10)) + '<br>|')
