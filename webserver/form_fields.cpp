@@ -1,5 +1,6 @@
 #include "webserver/form_fields.h"
 
+#include "platform/data/text.h"
 #include "platform/data/utf8_text.h"
 #include "webserver/http_errors.h"
 #include "webserver/url_text.h"
@@ -7,19 +8,6 @@
 namespace lumora::web {
 
 namespace {
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-std::string_view Trim(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  return text;
-}
 
 bool IsCookieOctet(unsigned char c) {
   return c == 0x21 || (c >= 0x23 && c <= 0x2B && c != 0x25) || (c >= 0x2D && c <= 0x3A) || (c >= 0x3C && c <= 0x5B) ||
@@ -54,16 +42,16 @@ TFieldList SplitCookieFields(std::string_view header) {
   while (start <= header.size()) {
     std::size_t end = header.find(';', start);
     if (end == std::string_view::npos) end = header.size();
-    const std::string_view pair = Trim(header.substr(start, end - start));
+    const std::string_view pair = text::TrimmedOf(header.substr(start, end - start), " \t");
     if (!pair.empty()) {
       const std::size_t eq = pair.find('=');
       if (eq == std::string_view::npos) {
         fields.emplace_back(std::string(pair), std::string());
       } else {
-        std::string_view value = Trim(pair.substr(eq + 1));
+        std::string_view value = text::TrimmedOf(pair.substr(eq + 1), " \t");
         // A quoted value's quotes are not part of it.
         if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
-        fields.emplace_back(std::string(Trim(pair.substr(0, eq))), DecodeCookieValue(value));
+        fields.emplace_back(std::string(text::TrimmedOf(pair.substr(0, eq), " \t")), DecodeCookieValue(value));
       }
     }
     start = end + 1;
@@ -99,19 +87,7 @@ std::string EncodeCookieValue(std::string_view value) {
   return out;
 }
 
-std::string DecodeCookieValue(std::string_view value) {
-  std::string out;
-  out.reserve(value.size());
-  for (std::size_t i = 0; i < value.size(); ++i) {
-    if (value[i] == '%' && i + 2 < value.size() && HexValue(value[i + 1]) >= 0 && HexValue(value[i + 2]) >= 0) {
-      out += static_cast<char>(HexValue(value[i + 1]) * 16 + HexValue(value[i + 2]));
-      i += 2;
-    } else {
-      out += value[i];
-    }
-  }
-  return out;
-}
+std::string DecodeCookieValue(std::string_view value) { return text::PercentDecoded(value); }
 
 bool IsHttpToken(std::string_view name) {
   if (name.empty()) return false;

@@ -1,5 +1,6 @@
 #include "webserver/multipart.h"
 
+#include "platform/data/text.h"
 #include "platform/data/utf8_text.h"
 #include "webserver/http_errors.h"
 
@@ -10,12 +11,6 @@ namespace {
 constexpr std::string_view kCrLf = "\r\n";
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-std::string_view Trim(std::string_view text) {
-  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
-  return text;
-}
 
 bool SameAscii(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -41,7 +36,7 @@ std::string ParameterOf(std::string_view value, std::string_view param, bool& fo
     while (i < value.size() && IsBlank(value[i])) ++i;
     const std::size_t nameStart = i;
     while (i < value.size() && value[i] != '=' && value[i] != ';') ++i;
-    const std::string_view name = Trim(value.substr(nameStart, i - nameStart));
+    const std::string_view name = text::TrimmedOf(value.substr(nameStart, i - nameStart), " \t");
     std::string text;
     if (i < value.size() && value[i] == '=') {
       ++i;
@@ -57,7 +52,7 @@ std::string ParameterOf(std::string_view value, std::string_view param, bool& fo
       } else {
         const std::size_t start = i;
         while (i < value.size() && value[i] != ';') ++i;
-        text = std::string(Trim(value.substr(start, i - start)));
+        text = std::string(text::TrimmedOf(value.substr(start, i - start), " \t"));
       }
     }
     if (!found && SameAscii(name, param)) {
@@ -87,14 +82,14 @@ std::vector<TMultipartField> ParseMultipart(std::string_view contentType, std::s
   if (boundary.empty()) {
     // No parameter: the first line is the delimiter.
     if (first.size() < 3 || first.substr(0, 2) != "--") Refuse("no boundary");
-    boundary = std::string(Trim(first.substr(2)));
+    boundary = std::string(text::TrimmedOf(first.substr(2), " \t"));
     if (boundary.size() > 2 && boundary.substr(boundary.size() - 2) == "--") boundary.resize(boundary.size() - 2);
   }
   const std::string delimiter = "--" + boundary;
   if (first.substr(0, delimiter.size()) != delimiter) Refuse("the first line is not the boundary");
   std::string_view rest = first.substr(delimiter.size());
   if (rest.substr(0, 2) == "--") return fields;  // an empty form
-  if (!Trim(rest).empty()) Refuse("the first line is not the boundary");
+  if (!text::TrimmedOf(rest, " \t").empty()) Refuse("the first line is not the boundary");
   if (eol == std::string_view::npos) return fields;
 
   const std::string next = "\r\n" + delimiter;
@@ -113,7 +108,8 @@ std::vector<TMultipartField> ParseMultipart(std::string_view contentType, std::s
       pos = eol + kCrLf.size();
       if (line.empty()) break;
       const std::size_t colon = line.find(':');
-      if (colon == std::string_view::npos || !SameAscii(Trim(line.substr(0, colon)), "content-disposition")) continue;
+      if (colon == std::string_view::npos || !SameAscii(text::TrimmedOf(line.substr(0, colon), " \t"), "content-disposition"))
+        continue;
       const std::string_view value = line.substr(colon + 1);
       field.name = ParameterOf(value, "name", named);
       field.fileName = ParameterOf(value, "filename", field.hasFileName);

@@ -2,31 +2,18 @@
 
 #include <cstring>
 
+#include "platform/data/text.h"
 #include "webserver/url_text.h"
 
 namespace lumora::web {
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsHeaderBlank(char c) { return c == ' ' || c == '\t'; }
 
 std::string_view TrimLeft(std::string_view s) {
-  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsHeaderBlank(s.front())) s.remove_prefix(1);
   return s;
-}
-
-std::string_view Trim(std::string_view s) {
-  s = TrimLeft(s);
-  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
-  return s;
-}
-
-std::string AsciiLower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
 }
 
 // A Content-Length value: digits only, and no overflow past 2^63 - 1.
@@ -112,10 +99,10 @@ void THttpRequestParser::TakeRequestLine(const std::string& line) {
   const std::size_t next = rest.find(' ');
   std::string_view target;
   if (next == std::string_view::npos) {
-    target = Trim(rest);
+    target = text::TrimmedOf(rest, " \t");
   } else {
     target = rest.substr(0, next);
-    version_ = std::string(Trim(rest.substr(next + 1)));
+    version_ = std::string(text::TrimmedOf(rest.substr(next + 1), " \t"));
   }
   const std::size_t question = target.find('?');
   if (question != std::string_view::npos) {
@@ -135,7 +122,7 @@ void THttpRequestParser::TakeHeaderLine(const std::string& line) {
   }
   const std::size_t colon = line.find(':');
   if (colon == std::string::npos) return;
-  std::string name = AsciiLower(std::string_view(line).substr(0, colon));
+  std::string name = text::AsciiLowerCase(std::string_view(line).substr(0, colon));
   if (name == "remote-address") return;
   headers_.emplace_back(std::move(name), std::string(TrimLeft(std::string_view(line).substr(colon + 1))));
 }
@@ -154,7 +141,7 @@ void THttpRequestParser::EndHeaders() {
     if (name == "transfer-encoding") {
       transferEncoding = true;
     } else if (name == "content-length") {
-      const std::string_view text = Trim(value);
+      const std::string_view text = text::TrimmedOf(value, " \t");
       if (text.empty()) continue;  // a header without a value announces no body
       std::uint64_t length = 0;
       if (!ParseLength(text, length) || (haveLength && length != contentLength_)) {
@@ -164,7 +151,7 @@ void THttpRequestParser::EndHeaders() {
       haveLength = true;
       contentLength_ = length;
     } else if (name == "expect") {
-      expectsContinue_ = AsciiLower(Trim(value)) == "100-continue";
+      expectsContinue_ = text::AsciiLowerCase(text::TrimmedOf(value, " \t")) == "100-continue";
     }
   }
   if (transferEncoding) {

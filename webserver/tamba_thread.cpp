@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <ctime>
 
+#include "platform/data/text.h"
 #include "webserver/builtin_answers.h"
 #include "webserver/reason_text.h"
 #include "webserver/tamba.h"
@@ -22,14 +23,6 @@ using Clock = std::chrono::steady_clock;
 
 // After the answer, input is read and dropped for at most this long.
 constexpr auto kDrainAfterAnswer = std::chrono::seconds(1);
-
-std::string AsciiUpper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
-}
 
 }  // namespace
 
@@ -138,7 +131,7 @@ void TTambaThread::SendAnswer(const std::string& bytes) {
 }
 
 void TTambaThread::BuiltInAnswer() {
-  const std::string method = AsciiUpper(parser_.Method());
+  const std::string method = text::AsciiUpperCase(parser_.Method());
   const bool hasBody = parser_.ContentLength() > 0;
   if (!server_.Serving()) {
     SendErrorPage(503, method != "HEAD");

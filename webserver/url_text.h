@@ -7,12 +7,14 @@
 #include <string>
 #include <string_view>
 
+#include "platform/data/text.h"
+
 namespace lumora::web {
 
 // Decodes a URL path once: "+" becomes a blank, "%%" a "%", "%" with two
 // hexadecimal digits the byte of that code; any other "%" stays as it is.
 // The result may hold any byte, NUL included: callers check.
-std::string UrlDecode(std::string_view text);
+inline std::string UrlDecode(std::string_view text) { return text::FormFieldDecoded(text); }
 
 // Percent-encodes every byte of a path except unreserved characters and
 // "/", so that a name is a safe link target whatever it holds.

@@ -3,6 +3,7 @@
 #include "platform/data/dataset/data_link.h"
 #include "platform/data/dataset/dataset.h"
 #include "platform/data/fields/field.h"
+#include "platform/data/text.h"
 #include "platform/data/utf8_text.h"
 #include "platform/sys/clock.h"
 #include "webserver/url_text.h"
@@ -12,7 +13,7 @@ namespace lumora::web {
 
 namespace {
 
-constexpr std::string_view kCrLf = "\r\n";
+constexpr std::string_view kTemplateCrLf = "\r\n";
 
 char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
@@ -29,12 +30,6 @@ std::size_t FindNoCase(std::string_view text, std::string_view what, std::size_t
 
 bool SameNoCase(std::string_view a, std::string_view b) {
   return a.size() == b.size() && FindNoCase(a, b) == 0;
-}
-
-std::string_view Trim(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  return text;
 }
 
 bool IsNumber(std::string_view text, int& value) {
@@ -166,7 +161,7 @@ std::string TTambaDataProducer::Content(std::string_view templateText) {
 
 void TTambaDataProducer::AppendLine(std::string& out, const std::string& line) {
   out += CustomTags(FieldTags(line));
-  out += kCrLf;
+  out += kTemplateCrLf;
   if (out.size() > MaxPageBytes) {
     throw ETemplateError("The page is larger than " + std::to_string(MaxPageBytes) + " bytes");
   }
@@ -211,9 +206,9 @@ void TTambaDataProducer::ProduceLoop(const std::string& line, std::size_t at, TL
     ended = true;
     break;
   }
-  out += kCrLf;
+  out += kTemplateCrLf;
   RunLoop(parameters, body, out, depth + 1);
-  out += kCrLf;
+  out += kTemplateCrLf;
   // A template that ends inside the body ends after the loop.
   if (ended) AppendLine(out, after);
 }
@@ -227,10 +222,11 @@ void TTambaDataProducer::RunLoop(const std::string& parameters, const std::vecto
   while (start <= parameters.size()) {
     std::size_t end = parameters.find('&', start);
     if (end == std::string::npos) end = parameters.size();
-    const std::string_view pair = Trim(std::string_view(parameters).substr(start, end - start));
+    const std::string_view pair = text::TrimmedOf(std::string_view(parameters).substr(start, end - start), " \t");
     const std::size_t eq = pair.find('=');
-    const std::string_view name = Trim(pair.substr(0, eq));
-    const std::string_view value = eq == std::string_view::npos ? std::string_view() : Trim(pair.substr(eq + 1));
+    const std::string_view name = text::TrimmedOf(pair.substr(0, eq), " \t");
+    const std::string_view value =
+        eq == std::string_view::npos ? std::string_view() : text::TrimmedOf(pair.substr(eq + 1), " \t");
     if (SameNoCase(name, "DS") && !hasDS) {
       hasDS = true;
       ds = value;
@@ -282,7 +278,7 @@ std::string TTambaDataProducer::FieldTags(const std::string& line) {
       i = open + 1;
       continue;
     }
-    const std::string name(Trim(inner));
+    const std::string name(text::TrimmedOf(inner, " \t"));
     if (!name.empty()) out += ResolveFieldTag(name);
     i = close + 1;
   }
@@ -335,7 +331,7 @@ std::string TTambaDataProducer::CustomTags(const std::string& text) {
       i = open + 2;
       continue;
     }
-    const std::string_view tag = Trim(std::string_view(text).substr(open + 2, close - open - 2));
+    const std::string_view tag = text::TrimmedOf(std::string_view(text).substr(open + 2, close - open - 2), " \t");
     const std::size_t blank = tag.find(' ');
     const std::string name(tag.substr(0, blank));
     TTagParams params;

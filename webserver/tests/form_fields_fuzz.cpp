@@ -47,7 +47,7 @@ int FormFields(const std::uint8_t* data, std::size_t size) {
 }  // namespace lumora::fuzz
 
 namespace lumora::web {
-namespace {
+namespace form_fields_fuzz {
 
 std::vector<std::uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
 
@@ -62,5 +62,5 @@ TEST(FormFieldsFuzz, SplittingAndCookieValuesHold) {
   EXPECT_GT(fed, seeds.size());
 }
 
-}  // namespace
+}  // namespace form_fields_fuzz
 }  // namespace lumora::web

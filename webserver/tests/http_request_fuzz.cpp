@@ -12,7 +12,7 @@
 
 namespace lumora::fuzz {
 
-namespace {
+namespace http_request_fuzz {
 
 constexpr std::uint64_t kBodyLimit = 4096;
 
@@ -24,9 +24,10 @@ std::string Summary(const web::THttpRequestParser& p) {
   return s;
 }
 
-}  // namespace
+}  // namespace http_request_fuzz
 
 int HttpRequest(const std::uint8_t* data, std::size_t size) {
+  using namespace http_request_fuzz;
   const char* bytes = reinterpret_cast<const char*>(data);
   web::THttpRequestParser whole(kBodyLimit);
   whole.Feed(bytes, size);
@@ -47,7 +48,7 @@ int HttpRequest(const std::uint8_t* data, std::size_t size) {
 }  // namespace lumora::fuzz
 
 namespace lumora::web {
-namespace {
+namespace http_request_fuzz {
 
 std::vector<std::uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
 
@@ -64,5 +65,5 @@ TEST(HttpRequestFuzz, ParserAgreesWithItselfOnMutatedRequests) {
   EXPECT_GT(fed, seeds.size());
 }
 
-}  // namespace
+}  // namespace http_request_fuzz
 }  // namespace lumora::web

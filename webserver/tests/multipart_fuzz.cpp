@@ -33,7 +33,7 @@ int Multipart(const std::uint8_t* data, std::size_t size) {
 }  // namespace lumora::fuzz
 
 namespace lumora::web {
-namespace {
+namespace multipart_fuzz {
 
 std::vector<std::uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
 
@@ -51,5 +51,5 @@ TEST(MultipartFuzz, FieldsStayInsideTheBody) {
   EXPECT_GT(fed, seeds.size());
 }
 
-}  // namespace
+}  // namespace multipart_fuzz
 }  // namespace lumora::web

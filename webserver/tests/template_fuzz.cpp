@@ -13,7 +13,7 @@
 
 namespace lumora::fuzz {
 
-namespace {
+namespace template_fuzz {
 
 struct TTemplateWorld {
   TTemplateWorld() : books("books", {"ID", "Title"}, {{"1", "<one>"}, {"2", "two%"}}) {
@@ -39,9 +39,10 @@ TTemplateWorld& World() {
   return world;
 }
 
-}  // namespace
+}  // namespace template_fuzz
 
 int Template(const std::uint8_t* data, std::size_t size) {
+  using namespace template_fuzz;
   TTemplateWorld& world = World();
   const std::string text(reinterpret_cast<const char*>(data), size);
   auto exchange = web::testing::TTestRequest::Get("name=%3Cx%3E&t=title");
@@ -58,7 +59,7 @@ int Template(const std::uint8_t* data, std::size_t size) {
 }  // namespace lumora::fuzz
 
 namespace lumora::web {
-namespace {
+namespace template_fuzz {
 
 std::vector<std::uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
 
@@ -73,5 +74,5 @@ TEST(TemplateFuzz, PagesEndCleanly) {
   EXPECT_GT(fed, seeds.size());
 }
 
-}  // namespace
+}  // namespace template_fuzz
 }  // namespace lumora::web

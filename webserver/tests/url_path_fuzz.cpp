@@ -15,7 +15,7 @@
 
 namespace lumora::fuzz {
 
-namespace {
+namespace url_path_fuzz {
 
 namespace fs = std::filesystem;
 
@@ -48,9 +48,10 @@ const TFuzzRoot& Root() {
   return root;
 }
 
-}  // namespace
+}  // namespace url_path_fuzz
 
 int UrlPath(const std::uint8_t* data, std::size_t size) {
+  using namespace url_path_fuzz;
   const std::string raw(reinterpret_cast<const char*>(data), size);
   const std::string path = web::UrlDecode(raw);
   EXPECT_EQ(web::UrlDecode(web::PercentEncodePath(path)), path);
@@ -66,7 +67,7 @@ int UrlPath(const std::uint8_t* data, std::size_t size) {
 }  // namespace lumora::fuzz
 
 namespace lumora::web {
-namespace {
+namespace url_path_fuzz {
 
 std::vector<std::uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
 
@@ -81,5 +82,5 @@ TEST(UrlPathFuzz, MappedPathsStayInsideTheRoot) {
   EXPECT_GT(fed, seeds.size());
 }
 
-}  // namespace
+}  // namespace url_path_fuzz
 }  // namespace lumora::web
