@@ -3,22 +3,8 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/data/utf8_text.h"
 
 namespace lumora::fulltext {
-
-std::string ReverseText(std::string_view text) {
-  std::string out(text.size(), '\0');
-  std::size_t end = text.size();
-  for (std::size_t pos = 0; pos < text.size();) {
-    const std::size_t next = Utf8Next(text, pos);
-    const std::size_t n = next - pos;
-    end -= n;
-    std::memcpy(out.data() + end, text.data() + pos, n);
-    pos = next;
-  }
-  return out;
-}
 
 std::int64_t RoundUp16(std::int64_t size) {
   if (size <= 0) return 0;

@@ -9,12 +9,14 @@
 #include <string>
 #include <string_view>
 
+#include "platform/data/text.h"
+
 namespace lumora::fulltext {
 
 // The text with its characters (UTF-8 sequences) in reverse order; the
 // result is valid UTF-8 whenever the text is. An ill-formed byte counts as
 // one character and keeps its value.
-std::string ReverseText(std::string_view text);
+using lumora::text::ReverseText;
 
 // The size raised to the next multiple of 16 (0 stays 0; sizes that are
 // multiples already stay as they are). Negative sizes give 0.

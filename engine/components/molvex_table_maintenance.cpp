@@ -30,7 +30,7 @@ using lumora::TIndexDef;
 
 namespace {
 
-constexpr const char* SMissingTableName = "Missing table name.";
+constexpr const char* SMaintenanceMissingTableName = "Missing table name.";
 // Names handed to the engine's copy keep at most this many bytes.
 constexpr std::size_t kCopyNameMax = 255;
 
@@ -193,7 +193,7 @@ void TMolvexTable::RestoreIndexAfterChange(const std::string& current, bool lost
 
 void TMolvexTable::CreateTable() {
   CheckInactive();
-  if (tableName_.empty()) DatabaseError(SMissingTableName);
+  if (tableName_.empty()) DatabaseError(SMaintenanceMissingTableName);
   lumora::TFieldDefs& fieldDefs = FieldDefs();
   if (fieldDefs.Count() == 0) FillFieldDefsFromFields();
   TDBFlagGuard guard(*this, dbfExecute);

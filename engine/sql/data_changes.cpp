@@ -34,6 +34,7 @@
 #include "engine/sql/join_helpers.h"
 #include "engine/sql/query_statement.h"
 #include "engine/sql/source_table.h"
+#include "engine/sql/sql_errors.h"
 #include "engine/storage/data_cursor.h"
 #include "engine/storage/data_directory.h"
 #include "engine/storage/data_session.h"
@@ -49,23 +50,13 @@
 #include "engine/support/expression_tree.h"
 #include "engine/support/expression_types.h"
 #include "engine/support/field_desc.h"
+#include "engine/support/pooled_node.h"
 #include "engine/support/utf8_text.h"
 #include "engine/support/value_conversion.h"
 
 namespace molvex::sql {
 
 namespace {
-
-[[noreturn]] void RaiseSql(const TDataQuery& query, std::string_view message) {
-  const TDataDirectory* database = query.OwnerStatement()->Database();
-  RaiseEngineError(MOLVEX_SQLPARSE, {}, {}, database != nullptr ? database->GetDatabaseName() : std::string_view{},
-                   {}, {}, {}, message);
-}
-
-struct TNodeRelease {
-  void operator()(TExpToken* node) const { ReleaseExpressionNode(node); }
-};
-using TPooledNode = std::unique_ptr<TExpToken, TNodeRelease>;
 
 // The text a message shows for a value: a constant's own text (a string
 // without its quotes), else the value as written.

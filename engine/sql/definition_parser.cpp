@@ -39,6 +39,7 @@
 #include "engine/support/expression_tree.h"
 #include "engine/support/field_desc.h"
 #include "engine/support/little_endian.h"
+#include "engine/support/pooled_node.h"
 #include "engine/support/utf8_text.h"
 
 namespace molvex::sql {
@@ -52,10 +53,6 @@ std::string Cut(std::string text, std::size_t bytes) {
   Utf8Truncate(text, bytes);
   return text;
 }
-
-struct TNodeRelease {
-  void operator()(TExpToken* node) const { ReleaseExpressionNode(node); }
-};
 
 }  // namespace
 
@@ -439,7 +436,7 @@ std::string TStatementParser::ParseConstantText(std::string_view context, std::s
   if (tree.get() == nullptr) Raise(std::string(emptyMessage));
   CheckExpressionTypes(parser_.ErrorCode, parser_.DatabaseName, parser_.TableName, context, tree.get(), nullptr,
                        nullptr, nullptr, false, false);
-  std::unique_ptr<TExpToken, TNodeRelease> value(EvaluateExpression(tree.get(), nullptr, nullptr, nullptr, 0, 0));
+  TPooledNode value(EvaluateExpression(tree.get(), nullptr, nullptr, nullptr, 0, 0));
   if (!value || value->IsNull) return {};
   if (value->DataType != dtString) Raise(std::string(emptyMessage));
   const char* text = reinterpret_cast<const char*>(value->Value);

@@ -44,6 +44,7 @@
 #include "engine/support/expression_values.h"
 #include "engine/support/field_desc.h"
 #include "engine/support/little_endian.h"
+#include "engine/support/pooled_node.h"
 #include "engine/support/utf8_text.h"
 #include "platform/data/bcd.h"
 
@@ -51,15 +52,10 @@ namespace molvex::sql {
 
 namespace {
 
-struct TNodeRelease {
-  void operator()(TExpToken* node) const { ReleaseExpressionNode(node); }
-};
-using TPooledNode = std::unique_ptr<TExpToken, TNodeRelease>;
-
 // Room for any non-BLOB field value (a BCD is 34 bytes, a string 251).
 constexpr std::size_t kValueRoom = 260;
 
-std::int64_t MonotonicMilliseconds() {
+std::int64_t SteadyClockMilliseconds() {
   using namespace std::chrono;
   return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
@@ -642,7 +638,7 @@ void RemoveDuplicatesWithBlobs(TDataCursor& table, std::uint16_t columns) {
 void TDataQuery::MergeUnion() {
   TDataQuery* part = NextUnionMember;
   if (part == nullptr || ResultDataCursor == nullptr || part->ResultDataCursor == nullptr) return;
-  const std::int64_t start = MonotonicMilliseconds();
+  const std::int64_t start = SteadyClockMilliseconds();
   // The chain is merged from its end.
   part->MergeUnion();
   TDataCursor& source = *part->ResultDataCursor;
@@ -691,7 +687,7 @@ void TDataQuery::MergeUnion() {
   }
   target.Refresh();
   target.SetToBegin();
-  const std::int64_t end = MonotonicMilliseconds();
+  const std::int64_t end = SteadyClockMilliseconds();
   if (end > start) Elapsed += static_cast<double>(end - start) / 1000.0;
 }
 

@@ -37,15 +37,11 @@
 #include "engine/support/expression_pool.h"
 #include "engine/support/expression_tree.h"
 #include "engine/support/expression_values.h"
+#include "engine/support/pooled_node.h"
 
 namespace molvex::sql {
 
 namespace {
-
-struct TNodeRelease {
-  void operator()(TExpToken* node) const { ReleaseExpressionNode(node); }
-};
-using TPooledNode = std::unique_ptr<TExpToken, TNodeRelease>;
 
 // Copies of conditions for SQL compare what is written: a trailing "*" is
 // no wildcard.

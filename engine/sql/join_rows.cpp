@@ -40,17 +40,13 @@
 #include "engine/support/expression_pool.h"
 #include "engine/support/expression_tree.h"
 #include "engine/support/expression_values.h"
+#include "engine/support/pooled_node.h"
 
 namespace molvex::sql {
 
 namespace {
 
-struct TNodeRelease {
-  void operator()(TExpToken* node) const { ReleaseExpressionNode(node); }
-};
-using TPooledNode = std::unique_ptr<TExpToken, TNodeRelease>;
-
-TCloneOptions SqlCloneOptions() {
+TCloneOptions JoinRowCloneOptions() {
   TCloneOptions options;
   options.NoPartialCompare = true;
   return options;
@@ -164,8 +160,8 @@ TExpToken* TDataQuery::BuildJoinFilter(const TExpToken* node, TSourceTable* targ
   const bool readsTarget = std::find(tables.begin(), tables.end(), target) != tables.end();
   if (readsTarget && tables.size() == 1) {
     // The target alone: copied with its bindings.
-    return CloneExpression(node, target->DataCursor(), &TDataCursor::FetchColumnValue, SqlCloneOptions(), LanguageId,
-                           SortId);
+    return CloneExpression(node, target->DataCursor(), &TDataCursor::FetchColumnValue, JoinRowCloneOptions(),
+                           LanguageId, SortId);
   }
   if (!readsTarget) {
     // Outer tables alone: their current values decide it once.

@@ -39,6 +39,7 @@
 #include "engine/sql/data_query.h"
 #include "engine/sql/query_statement.h"
 #include "engine/sql/source_table.h"
+#include "engine/sql/sql_errors.h"
 #include "engine/storage/data_cursor.h"
 #include "engine/storage/data_directory.h"
 #include "engine/storage/filter.h"
@@ -56,22 +57,18 @@
 #include "engine/support/expression_values.h"
 #include "engine/support/field_desc.h"
 #include "engine/support/little_endian.h"
+#include "engine/support/pooled_node.h"
 #include "engine/support/utf8_text.h"
 
 namespace molvex::sql {
-
-namespace {
-
-struct TNodeRelease {
-  void operator()(TExpToken* node) const { ReleaseExpressionNode(node); }
-};
-using TPooledNode = std::unique_ptr<TExpToken, TNodeRelease>;
 
 [[noreturn]] void RaiseSql(const TDataQuery& query, std::string_view message) {
   const TDataDirectory* database = query.OwnerStatement()->Database();
   RaiseEngineError(MOLVEX_SQLPARSE, {}, {}, database != nullptr ? database->GetDatabaseName() : std::string_view{},
                    {}, {}, {}, message);
 }
+
+namespace {
 
 std::int64_t MonotonicMilliseconds() {
   using namespace std::chrono;

@@ -12,6 +12,7 @@
 #include "engine/sql/data_query.h"
 #include "engine/sql/query_statement.h"
 #include "engine/sql/source_table.h"
+#include "engine/sql/sql_errors.h"
 #include "engine/storage/data_cursor.h"
 #include "engine/storage/data_directory.h"
 #include "engine/support/data_types.h"
@@ -23,6 +24,7 @@
 #include "engine/support/expression_tree.h"
 #include "engine/support/field_desc.h"
 #include "engine/support/little_endian.h"
+#include "engine/support/pooled_node.h"
 #include "engine/support/utf8_text.h"
 
 namespace molvex::sql {
@@ -34,12 +36,6 @@ constexpr std::int32_t kMaxStringResultSize = 251;
 constexpr std::int32_t kMaxBytesResultSize = 250;
 constexpr std::uint16_t kMemoResultSize = 8;  // a memo column's value size
 constexpr std::string_view kSourceColumnsContext = "source columns";
-
-[[noreturn]] void RaiseSql(const TDataQuery& query, std::string_view message) {
-  const TDataDirectory* database = query.OwnerStatement()->Database();
-  RaiseEngineError(MOLVEX_SQLPARSE, {}, {}, database != nullptr ? database->GetDatabaseName() : std::string_view{},
-                   {}, {}, {}, message);
-}
 
 // The last maxBytes bytes of text, starting at a sequence start.
 std::string LastBytes(std::string_view text, std::size_t maxBytes) {
@@ -63,12 +59,6 @@ const TExpToken* AggregateArgument(const TResultField& field) {
   if (field.Expression == nullptr || field.Aggregate == agNone) return nullptr;
   return field.Expression->GetArgument(kOperandArgument);
 }
-
-// An evaluation result, given back to the node pool.
-struct TNodeRelease {
-  void operator()(TExpToken* node) const { ReleaseExpressionNode(node); }
-};
-using TPooledNode = std::unique_ptr<TExpToken, TNodeRelease>;
 
 bool IsNullConstant(const TExpToken* node) { return node != nullptr && node->Kind == nkConstant && node->IsNull; }
 

@@ -12,6 +12,7 @@
 #include "engine/storage/data_directory.h"
 #include "engine/storage/data_session.h"
 #include "engine/storage/table_definition_check.h"
+#include "engine/storage/table_file_names.h"
 #include "engine/support/data_types.h"
 #include "engine/support/engine_error.h"
 #include "engine/support/expression_token.h"
@@ -22,8 +23,6 @@
 namespace molvex::sql {
 
 namespace {
-
-constexpr std::string_view kTableExtension = ".DAT";
 
 // The source names of a copied column: "table.field" and the database.
 void SetSourceNames(TFieldDesc& desc, const TResultField& field) {
@@ -103,17 +102,17 @@ void TDataQuery::OpenTargetTable() {
   bool inMemory = false;
   if (!target.empty() && MemoryTarget) {
     database = session.OpenDirectory(kMemoryDatabaseName, "", false);
-    tableName = RemoveFileExt(target, kTableExtension);
+    tableName = RemoveFileExt(target, kDataFileExt);
     inMemory = true;
   } else if (!target.empty() && target.find_last_of("/:") != std::string::npos) {
     const std::size_t cut = target.find_last_of("/:");
     std::string directory = target.substr(0, cut + 1);
     while (directory.size() > 1 && directory.back() == '/') directory.pop_back();
     database = session.OpenDirectory(directory, directory, false);
-    tableName = RemoveFileExt(target.substr(cut + 1), kTableExtension);
+    tableName = RemoveFileExt(target.substr(cut + 1), kDataFileExt);
   } else if (!target.empty()) {
     database = session.OpenDirectory(own->DatabaseName(), own->DirectoryName(), false);
-    tableName = RemoveFileExt(target, kTableExtension);
+    tableName = RemoveFileExt(target, kDataFileExt);
     inMemory = SameNameText(own->DatabaseName(), kMemoryDatabaseName) && own->DirectoryName().empty();
   } else if (MemoryTarget) {
     database = session.OpenDirectory(kMemoryDatabaseName, "", false);
@@ -123,14 +122,14 @@ void TDataQuery::OpenTargetTable() {
   }
   try {
     if (tableName.empty() && Kind == skSelect) {
-      tableName = RemoveFileExt(database->MakeTempTableName(inMemory), kTableExtension);
+      tableName = RemoveFileExt(database->MakeTempTableName(inMemory), kDataFileExt);
     }
     CloseResultTable();
     if (ResultDatabase != nullptr) session.CloseDirectory(ResultDatabase, false);
     ResultDatabase = database;
     database = nullptr;
     ResultDataCursor = new TDataCursor(ResultDatabase);
-    ResultDataCursor->SetTableName(tableName + std::string(kTableExtension));
+    ResultDataCursor->SetTableName(tableName + std::string(kDataFileExt));
     ResultDataCursor->SetInMemory(inMemory);
   } catch (...) {
     if (database != nullptr) session.CloseDirectory(database, false);

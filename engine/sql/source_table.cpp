@@ -8,6 +8,7 @@
 #include "engine/storage/data_directory.h"
 #include "engine/storage/data_session.h"
 #include "engine/storage/filter.h"
+#include "engine/storage/table_file_names.h"
 #include "engine/support/engine_error.h"
 #include "engine/support/expression_tree.h"
 #include "engine/support/field_desc.h"
@@ -17,8 +18,6 @@
 namespace molvex::sql {
 
 namespace {
-
-constexpr std::string_view kTableExtension = ".DAT";
 
 // The directory part of a path: everything up to and including its last
 // delimiter or drive colon; empty when there is none.
@@ -77,10 +76,10 @@ void TSourceTable::SetTableName(std::string_view text) {
   const TDataDirectory* own = statement->Database();
   const bool hosted = own != nullptr && own->Session().HostSession();
   if (Memory) {
-    TableName = ShortString(TableNameFromFileName(text, kTableExtension));
+    TableName = ShortString(TableNameFromFileName(text, kDataFileExt));
     DatabaseName = std::string(kMemoryDatabaseName);
   } else if (IsPathName(text)) {
-    TableName = ShortString(TableNameFromFileName(text, kTableExtension));
+    TableName = ShortString(TableNameFromFileName(text, kDataFileExt));
     const std::string_view directory = DirectoryPart(text);
     if (hosted) {
       DatabaseName = ShortString(NormalizeDirectoryName(directory));
@@ -89,7 +88,7 @@ void TSourceTable::SetTableName(std::string_view text) {
       DatabaseName = ShortString(DatabaseDirectory(directory));
     }
   } else {
-    TableName = ShortString(RemoveFileExt(text, kTableExtension));
+    TableName = ShortString(RemoveFileExt(text, kDataFileExt));
     if (own == nullptr) {
       DatabaseName.clear();
     } else if (hosted) {

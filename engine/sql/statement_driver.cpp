@@ -27,7 +27,7 @@ namespace molvex::sql {
 
 namespace {
 
-[[noreturn]] void RaiseParameter(const TQueryStatement& statement, std::size_t index, std::string_view problem) {
+[[noreturn]] void RaiseDriverParameter(const TQueryStatement& statement, std::size_t index, std::string_view problem) {
   const TDataDirectory* database = statement.Database();
   RaiseEngineError(MOLVEX_SQLPARSE, {}, {}, database != nullptr ? database->GetDatabaseName() : std::string_view{},
                    {}, {}, {}, "Parameter " + std::to_string(index + 1) + " " + std::string(problem));
@@ -51,7 +51,7 @@ void TQueryStatement::Bind(std::span<const TFieldDesc> descriptors, std::span<co
     const std::size_t offset = desc.FieldOffset();
     const bool blob = desc.DataType() == dtBlob;
     const std::size_t size = blob ? 8 : desc.PhysicalSize();
-    if (offset + 1 + size > buffer.size()) RaiseParameter(*this, i, "lies outside the value buffer");
+    if (offset + 1 + size > buffer.size()) RaiseDriverParameter(*this, i, "lies outside the value buffer");
     const std::uint8_t* slot = buffer.data() + offset;
     marker.DataType = desc.DataType();
     marker.SubType = desc.SubType();
@@ -66,7 +66,7 @@ void TQueryStatement::Bind(std::span<const TFieldDesc> descriptors, std::span<co
         continue;
       }
       if (index >= blobValues.size() || length > blobValues[index].size()) {
-        RaiseParameter(*this, i, "names no BLOB value");
+        RaiseDriverParameter(*this, i, "names no BLOB value");
       }
       const bool memo = desc.SubType() == stMemo || desc.SubType() == stFormattedMemo;
       marker.SetValueSize(static_cast<std::int32_t>(length + (memo ? 1 : 0)));

@@ -15,7 +15,7 @@ namespace {
 // as changed instead of trying for ever.
 constexpr int kMaxLoadAttempts = 100;
 
-std::int32_t BlocksFor(std::int64_t bytes, std::uint32_t dataPerBlock) {
+std::int32_t BlocksForBytes(std::int64_t bytes, std::uint32_t dataPerBlock) {
   if (bytes <= 0) return 1;
   return static_cast<std::int32_t>(std::min<std::int64_t>((bytes + dataPerBlock - 1) / dataPerBlock, INT32_MAX));
 }
@@ -110,7 +110,7 @@ bool TBlobBuffer::LoadOnce() {
     const std::uint32_t n = current->NextBlock();
     walk.CheckLink(n);
     THeldBlock next(file);
-    if (!file.ReadBlock(cursor_, n, next.Ref(), BlocksFor(total - taken, perBlock), true)) return false;
+    if (!file.ReadBlock(cursor_, n, next.Ref(), BlocksForBytes(total - taken, perBlock), true)) return false;
     walk.Visit(n);
     current.Reset(next.Take());
   }
@@ -156,7 +156,7 @@ void TBlobBuffer::Save() {
     const std::uint32_t link = current->NextBlock();
     if (link != 0) {
       walk.CheckLink(link);
-      if (!file.ReadBlock(cursor_, link, next.Ref(), BlocksFor(oldTotal - written, perBlock), true)) {
+      if (!file.ReadBlock(cursor_, link, next.Ref(), BlocksForBytes(oldTotal - written, perBlock), true)) {
         Raise(MOLVEX_KEYORRECDELETED);
       }
     } else {
@@ -179,7 +179,7 @@ void TBlobBuffer::Save() {
   if (rest != 0) {
     current->SetNextBlock(0);
     walk.CheckLink(rest);
-    const std::int32_t hint = BlocksFor(oldTotal - written, perBlock);
+    const std::int32_t hint = BlocksForBytes(oldTotal - written, perBlock);
     THeldBlock restBlock(file);
     if (!file.ReadBlock(cursor_, rest, restBlock.Ref(), hint, true)) Raise(MOLVEX_KEYORRECDELETED);
     file.FreeChain(cursor_, restBlock.Take(), true, RecordNumber, BlobId, hint, &walk);

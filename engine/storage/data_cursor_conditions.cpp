@@ -75,16 +75,12 @@
 #include "engine/support/expression_tree.h"
 #include "engine/support/expression_values.h"
 #include "engine/support/key_encoding.h"
+#include "engine/support/pooled_node.h"
 #include "engine/support/utf8_text.h"
 
 namespace molvex {
 
 namespace {
-
-struct TNodeRelease {
-  void operator()(TExpToken* node) const { ReleaseExpressionNode(node); }
-};
-using TPooledNode = std::unique_ptr<TExpToken, TNodeRelease>;
 
 // The shapes of key range a node can be served by.
 enum class TRangeForm : std::uint8_t {

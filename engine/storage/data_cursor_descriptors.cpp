@@ -22,17 +22,12 @@
 #include "engine/support/expression_pool.h"
 #include "engine/support/key_encoding.h"
 #include "engine/support/little_endian.h"
+#include "engine/support/pooled_node.h"
 #include "engine/support/utf8_text.h"
 
 namespace molvex {
 
 namespace {
-
-// An evaluation result that goes back to the node pool.
-struct TNodeRelease {
-  void operator()(TExpToken* node) const { ReleaseExpressionNode(node); }
-};
-using TPooledNode = std::unique_ptr<TExpToken, TNodeRelease>;
 
 // Clears EvaluatingField when the computation ends, also on an error.
 class TEvaluatingGuard {

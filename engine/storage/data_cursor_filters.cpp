@@ -35,6 +35,7 @@
 #include "engine/support/expression_pool.h"
 #include "engine/support/expression_tree.h"
 #include "engine/support/expression_values.h"
+#include "engine/support/pooled_node.h"
 
 namespace molvex {
 
@@ -71,11 +72,6 @@ class TCursorExpressionServices final : public TExpressionCursor {
  private:
   TDataCursor& cursor_;
 };
-
-struct TNodeRelease {
-  void operator()(TExpToken* node) const { ReleaseExpressionNode(node); }
-};
-using TPooledNode = std::unique_ptr<TExpToken, TNodeRelease>;
 
 }  // namespace
 

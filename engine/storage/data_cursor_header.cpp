@@ -11,6 +11,7 @@
 #include "engine/storage/data_file.h"
 #include "engine/storage/data_session.h"
 #include "engine/storage/data_table.h"
+#include "engine/storage/table_file_names.h"
 #include "engine/support/engine_error.h"
 #include "engine/support/file_handler.h"
 #include "engine/support/path_utils.h"
@@ -19,8 +20,6 @@
 namespace molvex {
 
 namespace {
-
-constexpr std::string_view kDataExt = ".DAT";
 
 // A header text as stored, deciphered when the table is encrypted.
 std::string PlainText(std::string_view raw, bool encrypted) {
@@ -59,7 +58,8 @@ void TDataCursor::ReadClosedHeader(TDataHeader& header) const {
     return;
   }
   try {
-    ReadStoredHeader(std::string(Directory->DirectoryName()) + ReplaceFileExt(TableName, kDataExt, kDataExt), InMemory, header);
+    ReadStoredHeader(std::string(Directory->DirectoryName()) + ReplaceFileExt(TableName, kDataFileExt, kDataFileExt),
+                     InMemory, header);
   } catch (const EMolvexEngineError& e) {
     // The file layer names the file; the cursor's errors name the table.
     errno = e.OSErrorCode();

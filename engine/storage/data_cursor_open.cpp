@@ -20,6 +20,7 @@
 #include "engine/storage/record.h"
 #include "engine/storage/remote_cursor.h"
 #include "engine/storage/remote_reply_values.h"
+#include "engine/storage/table_file_names.h"
 #include "engine/support/engine_error.h"
 #include "engine/support/expression_parser.h"
 #include "engine/support/expression_tree.h"
@@ -27,12 +28,6 @@
 #include "engine/support/utf8_text.h"
 
 namespace molvex {
-
-namespace {
-
-constexpr std::string_view kDataExt = ".DAT";
-
-}  // namespace
 
 TNavigationSection::~TNavigationSection() {
   try {
@@ -91,7 +86,7 @@ TDataCursor::~TDataCursor() {
 void TDataCursor::SetTableName(std::string_view name) {
   CheckInactive();
   // The file name part ("\" ends a directory as "/" does) without ".DAT".
-  std::string table = ShortString(TableNameFromFileName(name, kDataExt));
+  std::string table = ShortString(TableNameFromFileName(name, kDataFileExt));
   if (table == TableName) return;
   TableName = std::move(table);
 }
@@ -179,7 +174,7 @@ namespace {
 // errors name its table and database.
 bool NeedsTableContext(const EMolvexEngineError& e) { return e.DatabaseName().empty(); }
 
-[[noreturn]] void RaiseInTableContext(const EMolvexEngineError& e, std::string_view database,
+[[noreturn]] void RaiseWithTableContext(const EMolvexEngineError& e, std::string_view database,
                                       std::string_view table) {
   // The operating system's error travels in errno to the new record.
   errno = e.OSErrorCode();
@@ -200,7 +195,7 @@ void TDataCursor::Open(bool alreadyOpenOnServer) {
                                   Exclusive, table);
   } catch (const EMolvexEngineError& e) {
     if (!NeedsTableContext(e)) throw;
-    RaiseInTableContext(e, GetDatabaseName(), TableName);
+    RaiseWithTableContext(e, GetDatabaseName(), TableName);
   }
   if (result < 0) RaiseTableError(static_cast<std::uint16_t>(-result));
 
@@ -223,7 +218,7 @@ void TDataCursor::Open(bool alreadyOpenOnServer) {
       std::rethrow_exception(failure);
     } catch (const EMolvexEngineError& e) {
       if (!NeedsTableContext(e)) throw;
-      RaiseInTableContext(e, GetDatabaseName(), TableName);
+      RaiseWithTableContext(e, GetDatabaseName(), TableName);
     }
   }
 }

@@ -91,7 +91,7 @@ std::array<std::string, 3> BackupFileNames(std::string_view base) {
 }
 
 // A table's three files.
-std::array<std::string, 3> TableFileNames(std::string_view base) {
+std::array<std::string, 3> TableFileNamesOf(std::string_view base) {
   return {ReplaceFileExt(base, ".DAT", ".DAT"), ReplaceFileExt(base, ".DAT", ".IDX"),
           ReplaceFileExt(base, ".DAT", ".BLB")};
 }
@@ -553,8 +553,8 @@ void TDataCursor::SwapTableFiles(TDataCursor& work, bool deleteOld) {
   const std::string base = InMemory ? TableName : Directory->DirectoryName() + TableName;
   const std::string workBase = InMemory ? work.TableName : work.Directory->DirectoryName() + work.TableName;
   const std::array<std::string, 3> backups = BackupFileNames(base);
-  const std::array<std::string, 3> files = TableFileNames(base);
-  const std::array<std::string, 3> workFiles = TableFileNames(workBase);
+  const std::array<std::string, 3> files = TableFileNamesOf(base);
+  const std::array<std::string, 3> workFiles = TableFileNamesOf(workBase);
   const auto moveBack = [this](const std::string& from, const std::string& to) {
     try {
       if (!FileExistsInStore(from, InMemory) || FileExistsInStore(to, InMemory)) return;

@@ -7,15 +7,15 @@
 #include <exception>
 
 #include "engine/storage/data_session.h"
+#include "engine/storage/table_file_names.h"
 #include "engine/support/engine_error.h"
 #include "engine/support/path_utils.h"
 #include "engine/support/utf8_text.h"
+#include "platform/data/text.h"
 
 namespace molvex {
 
 namespace {
-
-constexpr std::string_view kDataExt = ".DAT";
 
 template <typename T>
 void RemoveFrom(std::vector<T*>& list, T* object) {
@@ -23,15 +23,8 @@ void RemoveFrom(std::vector<T*>& list, T* object) {
   if (found != list.end()) list.erase(found);
 }
 
-std::string_view Trimmed(std::string_view text) {
-  auto blank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
-  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-  return text;
-}
-
 // The registry's name: trimmed, without a ".DAT" extension.
-std::string TableKey(std::string_view tableName) { return RemoveFileExt(Trimmed(tableName), kDataExt); }
+std::string TableKey(std::string_view tableName) { return RemoveFileExt(lumora::text::Trimmed(tableName), kDataFileExt); }
 
 bool InUse(const TDataTable& table) { return table.OpenCount() > 0 || table.InTransaction(); }
 
@@ -102,14 +95,14 @@ void TDataDirectory::GetTableNames(std::vector<std::string>& names) {
     session_.RequireLink().GetTableNames(remoteHandle_, names);
     return;
   }
-  bool inMemory = SameNameText(Trimmed(databaseName_), kMemoryDatabaseName);
-  GetFileNames(names, directoryName_ + "*" + std::string(kDataExt), inMemory, false);
+  bool inMemory = SameNameText(lumora::text::Trimmed(databaseName_), kMemoryDatabaseName);
+  GetFileNames(names, directoryName_ + "*" + std::string(kDataFileExt), inMemory, false);
 }
 
 bool TDataDirectory::TableExists(std::string_view tableName, bool inMemory) {
   if (FindTable(tableName, inMemory) != nullptr) return true;
   if (IsRemote()) return session_.RequireLink().TableExists(remoteHandle_, tableName, inMemory);
-  return FileExistsInStore(directoryName_ + ReplaceFileExt(tableName, kDataExt, kDataExt), inMemory);
+  return FileExistsInStore(directoryName_ + ReplaceFileExt(tableName, kDataFileExt, kDataFileExt), inMemory);
 }
 
 std::string TDataDirectory::MakeTempTableName(bool inMemory) {
@@ -121,7 +114,7 @@ std::string TDataDirectory::MakeTempTableName(bool inMemory) {
   // The counter once ran for ever when every name was taken; it stops
   // after its 16-bit range.
   for (std::int32_t n = 0; n < kMaxTempTableNameTries; ++n) {
-    candidate = prefix + std::to_string(n) + std::string(kDataExt);
+    candidate = prefix + std::to_string(n) + std::string(kDataFileExt);
     if (!TableExists(candidate, inMemory)) return candidate;
   }
   RaiseEngineError(MOLVEX_OSEACCES, {}, {}, GetDatabaseName(), candidate);

@@ -8,16 +8,11 @@
 #include "engine/support/key_encoding.h"
 #include "engine/support/table_cipher.h"
 #include "engine/support/utf8_text.h"
+#include "platform/data/text.h"
 
 namespace molvex {
 
 namespace {
-
-std::string_view TrimSpaces(std::string_view s) {
-  while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);
-  while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.remove_suffix(1);
-  return s;
-}
 
 bool ValidFirstNameByte(unsigned char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || (c >= 128 && c <= 254);
@@ -26,9 +21,9 @@ bool ValidFirstNameByte(unsigned char c) {
 // How a fault ends its log line.
 enum class Fix { Fixed, CannotFix };
 
-class Walk {
+class TDataWalk {
  public:
-  Walk(const THeaderCheckContext& context, TDataHeader& header, std::vector<TFieldDesc>& descs,
+  TDataWalk(const THeaderCheckContext& context, TDataHeader& header, std::vector<TFieldDesc>& descs,
        std::uint64_t fileSize)
       : c_(context), header_(header), descs_(descs), fileSize_(fileSize) {}
 
@@ -95,7 +90,7 @@ class Walk {
   THeaderCheckResult result_;
 };
 
-THeaderCheckResult Walk::Run() {
+THeaderCheckResult TDataWalk::Run() {
   if (Checking()) {
     if (header_.Version() != kDataFileVersion) Raise(MOLVEX_OLDVERSION);
     if (header_.LanguageId() != 0 && c_.LocaleInstalled &&
@@ -141,7 +136,7 @@ THeaderCheckResult Walk::Run() {
   return result_;
 }
 
-void Walk::CheckField(std::size_t index, std::uint32_t& runningOffset) {
+void TDataWalk::CheckField(std::size_t index, std::uint32_t& runningOffset) {
   TFieldDesc& d = descs_[index];
   std::uint16_t position = static_cast<std::uint16_t>(index + 1);
 
@@ -213,7 +208,7 @@ void Walk::CheckField(std::size_t index, std::uint32_t& runningOffset) {
   }
 }
 
-void Walk::CheckName(std::size_t index) {
+void TDataWalk::CheckName(std::size_t index) {
   TFieldDesc& d = descs_[index];
   std::string upper = Utf8UpperCase(d.FieldName());
   if (upper.empty()) {
@@ -236,15 +231,15 @@ void Walk::CheckName(std::size_t index) {
   }
 }
 
-bool Walk::DuplicateName(std::size_t index) const {
-  std::string_view mine = TrimSpaces(descs_[index].FieldName());
+bool TDataWalk::DuplicateName(std::size_t index) const {
+  std::string_view mine = lumora::text::Trimmed(descs_[index].FieldName());
   for (std::size_t j = 0; j < descs_.size(); ++j) {
-    if (j != index && SameNameText(TrimSpaces(descs_[j].FieldName()), mine)) return true;
+    if (j != index && SameNameText(lumora::text::Trimmed(descs_[j].FieldName()), mine)) return true;
   }
   return false;
 }
 
-void Walk::CheckValueText(TFieldDesc& d, TFieldDescText which, const char* what) {
+void TDataWalk::CheckValueText(TFieldDesc& d, TFieldDescText which, const char* what) {
   bool valid = d.TextLengthValid(which);
   if (valid && c_.ValueTextValid) valid = c_.ValueTextValid(d.Text(which), d.DataType());
   if (!valid) {
@@ -253,7 +248,7 @@ void Walk::CheckValueText(TFieldDesc& d, TFieldDescText which, const char* what)
   }
 }
 
-void Walk::CheckRecords() {
+void TDataWalk::CheckRecords() {
   std::uint64_t dataStart = kDataHeaderSize + 768ull * descs_.size();
   // After a repair the fixed record size counts; a record size that cannot
   // hold a record header (verifying a damaged file) is replaced by the
@@ -298,7 +293,7 @@ std::string CutHeaderText(std::string_view raw, bool encrypted) {
   return text;
 }
 
-void Walk::CheckHeaderTexts() {
+void TDataWalk::CheckHeaderTexts() {
   if (!header_.DescriptionLengthValid()) {
     HeaderFault("Invalid table description in table header", Fix::Fixed);
     if (Repairing()) header_.SetRawDescription(CutHeaderText(header_.RawDescription(), header_.Encrypted()));
@@ -315,7 +310,7 @@ void Walk::CheckHeaderTexts() {
 
 THeaderCheckResult CheckDataHeader(const THeaderCheckContext& context, TDataHeader& header,
                                    std::vector<TFieldDesc>& descs, std::uint64_t fileSize) {
-  return Walk(context, header, descs, fileSize).Run();
+  return TDataWalk(context, header, descs, fileSize).Run();
 }
 
 std::uint32_t ComputeRecordSize(const std::vector<TFieldDesc>& descs) {

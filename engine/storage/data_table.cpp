@@ -17,6 +17,7 @@
 #include "engine/storage/index_file.h"
 #include "engine/storage/remote_protocol.h"
 #include "engine/storage/remote_reply_values.h"
+#include "engine/storage/table_file_names.h"
 #include "engine/support/engine_error.h"
 #include "engine/support/path_utils.h"
 #include "engine/support/utf8_text.h"
@@ -25,7 +26,6 @@ namespace molvex {
 
 namespace {
 
-constexpr std::string_view kDataExt = ".DAT";
 constexpr std::string_view kIndexExt = ".IDX";
 constexpr std::string_view kBlobExt = ".BLB";
 constexpr std::string_view kDataBackupExt = ".DBK";
@@ -89,13 +89,13 @@ bool TDataTable::HasBlobFile() const {
 // Files
 
 std::string TDataTable::FileNameWithExt(std::string_view base, std::string_view ext) const {
-  return ReplaceFileExt(base, kDataExt, ext);
+  return ReplaceFileExt(base, kDataFileExt, ext);
 }
 
 void TDataTable::SetFileNames() {
   const std::string base = directory_.DirectoryName() + tableName_;
   const std::pair<TFileHandler*, std::string_view> files[] = {
-      {dataFile_.get(), kDataExt}, {indexFile_.get(), kIndexExt}, {blobFile_.get(), kBlobExt}};
+      {dataFile_.get(), kDataFileExt}, {indexFile_.get(), kIndexExt}, {blobFile_.get(), kBlobExt}};
   for (const auto& [file, ext] : files) {
     file->FileName = FileNameWithExt(base, ext);
     file->InMemory = inMemory_;
@@ -250,7 +250,7 @@ void TDataTable::RenameFiles(std::string_view newName, bool toBackup) {
                                ? std::string(newName)
                                : directory_.DirectoryName() + std::string(newName);
   const std::tuple<TFileHandler*, std::string_view, std::string_view> files[] = {
-      {dataFile_.get(), kDataExt, kDataBackupExt},
+      {dataFile_.get(), kDataFileExt, kDataBackupExt},
       {indexFile_.get(), kIndexExt, kIndexBackupExt},
       {blobFile_.get(), kBlobExt, kBlobBackupExt}};
   for (const auto& [file, ext, backupExt] : files) {

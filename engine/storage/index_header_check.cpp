@@ -39,9 +39,9 @@ bool FindTableField(const TIndexCheckContext& c, std::uint16_t number, TFieldDes
   return c.FindField && c.FindField(number, out);
 }
 
-class Walk {
+class TIndexWalk {
  public:
-  Walk(const TIndexCheckContext& context, TIndexHeader& header) : c_(context), h_(header) {}
+  TIndexWalk(const TIndexCheckContext& context, TIndexHeader& header) : c_(context), h_(header) {}
 
   bool Run();
 
@@ -76,7 +76,7 @@ class Walk {
   bool sound_ = true;
 };
 
-bool Walk::Run() {
+bool TIndexWalk::Run() {
   if (h_.Version() != kIndexFileVersion) {
     if (Checking()) Raise(MOLVEX_OLDVERSION);
     // Verify and repair go on; repair writes version 5 at the end.
@@ -132,7 +132,7 @@ bool Walk::Run() {
   return sound_;
 }
 
-void Walk::CheckName(int slot) {
+void TIndexWalk::CheckName(int slot) {
   TIndexDesc& d = h_.Slot(slot);
   const std::string name(d.Name());
   if (slot == kPrimarySlot) {
@@ -165,7 +165,7 @@ void Walk::CheckName(int slot) {
   }
 }
 
-std::uint32_t Walk::CheckFields(int slot, int& found) {
+std::uint32_t TIndexWalk::CheckFields(int slot, int& found) {
   TIndexDesc& d = h_.Slot(slot);
   const std::string name(d.Name());
   const bool text = slot == kSysTextSlot;
@@ -227,7 +227,7 @@ std::uint32_t Walk::CheckFields(int slot, int& found) {
   return bytes;
 }
 
-void Walk::CheckCounts(int slot, std::uint32_t fieldBytes, int found) {
+void TIndexWalk::CheckCounts(int slot, std::uint32_t fieldBytes, int found) {
   TIndexDesc& d = h_.Slot(slot);
   const std::string name(d.Name());
   if (slot != kSysTextSlot) {
@@ -267,7 +267,7 @@ void Walk::CheckCounts(int slot, std::uint32_t fieldBytes, int found) {
   }
 }
 
-void Walk::CheckPages(int slot) {
+void TIndexWalk::CheckPages(int slot) {
   const TIndexDesc& d = h_.Slot(slot);
   const std::string name(d.Name());
   // Repair leaves the numbers to the rebuild of the indexes that follows it.
@@ -279,7 +279,7 @@ void Walk::CheckPages(int slot) {
     Fault("Invalid data root page pointer for index " + name, ", error fixed", name);
 }
 
-void Walk::CheckSystemSlots() {
+void TIndexWalk::CheckSystemSlots() {
   // "Sys Deleted": a fixed layout; repair puts it back as a whole.
   TIndexDesc& deleted = h_.Slot(kSysDeletedSlot);
   if (deleted.KeyLength() != kSysDeletedKeyLength || deleted.Compression() > kMaxKeyCompression ||
@@ -316,7 +316,7 @@ std::uint32_t ComputeIndexKeyLength(const TIndexCheckContext& context, const TIn
 }
 
 bool CheckIndexHeader(const TIndexCheckContext& context, TIndexHeader& header) {
-  return Walk(context, header).Run();
+  return TIndexWalk(context, header).Run();
 }
 
 }  // namespace molvex

@@ -35,14 +35,14 @@ namespace {
 
 // A pinned page that goes back to the store when the holder goes out of
 // scope.
-class TPinnedPage {
+class TPinnedTreePage {
  public:
-  explicit TPinnedPage(TPageStore& store) : store_(store) {}
-  ~TPinnedPage() {
+  explicit TPinnedTreePage(TPageStore& store) : store_(store) {}
+  ~TPinnedTreePage() {
     if (page_ != nullptr) store_.ReleasePage(page_);
   }
-  TPinnedPage(const TPinnedPage&) = delete;
-  TPinnedPage& operator=(const TPinnedPage&) = delete;
+  TPinnedTreePage(const TPinnedTreePage&) = delete;
+  TPinnedTreePage& operator=(const TPinnedTreePage&) = delete;
 
   TPage*& Out() { return page_; }
   TPage* operator->() const { return page_; }
@@ -75,13 +75,13 @@ TPageStore& StoreOf(const TPage& page) {
 // A page the tree links to must be there. A read that asks the caller to
 // start again cannot be followed in the middle of a change (the table's
 // write lock rules it out), so it counts as a damaged index too.
-void ReadTreePage(const TPage& self, TPageCursor& cursor, std::uint32_t n, TPinnedPage& into) {
+void ReadTreePage(const TPage& self, TPageCursor& cursor, std::uint32_t n, TPinnedTreePage& into) {
   if (n == 0) self.RaiseCorrupt();
   bool ok = StoreOf(self).ReadPage(cursor, n, into.Out(), false);
   if (!ok || !into || into->Number() != n) self.RaiseCorrupt();
 }
 
-void AllocateTreePage(const TPage& self, TPageCursor& cursor, TPinnedPage& into) {
+void AllocateTreePage(const TPage& self, TPageCursor& cursor, TPinnedTreePage& into) {
   StoreOf(self).AllocatePage(cursor, into.Out());
   if (!into) self.RaiseCorrupt();
 }
@@ -132,9 +132,9 @@ void TPage::SplitOverfull(TPageCursor& cursor, int level) {
   if (oldKind == pkBranch || oldKind == pkLeaf) {
     std::uint32_t parentNumber = ParentAt(*this, path, level);
     if (parentNumber == 0) RaiseCorrupt();
-    TPinnedPage parent(store);
+    TPinnedTreePage parent(store);
     ReadTreePage(*this, cursor, parentNumber, parent);
-    TPinnedPage newPage(store);
+    TPinnedTreePage newPage(store);
     AllocateTreePage(*this, cursor, newPage);
     Split(cursor, *newPage);
 
@@ -150,10 +150,10 @@ void TPage::SplitOverfull(TPageCursor& cursor, int level) {
 
   // A root split grows the tree by one level.
   if (level != 1) RaiseTableFull();
-  TPinnedPage newPage(store);
+  TPinnedTreePage newPage(store);
   AllocateTreePage(*this, cursor, newPage);
   Split(cursor, *newPage);
-  TPinnedPage root(store);
+  TPinnedTreePage root(store);
   AllocateTreePage(*this, cursor, root);
   root->SetKind(pkRootBranch);
   store.SetRootPage(cursor, root->Number());
@@ -173,7 +173,7 @@ void TPage::UpdateParentKey(TPageCursor& cursor, const std::uint8_t* key) {
   const int level = CheckedLevel(*this, path);
   std::uint32_t parentNumber = ParentAt(*this, path, level);
   if (parentNumber == 0 || path.Entry[level] != 1) return;
-  TPinnedPage parent(StoreOf(*this));
+  TPinnedTreePage parent(StoreOf(*this));
   ReadTreePage(*this, cursor, parentNumber, parent);
   TLevelRestore restore(path);
   path.Level = level - 1;
@@ -189,7 +189,7 @@ void TPage::Split(TPageCursor& cursor, TPage& newPage) {
       newPage.compression_ != compression_)
     RaiseCorrupt();
   TPageStore& store = StoreOf(*this);
-  TPinnedPage right(store);
+  TPinnedTreePage right(store);
   if (nextPage_ != 0) ReadTreePage(*this, cursor, nextPage_, right);
 
   const int n = count_;
@@ -282,9 +282,9 @@ void TPage::DeleteKey(TPageCursor& cursor) {
       store.SetRootPage(cursor, 0);
       return;
     }
-    TPinnedPage parent(store);
+    TPinnedTreePage parent(store);
     ReadTreePage(*this, cursor, parentNumber, parent);
-    TPinnedPage left(store), right(store);
+    TPinnedTreePage left(store), right(store);
     if (priorPage_ != 0) ReadTreePage(*this, cursor, priorPage_, left);
     if (nextPage_ != 0) ReadTreePage(*this, cursor, nextPage_, right);
     TLevelRestore restore(path);
@@ -301,7 +301,7 @@ void TPage::DeleteKey(TPageCursor& cursor) {
   if (count_ >= Capacity() / 2) return;
 
   if (parentNumber != 0) {
-    TPinnedPage parent(store);
+    TPinnedTreePage parent(store);
     ReadTreePage(*this, cursor, parentNumber, parent);
     TLevelRestore restore(path);
     path.Level = level - 1;
@@ -313,7 +313,7 @@ void TPage::DeleteKey(TPageCursor& cursor) {
 
     if (c == parent->count_ || c != 1) {
       if (priorPage_ == 0) RaiseCorrupt();
-      TPinnedPage prior(store);
+      TPinnedTreePage prior(store);
       ReadTreePage(*this, cursor, priorPage_, prior);
       CheckSibling(*this, *prior, *parent, c - 1);
       if (prior->count_ + count_ < Capacity()) {
@@ -329,7 +329,7 @@ void TPage::DeleteKey(TPageCursor& cursor) {
       }
     } else {
       if (nextPage_ == 0) RaiseCorrupt();
-      TPinnedPage next(store);
+      TPinnedTreePage next(store);
       ReadTreePage(*this, cursor, nextPage_, next);
       CheckSibling(*this, *next, *parent, c + 1);
       if (next->count_ + count_ < Capacity()) {
@@ -356,7 +356,7 @@ void TPage::DeleteKey(TPageCursor& cursor) {
     store.SetRootPage(cursor, 0);
   } else if (kind_ == pkRootBranch && count_ == 1) {
     // The tree loses a level: the only child becomes the root.
-    TPinnedPage child(store);
+    TPinnedTreePage child(store);
     ReadTreePage(*this, cursor, GetReference(1), child);
     if (!child->IsBranch() && !child->IsLeaf()) RaiseCorrupt();
     store.SetRootPage(cursor, child->Number());
@@ -370,7 +370,7 @@ void TPage::DeleteKey(TPageCursor& cursor) {
 }
 
 void TPage::MergeIntoPrior(TPageCursor& cursor, TPage& prior) {
-  TPinnedPage right(StoreOf(*this));
+  TPinnedTreePage right(StoreOf(*this));
   if (nextPage_ != 0) ReadTreePage(*this, cursor, nextPage_, right);
   prior.TakeEntries(*this, 1, count_, prior.count_ + 1);
   DropEntries(1, count_);
@@ -385,7 +385,7 @@ void TPage::MergeIntoPrior(TPageCursor& cursor, TPage& prior) {
 }
 
 void TPage::MergeIntoNext(TPageCursor& cursor, TPage& next) {
-  TPinnedPage left(StoreOf(*this));
+  TPinnedTreePage left(StoreOf(*this));
   if (priorPage_ != 0) ReadTreePage(*this, cursor, priorPage_, left);
   next.TakeEntries(*this, 1, count_, 1);
   DropEntries(1, count_);

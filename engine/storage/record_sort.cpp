@@ -44,7 +44,7 @@ constexpr std::uint32_t kRunBytes = 1u << 20;
 constexpr std::uint32_t kMaxRunFiles = 256;
 
 // One write call carries at most this many bytes.
-constexpr std::uint64_t kMaxWriteBytes = 16u << 20;
+constexpr std::uint64_t kMaxSortWriteBytes = 16u << 20;
 
 int CompareBytes(const std::uint8_t* a, const std::uint8_t* b, std::size_t n) {
   int r = std::memcmp(a, b, n);
@@ -523,7 +523,7 @@ void TRecordSort::WriteAt(std::uint64_t offset, const std::uint8_t* data, std::u
   {
     TFileAccessGuard access(file_);
     for (std::uint64_t done = 0; done < bytes;) {
-      std::uint64_t piece = std::min(bytes - done, kMaxWriteBytes);
+      std::uint64_t piece = std::min(bytes - done, kMaxSortWriteBytes);
       file_.Seek(0, static_cast<std::int64_t>(offset + done));
       file_.WriteBuffer(data + done, static_cast<std::int32_t>(piece));
       done += piece;

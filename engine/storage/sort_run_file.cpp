@@ -11,7 +11,7 @@ namespace molvex {
 namespace {
 
 // One write call carries at most this many bytes.
-constexpr std::uint64_t kMaxWriteBytes = 16u << 20;
+constexpr std::uint64_t kMaxRunWriteBytes = 16u << 20;
 
 }  // namespace
 
@@ -46,7 +46,7 @@ void TSortRunFile::Append(const std::uint8_t* records, std::uint32_t count) {
   std::uint64_t at = static_cast<std::uint64_t>(recordCount_) * recordSize_;
   TFileAccessGuard access(file_);
   for (std::uint64_t done = 0; done < bytes;) {
-    std::uint64_t piece = std::min(bytes - done, kMaxWriteBytes);
+    std::uint64_t piece = std::min(bytes - done, kMaxRunWriteBytes);
     file_.Seek(0, static_cast<std::int64_t>(at + done));
     file_.WriteBuffer(records + done, static_cast<std::int32_t>(piece));
     done += piece;

@@ -56,7 +56,7 @@ std::int32_t WriteGaps(const std::vector<std::int32_t>& pos, std::uint8_t* out) 
 
 // The 32-bit list, or the gaps in its place when the bit array is long
 // enough for that to be worth checking and every gap fits.
-std::int32_t WriteList(const std::vector<std::int32_t>& pos, std::int32_t bytes, std::uint8_t* out) {
+std::int32_t WritePositionList(const std::vector<std::int32_t>& pos, std::int32_t bytes, std::uint8_t* out) {
   const auto count = static_cast<std::int32_t>(pos.size());
   if (bytes > 6 * (count - 1) && GapsFit(pos)) return WriteGaps(pos, out);
   for (std::int32_t i = 1; i + 1 < count; ++i) Put(out + kStoredData + 4 * (i - 1), pos[static_cast<std::size_t>(i)]);
@@ -183,7 +183,7 @@ std::int32_t EncodeBits(const TgnBits& bits, std::uint8_t* out) {
 
     switch (best) {
       case beList32:
-        length = WriteList(pos, bytes, out);
+        length = WritePositionList(pos, bytes, out);
         break;
       case beGaps16:
         length = WriteGaps(pos, out);
@@ -202,7 +202,7 @@ std::int32_t EncodeBits(const TgnBits& bits, std::uint8_t* out) {
         if (gapsCandidate && gapsLength < actual) {
           length = WriteGaps(pos, out);
         } else if (listCandidate && listLength < actual) {
-          length = WriteList(pos, bytes, out);
+          length = WritePositionList(pos, bytes, out);
         } else if (count < 256 && gaps < static_cast<std::int64_t>(rle.size()) && actual + gaps < bytes + 24 &&
                    GapsFit(pos) && gapsLength < actual) {
           length = WriteGaps(pos, out);

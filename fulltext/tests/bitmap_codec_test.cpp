@@ -22,7 +22,7 @@
 #include "fulltext/kx_error.h"
 
 namespace lumora::fulltext {
-namespace {
+namespace bitmap_codec_test {
 
 using Bytes = std::vector<std::uint8_t>;
 using molvex::GetLEInt32;
@@ -400,11 +400,11 @@ TEST(BitmapRow, PacksThreeBytesToFourCharacters) {
   EXPECT_EQ(KestrixCode([] { UnpackChars("0v%T", 3); }), kxeDecompressBufferTooSmall);
 }
 
-}  // namespace
+}  // namespace bitmap_codec_test
 }  // namespace lumora::fulltext
 
 namespace lumora::fulltext {
-namespace {
+namespace bitmap_codec_test {
 
 TEST(BitSetOperations, StayWithinMaxAndKeepTheCount) {
   TgnBits a(10);  // 11 bits, two bytes
@@ -435,5 +435,5 @@ TEST(BitSetOperations, StayWithinMaxAndKeepTheCount) {
   EXPECT_EQ(moved.LastSet(), 20);
 }
 
-}  // namespace
+}  // namespace bitmap_codec_test
 }  // namespace lumora::fulltext

@@ -36,7 +36,7 @@
 #include "testing/temp_dir.h"
 
 namespace lumora::fulltext {
-namespace {
+namespace brute_force_oracle_test {
 
 using oracle::TCorpusRecord;
 using oracle::TVocabulary;
@@ -471,5 +471,5 @@ TEST_F(BruteFixture, RealTimeUpdatesKeepEveryAnswerEqualToTheScan) {
   }
 }
 
-}  // namespace
+}  // namespace brute_force_oracle_test
 }  // namespace lumora::fulltext

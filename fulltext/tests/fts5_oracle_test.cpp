@@ -28,7 +28,7 @@
 #include "testing/temp_dir.h"
 
 namespace lumora::fulltext {
-namespace {
+namespace fts5_oracle_test {
 
 using oracle::Fts5Quoted;
 using oracle::TCorpusRecord;
@@ -236,5 +236,5 @@ TEST_F(OracleFixture, GeneratedQueriesGiveFts5sHitSets) {
   EXPECT_GT(nonEmpty, run.queries / 2);
 }
 
-}  // namespace
+}  // namespace fts5_oracle_test
 }  // namespace lumora::fulltext

@@ -16,7 +16,7 @@
 #include "platform/data/fields/field.h"
 
 namespace lumora::fulltext {
-namespace {
+namespace kx_engine_test {
 
 using Log = std::vector<std::string>;
 
@@ -502,5 +502,5 @@ TEST(KxWordsLink, WithoutATableRowOperationsRaise) {
   EXPECT_EQ(KestrixCode([&] { link.ReadPropertiesStream(); }), kxeWordsDataSetClosed);
 }
 
-}  // namespace
+}  // namespace kx_engine_test
 }  // namespace lumora::fulltext

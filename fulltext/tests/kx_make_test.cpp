@@ -25,7 +25,7 @@
 #include "testing/temp_dir.h"
 
 namespace lumora::fulltext {
-namespace {
+namespace kx_make_test {
 
 int KestrixCode(const std::function<void()>& action) {
   try {
@@ -296,5 +296,5 @@ TEST_F(MakeFixture, ABuildEndedByAnExceptionMarksItsPropertiesAndRestoresTheTabl
   EXPECT_TRUE(ReadPropertiesStream(wordsLink.ReadPropertiesStream()).Incomplete);
 }
 
-}  // namespace
+}  // namespace kx_make_test
 }  // namespace lumora::fulltext

@@ -27,7 +27,7 @@
 #include "testing/temp_dir.h"
 
 namespace lumora::fulltext {
-namespace {
+namespace search_test {
 
 int KestrixCode(const std::function<void()>& action) {
   try {
@@ -548,5 +548,5 @@ TEST_F(SearchFixture, MatchTablesHoldTheBestHitsWithTheirRank) {
   maker.SetDataSet(nullptr);
 }
 
-}  // namespace
+}  // namespace search_test
 }  // namespace lumora::fulltext

@@ -15,7 +15,7 @@
 #include "testing/temp_dir.h"
 
 namespace lumora::fulltext {
-namespace {
+namespace text_links_test {
 
 int KestrixCode(const std::function<void()>& action) {
   try {
@@ -146,5 +146,5 @@ TEST_F(TextLinkFixture, StateNotificationsOpenAndSavePositions) {
   EXPECT_EQ(link.HighestIndex(), 9);  // known already
 }
 
-}  // namespace
+}  // namespace text_links_test
 }  // namespace lumora::fulltext

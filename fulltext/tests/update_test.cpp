@@ -28,7 +28,7 @@
 #include "testing/temp_dir.h"
 
 namespace lumora::fulltext {
-namespace {
+namespace update_test {
 
 int KestrixCode(const std::function<void()>& action) {
   try {
@@ -206,5 +206,5 @@ TEST_F(UpdateFixture, DelayedWritesWaitInTheCache) {
   EXPECT_TRUE(text->Locate("Ref_ID", Variant(0), 0));
 }
 
-}  // namespace
+}  // namespace update_test
 }  // namespace lumora::fulltext

@@ -20,7 +20,7 @@
 #include "testing/temp_dir.h"
 
 namespace lumora::fulltext {
-namespace {
+namespace words_links_test {
 
 int KestrixCode(const std::function<void()>& action) {
   try {
@@ -243,11 +243,11 @@ TEST_F(WordsLinkFixture, MakeRecreatesTheTableAndAddsItsIndexesAfterwards) {
   EXPECT_EQ(link.IndexInUse(), TkxWordsIndex::None);
 }
 
-}  // namespace
+}  // namespace words_links_test
 }  // namespace lumora::fulltext
 
 namespace lumora::fulltext {
-namespace {
+namespace words_links_test {
 
 // Another component closing and reopening the table makes its fields anew:
 // the link binds them again instead of writing through the old ones.
@@ -274,5 +274,5 @@ TEST_F(WordsLinkFixture, ReopenedTableIsBoundAgain) {
   EXPECT_FALSE(link.Active());
 }
 
-}  // namespace
+}  // namespace words_links_test
 }  // namespace lumora::fulltext

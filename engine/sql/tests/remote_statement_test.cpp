@@ -28,7 +28,7 @@
 #include "engine/support/little_endian.h"
 
 namespace molvex::sql {
-namespace {
+namespace remote_statement_test {
 
 using lumora::testing::Bytes;
 using lumora::testing::ByteValue;
@@ -532,5 +532,5 @@ TEST(RemoteStatementLoopbackCallbacks, AScriptsTransactionIsMirroredOnTheClient)
   EXPECT_EQ(lumora::testing::SqlReadRows(*check.Run()), (SqlRows{{"1", "1"}, {"2", "2"}}));
 }
 
-}  // namespace
+}  // namespace remote_statement_test
 }  // namespace molvex::sql

@@ -21,7 +21,7 @@
 #include "engine/support/value_conversion.h"
 
 namespace molvex::sql {
-namespace {
+namespace sql_change_test {
 
 using lumora::testing::SqlBench;
 using lumora::testing::SqlIndex;
@@ -395,5 +395,5 @@ TEST_P(SqlChange, InsertSelectCommitsEveryIntervalAndStopsOnCancel) {
 INSTANTIATE_TEST_SUITE_P(Stores, SqlChange, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Memory" : "Directory"; });
 
-}  // namespace
+}  // namespace sql_change_test
 }  // namespace molvex::sql

@@ -18,7 +18,7 @@
 #include "engine/support/little_endian.h"
 
 namespace molvex::sql {
-namespace {
+namespace sql_ddl_test {
 
 using lumora::testing::ParseSql;
 using lumora::testing::SqlBench;
@@ -265,5 +265,5 @@ TEST_P(SqlDefinition, Transactions) {
 INSTANTIATE_TEST_SUITE_P(Stores, SqlDefinition, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Memory" : "Directory"; });
 
-}  // namespace
+}  // namespace sql_ddl_test
 }  // namespace molvex::sql

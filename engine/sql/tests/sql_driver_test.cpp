@@ -24,7 +24,7 @@
 #include "engine/support/little_endian.h"
 
 namespace molvex::sql {
-namespace {
+namespace sql_driver_test {
 
 using lumora::testing::SqlBench;
 using lumora::testing::SqlIndex;
@@ -287,5 +287,5 @@ TEST(SqlStatementGuard, OnlyOneSelectWithoutIntoPasses) {
   EXPECT_FALSE(std::filesystem::exists(bench.Dir.path() / "x.DAT"));
 }
 
-}  // namespace
+}  // namespace sql_driver_test
 }  // namespace molvex::sql
