@@ -15,7 +15,7 @@
 #include "testing/mutation_fuzz.h"
 
 namespace molvex {
-namespace {
+namespace blob_file_fuzz {
 
 using lumora::testing::PatternBytes;
 using lumora::testing::TBlobFileBench;
@@ -146,18 +146,18 @@ void RunBothImages(const std::uint8_t* data, std::size_t size) {
   for (TBlobFileBench* bench : benches) RunImage(*bench, data, size);
 }
 
-}  // namespace
+}  // namespace blob_file_fuzz
 }  // namespace molvex
 
 namespace lumora::fuzz {
 int BlobFile(const std::uint8_t* data, std::size_t size) {
-  molvex::RunBothImages(data, size);
+  molvex::blob_file_fuzz::RunBothImages(data, size);
   return 0;
 }
 }  // namespace lumora::fuzz
 
 namespace molvex {
-namespace {
+namespace blob_file_fuzz {
 
 TEST(BlobFileFuzz, MutatedFilesThroughOpenLoadFreeSaveAndVerify) {
   const std::vector<Bytes> seeds = {SeedImage(false), SeedImage(true)};
@@ -169,5 +169,5 @@ TEST(BlobFileFuzz, MutatedFilesThroughOpenLoadFreeSaveAndVerify) {
   EXPECT_GT(rewritten, fed / 4);
 }
 
-}  // namespace
+}  // namespace blob_file_fuzz
 }  // namespace molvex

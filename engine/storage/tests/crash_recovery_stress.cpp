@@ -38,7 +38,7 @@
 #include "testing/temp_dir.h"
 
 namespace lumora::testing {
-namespace {
+namespace crash_recovery_stress {
 
 using namespace molvex;
 
@@ -622,5 +622,5 @@ TEST(CrashRecovery, RandomKillsWithTransactionsNeverLoseACommittedChange) {
   }
 }
 
-}  // namespace
+}  // namespace crash_recovery_stress
 }  // namespace lumora::testing

@@ -23,7 +23,7 @@
 #include "testing/child_process.h"
 
 namespace lumora::testing {
-namespace {
+namespace data_cursor_bitmap_sources_test {
 
 using namespace molvex;
 
@@ -320,5 +320,5 @@ TEST_F(BitmapSourcesElsewhereTest, AnotherProcesssChangeIsShownAfterRefresh) {
   ExpectChangeShown(*c, records, active);
 }
 
-}  // namespace
+}  // namespace data_cursor_bitmap_sources_test
 }  // namespace lumora::testing

@@ -19,7 +19,7 @@
 using lumora::testing::RaisedCode;
 
 namespace molvex {
-namespace {
+namespace data_cursor_blobs_test {
 
 using lumora::testing::CursorTableParams;
 using lumora::testing::TCursorBench;
@@ -396,5 +396,5 @@ TEST_F(CursorBlobs, AnAppendedCloneKeepsBlobValuesOfItsOwn) {
             TDataCursor::GetBlobId(Cursor().FieldDesc(kNotes), stored.data()));
 }
 
-}  // namespace
+}  // namespace data_cursor_blobs_test
 }  // namespace molvex

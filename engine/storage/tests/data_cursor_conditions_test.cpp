@@ -29,7 +29,7 @@
 #include "engine/support/utf8_text.h"
 
 namespace lumora::testing {
-namespace {
+namespace data_cursor_conditions_test {
 
 using namespace molvex;
 
@@ -677,5 +677,5 @@ INSTANTIATE_TEST_SUITE_P(Collations, EquivalenceTest,
                                                                    : std::string("SpanishTraditional");
                          });
 
-}  // namespace
+}  // namespace data_cursor_conditions_test
 }  // namespace lumora::testing

@@ -18,7 +18,7 @@
 #include "engine/support/engine_error.h"
 
 namespace molvex {
-namespace {
+namespace data_cursor_definition_test {
 
 using lumora::testing::CursorTableParams;
 using lumora::testing::FileBytes;
@@ -728,5 +728,5 @@ TEST_F(DefinitionTest, TemporaryIndexServesAReadOnlySharedCursorAndGoesWithIt) {
   EXPECT_EQ(FileBytes(bench.FilePath("Books.IDX")), index);
 }
 
-}  // namespace
+}  // namespace data_cursor_definition_test
 }  // namespace molvex

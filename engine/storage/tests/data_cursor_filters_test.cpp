@@ -17,7 +17,7 @@
 #include "engine/support/expression_tree.h"
 
 namespace lumora::testing {
-namespace {
+namespace data_cursor_filters_test {
 
 using namespace molvex;
 
@@ -222,5 +222,5 @@ TEST_F(FiltersTest, DeletesThroughTheCursorKeepTheViewAndItsCount) {
   EXPECT_EQ(Visible(*fresh), (std::vector<std::int32_t>{2, 4, 6, 7, 9}));
 }
 
-}  // namespace
+}  // namespace data_cursor_filters_test
 }  // namespace lumora::testing

@@ -23,7 +23,7 @@
 #include "engine/support/little_endian.h"
 
 namespace lumora::testing {
-namespace {
+namespace data_cursor_navigation_test {
 
 using namespace molvex;
 
@@ -666,5 +666,5 @@ TEST_F(NavigationTest, RandomisedOrderMatchesSortedListUnderGermanCollation) {
 
 TEST_F(NavigationTest, RandomisedSequenceNumbersWithoutKeyCounts) { CheckAgainstOracle(Bench, 0, true, 3000, 13); }
 
-}  // namespace
+}  // namespace data_cursor_navigation_test
 }  // namespace lumora::testing

@@ -29,7 +29,7 @@
 using lumora::testing::RaisedCode;
 
 namespace molvex {
-namespace {
+namespace data_cursor_optimize_test {
 
 using lumora::testing::CursorTableParams;
 using lumora::testing::FileBytes;
@@ -478,5 +478,5 @@ TEST_F(CopyTableTest, CopiesIntoMemory) {
   bench.Session.CloseDirectory(memory, false);
 }
 
-}  // namespace
+}  // namespace data_cursor_optimize_test
 }  // namespace molvex

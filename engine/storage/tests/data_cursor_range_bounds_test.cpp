@@ -22,7 +22,7 @@
 #include "engine/support/data_types.h"
 
 namespace molvex {
-namespace {
+namespace data_cursor_range_bounds_test {
 
 using lumora::testing::LayOutFields;
 using lumora::testing::MakeField;
@@ -288,5 +288,5 @@ TEST_P(RangeBoundsTest, CountsSequenceNumbersAndPositionsMatchASortedList) {
 INSTANTIATE_TEST_SUITE_P(KeyCounts, RangeBoundsTest, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "WithoutKeyCounts" : "WithKeyCounts"; });
 
-}  // namespace
+}  // namespace data_cursor_range_bounds_test
 }  // namespace molvex

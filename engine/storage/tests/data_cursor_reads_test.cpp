@@ -23,7 +23,7 @@
 #include "testing/raised_code.h"
 
 namespace lumora::testing {
-namespace {
+namespace data_cursor_reads_test {
 
 using namespace molvex;
 
@@ -551,5 +551,5 @@ TEST(DataCursorBookmarks, CloneStandsWhereItsSourceStands) {
   EXPECT_EQ(CurrentId(*parked), 3);
 }
 
-}  // namespace
+}  // namespace data_cursor_reads_test
 }  // namespace lumora::testing

@@ -22,7 +22,7 @@
 #include "testing/raised_code.h"
 
 namespace lumora::testing {
-namespace {
+namespace data_cursor_remote_index_test {
 
 using namespace molvex;
 
@@ -198,5 +198,5 @@ TEST(RemoteIndexRequestBytes, AddAndDeleteCarryStateDescriptorAndFlags) {
   EXPECT_EQ(deleted[0], Message(REQUEST_DELETEINDEX, drop));
 }
 
-}  // namespace
+}  // namespace data_cursor_remote_index_test
 }  // namespace lumora::testing

@@ -20,7 +20,7 @@
 #include "testing/raised_code.h"
 
 namespace lumora::testing {
-namespace {
+namespace data_cursor_remote_records_test {
 
 using namespace molvex;
 
@@ -254,5 +254,5 @@ TEST(RemoteReadAhead, OneRequestServesBlockReadCountRecordsInOneDirection) {
   EXPECT_EQ(CountOf(bench.Server.Requests(), REQUEST_GETNEXTRECORD), before + 1);
 }
 
-}  // namespace
+}  // namespace data_cursor_remote_records_test
 }  // namespace lumora::testing

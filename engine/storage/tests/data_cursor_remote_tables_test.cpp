@@ -25,7 +25,7 @@
 #include "engine/support/little_endian.h"
 
 namespace lumora::testing {
-namespace {
+namespace data_cursor_remote_tables_test {
 
 using namespace molvex;
 
@@ -464,5 +464,5 @@ TEST(RemoteRequestBytes, ExpressionFilterTreeFormFollowsTheServerVersion) {
   }
 }
 
-}  // namespace
+}  // namespace data_cursor_remote_tables_test
 }  // namespace lumora::testing

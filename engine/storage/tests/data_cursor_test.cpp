@@ -27,7 +27,7 @@
 #include "engine/support/word_split.h"
 
 namespace molvex {
-namespace {
+namespace data_cursor_test {
 
 using lumora::testing::CursorTableParams;
 using lumora::testing::FileBytes;
@@ -789,5 +789,5 @@ TEST(DataCursor, TextIndexParametersWithoutATextIndex) {
   EXPECT_EQ(cursor->GetStopWords().Strings(1), "und");
 }
 
-}  // namespace
+}  // namespace data_cursor_test
 }  // namespace molvex

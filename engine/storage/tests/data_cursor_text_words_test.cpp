@@ -18,7 +18,7 @@
 using lumora::testing::RaisedCode;
 
 namespace molvex {
-namespace {
+namespace data_cursor_text_words_test {
 
 using lumora::testing::CursorTableParams;
 using lumora::testing::TCursorBench;
@@ -258,5 +258,5 @@ TEST_F(CursorTextWords, TheIndexFormServesWhatTextSearchFinds) {
   EXPECT_NE(Cursor().IndexNumber, kSysTextSlot);
 }
 
-}  // namespace
+}  // namespace data_cursor_text_words_test
 }  // namespace molvex

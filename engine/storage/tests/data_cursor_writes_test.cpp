@@ -31,7 +31,7 @@
 #include "testing/forked_child.h"
 
 namespace lumora::testing {
-namespace {
+namespace data_cursor_writes_test {
 
 using namespace molvex;
 
@@ -994,5 +994,5 @@ TEST(DataCursorWrites, TwoProcessesAppendingAtOnceLeaveOneConsistentTable) {
   EXPECT_EQ(*fieldIds.rbegin(), 2 * kEach);
 }
 
-}  // namespace
+}  // namespace data_cursor_writes_test
 }  // namespace lumora::testing

@@ -14,7 +14,7 @@
 #include "testing/mutation_fuzz.h"
 
 namespace molvex {
-namespace {
+namespace data_file_fuzz {
 
 using Bytes = std::vector<std::uint8_t>;
 using lumora::testing::AppendRecords;
@@ -113,18 +113,18 @@ void OpenCheckVerifyRepair(const std::uint8_t* data, std::size_t size) {
   }
 }
 
-}  // namespace
+}  // namespace data_file_fuzz
 }  // namespace molvex
 
 namespace lumora::fuzz {
 int DataFile(const std::uint8_t* data, std::size_t size) {
-  molvex::OpenCheckVerifyRepair(data, size);
+  molvex::data_file_fuzz::OpenCheckVerifyRepair(data, size);
   return 0;
 }
 }  // namespace lumora::fuzz
 
 namespace molvex {
-namespace {
+namespace data_file_fuzz {
 
 TEST(DataFileFuzz, OpenCheckVerifyAndRepairSurviveMutatedHeaders) {
   const std::vector<Bytes> seeds = {SeedImage(false, 0), SeedImage(true, 0), SeedImage(false, 0x0407)};
@@ -134,5 +134,5 @@ TEST(DataFileFuzz, OpenCheckVerifyAndRepairSurviveMutatedHeaders) {
   EXPECT_GE(clean, static_cast<int>(seeds.size()));
 }
 
-}  // namespace
+}  // namespace data_file_fuzz
 }  // namespace molvex

@@ -20,7 +20,7 @@
 using lumora::testing::RaisedCode;
 
 namespace molvex {
-namespace {
+namespace data_file_test {
 
 using lumora::testing::AppendRecords;
 using lumora::testing::CreateDataFile;
@@ -772,5 +772,5 @@ TEST(DataFileDefaults, SessionSettingsStartWithTheEngineDefaults) {
   EXPECT_EQ(s.ShortLockSleep, 3u);
 }
 
-}  // namespace
+}  // namespace data_file_test
 }  // namespace molvex

@@ -10,7 +10,7 @@
 #include "engine/support/engine_error.h"
 
 namespace molvex {
-namespace {
+namespace data_header_check_test {
 
 using lumora::testing::LayOutFields;
 using lumora::testing::MakeField;
@@ -312,5 +312,5 @@ TEST(DataHeaderCheck, RecordLayoutSoundOnlyWhenEveryFieldFits) {
   EXPECT_FALSE(RecordLayoutSound(none, 0));
 }
 
-}  // namespace
+}  // namespace data_header_check_test
 }  // namespace molvex

@@ -18,7 +18,7 @@
 #include "testing/temp_dir.h"
 
 namespace molvex {
-namespace {
+namespace index_file_fuzz {
 
 using Bytes = std::vector<std::uint8_t>;
 using lumora::testing::IndexTestFields;
@@ -146,18 +146,18 @@ void OpenVerifyAndWalk(const std::uint8_t* data, std::size_t size) {
   gone.DeleteFile();
 }
 
-}  // namespace
+}  // namespace index_file_fuzz
 }  // namespace molvex
 
 namespace lumora::fuzz {
 int IndexFile(const std::uint8_t* data, std::size_t size) {
-  molvex::OpenVerifyAndWalk(data, size);
+  molvex::index_file_fuzz::OpenVerifyAndWalk(data, size);
   return 0;
 }
 }  // namespace lumora::fuzz
 
 namespace molvex {
-namespace {
+namespace index_file_fuzz {
 
 TEST(IndexFileFuzz, OpenCheckVerifyAndPagesSurviveMutatedFiles) {
   lumora::testing::TempDir dir;
@@ -172,5 +172,5 @@ TEST(IndexFileFuzz, OpenCheckVerifyAndPagesSurviveMutatedFiles) {
   EXPECT_GT(sound, 0u);
 }
 
-}  // namespace
+}  // namespace index_file_fuzz
 }  // namespace molvex

@@ -26,7 +26,7 @@
 using lumora::testing::RaisedCode;
 
 namespace molvex {
-namespace {
+namespace index_file_test {
 
 using lumora::testing::IndexTestFields;
 using lumora::testing::MakeIndexDesc;
@@ -686,5 +686,5 @@ TEST_F(IndexFileTest, ChangeFoundBeforeAReadAsksForARestart) {
   EXPECT_TRUE(keys.LocateKey(Key(1, 5).data()));
 }
 
-}  // namespace
+}  // namespace index_file_test
 }  // namespace molvex

@@ -10,7 +10,7 @@
 #include "engine/support/engine_error.h"
 
 namespace molvex {
-namespace {
+namespace index_header_check_test {
 
 using lumora::testing::IndexCheckContext;
 using lumora::testing::IndexTestFields;
@@ -244,5 +244,5 @@ TEST(IndexHeaderCheck, InternalPrimaryFlagFaults) {
   EXPECT_EQ(CheckCode(none, fields), 0);
 }
 
-}  // namespace
+}  // namespace index_header_check_test
 }  // namespace molvex

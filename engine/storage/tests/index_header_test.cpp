@@ -9,7 +9,7 @@
 #include "engine/support/little_endian.h"
 
 namespace molvex {
-namespace {
+namespace index_header_test {
 
 using Image = std::array<std::uint8_t, kIndexHeaderSize>;
 
@@ -163,5 +163,5 @@ TEST(IndexHeader, DeletingASlotMovesTheOthersDown) {
   EXPECT_EQ(StoreHeader(h), before);
 }
 
-}  // namespace
+}  // namespace index_header_test
 }  // namespace molvex

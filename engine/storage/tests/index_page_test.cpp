@@ -21,7 +21,7 @@
 using lumora::testing::RaisedCode;
 
 namespace molvex {
-namespace {
+namespace index_page_test {
 
 using lumora::testing::Key;
 using lumora::testing::MakePage;
@@ -806,5 +806,5 @@ TEST(PageStack, KeepsFourSparesAndHandsThemOutCleared) {
   EXPECT_NE(stack.Pop(), nullptr) << "an empty pool makes a new object";
 }
 
-}  // namespace
+}  // namespace index_page_test
 }  // namespace molvex

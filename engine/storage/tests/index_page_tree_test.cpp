@@ -17,7 +17,7 @@
 #include "engine/support/little_endian.h"
 
 namespace molvex {
-namespace {
+namespace index_page_tree_test {
 
 using lumora::testing::CheckTree;
 using lumora::testing::Key;
@@ -560,5 +560,5 @@ TEST(IndexPageTree, FailedReadsReleaseEveryPageAndRestoreThePath) {
   EXPECT_GT(failuresInside, 50);
 }
 
-}  // namespace
+}  // namespace index_page_tree_test
 }  // namespace molvex

@@ -23,7 +23,7 @@
 using lumora::testing::RaisedCode;
 
 namespace molvex {
-namespace {
+namespace key_maintenance_test {
 
 using lumora::testing::LayOutFields;
 using lumora::testing::MakeField;
@@ -277,5 +277,5 @@ TEST_F(KeyMaintenanceTest, VerifyFindsDamagedTrees) {
   file->ReleasePage(root);
 }
 
-}  // namespace
+}  // namespace key_maintenance_test
 }  // namespace molvex

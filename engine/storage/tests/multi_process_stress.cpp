@@ -25,7 +25,7 @@
 #include "testing/temp_dir.h"
 
 namespace lumora::testing {
-namespace {
+namespace multi_process_stress {
 
 using namespace molvex;
 
@@ -294,5 +294,5 @@ TEST(MultiProcessStress, ProcessesWritingAtOnceLeaveATableThatVerifiesAndMatches
   EXPECT_TRUE(RunTableRepair(folder, true, log)) << Lines(log);
 }
 
-}  // namespace
+}  // namespace multi_process_stress
 }  // namespace lumora::testing

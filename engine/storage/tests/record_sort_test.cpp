@@ -25,7 +25,7 @@
 using lumora::testing::RaisedCode;
 
 namespace molvex {
-namespace {
+namespace record_sort_test {
 
 using lumora::testing::LayOutFields;
 using lumora::testing::MakeField;
@@ -622,5 +622,5 @@ TEST_F(RecordSortTest, OnlyAnExclusiveTableWithoutIndexesOfItsOwnIsSorted) {
   EXPECT_EQ(index.GetRecordCount(), 5);
 }
 
-}  // namespace
+}  // namespace record_sort_test
 }  // namespace molvex

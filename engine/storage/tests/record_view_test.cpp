@@ -20,7 +20,7 @@
 #include "testing/temp_dir.h"
 
 namespace molvex {
-namespace {
+namespace record_view_test {
 
 using lumora::testing::AppendRecords;
 using lumora::testing::CreateDataFile;
@@ -233,5 +233,5 @@ TEST_F(RecordViewTest, EncryptedRecordsRoundTripThroughFlushAndReload) {
   again.ReleaseRecord(r);
 }
 
-}  // namespace
+}  // namespace record_view_test
 }  // namespace molvex

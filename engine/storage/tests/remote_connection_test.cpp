@@ -12,7 +12,7 @@
 #include "platform/data/abort.h"
 
 namespace molvex {
-namespace {
+namespace remote_connection_test {
 
 using lumora::testing::ByteValue;
 using lumora::testing::Bytes;
@@ -471,5 +471,5 @@ TEST_F(RemoteConnectionTest, LogoutSendsItsRequestAndDisconnects) {
   connection.Logout();  // not connected: nothing
 }
 
-}  // namespace
+}  // namespace remote_connection_test
 }  // namespace molvex

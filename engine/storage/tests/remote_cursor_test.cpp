@@ -12,7 +12,7 @@
 #include "engine/support/engine_error.h"
 
 namespace molvex {
-namespace {
+namespace remote_cursor_test {
 
 using lumora::testing::ByteValue;
 using lumora::testing::Bytes;
@@ -250,5 +250,5 @@ TEST_F(RemoteCursorTest, ALostConnectionAmidCallbacksSendsTheRequestAgain) {
   EXPECT_THAT(server.Finish(), IsEmpty());
 }
 
-}  // namespace
+}  // namespace remote_cursor_test
 }  // namespace molvex

@@ -15,7 +15,7 @@
 #include "platform/data/abort.h"
 
 namespace molvex {
-namespace {
+namespace remote_session_test {
 
 using lumora::testing::ByteValue;
 using lumora::testing::Bytes;
@@ -272,5 +272,5 @@ TEST_F(RemoteSessionTest, AFailedLocalStartRollsTheServerBack) {
   EXPECT_THAT(server.Finish(), IsEmpty());
 }
 
-}  // namespace
+}  // namespace remote_session_test
 }  // namespace molvex

@@ -13,7 +13,7 @@
 #include "engine/support/value_conversion.h"
 
 namespace molvex {
-namespace {
+namespace table_restructure_test {
 
 using lumora::testing::LayOutFields;
 using lumora::testing::MakeField;
@@ -369,5 +369,5 @@ TEST(KeptValuesTest, DefinitionValuesOrTheTablesOwn) {
   EXPECT_EQ(ResolveLastAutoIncValue(100, 57), 100);
 }
 
-}  // namespace
+}  // namespace table_restructure_test
 }  // namespace molvex

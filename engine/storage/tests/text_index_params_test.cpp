@@ -16,7 +16,7 @@
 using lumora::testing::RaisedCode;
 
 namespace molvex {
-namespace {
+namespace text_index_params_test {
 
 using lumora::testing::TMemoryTextParamPages;
 
@@ -222,5 +222,5 @@ TEST(TextIndexParams, DamagedChainsRaiseIndexCorrupt) {
   }
 }
 
-}  // namespace
+}  // namespace text_index_params_test
 }  // namespace molvex
