@@ -3,7 +3,7 @@
 # Idempotent: asks dpkg-query first and installs only what is missing.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev
+packages=(cmake ninja-build g++ pkg-config lld libgtest-dev libgmock-dev
           libicu-dev zlib1g-dev libsqlite3-dev qt6-base-dev fonts-dejavu-core
           python3 libxml2-utils nlohmann-json3-dev libpcre2-dev
           pandoc nodejs citation-style-language-styles citation-style-language-locales bibtool python3-bibtexparser
