@@ -169,7 +169,7 @@ void ListWindowFrame::runFastSrch(const std::string& text) {
 
 bool ListWindowFrame::runSQL(const std::string& sql) {
   molvex::TMolvexQuery* list = s_.List;
-  const std::string before = list->SQL().Text();
+  const std::string before = list->SQLText();
   // The Links list never shows a link that was deleted with its record.
   const std::string statement = traits_.Kind == ListWindowKind::kLink ? AddLinkDeletedCondition(sql) : sql;
   try {

@@ -669,7 +669,7 @@ void MainFrameController::showModListStatus(const std::string& listWord) {
   const char* window = nullptr;
   for (const Source& source : sources) {
     if (listWord != source.Word) continue;
-    in.Sql = source.Query->SQL().Text();
+    in.Sql = source.Query->SQLText();
     in.Count = source.Query->Active() ? source.Query->RecordCount() : 0;
     window = source.Window;
   }
