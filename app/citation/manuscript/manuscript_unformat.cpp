@@ -1,5 +1,7 @@
 #include "app/citation/manuscript/manuscript_unformat.h"
 
+#include <cctype>
+
 #include "app/citation/formatting_engine.h"
 #include "app/citation/manuscript/html_manuscript_text.h"
 #include "app/citation/manuscript/manuscript_file.h"
@@ -78,10 +80,12 @@ std::string UnformatNoteParagraph(std::string text, const CitationSymbols& symbo
   return text;
 }
 
-// A "\par" that is no "\pard".
+// The control word "\par" itself: a control word ends at the first
+// character that is no letter, so "\pard" and "\pardeftab" are other
+// words, and "par" in plain text ("compare") is no mark at all.
 bool HoldsParagraphMark(const std::string& line) {
-  for (std::size_t at = line.find("\par"); at != std::string::npos; at = line.find("\par", at + 1)) {
-    if (at + 4 >= line.size() || line[at + 4] != 'd') return true;
+  for (std::size_t at = line.find("\\par"); at != std::string::npos; at = line.find("\\par", at + 1)) {
+    if (at + 4 >= line.size() || std::isalpha(static_cast<unsigned char>(line[at + 4])) == 0) return true;
   }
   return false;
 }

@@ -164,6 +164,22 @@ TEST_F(UnformatTest, NoteDocumentsOfTheRtfWriterAreRestored) {
   }
 }
 
+// A line that holds "par" without being the paragraph mark does not start
+// a paragraph: a citation that runs across it is restored whole.
+TEST_F(UnformatTest, OnlyTheParControlWordEndsANoteParagraph) {
+  ScriptedObserver quiet;
+  for (const std::string middle : {"we compare 2000)", "\\pardeftab720 2000)", "\\pard 2000)"}) {
+    SCOPED_TRACE(middle);
+    // A paragraph begins at its line with "\par" and runs to the next one.
+    const std::string note = Input("{\\rtf1\n\\pard\n\\par See {\\v cit_bf}(Smith,\n" + middle +
+                                   "{\\v cit_af ref_bf(Smith 2000 ref_num12)ref_af} here.\n\\par }\n}\n");
+    ASSERT_TRUE(ManuscriptUnformatter(*engine_, quiet).WPunformatRtfToRtf(note, out_, false).Completed());
+    const std::string out = ReadAll(out_);
+    EXPECT_NE(out.find("{[Smith 2000 #12]}"), std::string::npos) << out;
+    EXPECT_EQ(out.find("cit_bf"), std::string::npos) << out;
+  }
+}
+
 TEST_F(UnformatTest, StopLeavesWhatWasWritten) {
   ScriptedObserver stop(1, 3);
   EXPECT_EQ(Rtf(kManuscripts + "/golden/article.author_date.rtf", &stop).outcome, RunOutcome::Stopped);
