@@ -1,5 +1,6 @@
 #include "app/core/settings.h"
 
+#include <cctype>
 #include <charconv>
 
 #include "engine/components/molvex_table.h"
@@ -11,11 +12,29 @@ namespace lumora::core {
 
 namespace {
 constexpr std::uint16_t kKeyViolation = 9729;
+
+// Keys compared without regard to case (ASCII letters; keys are ASCII).
+bool SameKey(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+  return true;
 }
+
+}  // namespace
 
 Settings::Settings(molvex::TMolvexTable& table) : table_(table) {}
 
-bool Settings::find(std::string_view key) { return table_.FindKey({lumora::Variant(std::string(key))}); }
+bool Settings::find(std::string_view key) {
+  if (table_.FindKey({lumora::Variant(std::string(key))})) return true;
+  // The primary index tells case apart; a key is one setting however its
+  // letters are written, so a miss looks through the rows once more. The
+  // table holds a few hundred short rows, and misses are rare: a key is
+  // inserted at its first miss.
+  for (table_.First(); !table_.Eof(); table_.Next())
+    if (SameKey(table_.Fields()[0]->AsString(), key)) return true;
+  return false;
+}
 
 std::string Settings::value() const { return table_.Fields()[1]->AsString(); }
 

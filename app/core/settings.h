@@ -11,6 +11,9 @@
 //                        default given;
 //  3. updateIfPresent:   the value set when the key exists, else nothing;
 //  4. updateOrInsert:    updated when present, else inserted.
+// Keys are matched without regard to case ("Form_Main Width" is the
+// setting "form_main width"): a miss on the index, which tells case apart,
+// is looked for again row by row; a key is kept as first written.
 // A key that another program inserts between our find and our insert is
 // found again and used (2) or updated (4), instead of ending in a key
 // violation.

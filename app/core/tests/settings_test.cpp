@@ -39,6 +39,24 @@ TEST_F(SettingsTest, FourAccessPatterns) {
   EXPECT_EQ(t.read("last folder"), "18");
 }
 
+// A key is one setting however its letters are written: found, updated
+// and never inserted a second time in other case.
+TEST_F(SettingsTest, KeysMatchWithoutRegardToCase) {
+  Settings s(*Table);
+  s.updateOrInsert("last module", "Notes");
+  s.updateOrInsert("Form_Main Width", "640");
+  EXPECT_EQ(s.read("form_main width"), "640");
+  EXPECT_EQ(s.readOrInsert("FORM_MAIN WIDTH", "999"), "640");
+  s.updateOrInsert("form_main width", "700");
+  EXPECT_EQ(s.read("Form_Main Width"), "700");
+  EXPECT_TRUE(s.updateIfPresent("Last Module", "Tasks"));
+  EXPECT_EQ(s.read("last module"), "Tasks");
+  EXPECT_FALSE(s.find("form_main widt"));
+  int rows = 0;
+  for (Table->First(); !Table->Eof(); Table->Next()) ++rows;
+  EXPECT_EQ(rows, 2);
+}
+
 TEST_F(SettingsTest, KeyInsertedMeanwhileByAnotherTableIsUsed) {
   auto other = OpenIni();
   Settings mine(*Table);
