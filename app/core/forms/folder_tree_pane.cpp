@@ -337,11 +337,9 @@ void FolderTreePane::BuildTree() {
   tree->SetEditable(true);
   tree->SetDataSource(&folderSource_);
   tree->ApplyColumns();
-  if (services_.Registry) {
-    sys::RegistryStore registry(*services_.Registry);
-    tree->LoadLayout(registry, kFolderTreeRegistryKey);
-  } else {
-    sys::RegistryStore registry;
+  {
+    sys::RegistryStore registry = services_.Registry ? sys::RegistryStore(*services_.Registry) : sys::RegistryStore();
+    ui::MoveTreeLayout(registry, ui::kFormerFolderTreeLayoutKey, kFolderTreeRegistryKey);
     tree->LoadLayout(registry, kFolderTreeRegistryKey);
   }
 

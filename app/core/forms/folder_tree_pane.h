@@ -13,8 +13,9 @@
 //
 // The filter box is always as wide as its row less the button group less
 // 8 pixels. The tree's column layout lives in the registry under
-// "\Software\Harnwick Software\Lumora 7\FolderTree"; a column added with
-// "Field Chooser..." is stored at once.
+// "\Software\Harnwick Software\Lumora 8\FolderTree" (a layout of the
+// former "Lumora 7" key is moved there at the first start); a column added
+// with "Field Chooser..." is stored at once.
 
 #include <QIcon>
 #include <QObject>
@@ -32,6 +33,7 @@
 #include "app/core/folders/tree_ordering.h"
 #include "app/core/folders/folder_windows.h"
 #include "app/core/mainframe/module_table.h"
+#include "platform/ui/model/tree/tree_layout.h"
 
 class QAction;
 class QComboBox;
@@ -60,7 +62,7 @@ class RecordRules;
 class RecycleStore;
 class TDataModule1;
 
-inline constexpr const char* kFolderTreeRegistryKey = "\\Software\\Harnwick Software\\Lumora 7\\FolderTree";
+inline constexpr const char* kFolderTreeRegistryKey = ui::kFolderTreeLayoutKey;
 
 class FolderTreePane : public QObject, public IFolderWindows, public IFolderCommandWindows {
   Q_OBJECT

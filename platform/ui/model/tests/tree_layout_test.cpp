@@ -57,12 +57,35 @@ TEST(TreeLayout, RoundTripsThroughTheRegistryAndDamageGivesTheDefaults) {
   for (const auto& [name, value] : {std::pair{"Project.Width", sys::RegistryValue::Integer(5)},
                                     std::pair{"Project.Width", sys::RegistryValue::String("wide")}}) {
     SaveTreeLayout(columns, registry, kFolderTreeLayoutKey);
-    backend.Put(sys::RegistryRoot::kCurrentUser, "Software\\Harnwick Software\\Lumora 7\\FolderTree", name, value);
+    backend.Put(sys::RegistryRoot::kCurrentUser, "Software\\Harnwick Software\\Lumora 8\\FolderTree", name, value);
     ColumnSet damaged = FolderColumns();
     damaged.Move(3, 0);
     EXPECT_EQ(LoadTreeLayout(damaged, registry, kFolderTreeLayoutKey), LayoutLoad::Rejected);
     EXPECT_EQ(damaged.At(0).name, "Project");
   }
+}
+
+// A layout under the former "Lumora 7" key is moved to "Lumora 8" once;
+// a layout already under the new key is never overwritten.
+TEST(TreeLayout, TheFormerKeysLayoutIsMovedOnce) {
+  sys::MemoryRegistryBackend backend;
+  sys::RegistryStore registry(backend);
+  ColumnSet columns = FolderColumns();
+  columns.At(columns.IndexOf("Project")).width = 222;
+  SaveTreeLayout(columns, registry, kFormerFolderTreeLayoutKey);
+  EXPECT_TRUE(MoveTreeLayout(registry, kFormerFolderTreeLayoutKey, kFolderTreeLayoutKey));
+  EXPECT_FALSE(registry.KeyExists(kFormerFolderTreeLayoutKey));
+  ColumnSet moved = FolderColumns();
+  ASSERT_EQ(LoadTreeLayout(moved, registry, kFolderTreeLayoutKey), LayoutLoad::Loaded);
+  EXPECT_EQ(moved.At(moved.IndexOf("Project")).width, 222);
+
+  columns.At(columns.IndexOf("Project")).width = 99;
+  SaveTreeLayout(columns, registry, kFormerFolderTreeLayoutKey);
+  EXPECT_FALSE(MoveTreeLayout(registry, kFormerFolderTreeLayoutKey, kFolderTreeLayoutKey));
+  ColumnSet kept = FolderColumns();
+  ASSERT_EQ(LoadTreeLayout(kept, registry, kFolderTreeLayoutKey), LayoutLoad::Loaded);
+  EXPECT_EQ(kept.At(kept.IndexOf("Project")).width, 222);
+  EXPECT_FALSE(MoveTreeLayout(registry, "\\Software\\Nobody", "\\Software\\Nobody2"));
 }
 
 TEST(DatasetRowsEditing, ReadsNothingThatWouldMoveAnEditedDataset) {

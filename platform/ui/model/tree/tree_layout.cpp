@@ -1,5 +1,8 @@
 #include "platform/ui/model/tree/tree_layout.h"
 
+#include <utility>
+#include <vector>
+
 #include "platform/sys/ini_file.h"
 #include "platform/sys/registry_store.h"
 #include "platform/ui/model/grid/column_set.h"
@@ -39,6 +42,29 @@ LayoutLoad LoadTreeLayout(ColumnSet& columns, sys::RegistryStore& registry, cons
     registry.CloseKey();
   }
   return LoadLayout(columns, ini, kSection);
+}
+
+bool MoveTreeLayout(sys::RegistryStore& registry, const std::string& former, const std::string& key) {
+  try {
+    if (registry.KeyExists(key) || !registry.OpenKeyReadOnly(former)) return false;
+    std::vector<std::pair<std::string, std::string>> values;
+    for (const auto& name : registry.GetValueNames()) {
+      try {
+        values.emplace_back(name, registry.ReadString(name));
+      } catch (const sys::ERegistryException&) {
+        // A value of another type: left behind, the layout's default holds.
+      }
+    }
+    registry.CloseKey();
+    if (!registry.OpenKey(key, true)) return false;
+    for (const auto& [name, value] : values) registry.WriteString(name, value);
+    registry.CloseKey();
+    registry.DeleteKey(former);
+    return true;
+  } catch (const sys::ERegistryException&) {
+    registry.CloseKey();
+    return false;
+  }
 }
 
 }  // namespace lumora::ui

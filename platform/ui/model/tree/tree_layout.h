@@ -17,10 +17,17 @@ namespace lumora::ui {
 class ColumnSet;
 enum class LayoutLoad;
 
-inline constexpr const char* kFolderTreeLayoutKey = "\\Software\\Harnwick Software\\Lumora 7\\FolderTree";
+inline constexpr const char* kFolderTreeLayoutKey = "\\Software\\Harnwick Software\\Lumora 8\\FolderTree";
+// Where the folder tree's layout was kept before the program's key was
+// "Lumora 8".
+inline constexpr const char* kFormerFolderTreeLayoutKey = "\\Software\\Harnwick Software\\Lumora 7\\FolderTree";
 
 // Throws sys::ERegistryException when the key cannot be made.
 void SaveTreeLayout(const ColumnSet& columns, sys::RegistryStore& registry, const std::string& key);
 LayoutLoad LoadTreeLayout(ColumnSet& columns, sys::RegistryStore& registry, const std::string& key);
+// Moves a layout kept under former to key, once: when key is missing and
+// former exists, former's string values are copied to key and former is
+// removed. Whether it moved. Never raises.
+bool MoveTreeLayout(sys::RegistryStore& registry, const std::string& former, const std::string& key);
 
 }  // namespace lumora::ui
