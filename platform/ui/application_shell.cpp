@@ -2,10 +2,14 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QGuiApplication>
+#include <QLayout>
 #include <QPixmap>
 #include <QTimer>
 #include <QStatusBar>
+#include <cstdlib>
 #include <exception>
+#include <iostream>
 
 #include "platform/data/app_exception.h"
 #include "platform/sys/clock.h"
@@ -50,16 +54,45 @@ void InstallFontSubstitutions() {
   QFont::insertSubstitution("Courier New", "DejaVu Sans Mono");
 }
 
+void SettleLayout(QWidget& window) {
+  QApplication::processEvents();
+  for (QLayout* layout : window.findChildren<QLayout*>()) layout->activate();
+  if (window.layout()) window.layout()->activate();
+  QApplication::processEvents();
+}
+
+bool DisplayAvailable() {
+  for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
+    const char* value = std::getenv(name);
+    if (value && *value) return true;
+  }
+  return false;
+}
+
+bool ShowsWindows() {
+  const QString platform = QGuiApplication::platformName();
+  return platform != "offscreen" && platform != "minimal";
+}
+
 ApplicationShell::ApplicationShell(const QString& title, const TProgramOptions& options,
                                    const sys::InstallPaths& paths)
     : options_(options) {
   QApplication::setApplicationName(title);
   InstallFontSubstitutions();
-  if (options_.AutoAnswer || !options_.DialogLog.empty()) {
+  // Without a screen nobody can answer a modal window: every prompt is
+  // answered "cancel" (or as --auto-answer says) and logged, to the dialog
+  // log or else to standard error.
+  const bool headless = !ShowsWindows();
+  if (options_.AutoAnswer || !options_.DialogLog.empty() || headless) {
     if (!options_.DialogLog.empty()) dialogLog_.open(options_.DialogLog, std::ios::app);
+    const bool toLog = !options_.DialogLog.empty();
     dialogs_ = std::make_unique<AutoAnswerDialogs>(options_.AutoAnswer.value_or(TAutoAnswer::kCancel),
-                                                   [this](const std::string& line) {
-                                                     if (dialogLog_) dialogLog_ << line << '\n' << std::flush;
+                                                   [this, toLog](const std::string& line) {
+                                                     if (toLog) {
+                                                       if (dialogLog_) dialogLog_ << line << '\n' << std::flush;
+                                                     } else {
+                                                       std::cerr << line << std::endl;
+                                                     }
                                                    });
   } else {
     auto qt = std::make_unique<QtDialogs>();
@@ -109,7 +142,9 @@ void ApplicationShell::AttachMainWindow(QWidget* window, QStatusBar* statusBar) 
 bool ApplicationShell::MainWindowShown(QWidget& window) {
   bool written = true;
   if (!options_.Screenshot.empty()) {
-    QApplication::processEvents();
+    // Bars and panels made while the window was being shown are placed by
+    // its layout only when the layout runs: run it before the picture.
+    SettleLayout(window);
     written = window.grab().save(QString::fromStdString(options_.Screenshot), "PNG");
   }
   if (options_.QuitAfterShow) QTimer::singleShot(0, qApp, [] { QCoreApplication::quit(); });

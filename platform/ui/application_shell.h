@@ -38,6 +38,21 @@ class RecordingBusyUi;
 // DejaVu Serif; "Courier New" -> DejaVu Sans Mono.
 void InstallFontSubstitutions();
 
+// Runs the layouts of window and its children now, so that bars and panels
+// added while it was being shown have their places (before a picture of
+// it, or a look at their geometry).
+void SettleLayout(QWidget& window);
+// Whether a window program can reach a screen or was told how to run
+// without one: QT_QPA_PLATFORM, DISPLAY or WAYLAND_DISPLAY is set. Call
+// before QApplication is made (Qt stops the process when it finds none).
+bool DisplayAvailable();
+// Whether windows reach a screen that a user sees (not the offscreen or
+// minimal platform); after QApplication is made.
+bool ShowsWindows();
+
+// Without a screen (ShowsWindows false) every prompt is answered "cancel",
+// or as --auto-answer says, and logged to --dialog-log or standard error:
+// nothing modal waits for a user who is not there.
 class ApplicationShell {
  public:
   // Call after QApplication is made. paths: the program's installation

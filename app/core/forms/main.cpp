@@ -7,9 +7,11 @@
 #include <QStatusBar>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "app/core/database_marker.h"
 #include "app/core/database_secret.h"
 #include "app/core/datamodule/data_module.h"
 #include "app/core/file_type_registration.h"
@@ -22,6 +24,7 @@
 #include "app/core/links/link_rules.h"
 #include "app/core/links/link_text.h"
 #include "app/core/links/recycle_store.h"
+#include "app/core/mainframe/command_line.h"
 #include "app/core/mainframe/startup_sequence.h"
 #include "app/core/records/lookup_tables.h"
 #include "app/core/records/record_rules.h"
@@ -62,11 +65,19 @@ class MainFrameRelay : public IMainFrame {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::vector<std::string> raw(argv + 1, argv + argc);
-  const ui::TProgramOptions options = ui::ParseProgramOptions(raw);
-  if (!options.Error.empty()) {
-    std::cerr << "lumora: " << options.Error << "\n";
-    return 2;
+  // Help, version and refusals before any window or database.
+  ui::TProgramOptions options;
+  if (const std::optional<int> exit =
+          ReadLumoraCommandLine(std::vector<std::string>(argv + 1, argv + argc), options, std::cout, std::cerr))
+    return *exit;
+  if (const std::string problem = InstallFolderProblem(options.InstallDir); !problem.empty()) {
+    std::cerr << "lumora: " << problem << "\n";
+    return 1;
+  }
+  if (!ui::DisplayAvailable()) {
+    std::cerr << "lumora: there is no display (DISPLAY and WAYLAND_DISPLAY are not set); "
+                 "to run without one, set QT_QPA_PLATFORM=offscreen.\n";
+    return 1;
   }
   const sys::InstallPaths paths = sys::InstallPaths::ForProgram(sys::ProgramKind::kDesktop, options.InstallDir);
 
@@ -189,10 +200,10 @@ int main(int argc, char** argv) {
   };
 
   TStartupOptions startup;
-  startup.ReadDbReOpen = [] {
+  startup.ReadDbReOpen = [&paths] {
     std::string value;
     ReadFromReg(kProgramRegistryKey, kDbReOpenValue, value);
-    return value;
+    return ResolveMarkerPath(value, paths);
   };
   startup.Err = &std::cerr;
   StartupSequence run(steps, startup);

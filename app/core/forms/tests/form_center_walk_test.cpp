@@ -6,10 +6,14 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QMenuBar>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTest>
+#include <QToolBar>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "app/core/datamodule/tests/data_module_fixture.h"
 #include "app/core/forms/tests/walk_database_fixture.h"
@@ -24,6 +28,7 @@
 #include "platform/data/fields/field.h"
 #include "platform/sys/help.h"
 #include "platform/sys/shell.h"
+#include "platform/ui/application_shell.h"
 #include "platform/ui/model/busy.h"
 #include "platform/ui/model/busy_state.h"
 
@@ -138,6 +143,51 @@ TEST_F(FrameWalkTest, EveryModuleThePanesTheFileMenuAndExit) {
   EXPECT_NE(Key("last folder"), "<missing>");
   EXPECT_EQ(Dialogs.Pending(), 0u);
   form.reset();
+}
+
+// The bars as the program shows them: looked at where the program takes
+// its picture (once shown, inside the show), at the designed size and in
+// a narrower window. The menu bar has a row of its own, no toolbar covers
+// it or another toolbar, and File and Edit are in sight.
+TEST_F(FrameWalkTest, TheMenuBarAndTheToolbarsDoNotOverlap) {
+  {
+    std::ifstream shipped(std::string(LUMORA_DATA_DIR) + "/Global/toolbars.ini", std::ios::binary);
+    std::ostringstream text;
+    text << shipped.rdbuf();
+    WriteFile("Global/toolbars.ini", text.str());
+  }
+  for (const QSize size : {QSize(), QSize(800, 560), QSize(640, 430)}) {
+    SCOPED_TRACE(size.width());
+    ModuleWindowFactory factory(Module(), Services);
+    auto form = std::make_unique<TForm_center>(Services, Module(), factory);
+    form->SetArguments({});
+    form->FormCreate();
+    if (size.isValid()) form->resize(size);
+    std::vector<std::pair<std::string, QRect>> bars;
+    QRect file, edit;
+    form->OnShown = [&] {
+      ui::SettleLayout(*form);
+      QMenuBar* menu = form->menuBar();
+      bars.emplace_back("menu bar", menu->geometry());
+      for (QToolBar* bar : form->findChildren<QToolBar*>())
+        if (bar->isVisible()) bars.emplace_back(bar->objectName().toStdString(), bar->geometry());
+      for (QAction* action : menu->actions()) {
+        if (action->text() == "&File") file = menu->actionGeometry(action);
+        if (action->text() == "&Edit") edit = menu->actionGeometry(action);
+      }
+    };
+    form->show();
+    ASSERT_GE(bars.size(), 2u) << "the menu bar and the References toolbar";
+    for (std::size_t i = 0; i < bars.size(); ++i)
+      for (std::size_t j = i + 1; j < bars.size(); ++j)
+        EXPECT_FALSE(bars[i].second.intersects(bars[j].second)) << bars[i].first << " and " << bars[j].first;
+    const QRect menu = bars[0].second;
+    for (const QRect& item : {file, edit}) {
+      EXPECT_FALSE(item.isEmpty());
+      EXPECT_TRUE(QRect(QPoint(0, 0), menu.size()).contains(item));
+    }
+    form->close();
+  }
 }
 
 TEST(FormSplash, ShowsCentredWithoutAFrame) {
