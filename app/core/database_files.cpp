@@ -89,7 +89,9 @@ void DatabaseFiles::ChooseStartupDatabase() {
   m.Load(marker);
   m.ResolvePaths(*services_.Paths);
   if (m.Count() > 1) BackupDir = m.BackupDir();
+  if (!services_.Record) return;
   m.SetLine(0, CurrentDatabasePath);
+  m.StorePaths(*services_.Paths);
   // Correcting line 1 is housekeeping: a marker on a read-only share still
   // names a database the program can open, so a failed save is logged and
   // start-up goes on.
@@ -101,9 +103,15 @@ void DatabaseFiles::ChooseStartupDatabase() {
 }
 
 void DatabaseFiles::FirstRun(std::vector<std::string> lines) {
+  const sys::InstallPaths& paths = *services_.Paths;
+  if (!services_.Record) {
+    CurrentDatabasePath = paths.resolve(kSampleMarker, sys::InstallPaths::Read);
+    RefTypesDir = ProgramRefTypesDir();
+    BackupDir = paths.resolve(kSampleBackup, sys::InstallPaths::Read);
+    return;
+  }
   if (services_.Dialogs != nullptr)
     services_.Dialogs->MessageDlg(kFirstRunMessage, ui::TMsgDlgType::mtInformation, ui::mbOK);
-  const sys::InstallPaths& paths = *services_.Paths;
   CurrentDatabasePath = paths.resolve(kSampleMarker, sys::InstallPaths::Write);
   RefTypesDir = ProgramRefTypesDir();
   const std::string backup = paths.resolve(kSampleBackup, sys::InstallPaths::Write);
@@ -116,8 +124,9 @@ void DatabaseFiles::FirstRun(std::vector<std::string> lines) {
   list.SetLine(0, CurrentDatabasePath);
   list.SetLine(1, BackupDir);
   list.SetLine(2, kCurrentSchemaText);
+  list.StorePaths(paths);
   list.Save(DbReOpenWritePath());
-  SaveToReg(kProgramRegistryKey, kDbReOpenValue, CurrentDatabasePath, services_.Registry);
+  SaveToReg(kProgramRegistryKey, kDbReOpenValue, list.OwnPath(), services_.Registry);
   list.Save(CurrentDatabasePath);
   if (services_.RegisterFileTypes) services_.RegisterFileTypes();
 }

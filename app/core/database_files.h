@@ -26,13 +26,15 @@
 //     c. for a local marker that exists: its line 2 (when it has one,
 //        resolved the same way) becomes BackupDir, its line 1 becomes its
 //        own path, and it is saved again (a marker copied from elsewhere
-//        is corrected, an installation's relative lines become absolute);
-//        a marker that cannot be written is left as it is (logged).
+//        is corrected; paths inside the installation stay relative,
+//        StoredMarkerPath); a marker that cannot be written is left as it
+//        is (logged).
 //  3. First run: the information message; the sample marker
 //     Sample/sample.lsl, its folder Sample/Backup made when missing; the
-//     list (sample path, backup folder, "80", further lines kept) saved to
-//     Global/dbReOpen.txt, to the registry value "dbReOpen" and as the
-//     sample marker; then the file types are registered.
+//     list (sample path, backup folder, "80", further lines kept; the
+//     paths relative to the installation) saved to Global/dbReOpen.txt, to
+//     the registry value "dbReOpen" and as the sample marker; then the
+//     file types are registered.
 // Whether the chosen file exists is the main frame's question, later.
 
 #include <functional>
@@ -65,6 +67,9 @@ struct DatabaseFilesServices {
   // module passes regFileExt (file_type_registration.h), which logs a
   // failure itself. May be empty.
   std::function<void()> RegisterFileTypes;
+  // False: the choice is made but nothing is written and no first-run
+  // message is shown (a tool reading the installation).
+  bool Record = true;
 };
 
 class DatabaseFiles {

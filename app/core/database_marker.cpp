@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <filesystem>
 
 #include "platform/sys/disk_names.h"
 #include "platform/sys/install_paths.h"
@@ -36,6 +37,22 @@ std::string ResolveMarkerPath(const std::string& line, const sys::InstallPaths& 
 
 void DatabaseMarker::ResolvePaths(const sys::InstallPaths& paths) {
   for (std::size_t i = 0; i < lines_.size() && i < 2; ++i) lines_[i] = ResolveMarkerPath(lines_[i], paths);
+}
+
+std::string StoredMarkerPath(const std::string& path, const sys::InstallPaths& paths) {
+  if (path.empty() || path.front() != '/') return path;
+  const std::filesystem::path full = std::filesystem::path(path).lexically_normal();
+  for (const std::string& root : {paths.InstanceRootFolder(), paths.ProgramFolder()}) {
+    if (root.empty()) continue;
+    const std::filesystem::path relative = full.lexically_relative(std::filesystem::path(root).lexically_normal());
+    if (relative.empty() || relative == "." || *relative.begin() == "..") continue;
+    return relative.generic_string();
+  }
+  return path;
+}
+
+void DatabaseMarker::StorePaths(const sys::InstallPaths& paths) {
+  for (std::size_t i = 0; i < lines_.size() && i < 2; ++i) lines_[i] = StoredMarkerPath(lines_[i], paths);
 }
 
 std::string DatabaseMarker::Line(int n) const {

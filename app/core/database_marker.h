@@ -14,10 +14,12 @@
 // Paths are read with either delimiter and stored with "/"; further lines
 // are kept byte for byte.
 //
-// An installation tree names its own databases relative to itself
+// An installation names its own databases relative to itself
 // ("Sample/sample.lsl", "Sample/Backup"), so that it holds no folder of the
-// machine that built it. Readers turn such lines into paths with
-// ResolveMarkerPath; the first open writes them back absolute.
+// machine that built it and a copied or moved tree opens its own
+// databases. Readers turn such lines into paths with ResolveMarkerPath;
+// writers store a path inside the installation in that form again
+// (StoredMarkerPath) and any other path as it is.
 
 #include <string>
 #include <vector>
@@ -56,6 +58,8 @@ class DatabaseMarker {
 
   // Lines 1 and 2 through ResolveMarkerPath.
   void ResolvePaths(const sys::InstallPaths& paths);
+  // Lines 1 and 2 through StoredMarkerPath.
+  void StorePaths(const sys::InstallPaths& paths);
 
   // Line 3 as a number; kUnversionedSchema when missing or not a number.
   int schemaVersion() const;
@@ -75,5 +79,11 @@ class DatabaseMarker {
 // would leave the installation (a drive letter, a ".." component) stay as
 // they are.
 std::string ResolveMarkerPath(const std::string& line, const sys::InstallPaths& paths);
+
+// The form a path takes in the installation's files and in the registry
+// value "dbReOpen": a full path inside the instance root or the program
+// folder becomes relative to it ("Sample/sample.lsl", with "/"); any other
+// path stays as it is.
+std::string StoredMarkerPath(const std::string& path, const sys::InstallPaths& paths);
 
 }  // namespace lumora::core

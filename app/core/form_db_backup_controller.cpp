@@ -75,6 +75,7 @@ void TForm_dbBackupController::FormClose() {
       marker.ResolvePaths(*dm_.Config().Paths);
       if (marker.Count() > 0) {
         marker.SetLine(1, dm_.BackupDir);
+        marker.StorePaths(*dm_.Config().Paths);
         marker.Save(markerPath);
         marker.Save(dm_.Config().Paths->resolve("Global\\dbReOpen.txt", sys::InstallPaths::Write));
       }

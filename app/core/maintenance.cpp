@@ -152,10 +152,11 @@ void Maintenance::NewDatabase() {
         dm_.CurrentDatabasePath = marker;
         dm_.BackupDir = folder + "/backup";
         dm_.RefTypesDir = dm_.Config().Paths->resolve("refTypes", sys::InstallPaths::Read) + "/";
-        const DatabaseMarker lines({marker, dm_.BackupDir, kCurrentSchemaText});
+        DatabaseMarker lines({marker, dm_.BackupDir, kCurrentSchemaText});
+        lines.StorePaths(*dm_.Config().Paths);
         lines.Save(marker);
         lines.Save(dm_.Config().Paths->resolve("Global\\dbReOpen.txt", sys::InstallPaths::Write));
-        SaveToReg(kProgramRegistryKey, kDbReOpenValue, marker, dm_.Config().Registry);
+        SaveToReg(kProgramRegistryKey, kDbReOpenValue, lines.OwnPath(), dm_.Config().Registry);
       }
       dm_.OpenLocalDB(marker);
       dm_.OpenAllTables();
@@ -200,8 +201,10 @@ void Maintenance::OpenDatabase(const std::string& file) {
                             : fs::path(sys::NormalizePathDelimiters(file)).parent_path().string() + "/Backup";
         lines.push_back(dm_.BackupDir);
       }
-      DatabaseMarker(lines).Save(dm_.Config().Paths->resolve("Global\\dbReOpen.txt", sys::InstallPaths::Write));
-      SaveToReg(kProgramRegistryKey, kDbReOpenValue, file, dm_.Config().Registry);
+      DatabaseMarker reopen(lines);
+      reopen.StorePaths(*dm_.Config().Paths);
+      reopen.Save(dm_.Config().Paths->resolve("Global\\dbReOpen.txt", sys::InstallPaths::Write));
+      SaveToReg(kProgramRegistryKey, kDbReOpenValue, reopen.OwnPath(), dm_.Config().Registry);
       dm_.CloseAllTables();
       dm_.openLmrDB(file);
       dm_.OpenAllTables();

@@ -34,6 +34,7 @@ DatabaseFilesServices FilesServices(const TDataModuleConfig& config) {
   services.Dialogs = config.Dialogs;
   services.Registry = config.Registry;
   services.RegisterFileTypes = config.RegisterFileTypes;
+  services.Record = config.RecordStartupDatabase;
   return services;
 }
 

@@ -105,6 +105,11 @@ struct TDataModuleConfig {
   std::function<void(const std::string& databasePath)> UpgradeDatabase;
   // Registers the file types at the first run (regFileExt).
   std::function<void()> RegisterFileTypes;
+  // Whether the start-up choice of the database is written back (the first
+  // run's Global/dbReOpen.txt, sample marker and registry value, a marker's
+  // corrected lines). The desktop program does; a tool that only reads an
+  // installation (lumora-shot, the headless data module) leaves it as it is.
+  bool RecordStartupDatabase = true;
   // The references module's text-search statement over Table_fastSrch
   // (phrase, table name, flag) and its rescan of a note's temporary
   // citations (note text, Note_ID, Title); empty until that module installs

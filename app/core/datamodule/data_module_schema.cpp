@@ -40,7 +40,7 @@ SchemaManager& TDataModule1::Schema() {
   // The program's generator, seeded at start-up.
   s.Random1000 = [] { return std::rand() % 1000; };
   s.SetDbReOpen = [this](const std::string& path) {
-    SaveToReg(kProgramRegistryKey, kDbReOpenValue, path, config_.Registry);
+    SaveToReg(kProgramRegistryKey, kDbReOpenValue, StoredMarkerPath(path, *config_.Paths), config_.Registry);
   };
   s.OpenLastDB = [this] { openLastDB(CurrentDatabasePath); };
   s.TemplateMarker = [this] { return TemplateDatabase(); };

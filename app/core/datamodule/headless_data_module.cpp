@@ -27,6 +27,7 @@ HeadlessDataModule::HeadlessDataModule(const std::string& installDir, std::strin
   config_.OpenFormNames = forms_.get();
   config_.Registry = registry_.get();
   config_.DatabasePassword = [password = std::move(password)] { return password; };
+  config_.RecordStartupDatabase = false;
 }
 
 HeadlessDataModule::~HeadlessDataModule() {

@@ -130,6 +130,7 @@ bool FolderOpener::SetListStatement(const FolderModule& module, const FolderRow&
 void FolderOpener::openFolder() {
   const std::optional<FolderRow> current = CurrentFolder();
   if (!current) return;
+  OpenedAFolder = true;
   const FolderRow& row = *current;
   TDataModule1& m = *s_.DataModule;
   TDataSet* counted = nullptr;

@@ -106,6 +106,8 @@ class FolderOpener {
 
   bool keepFolderTreeFocus = false;
   int lastOpenedFolderIndex = -1;
+  // Whether openFolder has opened a folder in this run.
+  bool OpenedAFolder = false;
   // Folder_ID=list key of the row current when the folder was left.
   TStringList FolderLastRecord;
   // The remembered record for the lists (the tree's tag); 0 for none.

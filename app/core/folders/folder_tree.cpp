@@ -90,6 +90,12 @@ void FolderTree::fillLastFldList() {
   FillLastFolderList(LastFolderPerModule(), rows);
 }
 
+void FolderTree::openFolder() {
+  opener_->openFolder();
+  ui::DbTreeModel& tree = *s_.Tree;
+  if (tree.FocusedNode() >= 0 && !tree.IsSelected(tree.FocusedNode())) tree.Select(tree.FocusedNode());
+}
+
 void FolderTree::fldRefresh() {
   molvex::TMolvexQuery& folder = *s_.DataModule->Query_folder;
   if (!folder.Active()) return;

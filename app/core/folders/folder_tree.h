@@ -61,7 +61,9 @@ class FolderTree : public IFolderPane {
 
   // --- IFolderPane --------------------------------------------------------------------
   void FolderClick() override { dxDBTreeList_folderClick(); }
-  void openFolder() override { opener_->openFolder(); }
+  // The tree follows: the folder opened is the one selected.
+  void openFolder() override;
+  bool FolderOpened() const override { return opener_->OpenedAFolder; }
   void fillLastFldList() override;
   void fldRefresh() override;
   void loadFldTabs() override;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "app/core/database_marker.h"
 #include "app/core/datamodule/data_module.h"
 #include "app/core/folders/folder_statements.h"
 #include "app/core/form_db_backup_controller.h"
@@ -41,6 +42,14 @@ std::string FileNameOf(const std::string& path) {
 bool FileExists(const std::string& path) {
   std::error_code ec;
   return !path.empty() && std::filesystem::is_regular_file(path, ec);
+}
+
+// A path named on the command line as a full path (relative to the
+// working folder); the program may change folders later.
+std::string AbsolutePath(const std::string& path) {
+  std::error_code ec;
+  const std::filesystem::path full = std::filesystem::absolute(path, ec);
+  return ec ? path : full.lexically_normal().string();
 }
 
 // The first field of the folder query's current row as text, or "-1".
@@ -181,16 +190,23 @@ void MainFrameController::FormShow(const std::vector<std::string>& rawArgs) {
   TDataModule1& dm = *s_.DataModule;
   Settings& ini = dm.IniSettings();
   const std::vector<std::string> args = UrlParams(rawArgs);
-  // 1. Database arguments.
+  // 1. Database arguments: the last one wins. It is remembered as the last
+  // database only once it has opened (below), so that a file that does not
+  // exist or cannot be opened is never tried again at the next start.
+  std::string named;
   for (const std::string& arg : args) {
     if (!IsDatabaseArgument(arg)) continue;
-    dm.CurrentDatabasePath = arg;
-    if (FileExists(arg)) SaveToReg(kProgramRegistryKey, kDbReOpenValue, arg, dm.Config().Registry);
+    named = AbsolutePath(arg);
+    dm.CurrentDatabasePath = named;
   }
-  // 2. A file that no longer exists.
+  // 2. A file that no longer exists: the one named on the command line is
+  // named in the message.
   if (!FileExists(dm.CurrentDatabasePath)) {
+    const std::string missing = dm.CurrentDatabasePath;
     dm.CurrentDatabasePath = dm.TemplateDatabase();
-    s_.Dialogs->MessageDlg(kTemplateInsteadMessage, ui::TMsgDlgType::mtInformation, ui::mbOK);
+    s_.Dialogs->MessageDlg(named.empty() ? std::string(kTemplateInsteadMessage) : NamedDatabaseMissingMessage(missing),
+                           ui::TMsgDlgType::mtInformation, ui::mbOK);
+    named.clear();
   }
   // 3. A portable database.
   {
@@ -208,7 +224,10 @@ void MainFrameController::FormShow(const std::vector<std::string>& rawArgs) {
     }
   }
   // 4, 5.
-  dm.openLastDB(dm.CurrentDatabasePath);
+  const std::string opening = dm.CurrentDatabasePath;
+  dm.openLastDB(opening);
+  if (!named.empty() && opening == named && dm.CurrentDatabasePath == named && dm.UserDatabaseOpen())
+    SaveToReg(kProgramRegistryKey, kDbReOpenValue, StoredMarkerPath(named, *s_.Paths), dm.Config().Registry);
   folderPane_->fillLastFldList();
   // 6. Font; a size that is no number keeps the designed size.
   {
@@ -371,7 +390,7 @@ void MainFrameController::FormClose() {
   ini.updateIfPresent("form_center left", std::to_string(b.Left));
   ini.updateIfPresent("form_center top", std::to_string(b.Top));
   // 5.
-  if (dm.Query_folder->Active() && !dm.Query_folder->IsEmpty())
+  if (dm.Query_folder->Active() && !dm.Query_folder->IsEmpty() && folderPane_->FolderOpened())
     ini.updateOrInsert("last folder", CurrentFolderID(*dm.Query_folder));
   // 11's panels are read before the windows go.
   const std::string lastModule = LastModuleWord();

@@ -13,9 +13,11 @@
 // only zoom", "advanced srch case insensitive".
 //
 // FormShow, in this order:
-//  1. database arguments (each becomes CurrentDatabasePath; "dbReOpen"
-//     follows when the file exists; the last wins);
-//  2. a missing file: the template and kTemplateInsteadMessage;
+//  1. database arguments (each, made absolute, becomes
+//     CurrentDatabasePath; the last wins; "dbReOpen" follows once it has
+//     opened, never for a file that is missing or failed to open);
+//  2. a missing file: the template and kTemplateInsteadMessage, or for a
+//     database argument NamedDatabaseMissingMessage;
 //  3. a marker in usb/ overrides both (the last in name order wins);
 //  4. openLastDB; 5. fillLastFldList; 6. font; 7. the notes index check;
 //  8. geometry (size unless the pixel density changed; left and top
@@ -32,7 +34,9 @@
 // FormClose, in this order: the toolbar layout; "tabPane lastCatID";
 // "form_center windowstate" (a maximized window is then restored so the
 // bounds are the normal ones); the four bounds; "last folder" (inserted
-// when missing); the module windows closed in kModuleCloseOrder; a pending
+// when missing; only when a folder was opened in this run, so that the
+// next start opens the folder the user left, never the tree's first row
+// that nobody opened); the module windows closed in kModuleCloseOrder; a pending
 // edit of Query_catTab posted; FolderHistory saved; "application
 // statusbar", "last fldFilter", "last module"; the folder and link
 // datasets closed. Every key but "last folder" is written only when it
@@ -76,6 +80,10 @@ class TDataModule1;
 inline constexpr const char* kTitleSuffix = " - Lumora";
 inline constexpr const char* kTemplateInsteadMessage =
     "The last opened database no longer exists, the template database will be opened instead.";
+// A database named on the command line that does not exist.
+inline std::string NamedDatabaseMissingMessage(const std::string& path) {
+  return "The database \"" + path + "\" does not exist, the template database will be opened instead.";
+}
 inline constexpr const char* kCreateFolderFirstMessage = "Please create a folder for this module first.";
 inline constexpr const char* kNoBrowserMessage =
     "To use Lumora integrated web browser, you have to first install a web browser component.";

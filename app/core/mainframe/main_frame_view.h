@@ -136,6 +136,11 @@ class IFolderPane {
   virtual void loadFldTabs() = 0;
   // setFolderPathVar, then CurrentFolderPath.
   virtual std::string FolderPath() = 0;
+  // Whether a folder has been opened in this run: shut-down keeps the
+  // current folder as "last folder" only then, so that a folder the user
+  // never opened (the first row of the tree) is not opened at the next
+  // start in place of the list the user left.
+  virtual bool FolderOpened() const { return true; }
 };
 
 }  // namespace lumora::core

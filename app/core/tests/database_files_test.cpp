@@ -165,12 +165,14 @@ TEST_F(DatabaseFilesTest, FirstRunWritesSampleListRegistryAndRegisters) {
     EXPECT_EQ(files.BackupDir, backup);
     EXPECT_EQ(files.RefTypesDir, prog_ + "/refTypes/");
     EXPECT_TRUE(fs::is_directory(backup));
-    const std::string expected = sample + "\r\n" + backup + "\r\n80\r\n" + (shipped ? "fourth\r\n" : "");
+    // Stored relative to the installation, so that a copied tree opens its
+    // own sample.
+    const std::string expected = std::string("Sample/sample.lsl\r\nSample/Backup\r\n80\r\n") + (shipped ? "fourth\r\n" : "");
     EXPECT_EQ(ReadAll(inst_ + "/Global/dbReOpen.txt"), expected);
     EXPECT_EQ(ReadAll(sample), expected);
     std::string reg;
     ReadFromReg(kProgramRegistryKey, kDbReOpenValue, reg, &registry_);
-    EXPECT_EQ(reg, sample);
+    EXPECT_EQ(reg, "Sample/sample.lsl");
     EXPECT_EQ(registrations_, 1);
   }
 }
@@ -194,17 +196,24 @@ TEST_F(DatabaseFilesTest, RelativeMarkerLinesResolveInTheInstanceRootThenTheProg
   WriteAll(prog_ + "/Both/db.lsl", "");
   WriteAll(inst_ + "/Both/db.lsl", "");
   for (const Row& r : rows) EXPECT_EQ(ResolveMarkerPath(r.line, paths_), r.resolved) << r.name;
+  // And back: a path inside the installation is stored relative to it.
+  const std::pair<std::string, std::string> stored[] = {
+      {inst_ + "/Both/db.lsl", "Both/db.lsl"},   {prog_ + "/Sample/Backup", "Sample/Backup"},
+      {inst_ + "/a/../b/db.lsl", "b/db.lsl"},    {"/data/db.lsl", "/data/db.lsl"},
+      {inst_ + "x/db.lsl", inst_ + "x/db.lsl"}, {inst_, inst_},
+      {"Sample/sample.lsl", "Sample/sample.lsl"}, {"", ""}};
+  for (const auto& [path, form] : stored) EXPECT_EQ(StoredMarkerPath(path, paths_), form) << path;
 
   // A tree as make-install leaves it, past its first run: the marker in the
   // program folder, the record of the last database naming it relatively.
-  // The first open chooses it there and writes its lines back absolute.
+  // The first open chooses it there and keeps its lines relative.
   WriteAll(inst_ + "/Global/dbReOpen.txt", "Sample/sample.lsl\r\nSample/Backup\r\n80\r\n");
   DatabaseFiles files = Files();
   files.ChooseStartupDatabase();
   const std::string marker = prog_ + "/Sample/sample.lsl";
   EXPECT_EQ(files.CurrentDatabasePath, marker);
   EXPECT_EQ(files.BackupDir, prog_ + "/Sample/Backup");
-  EXPECT_EQ(ReadAll(marker), marker + "\r\n" + prog_ + "/Sample/Backup\r\n80\r\n");
+  EXPECT_EQ(ReadAll(marker), "Sample/sample.lsl\r\nSample/Backup\r\n80\r\n");
   EXPECT_TRUE(dialogs_.Prompts().empty());
 
   // The same marker seeded into the instance root is the one chosen there.
@@ -213,8 +222,7 @@ TEST_F(DatabaseFilesTest, RelativeMarkerLinesResolveInTheInstanceRootThenTheProg
   files.ChooseStartupDatabase();
   EXPECT_EQ(files.CurrentDatabasePath, inst_ + "/Sample/sample.lsl");
   EXPECT_EQ(files.BackupDir, inst_ + "/Sample/Backup");
-  EXPECT_EQ(ReadAll(inst_ + "/Sample/sample.lsl"),
-            inst_ + "/Sample/sample.lsl\r\n" + inst_ + "/Sample/Backup\r\n80\r\n");
+  EXPECT_EQ(ReadAll(inst_ + "/Sample/sample.lsl"), "Sample/sample.lsl\r\nSample/Backup\r\n80\r\n");
 }
 
 TEST(RegistryValuesTest, RefusedKeyLeavesValueAndReportsFalse) {

@@ -107,6 +107,13 @@ TEST(CopyFileTo, AFolderGetsTheFileNameAndFailuresNameTheirFile) {
 }
 
 struct MaintenanceTest : testing::DataModuleTest {
+  // Lines as the installation stores them: a path inside it relative to it.
+  std::vector<std::string> Stored(std::vector<std::string> lines) {
+    const std::string root = Root() + "/";
+    for (std::string& line : lines)
+      if (line.rfind(root, 0) == 0) line = line.substr(root.size());
+    return lines;
+  }
   TDataModule1& OpenModule() {
     TDataModule1& dm = Module();
     dm.openLastDB(dm.CurrentDatabasePath);
@@ -252,10 +259,10 @@ TEST_F(MaintenanceTest, OpenDatabaseRecordsTheMarkerOrTheDescriptionAndOpensIt) 
   maintenance.OpenDatabase(one);
   EXPECT_EQ(dm.CurrentDatabasePath, one);
   EXPECT_EQ(dm.BackupDir, Root() + "/one/Backup");
-  EXPECT_EQ(Lines(Root() + "/Global/dbReOpen.txt"), (std::vector<std::string>{one, Root() + "/one/Backup"}));
+  EXPECT_EQ(Lines(Root() + "/Global/dbReOpen.txt"), Stored({one, Root() + "/one/Backup"}));
   std::string reopen;
   ReadFromReg(kProgramRegistryKey, kDbReOpenValue, reopen, &Registry);
-  EXPECT_EQ(reopen, one);
+  EXPECT_EQ(reopen, "one/one.lsl");
   EXPECT_EQ(dm.Database_data->Directory(), Root() + "/one");
   EXPECT_TRUE(dm.Query_folder->Active());
   EXPECT_EQ(frame.Calls, (std::vector<std::string>{"click", "history", "fill"}));
@@ -274,7 +281,7 @@ TEST_F(MaintenanceTest, OpenDatabaseRecordsTheMarkerOrTheDescriptionAndOpensIt) 
                  ui::TScriptAnswer::Button(ui::mrOk));
   maintenance.OpenDatabase(Root() + "/far.lsr");
   EXPECT_EQ(Dialogs.Pending(), 0u);
-  EXPECT_EQ(Lines(Root() + "/Global/dbReOpen.txt"), (std::vector<std::string>{Root() + "/far.lsr"}));
+  EXPECT_EQ(Lines(Root() + "/Global/dbReOpen.txt"), Stored({Root() + "/far.lsr"}));
   EXPECT_EQ(dm.BackupDir, Root() + "/one/Backup");
 }
 
@@ -297,8 +304,8 @@ TEST_F(MaintenanceTest, NewDatabaseMakesTheFolderTheMarkerAndOpensIt) {
   EXPECT_EQ(Dialogs.Pending(), 0u);
   const std::string marker = Root() + "/R/Thesis/Thesis.lsl";
   const std::vector<std::string> lines{marker, Root() + "/R/Thesis/backup", "80"};
-  EXPECT_EQ(Lines(marker), lines);
-  EXPECT_EQ(Lines(Root() + "/Global/dbReOpen.txt"), lines);
+  EXPECT_EQ(Lines(marker), Stored(lines));
+  EXPECT_EQ(Lines(Root() + "/Global/dbReOpen.txt"), Stored(lines));
   EXPECT_TRUE(fs::is_directory(Root() + "/R/Thesis/attachments"));
   EXPECT_EQ(dm.CurrentDatabasePath, marker);
   EXPECT_EQ(dm.Database_data->Directory(), Root() + "/R/Thesis");
@@ -365,8 +372,8 @@ TEST_F(BackupDialogTest, CreateBrowseHelpAlternateAndTheCloseHandler) {
   EXPECT_TRUE(View.Closed);
   dialog.FormClose();
   const std::vector<std::string> lines{dm.CurrentDatabasePath, Root() + "/usb/", "80"};
-  EXPECT_EQ(Lines(dm.CurrentDatabasePath), lines);
-  EXPECT_EQ(Lines(Root() + "/Global/dbReOpen.txt"), lines);
+  EXPECT_EQ(Lines(dm.CurrentDatabasePath), Stored(lines));
+  EXPECT_EQ(Lines(Root() + "/Global/dbReOpen.txt"), Stored(lines));
   EXPECT_EQ(ini.read(kBackupOnExitKey).value_or("?"), "no");
 }
 
@@ -421,7 +428,7 @@ TEST_F(BackupDialogTest, TheBackupAtCloseRunsOnlyWhenSwitchedOnAndSaysNothing) {
   EXPECT_TRUE(fs::exists(Root() + "/atclose/bib.DAT"));
   EXPECT_TRUE(fs::exists(Root() + "/atclose/my.db.lsl"));
   EXPECT_FALSE(dm.Query_folder->Active()) << "the program is ending";
-  EXPECT_EQ(Lines(dm.CurrentDatabasePath)[1], Root() + "/atclose");
+  EXPECT_EQ(Lines(dm.CurrentDatabasePath)[1], "atclose") << "inside the installation: stored relative to it";
   EXPECT_EQ(dm.IniSettings().read(kBackupOnExitKey).value_or("?"), "yes");
 }
 

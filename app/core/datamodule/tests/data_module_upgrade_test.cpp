@@ -82,7 +82,7 @@ TEST_F(UpgradeOnOpenTest, ALocalOpenRunsTheLadderAndADeclinedStepOpensTheTemplat
   EXPECT_EQ(MarkerLines(Root() + "/Global/dbReOpen.txt"), lines);
   std::string reopen;
   ReadFromReg(kProgramRegistryKey, kDbReOpenValue, reopen, &Registry);
-  EXPECT_EQ(reopen, marker);
+  EXPECT_EQ(reopen, "old/Thesis.lsl") << "inside the installation: stored relative to it";
   // The new roots carry the module's user name.
   EXPECT_EQ(FirstValue(dm, "select Created_by from folder where Folder='Places'"), "O'Brien");
   EXPECT_TRUE(fs::exists(folder + "/_reftypes/Book.txt"));

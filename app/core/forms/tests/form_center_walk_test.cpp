@@ -112,7 +112,7 @@ TEST_F(FrameWalkTest, EveryModuleThePanesTheFileMenuAndExit) {
   EXPECT_EQ(form->windowTitle().toStdString(), fresh + " - Lumora");
   std::string reg;
   ReadFromReg(kProgramRegistryKey, kDbReOpenValue, reg, &Registry);
-  EXPECT_EQ(reg, fresh);
+  EXPECT_EQ(reg, "fresh/fresh.lsl") << "inside the installation: stored relative to it";
 
   // Open Database: back to the walk database.
   Dialogs.Expect(TPromptKind::kOpenFile, "", TScriptAnswer::Choose({walk_}));
@@ -120,7 +120,7 @@ TEST_F(FrameWalkTest, EveryModuleThePanesTheFileMenuAndExit) {
   EXPECT_EQ(Dialogs.Pending(), 0u);
   EXPECT_EQ(form->windowTitle().toStdString(), walk_ + " - Lumora");
   ReadFromReg(kProgramRegistryKey, kDbReOpenValue, reg, &Registry);
-  EXPECT_EQ(reg, walk_);
+  EXPECT_EQ(Root() + "/" + reg, walk_);
   EXPECT_TRUE(form->Controller().FileMenu().PackEnabled());
 
   // Pack and Update Lookup Index: the lists open again afterwards.

@@ -18,6 +18,7 @@
 #include "engine/components/molvex_session_list.h"
 #include "engine/components/molvex_table.h"
 #include "platform/data/fields/field.h"
+#include "testing/install_tree.h"
 #include "testing/temp_dir.h"
 
 namespace lumora::core {
@@ -124,6 +125,81 @@ TEST_F(LumoraProgramTest, LaterStartsWhileAnInstanceRuns) {
   EXPECT_EQ(ReadAll(out).find("dropped"), std::string::npos) << ReadAll(out);
   // No arguments: exits at once.
   EXPECT_EQ(Run("", out), 0);
+}
+
+// The program's command line without a display: nothing waits for one.
+TEST_F(LumoraProgramTest, HelpVersionAndRefusalsNeedNoDisplay) {
+  const std::string out = root_ + "/out.txt";
+  const auto run = [&](const std::string& args) {
+    const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM HOME=" + root_ + " '" +
+                                LUMORA_LUMORA_BINARY + "' " + args + " >'" + out + "' 2>&1";
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  EXPECT_EQ(run("--help"), 0);
+  EXPECT_EQ(ReadAll(out).rfind("usage: lumora", 0), 0u) << ReadAll(out);
+  EXPECT_EQ(run("--version"), 0);
+  EXPECT_EQ(ReadAll(out).rfind("lumora ", 0), 0u) << ReadAll(out);
+  EXPECT_EQ(run("--frobnicate"), 2);
+  EXPECT_EQ(ReadAll(out).rfind("lumora: unknown option --frobnicate\nusage: lumora", 0), 0u) << ReadAll(out);
+  EXPECT_EQ(run("--install-dir /nonexistent"), 1);
+  EXPECT_EQ(ReadAll(out), "lumora: The installation folder \"/nonexistent\" does not exist.\n");
+  EXPECT_EQ(run("--install-dir '" + install_ + "'"), 1);
+  EXPECT_NE(ReadAll(out).find("there is no display"), std::string::npos) << ReadAll(out);
+}
+
+// Offscreen and without --auto-answer nobody can answer: the first run's
+// message goes to the dialog log and the program goes on. A database named
+// on the command line that does not exist has its own message and is never
+// remembered.
+TEST_F(LumoraProgramTest, OffscreenPromptsAreLoggedAndMissingDatabasesNamed) {
+  const std::string log = root_ + "/dialogs.txt", out = root_ + "/out.txt";
+  ASSERT_EQ(Run("--dialog-log '" + log + "' --quit-after-show '" + root_ + "/gone/x.lsl'", out), 0) << ReadAll(out);
+  const std::string prompts = ReadAll(log);
+  EXPECT_NE(prompts.find("For the first time use"), std::string::npos) << prompts;
+  EXPECT_NE(prompts.find("The database \"" + root_ + "/gone/x.lsl\" does not exist, the template database"),
+            std::string::npos)
+      << prompts;
+  fs::remove(log);
+  ASSERT_EQ(Run("--dialog-log '" + log + "' --quit-after-show", out), 0) << ReadAll(out);
+  EXPECT_EQ(ReadAll(log).find("x.lsl"), std::string::npos) << "a missing database is not remembered";
+}
+
+// A used installation tree copied elsewhere opens its own sample, and the
+// copy leaves the original as it was. Both run as one user, with one
+// registry, and with the password of the tree's own file.
+TEST(LumoraTreeProgramTest, ACopiedTreeOpensItsOwnDatabases) {
+  lumora::testing::TempDir dir;
+  const std::string root = dir.path().string();
+  const std::string first = lumora::testing::CopyInstallTree(dir.path() / "first");
+  fs::create_directories(root + "/run");
+  fs::permissions(root + "/run", fs::perms::owner_all, fs::perm_options::replace);
+  const std::string out = root + "/out.txt";
+  const auto run = [&](const std::string& tree) {
+    const std::string command = "env -u LUMORA_HOME -u LUMORA_DB_PASSWORD -u LUMORA_DB_PASSWORD_FILE "
+                                "QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=" + root + "/run XDG_CONFIG_HOME=" +
+                                root + "/config XDG_DATA_HOME=" + root + "/data HOME=" + root + " '" +
+                                LUMORA_LUMORA_BINARY + "' --install-dir '" + tree + "' --auto-answer ok --screenshot '" +
+                                root + "/s.png' --quit-after-show >'" + out + "' 2>&1";
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  ASSERT_EQ(run(first), 0) << ReadAll(out);
+  EXPECT_NE(ReadAll(out).find("\"" + first + "/Sample/sample.lsl - Lumora\""), std::string::npos) << ReadAll(out);
+  EXPECT_EQ(ReadAll(first + "/Global/dbReOpen.txt").rfind("Sample/sample.lsl\r\nSample/Backup\r\n", 0), 0u)
+      << ReadAll(first + "/Global/dbReOpen.txt");
+
+  const std::string second = root + "/second";
+  fs::copy(first, second, fs::copy_options::recursive);
+  const std::string reopen = ReadAll(first + "/Global/dbReOpen.txt");
+  const std::string marker = ReadAll(first + "/Sample/sample.lsl");
+  ASSERT_EQ(run(second), 0) << ReadAll(out);
+  EXPECT_NE(ReadAll(out).find("\"" + second + "/Sample/sample.lsl - Lumora\""), std::string::npos) << ReadAll(out);
+  EXPECT_EQ(ReadAll(first + "/Global/dbReOpen.txt"), reopen);
+  EXPECT_EQ(ReadAll(first + "/Sample/sample.lsl"), marker);
+  // And the first tree still opens its own.
+  ASSERT_EQ(run(first), 0) << ReadAll(out);
+  EXPECT_NE(ReadAll(out).find("\"" + first + "/Sample/sample.lsl - Lumora\""), std::string::npos) << ReadAll(out);
 }
 
 }  // namespace

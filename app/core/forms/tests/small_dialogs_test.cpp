@@ -228,7 +228,8 @@ TEST_F(SmallDialogsTest, BackupNowAndTheSettingAtClose) {
   EXPECT_TRUE(fs::exists(target + "/walk.lsl"));
   EXPECT_EQ(Module().IniSettings().read(kBackupOnExitKey).value_or(""), "yes");
   EXPECT_EQ(Help.Topics, std::vector<std::string>{kDbBackupHelpTopic});
-  EXPECT_NE(ReadAll(walk_).find(target), std::string::npos) << "the marker keeps the new backup folder";
+  EXPECT_NE(ReadAll(walk_).find("\r\nbackups\r\n"), std::string::npos)
+      << "the marker keeps the new backup folder, inside the installation relative to it";
   EXPECT_TRUE(Module().UserDatabaseOpen()) << "the groups are open again";
   form->close();
 }

@@ -133,11 +133,12 @@ TEST_F(MainFrameTest, DatabaseArgumentsTemplateAndPortableDatabase) {
   EXPECT_EQ(Module().CurrentDatabasePath, other);
   std::string reg;
   ReadFromReg(kProgramRegistryKey, kDbReOpenValue, reg, &Registry);
-  EXPECT_EQ(reg, other);
+  EXPECT_EQ(reg, "other/other.lsl") << "inside the installation: stored relative to it";
 }
 
 TEST_F(MainFrameTest, AMissingDatabaseGivesTheTemplateWithItsMessage) {
-  Dialogs.Expect(TPromptKind::kMessage, kTemplateInsteadMessage, TScriptAnswer::Button(ui::mrOk));
+  Dialogs.Expect(TPromptKind::kMessage, NamedDatabaseMissingMessage(Root() + "/gone/gone.lsl"),
+                 TScriptAnswer::Button(ui::mrOk));
   Start({Root() + "/gone/gone.lsl"});
   EXPECT_EQ(Dialogs.Pending(), 0u);
   EXPECT_EQ(std::filesystem::path(Module().CurrentDatabasePath).filename(), "template.lsl");
