@@ -23,12 +23,12 @@
 #include "platform/data/fields/field.h"
 #include "platform/data/variant.h"
 #include "platform/sys/install_paths.h"
+#include "tools/lumora-shot/shot_support.h"
 #include "platform/ui/model/busy.h"
 #include "platform/ui/model/busy_state.h"
 #include "platform/ui/model/form_registry.h"
 #include "platform/ui/model/scripted_dialogs.h"
 
-extern std::string ShotInstallDir;
 
 std::unique_ptr<QWidget> FolderPropertiesDemo();
 std::unique_ptr<QWidget> FolderFiltersDemo();
@@ -43,7 +43,7 @@ using namespace lumora::core;
 struct Held : QWidget {
   Held()
       : paths(sys::InstallPaths::ForProgram(sys::ProgramKind::kDesktop, ShotInstallDir)),
-        dialogs(ui::TAutoAnswer::kOk, [](const std::string&) {}) {
+        dialogs(ui::TAutoAnswer::kOk, ShotPromptLog()) {
     services.Dialogs = &dialogs;
     services.Forms = &forms;
     services.Paths = &paths;
@@ -53,9 +53,10 @@ struct Held : QWidget {
     config.Paths = &paths;
     config.Dialogs = &dialogs;
     config.OpenFormNames = &forms;
-    config.DatabasePassword = [] { return ReadDatabaseSecret(DatabaseSecretSourcesFromEnvironment()); };
+    config.DatabasePassword = [this] { return ShotDatabasePassword(paths); };
+    config.RecordStartupDatabase = false;
     dm = std::make_unique<TDataModule1>(config);
-    dm->DataModule1Create();
+    RequireDataModule(dm->DataModule1Create());
     dm->openLastDB(dm->CurrentDatabasePath);
     molvex::TMolvexQuery& folder = *dm->Query_folder;
     folder.Close();

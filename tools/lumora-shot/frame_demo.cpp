@@ -1,6 +1,6 @@
 // The desktop program's own windows: the splash window, and the main frame
 // on an installation tree (--install-dir), with every prompt answered OK and
-// the database password from the environment: its folder-list page, the
+// the tree's database password (shot_support.h): its folder-list page, the
 // references and the notes modules with their toolbars, and the toolbars'
 // customise dialog.
 #include <QApplication>
@@ -17,12 +17,13 @@
 #include "app/core/forms/list_window_registration.h"
 #include "app/core/forms/module_window_factory.h"
 #include "platform/sys/install_paths.h"
+#include "tools/lumora-shot/shot_support.h"
 #include "platform/ui/model/busy.h"
 #include "platform/ui/model/busy_state.h"
 #include "platform/ui/model/form_registry.h"
 #include "platform/ui/model/scripted_dialogs.h"
 
-std::string ShotInstallDir;  // main.cpp sets it from --install-dir
+std::string ShotInstallDir;
 
 std::unique_ptr<QWidget> SplashDemo();
 std::unique_ptr<QWidget> MainFrameDemo();
@@ -42,7 +43,7 @@ using namespace lumora::core;
 struct FrameDeps {
   FrameDeps()
       : paths(sys::InstallPaths::ForProgram(sys::ProgramKind::kDesktop, ShotInstallDir)),
-        dialogs(ui::TAutoAnswer::kOk, [](const std::string&) {}) {
+        dialogs(ui::TAutoAnswer::kOk, ShotPromptLog()) {
     services.Dialogs = &dialogs;
     services.Forms = &forms;
     services.Paths = &paths;
@@ -52,9 +53,10 @@ struct FrameDeps {
     config.Paths = &paths;
     config.Dialogs = &dialogs;
     config.OpenFormNames = &forms;
-    config.DatabasePassword = [] { return ReadDatabaseSecret(DatabaseSecretSourcesFromEnvironment()); };
+    config.DatabasePassword = [this] { return ShotDatabasePassword(paths); };
+    config.RecordStartupDatabase = false;
     dm = std::make_unique<TDataModule1>(config);
-    dm->DataModule1Create();
+    RequireDataModule(dm->DataModule1Create());
     factory = std::make_unique<ModuleWindowFactory>(*dm, services);
     RegisterListWindows(*factory, *dm, services, [] { return nullptr; });
   }

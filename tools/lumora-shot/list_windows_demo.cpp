@@ -13,12 +13,12 @@
 #include "app/core/forms/form_biball_link.h"
 #include "engine/components/molvex_query.h"
 #include "platform/sys/install_paths.h"
+#include "tools/lumora-shot/shot_support.h"
 #include "platform/ui/model/busy.h"
 #include "platform/ui/model/busy_state.h"
 #include "platform/ui/model/form_registry.h"
 #include "platform/ui/model/scripted_dialogs.h"
 
-extern std::string ShotInstallDir;
 
 std::unique_ptr<QWidget> RecordChoiceDemo();
 
@@ -33,7 +33,7 @@ class RecordChoiceShot : public QWidget {
  public:
   RecordChoiceShot()
       : paths_(sys::InstallPaths::ForProgram(sys::ProgramKind::kDesktop, ShotInstallDir)),
-        dialogs_(ui::TAutoAnswer::kOk, [](const std::string&) {}) {
+        dialogs_(ui::TAutoAnswer::kOk, ShotPromptLog()) {
     services_.Dialogs = &dialogs_;
     services_.Forms = &forms_;
     services_.Paths = &paths_;
@@ -43,9 +43,10 @@ class RecordChoiceShot : public QWidget {
     config.Paths = &paths_;
     config.Dialogs = &dialogs_;
     config.OpenFormNames = &forms_;
-    config.DatabasePassword = [] { return ReadDatabaseSecret(DatabaseSecretSourcesFromEnvironment()); };
+    config.DatabasePassword = [this] { return ShotDatabasePassword(paths_); };
+    config.RecordStartupDatabase = false;
     dm_ = std::make_unique<TDataModule1>(config);
-    dm_->DataModule1Create();
+    RequireDataModule(dm_->DataModule1Create());
     dm_->openLastDB(dm_->CurrentDatabasePath);
     references_ = std::make_unique<molvex::TMolvexQuery>();
     references_->SetDatabaseName(dm_->CurrentDatabasePath.substr(0, dm_->CurrentDatabasePath.rfind('/') + 1));

@@ -9,6 +9,7 @@
 #include <QStatusBar>
 #include <QTextEdit>
 #include <cstdio>
+#include <exception>
 #include <functional>
 #include <iostream>
 #include <map>
@@ -17,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "app/core/mainframe/command_line.h"
 #include "platform/data/dataset/mem_dataset.h"
 #include "platform/data/fields/field.h"
 #include "platform/sys/program_usage.h"
@@ -31,6 +33,7 @@
 #include "platform/ui/model/dialogs.h"
 #include "platform/ui/qt_dialogs.h"
 #include "platform/ui/status_bar_busy_ui.h"
+#include "tools/lumora-shot/shot_support.h"
 
 std::unique_ptr<QWidget> CalendarFilterDemo();  // calendar_filter_demo.cpp
 std::unique_ptr<QWidget> InspectorDemo();        // inspector_demo.cpp
@@ -54,7 +57,6 @@ std::unique_ptr<QWidget> FolderFiltersDemo();     // folder_dialogs_demo.cpp, ne
 std::unique_ptr<QWidget> FrameLinksDemo();      // frame_demo.cpp, needs --install-dir
 std::unique_ptr<QWidget> FrameDeletedDemo();    // frame_demo.cpp, needs --install-dir
 std::unique_ptr<QWidget> RecordChoiceDemo();    // list_windows_demo.cpp, needs --install-dir
-extern std::string ShotInstallDir;
 
 namespace {
 
@@ -294,12 +296,23 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "lumora-shot: no demo named \"%s\"\n", demo.c_str());
     return 1;
   }
-  std::unique_ptr<QWidget> widget = it->second();
-  widget->show();
-  QApplication::processEvents();
-  const QPixmap picture = widget->grab();
-  if (picture.isNull() || !picture.save(QString::fromStdString(output), "PNG")) {
-    std::fprintf(stderr, "lumora-shot: cannot write \"%s\"\n", output.c_str());
+  if (const std::string problem = lumora::core::InstallFolderProblem(ShotInstallDir); !problem.empty()) {
+    std::fprintf(stderr, "lumora-shot: %s\n", problem.c_str());
+    return 1;
+  }
+  // A demo on a tree whose databases cannot be opened, or any other engine
+  // error, ends with its message and status 1.
+  try {
+    std::unique_ptr<QWidget> widget = it->second();
+    widget->show();
+    QApplication::processEvents();
+    const QPixmap picture = widget->grab();
+    if (picture.isNull() || !picture.save(QString::fromStdString(output), "PNG")) {
+      std::fprintf(stderr, "lumora-shot: cannot write \"%s\"\n", output.c_str());
+      return 1;
+    }
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "lumora-shot: the demo \"%s\" failed: %s\n", demo.c_str(), e.what());
     return 1;
   }
   return 0;

@@ -21,12 +21,12 @@
 #include "app/core/maintenance.h"
 #include "app/core/mainframe/record_opening.h"
 #include "platform/sys/install_paths.h"
+#include "tools/lumora-shot/shot_support.h"
 #include "platform/ui/model/busy.h"
 #include "platform/ui/model/busy_state.h"
 #include "platform/ui/model/form_registry.h"
 #include "platform/ui/model/scripted_dialogs.h"
 
-extern std::string ShotInstallDir;
 
 std::unique_ptr<QWidget> AboutBoxDemo();
 std::unique_ptr<QWidget> PickListDemo();
@@ -44,7 +44,7 @@ using namespace lumora::core;
 struct Deps {
   Deps()
       : paths(sys::InstallPaths::ForProgram(sys::ProgramKind::kDesktop, ShotInstallDir)),
-        dialogs(ui::TAutoAnswer::kOk, [](const std::string&) {}) {
+        dialogs(ui::TAutoAnswer::kOk, ShotPromptLog()) {
     services.Dialogs = &dialogs;
     services.Forms = &forms;
     services.Paths = &paths;
@@ -56,9 +56,10 @@ struct Deps {
     config.Paths = &paths;
     config.Dialogs = &dialogs;
     config.OpenFormNames = &forms;
-    config.DatabasePassword = [] { return ReadDatabaseSecret(DatabaseSecretSourcesFromEnvironment()); };
+    config.DatabasePassword = [this] { return ShotDatabasePassword(paths); };
+    config.RecordStartupDatabase = false;
     dm = std::make_unique<TDataModule1>(config);
-    dm->DataModule1Create();
+    RequireDataModule(dm->DataModule1Create());
     dm->openLastDB(dm->CurrentDatabasePath);
     maintenance = std::make_unique<Maintenance>(*dm, dialogs, &busy, nullptr);
   }
