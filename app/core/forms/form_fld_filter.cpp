@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <exception>
+#include <utility>
 
 #include "app/core/datamodule/data_module.h"
 #include "engine/components/molvex_query.h"
@@ -20,6 +21,38 @@
 #include "platform/ui/model/dialogs.h"
 
 namespace lumora::core {
+
+namespace {
+
+// The captions of the folder tree's columns, and of the folder fields it
+// has no column for.
+std::string FolderFieldCaption(const std::string& field) {
+  static const std::pair<const char*, const char*> kCaptions[] = {
+      {"Folder", "Project"},
+      {"Fld_search", "Folder Kind"},
+      {"Rec_count", "Records Count"},
+      {"Created_by", "Created by"},
+      {"Last_post", "Date Modified"},
+      {"Fld_type", "Folder Type"},
+      {"Web_post_hide", "Web Post Hide"},
+      {"Modified_by", "Modified by"},
+      {"Date_created", "Date Created"},
+      {"Fld_mark", "Mark"},
+      {"Folder_ID", "Folder ID"},
+      {"Fld_sql", "Folder SQL"},
+      {"Fld_order", "Order"},
+      {"Parent", "Parent Folder ID"},
+      {"Parent_order", "Tree Order"},
+      {"Fld_type_ID", "Folder Type Number"}};
+  for (const auto& [name, caption] : kCaptions)
+    if (field == name) return caption;
+  std::string plain = field;
+  for (char& c : plain)
+    if (c == '_') c = ' ';
+  return plain;
+}
+
+}  // namespace
 
 template <class F>
 void TForm_fld_filter::Run(F&& f) {
@@ -75,6 +108,9 @@ TForm_fld_filter::TForm_fld_filter(const ui::Services& services, const TFolderCo
   PSCFltBox1->setObjectName("PSCFltBox1");
   std::vector<ui::TConditionField> fields;
   if (dm.Query_folder->Active()) fields = ui::ConditionFieldsOf(dm.Query_folder->FieldDefs());
+  // The field box names the fields as the folder tree's columns do; the
+  // statement keeps the field names.
+  for (ui::TConditionField& field : fields) field.Label = FolderFieldCaption(field.Name);
   std::sort(fields.begin(), fields.end(),
             [](const ui::TConditionField& a, const ui::TConditionField& b) { return a.Label < b.Label; });
   PSCFltBox1->SetFields(std::move(fields));

@@ -274,8 +274,19 @@ void TListWindowForm::RefreshPreview() {
   if (!Panel_left_bot->isVisible() && isVisible()) return;
   try {
     const TPreviewRow row = PreviewRowOf(ListOf(*host_.DataModule, traits_));
-    const std::string page = ShowHypLnks(traits_, *host_.Services.Paths, frame_->PreviewFields(),
-                                         frame_->HighlightText(), row, host_.Marker);
+    // The preview names its fields as the grid's columns do; a field the
+    // grid has no column for gets its name with blanks.
+    TPreviewCaptions captions;
+    const std::vector<std::string> fields = frame_->PreviewFields();
+    for (const std::string& field : fields) {
+      std::string upper = field;
+      for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      const int column = Grid->Columns().IndexOfField(field);
+      captions[upper] = column >= 0 && !Grid->Columns().At(column).caption.empty() ? Grid->Columns().At(column).caption
+                                                                                    : PlainCaption(field);
+    }
+    const std::string page = ShowHypLnks(traits_, *host_.Services.Paths, fields, frame_->HighlightText(), row,
+                                         host_.Marker, captions);
     Preview->clear();
     Preview->LoadFile(page);
     Preview->FindAndRemove("Rich text is not shown");

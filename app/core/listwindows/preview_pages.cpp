@@ -158,14 +158,25 @@ std::string GetFldLinkSrch(const std::string& fieldName, std::string_view hiWord
   return Marked(v, hiWords, marker);
 }
 
+std::string PlainCaption(std::string_view fieldName) {
+  std::string caption(fieldName);
+  for (char& c : caption)
+    if (c == '_') c = ' ';
+  return caption;
+}
+
 std::string PreviewPageHtml(const std::vector<std::string>& fields, std::string_view hiWords, const TPreviewRow& row,
-                            const THiWordMarker& marker) {
+                            const THiWordMarker& marker, const TPreviewCaptions& captions) {
   std::string html =
       "<html>\r\n<head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\"></head>\r\n<body>\r\n"
       "<table border=\"0\" width=\"100%\" bgcolor=\"#FFFFFF\" cellspacing=\"4\">\r\n";
   for (const std::string& field : fields) {
     if (row.Value(field).empty()) continue;
-    html += "<tr><td align=\"right\" valign=\"top\" width=\"120\">" + sys::EscapeHtml(field) +
+    std::string upper = field;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const auto caption = captions.find(upper);
+    html += "<tr><td align=\"right\" valign=\"top\" width=\"120\">" +
+            sys::EscapeHtml(caption == captions.end() ? field : caption->second) +
             ": </td><td align=\"left\">" + GetFldLinkSrch(field, hiWords, row, marker) + "</td></tr>\r\n";
   }
   html += "</table>\r\n</body>\r\n</html>\r\n";
@@ -174,9 +185,9 @@ std::string PreviewPageHtml(const std::vector<std::string>& fields, std::string_
 
 std::string ShowHypLnks(const ListWindowTraits& traits, const sys::InstallPaths& paths,
                         const std::vector<std::string>& fields, std::string_view hiWords, const TPreviewRow& row,
-                        const THiWordMarker& marker) {
+                        const THiWordMarker& marker, const TPreviewCaptions& captions) {
   const std::string path = paths.resolve(traits.PageFile, sys::InstallPaths::Write);
-  if (!sys::WriteFileAtomically(path, PreviewPageHtml(fields, hiWords, row, marker)))
+  if (!sys::WriteFileAtomically(path, PreviewPageHtml(fields, hiWords, row, marker, captions)))
     throw std::runtime_error("Cannot create file \"" + path + "\". " + std::strerror(errno));
   return path;
 }

@@ -6,8 +6,9 @@
 //
 // Page: html and body, one table (border 0, width 100%, background
 // #FFFFFF, cell spacing 4); per field of the field list whose value is not
-// empty one row: the caption cell (right, top, 120 pixels) with the name
-// and ": ", the value cell (left) with the value's HTML.
+// empty one row: the caption cell (right, top, 120 pixels) with the
+// field's caption (the window's column caption; its name when it has
+// none) and ": ", the value cell (left) with the value's HTML.
 //
 // Value HTML, by the upper-case field name (v the value, marked: v with the
 // highlight words marked, encoded: the form-value encoding):
@@ -82,15 +83,22 @@ inline std::string deletedGetFldLinkSrch(const std::string& f, std::string_view 
   return GetFldLinkSrch(f, w, r, m);
 }
 
+// What the caption cell shows for a field: its caption, by the upper-case
+// field name; a field without one shows its name.
+using TPreviewCaptions = std::map<std::string, std::string>;
+// A field's caption when no list names one: the name with blanks for its
+// underscores ("Rec_data" -> "Rec data").
+std::string PlainCaption(std::string_view fieldName);
+
 // The whole page.
 std::string PreviewPageHtml(const std::vector<std::string>& fields, std::string_view hiWords, const TPreviewRow& row,
-                            const THiWordMarker& marker = {});
+                            const THiWordMarker& marker = {}, const TPreviewCaptions& captions = {});
 
 // linkShowHypLnks / deletedShowHypLnks: the page written to the traits's
 // page file in the instance root; its path. Raises std::runtime_error when
 // it cannot be written.
 std::string ShowHypLnks(const ListWindowTraits& traits, const sys::InstallPaths& paths,
                         const std::vector<std::string>& fields, std::string_view hiWords, const TPreviewRow& row,
-                        const THiWordMarker& marker = {});
+                        const THiWordMarker& marker = {}, const TPreviewCaptions& captions = {});
 
 }  // namespace lumora::core

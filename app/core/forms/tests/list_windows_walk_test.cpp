@@ -122,7 +122,7 @@ TEST_F(ListWindowsWalkTest, LinksWindowListsPreviewsSearchesAndStoresItsPane) {
 
   // The preview page of the first link, written to temp/.
   const std::string page = Read("temp/linkHypLnks.htm");
-  EXPECT_NE(page.find("Link_to_rec: </td>"), std::string::npos) << page;
+  EXPECT_NE(page.find("Link to Record: </td>"), std::string::npos) << "the grid's caption, not the field" << page;
   EXPECT_EQ(page.find("Description"), std::string::npos);
 
   // Enter in the fast-search box runs the search and stays in the box.

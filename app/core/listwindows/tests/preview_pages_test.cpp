@@ -44,6 +44,23 @@ std::string Href(const std::string& html, int n = 0) {
   return decoded;
 }
 
+// The caption cell shows the field's caption, escaped; a field without one
+// its name.
+TEST(PreviewPages, CaptionsNameTheFields) {
+  TPreviewRow row;
+  row.Set("Link_to_rec", "Whitcombe 1958");
+  row.Set("Rec_data", "[Task]: x");
+  row.Set("Title", "t");
+  const std::string html = PreviewPageHtml({"Link_to_rec", "Rec_data", "Title"}, "", row, {},
+                                           {{"LINK_TO_REC", "Link to Record"}, {"REC_DATA", PlainCaption("Rec_data")},
+                                            {"TITLE", "<Title>"}});
+  const std::string cell = "<td align=\"right\" valign=\"top\" width=\"120\">";
+  EXPECT_NE(html.find(cell + "Link to Record: </td>"), std::string::npos) << html;
+  EXPECT_NE(html.find(cell + "Rec data: </td>"), std::string::npos) << html;
+  EXPECT_NE(html.find(cell + "&lt;Title&gt;: </td>"), std::string::npos) << html;
+  EXPECT_EQ(html.find("Link_to_rec"), std::string::npos) << html;
+}
+
 TEST(PreviewPages, HostileValuesKeepThePageWellFormedAndTheStatementsLiteral) {
   TPreviewRow row;
   row.Set("Other_names", "it's; plain");
