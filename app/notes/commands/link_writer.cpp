@@ -135,12 +135,13 @@ LinkWriteResult LinkWriter::addLinks(std::string_view caption, const LinkTargets
     } else if (kind == "Web" || kind == "Text") {
       if (!targets.typed.empty())
         Link(source->kind, sourceId, sourceText,
-             Target{kind, freeTypedTargetId(source->kind, sourceId, kind), targets.typed}, options, result);
+             Target{kind, freeTypedTargetId(source->kind, sourceId, kind), targets.typed, std::nullopt, false}, options,
+             result);
     } else if (kind == "File") {
       for (const std::string& piece : FilePieces(targets.typed))
         Link(source->kind, sourceId, sourceText,
              Target{kind, freeTypedTargetId(source->kind, sourceId, kind),
-                    core::RelativeAttachmentPath(piece, databaseDir_)},
+                    core::RelativeAttachmentPath(piece, databaseDir_), std::nullopt, false},
              options, result);
     } else {
       for (int id : targets.ids) linkRecord(kind, id, std::nullopt, false);
