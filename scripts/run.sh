@@ -30,7 +30,10 @@ if [[ ! -f "$build/build.ninja" ]] || ! grep -q "LUMORA_BUILD_UI:BOOL=ON" "$buil
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLUMORA_BUILD_TESTS=OFF \
     -DLUMORA_BUILD_UI=ON -DLUMORA_BUILD_BENCH=OFF
 fi
-cmake --build "$build" --target lumora molvex-sql lumora-admin lumora-datagen lumora-impexp kx-tool
+# lumora, the tools make-install needs, and the tools the README's examples
+# use on the tree.
+cmake --build "$build" --target lumora molvex-sql lumora-admin lumora-datagen lumora-impexp kx-tool \
+  lumora-shot lumcite lumfmt
 
 if [[ -d "$tree" && -n "$(ls -A "$tree")" && ! -f "$tree/.lumora-install" ]]; then
   echo "run.sh: $tree was not made by tools/make-install (an earlier run script made it);" >&2
